@@ -136,6 +136,7 @@ public:
     void on_command(std::int32_t command, std::uint32_t value, std::uint32_t argument) override;
     bool take_pilot(std::uint32_t pilot, const char* name, MultiplayerGame* game) override;
     bool lab_returned() override;
+    const std::vector<std::string>* score_rows() const override { return &score_lines; }
     // The bound controls' values into the members, and the members onto the
     // controls; both nothing while the section was not read.
     void read_controls();

@@ -248,14 +248,15 @@ MultiplayerPages* pages_of(MenuStateCalls* state) {
     return state != nullptr ? state->multiplayer_pages() : nullptr;
 }
 
-std::string score_summary() {
-    PilotFile* pilot = current_pilot();
-    MultiplayerGame* game = pilot != nullptr ? pilot->multiplayer.get() : nullptr;
+// The lobby's scores list, joined: at its entry it shows the last game's
+// lines, while the game record's board is rebuilt from the session's players.
+std::string score_summary(const MenuScreenCalls* lobby) {
+    const std::vector<std::string>* rows = lobby != nullptr ? lobby->score_rows() : nullptr;
     std::string out;
-    if (game != nullptr) {
-        for (const auto& line : game->board.lines) {
+    if (rows != nullptr) {
+        for (const std::string& line : *rows) {
             if (!out.empty()) out += " | ";
-            out += line->text;
+            out += line;
         }
     }
     return out.empty() ? std::string("none") : out;
@@ -292,7 +293,8 @@ void GameEngine::menu_screen_entered(std::uint32_t address) {
             ++lobby_entries_;
             if (!quiet) {
                 const std::string line =
-                    "kv3: lobby entered " + std::to_string(lobby_entries_) + ", scores: " + score_summary();
+                    "kv3: lobby entered " + std::to_string(lobby_entries_) +
+                    ", scores: " + score_summary(dynamic_cast<const MenuScreenCalls*>(menu_screen(screen)));
                 say(line.c_str());
             }
         }

@@ -9,6 +9,8 @@
 // Main thread only.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qrdr {
 struct Node;
@@ -65,6 +67,9 @@ public:
     }
     // The lobby is told the mech lab returned; false from every other screen.
     virtual bool lab_returned() { return false; }
+    // The lobby's score lines as its scores list shows them (the last game's);
+    // null from every other screen.
+    virtual const std::vector<std::string>* score_rows() const { return nullptr; }
     // The pause screen stops its two sounds; false from every other screen.
     virtual bool stop_sounds() { return false; }
     // The mech lab screen's own calls; null from every other screen.

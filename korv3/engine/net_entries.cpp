@@ -377,6 +377,11 @@ void player_change_mech(std::int32_t mech_index) {
     v->block.friends = side & ~1U;
     v->block.hostiles = ~v->block.friends & ~1U;
     if (steps.clear_sensor_event != nullptr) steps.clear_sensor_event();
+    // The rebuilt record is a new mech to the camera: the camera lets go of
+    // the old one and takes up the new one, whose HUD it shows (a respawn's
+    // record was rebuilt in place, and following the same record again
+    // showed nothing, so the HUD the death had put away stayed away).
+    camera_follow(nullptr);
     camera_follow(v);
     refs.vehicle = v;
     refs.mech = v;

@@ -571,8 +571,13 @@ void write_menu(GameBuild& game) {
     for (int skin = 0; skin <= 8; ++skin)
         pictures.push_back({"popup_box" + std::to_string(skin),
                             button_picture(64, 64, 40 + 25 * skin, 200 - 20 * skin, 90, std::to_string(skin))});
-    // A control's words: its key without the kind at its end, in words.
+    // A control's words: its key without the kind at its end, in words; the
+    // lobby's two kick buttons say whose player they kick: KICK_PLAYER the
+    // member chosen in the teams' list, KICK_PLAYER2 the player chosen in the
+    // players' list (its key's "2" is no word of the screen's).
     const auto words_of = [](std::string key) {
+        if (key == "KICK_PLAYER_BUTTON") return std::string("KICK MEMBER");
+        if (key == "KICK_PLAYER2_BUTTON") return std::string("KICK PLAYER");
         for (const char* kind : {"_BUTTON", "_CHECKBOX", "_LIST"}) {
             const std::size_t at_kind = key.rfind(kind);
             if (at_kind != std::string::npos && at_kind + std::string(kind).size() == key.size()) key.erase(at_kind);
@@ -585,6 +590,20 @@ void write_menu(GameBuild& game) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
                                                   text("LABEL"),
                                                   list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
+    };
+    // The lobby's help buttons blink between their picture and their pressed
+    // one while the pointer rests on them: without a pressed picture they
+    // showed none every other blink, and took a click on their words alone.
+    // Disabled (START until every player is ready, LOCK OPTIONS once locked)
+    // they show a grey picture instead of none.
+    pictures.push_back({"mp_button_lit", button_picture(120, 30, 90, 160, 230)});
+    pictures.push_back({"mp_button_off", button_picture(120, 30, 60, 60, 70)});
+    const auto mp_help_button = [&](const char* key, int x, int y) {
+        return std::vector<Item>{
+            text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
+                             text("ACTIVATE"), list({text("BITMAP"), text("mp_button_lit")}), text("DISABLE"),
+                             list({text("BITMAP"), text("mp_button_off")}), text("LABEL"),
+                             list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
     // The connect screen's two help lines: boxes as wide as the column left of
     // the address bar (x 180) allows, their words fitted to them.
@@ -656,8 +675,8 @@ void write_menu(GameBuild& game) {
     // (540, 445), CANCEL under (80, 445); the kill limit's arrows under
     // (412, 95) (back: 1 kill) and (548, 95), the time limit's at y 135.
     const std::vector<Item> lobby_buttons = join(
-        {mp_button("CANCEL_BUTTON", 20, 430), mp_button("START_BUTTON", 480, 430), mp_button("MECHLAB_BUTTON", 250, 430),
-         mp_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
+        {mp_help_button("CANCEL_BUTTON", 20, 430), mp_help_button("START_BUTTON", 480, 430),
+         mp_help_button("MECHLAB_BUTTON", 250, 430), mp_help_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
          mp_cycle("KILLS_LIST", 420, 80), mp_cycle("TIME_LIST", 420, 120), mp_cycle("WEIGHT_LIST", 420, 160),
          mp_box("REGEN_CHECKBOX", 420, 206, -4, -14), mp_box("MOBILE_CHECKBOX", 450, 206, -6, 22),
          mp_box("STOCK_CHECKBOX", 480, 206, -4, -14), mp_box("AMMO_CHECKBOX", 510, 206, -4, 22),

@@ -321,17 +321,28 @@ TEST_F(FacadeShellTest, MultiplayerPagesTakeTheirScreenAndSayTheLobbyAndThePage)
     const std::vector<std::pair<std::int32_t, std::uint32_t>> want = {{2, 0x2100000}, {2, 0x2100000}};
     EXPECT_EQ(entered, want) << "only entries with the enter flag reach the page's screen";
 
-    // The lobby's scores from the pilot's multiplayer game, joined.
+    // The lobby's scores as its scores list shows them, joined: the list it
+    // filled at its entry (the last game's lines), not the game record's
+    // board, which the roster's rebuild has emptied of them by then.
+    class ScoresScreen : public qtwod::Dialog, public korv3::MenuScreenCalls {
+    public:
+        void update_screen(double) override {}
+        void exchange(bool) override {}
+        std::uint8_t set_done(std::uint8_t) override { return 0; }
+        std::uint8_t done() const override { return 0; }
+        const std::vector<std::string>* score_rows() const override { return &rows; }
+        std::vector<std::string> rows = {"Red ( 3 )", "Vasquez 3"};
+    } lobby;
+    state.pages.screens[1] = engine.register_screen(&lobby, 86108);
     korv3::PilotFile pilot("Vasquez");
     korv3::current_pilot() = &pilot;
-    for (const char* text : {"Red ( 3 )", "Vasquez 3"}) {
-        auto line = std::make_unique<korv3::ScoreLine>();
-        line->text = text;
-        pilot.multiplayer->board.lines.push_back(std::move(line));
-    }
+    auto stale = std::make_unique<korv3::ScoreLine>();
+    stale->text = "Vasquez 0";
+    pilot.multiplayer->board.lines.push_back(std::move(stale));
     engine.show_menu_screen(kState, 2, 1);
     testing::internal::CaptureStdout();
     engine.menu_screen_entered(kState);
+    korv3::current_pilot() = nullptr;
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "kv3: lobby entered 3, scores: Red ( 3 ) | Vasquez 3\nkv3: multiplayer page 2\n");
 }

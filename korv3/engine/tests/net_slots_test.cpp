@@ -207,6 +207,8 @@ korv3::CameraModes g_modes;
 class OfferingHooks final : public korv3::ViewHooks {
 public:
     korv3::CameraMode* camera_mode(void*, std::int32_t id) override { return korv3::CameraModes::find(&g_modes, id); }
+    void enter_view(void*) override { g_change_calls.push_back("view entered"); }
+    void leave_view(void*, std::uint32_t, std::uint32_t) override { g_change_calls.push_back("view left"); }
 };
 OfferingHooks g_offering;
 
@@ -287,13 +289,14 @@ TEST_F(ChangePlayerMech, RebuildsInPlaceAndFollowsItInTheSameMode) {
     EXPECT_EQ(vehicle.block.side, 0x24U);
     EXPECT_EQ(vehicle.block.friends, 0x24U);
     EXPECT_EQ(vehicle.block.hostiles, ~0x24U & ~1U);
-    // The camera follows it again, in mode 2 as before.
+    // The camera follows it again, in mode 2 as before; it left the old
+    // record and entered the rebuilt one, which shows its HUD again.
     EXPECT_EQ(korv3::camera_target(), &vehicle);
     EXPECT_EQ(korv3::camera_mode_id(), 2);
     EXPECT_EQ(vehicle.list_index, -1);
     EXPECT_EQ(vehicle.alive, 1);
-    const std::vector<std::string> expected = {"sensor event cleared", "camera changed", "camera changed",
-                                               "hud refreshed"};
+    const std::vector<std::string> expected = {"sensor event cleared", "view left",      "view entered",
+                                               "camera changed",       "camera changed", "hud refreshed"};
     EXPECT_EQ(g_change_calls, expected);
 }
 

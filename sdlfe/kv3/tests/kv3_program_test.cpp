@@ -1984,7 +1984,8 @@ void expect_same_start(const ThreeGames& g, const std::string& until) {
         if (i > 0) {
             EXPECT_TRUE(has_line(text, "kv3: multiplayer: joined the session the program started")) << text;
         }
-        const std::size_t lobby = text.find("\nkv3: lobby entered 1, scores: none\n");
+        // The first entry's scores list: the one row of an empty roster (text 701).
+        const std::size_t lobby = text.find("\nkv3: lobby entered 1, scores: Scores\n");
         const std::string starts = "\nkv3: multiplayer: the game starts, slots ";
         const std::size_t start = text.find(starts);
         const std::size_t load = text.find("\nkv3: state Load State");
@@ -2147,8 +2148,23 @@ TEST_F(Kv3Run, ThreeGamesPlayToTheKillLimitAndEndTogether) {
         EXPECT_NE(text.find(i == 0 ? "\nkv3: network: scores sent: " : "\nkv3: network: scores received: "),
                   std::string::npos)
             << text;
-        EXPECT_NE(box_line_with(text, "Hosta was destroyed by "), std::string::npos) << text;
+        const std::size_t words = box_line_with(text, "Hosta was destroyed by ");
+        ASSERT_NE(words, std::string::npos) << text;
         expect_the_kill_limits_end(text, g.codes[i]);
+        // Back in the lobby, its scores list holds the game's score board,
+        // best first: the killer's line with its score and kill, columns of
+        // 21 and 7 characters, then the two others at nothing.
+        const std::string by = "was destroyed by ";
+        const std::size_t name_at = text.find(by, words) + by.size();
+        const std::string killer = text.substr(name_at, text.find_first_of(" |\n", name_at) - name_at);
+        ASSERT_TRUE(killer == "Jory" || killer == "Kell") << killer;
+        const std::string line = killer + std::string(21 - killer.size(), ' ') + " 1      1      0 | ";
+        const std::size_t back =
+            text.find("\nkv3: lobby entered 2, scores: ", text.find("\nkv3: state Multi-Exit State"));
+        ASSERT_NE(back, std::string::npos) << text;
+        const std::string scores = text.substr(back + 31, text.find('\n', back + 1) - back - 31);
+        EXPECT_EQ(scores.rfind(line, 0), 0U) << scores;
+        EXPECT_NE(scores.find("Hosta                 0      0      0"), std::string::npos) << scores;
     }
 }
 
@@ -2364,9 +2380,8 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
         const float health =
             before != std::string::npos ? own_health(text.substr(0, text.find('\n', before + 1))) : 1.0F;
         ASSERT_GE(own_health(text.substr(0, wrote)), 0.0F) << text;
-        // A joiner the host destroyed before its shot was hit; it came back
-        // in the outside view, its HUD put away, so its picture shows no
-        // damage view.
+        // A joiner the host destroyed before its shot was hit; its picture
+        // is of the mech it came back in, which the host may not have hit.
         unsigned me = 0;
         const std::size_t soak = text.find(" me ", text.find("\nkv3: soak menus clock "));
         ASSERT_NE(soak, std::string::npos) << text;
