@@ -27,6 +27,8 @@ public:
 
     // A picture of the library, added once.
     void picture(const std::string& name, int width, int height, Colour c, std::string_view words = {});
+    // A new picture of its own for a button, named in turn; its name.
+    std::string next_picture(int width, int height, Colour c, std::string_view words);
 
     // A background picture without a frame, added once.
     void backdrop(const std::string& name, int width, int height, Colour c);
@@ -35,6 +37,15 @@ public:
     // A button: its own picture with its words drawn in.
     std::vector<qrd::Item> button(const std::string& key, int x, int y, int width, int height, Colour c,
                                   std::string_view words);
+    // A help button: a button whose picture blinks with its pressed one
+    // (a lighter picture of the same words) while the pointer rests on it;
+    // without a pressed picture it would show none every other blink.
+    std::vector<qrd::Item> help_button(const std::string& key, int x, int y, int width, int height, Colour c,
+                                       std::string_view words);
+    // The pressed picture a help button with the picture `name` blinks
+    // with: the picture's words on a lighter ground, made once.
+    std::vector<qrd::Item> pressed(const std::string& name, int width, int height, Colour c,
+                                   std::string_view words = {});
     // A button over a shared picture with its words as a label.
     std::vector<qrd::Item> labelled(const std::string& key, int x, int y, const std::string& picture,
                                     std::string_view words, int label_x, int label_y,

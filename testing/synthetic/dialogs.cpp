@@ -38,12 +38,34 @@ void DialogItems::backdrop(const std::string& name, int width, int height, Colou
 
 std::vector<Item> DialogItems::button(const std::string& key, int x, int y, int width, int height, Colour c,
                                       std::string_view words) {
+    const std::string name = next_picture(width, height, c, words);
+    return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text(name)})})};
+}
+
+std::string DialogItems::next_picture(int width, int height, Colour c, std::string_view words) {
     // Picture names stay short: the library keeps a few characters of each.
     // (Built by appending: GCC 12 warns falsely (-Wrestrict) on "s" + a string.)
     std::string name = "s";
     name += std::to_string(pictures_.size());
     picture(name, width, height, c, words);
-    return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text(name)})})};
+    return name;
+}
+
+std::vector<Item> DialogItems::pressed(const std::string& name, int width, int height, Colour c,
+                                     std::string_view words) {
+    const auto lighter = [](int v) { return v + (255 - v) / 2; };
+    std::string lit = name;
+    lit += "l";
+    picture(lit, width, height, {lighter(c.r), lighter(c.g), lighter(c.b)}, words);
+    return {text("ACTIVATE"), list({text("BITMAP"), text(lit)})};
+}
+
+std::vector<Item> DialogItems::help_button(const std::string& key, int x, int y, int width, int height, Colour c,
+                                           std::string_view words) {
+    const std::string name = next_picture(width, height, c, words);
+    std::vector<Item> look = {text("POSITION"), at(x, y), text("BITMAP"), list({text(name)})};
+    append(look, pressed(name, width, height, c, words));
+    return {text(key), list(std::move(look))};
 }
 
 std::vector<Item> DialogItems::labelled(const std::string& key, int x, int y, const std::string& picture_name,
@@ -290,7 +312,7 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                              list({text("POSITION"), DialogItems::at(60, 240), text("BITMAP"),
                                    list({text("syn_pilot")}), text("LABEL"),
                                    list({DialogItems::label("", 0, 42, "lab_small_white")})})});
-    append(salvage_buttons, items.button("ICON_ACCEPT", 500, 420, 120, 36, {40, 220, 60}, "ACCEPT"));
+    append(salvage_buttons, items.help_button("ICON_ACCEPT", 500, 420, 120, 36, {40, 220, 60}, "ACCEPT"));
     std::vector<Item> salvage_primitives;
     append(salvage_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
     game.entry("qbd/reader.qbd", "dlgSalvage.qrd",
@@ -301,9 +323,9 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     // between them and the salvage list on the right, the rank's picture and
     // the three ways on along the foot.
     std::vector<Item> win_buttons;
-    append(win_buttons, items.button("ICON_CONTINUE", 500, 430, 120, 36, {40, 220, 60}, "CONTINUE"));
-    append(win_buttons, items.button("ICON_REPLAY", 360, 430, 120, 36, {230, 220, 40}, "REPLAY"));
-    append(win_buttons, items.button("ICON_ABORT", 20, 430, 120, 36, {230, 50, 40}, "ABORT"));
+    append(win_buttons, items.help_button("ICON_CONTINUE", 500, 430, 120, 36, {40, 220, 60}, "CONTINUE"));
+    append(win_buttons, items.help_button("ICON_REPLAY", 360, 430, 120, 36, {230, 220, 40}, "REPLAY"));
+    append(win_buttons, items.help_button("ICON_ABORT", 20, 430, 120, 36, {230, 50, 40}, "ABORT"));
     // A card: the pilot's name (label 0) over its damage diagram, its three
     // numbers (labels 5 to 7) at the right; labels 1 to 4 stay empty. The
     // diagram's letters stand under the chassis's icon (44 x 36).
@@ -329,9 +351,11 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                                      DialogItems::label("", 0, 36, "main_green")})})});
     append(win_buttons, items.rows("SALVAGE_LIST", 440, 80, 180, 8, "SALVAGE"));
     // The rank's insignia (the pictures icon_rank<N>_green), its name under it.
-    append(win_buttons, {text("ICON_RANK"), list({text("POSITION"), DialogItems::at(440, 300), text("BITMAP"),
-                                                  list({text("icon_rank0_green")}), text("LABEL"),
-                                                  list({DialogItems::label("", 0, 54, "main_green")})})});
+    std::vector<Item> rank = {text("POSITION"), DialogItems::at(440, 300), text("BITMAP"),
+                              list({text("icon_rank0_green")}), text("LABEL"),
+                              list({DialogItems::label("", 0, 54, "main_green")})};
+    append(rank, items.pressed("syn_rank", 100, 50, {150, 120, 40}, "RANK"));
+    append(win_buttons, {text("ICON_RANK"), list(std::move(rank))});
     std::vector<Item> win_primitives;
     append(win_primitives, items.image("WIN_BACKGROUND", "syn_back", 0, 0));
     game.entry("qbd/reader.qbd", "dlgWin.qrd",

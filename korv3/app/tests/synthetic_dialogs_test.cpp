@@ -24,6 +24,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qtwod/widgets.h"
 #include "korv3/app/help_button.h"
+#include "korv3/app/lance_card.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/datafix/added_elements.h"
@@ -181,44 +182,57 @@ TEST_F(SyntheticDialogs, EveryScreenFindsWhatItBindsAndEveryPictureItLoads) {
 // its pressed picture; one without a pressed picture shows none on every
 // other blink, and a click then reaches it on its words alone (the lobby's
 // START answered only on "START"). The lobby's help buttons (CANCEL, START,
-// MECHLAB, LOCK OPTIONS) show a picture when disabled, keep one all through
-// their blink and answer at their picture's far corner.
-TEST_F(SyntheticDialogs, TheLobbysHelpButtonsAnswerOnTheirWholePictureWhileTheyBlink) {
-    std::size_t checked = 0;
-    for (std::size_t i = 0; i < korv3::menu_routine_count(); ++i) {
-        const korv3::MenuRoutineRow& row = korv3::menu_routine_rows()[i];
-        if (row.kind != korv3::MenuRoutineKind::kScreen || std::string(row.name) != "LobbyScreen") continue;
-        const qgame::UnportedArg args[] = {qgame::arg(0x608f00u)};
-        const std::uint32_t address = static_cast<std::uint32_t>(
-            engine.run_menu_routine(row.routine, qgame::UnportedArgs{args, args + 1}));
-        qtwod::Dialog* screen = engine.menu_screen(address);
-        ASSERT_NE(screen, nullptr);
-        for (qtwod::Object2D* o = screen->first; o != nullptr; o = o->next) {
-            auto* button = dynamic_cast<korv3::HelpButton*>(o);
-            if (button == nullptr) continue;
-            SCOPED_TRACE("the button at " + std::to_string(button->x()) + ", " + std::to_string(button->y()));
-            ASSERT_NE(button->normal_picture, nullptr);
-            // Disabled, it still shows a picture (a grey one).
-            button->enabled = 0;
-            button->refresh();
-            EXPECT_NE(button->picture, nullptr) << "disabled";
-            const std::int32_t right = button->x() + button->normal_picture->width;
-            const std::int32_t bottom = button->y() + button->normal_picture->height;
-            button->enabled = 1;
-            button->refresh();
-            button->enter();
-            ASSERT_EQ(button->blinking, 1);
-            // Four blinks of 0.05 s at the game's 30 frames a second.
-            for (int frame = 0; frame < 6; ++frame) {
-                button->tick(1.0F / 30.0F);
-                EXPECT_NE(button->picture, nullptr) << "frame " << frame;
-                EXPECT_EQ(button->hit_test(right, bottom), 1) << "frame " << frame;
+// MECHLAB, LOCK OPTIONS) and the debriefing's shown ones (CONTINUE, ABORT
+// and the rank's insignia; REPLAY shows after a won mission) keep a picture
+// all through their blink and answer at their picture's far corner; the
+// lobby's show a picture when disabled too. (The cards take their chassis's
+// pictures as they are filled.)
+TEST_F(SyntheticDialogs, HelpButtonsAnswerOnTheirWholePictureWhileTheyBlink) {
+    const struct {
+        const char* screen;
+        std::size_t buttons;
+        bool disabled_picture;
+    } cases[] = {{"LobbyScreen", 4, true}, {"DebriefScreen", 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        std::size_t checked = 0;
+        for (std::size_t i = 0; i < korv3::menu_routine_count(); ++i) {
+            const korv3::MenuRoutineRow& row = korv3::menu_routine_rows()[i];
+            if (row.kind != korv3::MenuRoutineKind::kScreen || std::string(row.name) != c.screen) continue;
+            const qgame::UnportedArg args[] = {qgame::arg(0x608f00u)};
+            const std::uint32_t address = static_cast<std::uint32_t>(
+                engine.run_menu_routine(row.routine, qgame::UnportedArgs{args, args + 1}));
+            qtwod::Dialog* screen = engine.menu_screen(address);
+            ASSERT_NE(screen, nullptr);
+            for (qtwod::Object2D* o = screen->first; o != nullptr; o = o->next) {
+                auto* button = dynamic_cast<korv3::HelpButton*>(o);
+                if (button == nullptr || button->normal_picture == nullptr || (o->flags & qtwod::kHidden) != 0 ||
+                    dynamic_cast<korv3::LanceCard*>(o) != nullptr)
+                    continue;
+                SCOPED_TRACE("the button at " + std::to_string(button->x()) + ", " + std::to_string(button->y()));
+                if (c.disabled_picture) {
+                    button->enabled = 0;
+                    button->refresh();
+                    EXPECT_NE(button->picture, nullptr) << "disabled";
+                }
+                const std::int32_t right = button->x() + button->normal_picture->width;
+                const std::int32_t bottom = button->y() + button->normal_picture->height;
+                button->enabled = 1;
+                button->refresh();
+                button->enter();
+                ASSERT_EQ(button->blinking, 1);
+                // Four blinks of 0.05 s at the game's 30 frames a second.
+                for (int frame = 0; frame < 6; ++frame) {
+                    button->tick(1.0F / 30.0F);
+                    EXPECT_NE(button->picture, nullptr) << "frame " << frame;
+                    EXPECT_EQ(button->hit_test(right, bottom), 1) << "frame " << frame;
+                }
+                button->leave();
+                ++checked;
             }
-            button->leave();
-            ++checked;
         }
+        EXPECT_EQ(checked, c.buttons);
     }
-    EXPECT_EQ(checked, 4u);
 }
 
 TEST_F(SyntheticDialogs, EveryPictureADialogNamesIsInTheLibrary) {
