@@ -17,11 +17,11 @@
 #include <io.h>
 #else
 #include <unistd.h>
+#endif
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <cpuid.h>
 #include <immintrin.h>
-#endif
 #endif
 
 #include "platform/os/file_stamp.h"
