@@ -3503,8 +3503,9 @@ TEST_F(Kv3Run, MissionNamesThatCannotBeStartedAreRefusedWithTwo) {
 
 // A mission whose reader archive is there but whose world is not: the load
 // state loads it, the load fails, the main menu comes back (not the load
-// state's black screen), and the run ends by its frames.
-TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
+// state's black screen), and the unattended run ends as failed at the box
+// nobody answers, its text in the log.
+TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsTheUnattendedRunAsFailed) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     fs::remove(dir / "game" / "qbd" / "c1" / "draxel.qbd");
@@ -3513,23 +3514,30 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
                            "--hidden", "--nosound", "--frames", "8"},
                           kSessionEnv);
     const std::string text = log(w);
-    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_EQ(o.code, 1) << text;
     const std::size_t failed = text.find("\nkv3: the mission load failed\n");
     ASSERT_NE(failed, std::string::npos) << text;
     const std::size_t load = text.find("kv3: state Load State (frame ");
     EXPECT_LT(load, failed) << text;
+    EXPECT_TRUE(has_line(text, "kv3: message box: [Mission files missing] This mission could not be loaded: its world "
+                               "(qbd\\c1\\draxel.qbd) is missing or could not be read. Your game files may be damaged "
+                               "or incomplete: install them again from your disc (the launcher's GAME FILES)."))
+        << text;
+    EXPECT_TRUE(has_line(text, "kv3: the unattended run ends at the message box [Mission files missing]: nobody is "
+                               "there to answer it"))
+        << text;
     const std::size_t back =
         text.find("\nkv3: the mission could not be loaded: back to the main menu\n", failed);
     EXPECT_NE(back, std::string::npos) << text;
-    EXPECT_NE(text.find("kv3: state Main State (frame ", failed), std::string::npos) << text;
     EXPECT_EQ(text.find("Load State: its screen is not in this build yet"), std::string::npos) << text;
-    expect_session_end(text, 0);
+    expect_session_end(text, 1);
 }
 
 // A world script or an animation archive of 3 GiB (sparse files, which cost
 // nothing to make) is refused before a byte of it is read, with a line naming
-// it: the script's refusal fails the mission load, the archive's leaves the
-// world without its animations; either run ends by its frames.
+// it: the script's refusal fails the mission load, which ends the run as
+// failed; the archive's leaves the world without its animations, and that run
+// ends by its frames.
 TEST_F(Kv3Run, AHugeWorldScriptOrAnimationArchiveIsRefusedWithALine) {
     KV3_NEED_DISPLAY();
     struct Case {
@@ -3558,20 +3566,22 @@ TEST_F(Kv3Run, AHugeWorldScriptOrAnimationArchiveIsRefusedWithALine) {
                               kSessionEnv);
         const auto took = std::chrono::steady_clock::now() - began;
         const std::string text = log(w);
-        EXPECT_EQ(o.code, 0) << text;
+        const int code = c.load_fails ? 1 : 0;
+        EXPECT_EQ(o.code, code) << text;
         EXPECT_LT(took, std::chrono::seconds(30));
         const std::string line = "kv3: " + shown + " is larger than " + c.cap + " bytes, the most " + c.kind +
                                  " may hold; it is not read";
         EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
         EXPECT_EQ(has_line(text, "kv3: the mission load failed"), c.load_fails) << text;
-        expect_session_end(text, 0);
+        expect_session_end(text, code);
     }
 }
 
 #ifdef KV3_TEST_DOORS
 // KV3_BOX_ANSWER answers the failed load's box without showing it, with one
-// line naming the box's text; KV3_FOCUS_AT gives the focus at its pass and
-// KV3_FOCUS_LOST_AT takes it at its own.
+// line naming the box's text (the run then ends by its frames, as failed);
+// KV3_FOCUS_AT gives the focus at its pass and KV3_FOCUS_LOST_AT takes it at
+// its own.
 TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -3583,7 +3593,8 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
                            "--nosound", "--frames", "5"},
                           env);
     const std::string text = log(w);
-    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_EQ(o.code, 1) << text;
+    EXPECT_TRUE(has_line(text, "kv3: the run ends as failed: its mission did not load")) << text;
     // The box is titled by what is missing and names the file. Before, it was
     // titled by the mech boxes' title text ("Mech missing" in the synthetic game).
     const std::size_t answered =
@@ -3594,7 +3605,7 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
     EXPECT_TRUE(has_line(text, "kv3: focus given (KV3_FOCUS_AT)")) << text;
     EXPECT_TRUE(has_line(text, "kv3: focus lost (KV3_FOCUS_LOST_AT)")) << text;
     EXPECT_LT(text.find("kv3: focus given (KV3_FOCUS_AT)"), text.find("kv3: focus lost (KV3_FOCUS_LOST_AT)"));
-    expect_session_end(text, 0);
+    expect_session_end(text, 1);
 }
 #endif
 
@@ -7976,14 +7987,17 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
     const Case cases[] = {
         {"script fan-out", "", true, {"--mission", "c1m1", "--frames", "3"},
          {"kv3: interp: c1.gs stopped: more than 250000 lines run for one script (at x.gs)",
-          "kv3: interp: source x.gs refused: scripts are nested 32 deep already", "kv3: the mission load failed"},
-         0},
+          "kv3: interp: source x.gs refused: scripts are nested 32 deep already", "kv3: the mission load failed",
+          "kv3: the unattended run ends at the message box [Mission files missing]: nobody is there to answer it"},
+         1},
         {"a box nobody answers", "vexa", false, {"--mission", "c1m1", "--frames", "3"},
          {"kv3: message box: [Mech missing] The model of the mech vexa is missing.",
           "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
          1},
         {"a launch that made no mech", "", false, {"--mission", "ia99999999999w99999999999", "--frames", "30"},
-         {"kv3: the mission's launch made no mech for the player: counted as a failed load"}, 0},
+         {"kv3: the mission's launch made no mech for the player: counted as a failed load",
+          "kv3: the run ends as failed: its mission did not load"},
+         1},
         {"--shot-frame-ingame", "", false, {"--frames", "60", "--shot-frame-ingame", "50", "--shot", "s.bmp"},
          {"kv3: --shot-frame-ingame 50 not reached: no multiplayer mission was entered through the menus in 60 "
           "frames"},
