@@ -8047,6 +8047,159 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
     }
 }
 
+// Damaged archives of the synthetic game under an unattended mission run:
+// the mech library, the motions, the reader's and the mission's own archive,
+// each cut short at several places, with bytes flipped, its footer's count at
+// INT_MAX or INT_MIN, a footer of another version, and its first record's
+// offset or size at INT_MIN or INT_MAX. Every run ends by itself with the
+// line that names the damage and the right code (a mission that still played
+// 0, one that could not 1), no sanitizer report, the game folder untouched.
+TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
+    KV3_NEED_DISPLAY();
+    enum class Damage { cut_third, cut_in_index, cut_in_footer, flip_data, flip_index, count_max, count_min,
+                        footer_version, record_size_max, record_offset_min };
+    struct Case {
+        const char* file;
+        Damage damage;
+        int code;
+        std::string line;  // a whole line of the log; GAME/ is the game folder
+    };
+    // What each damage of a footer says after the archive's name.
+    const std::string no_footer = "is damaged or no archive (it does not end in an archive's footer)";
+    const std::string counts = "is damaged (its footer counts more index records than the file holds; cut short?)";
+    const std::string mechlib = "kv3: qbd\\mechlib.qbd ";
+    const std::string no_models = ": the mechs have no models";
+    const std::string no_library = "kv3: qbd\\mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
+    const std::string motion = "kv3: qbd/motion.qbd ";
+    const std::string no_motions = ": its motions are not read";
+    const std::string reader = "kv3: GAME/qbd/reader.qbd ";
+    const std::string mission = "kv3: qbd\\c1\\readerm1.qbd: ";
+    const std::string played = "kv3: launched the brul: ";  // the start of the line
+    const Case cases[] = {
+        {"qbd/mechlib.qbd", Damage::cut_third, 1, mechlib + no_footer + no_models},
+        {"qbd/mechlib.qbd", Damage::cut_in_index, 1, mechlib + no_footer + no_models},
+        {"qbd/mechlib.qbd", Damage::cut_in_footer, 1, mechlib + no_footer + no_models},
+        {"qbd/mechlib.qbd", Damage::flip_data, 0, played},
+        {"qbd/mechlib.qbd", Damage::flip_index, 1, no_library},
+        {"qbd/mechlib.qbd", Damage::count_max, 1, mechlib + counts + no_models},
+        {"qbd/mechlib.qbd", Damage::count_min, 1, mechlib + counts + no_models},
+        {"qbd/mechlib.qbd", Damage::footer_version, 1, mechlib + no_footer + no_models},
+        {"qbd/mechlib.qbd", Damage::record_size_max, 1, no_library},
+        {"qbd/mechlib.qbd", Damage::record_offset_min, 1, no_library},
+        {"qbd/motion.qbd", Damage::cut_third, 0, motion + no_footer + no_motions},
+        {"qbd/motion.qbd", Damage::cut_in_index, 0, motion + no_footer + no_motions},
+        {"qbd/motion.qbd", Damage::cut_in_footer, 0, motion + no_footer + no_motions},
+        {"qbd/motion.qbd", Damage::flip_data, 0, played},
+        {"qbd/motion.qbd", Damage::flip_index, 0, played},
+        {"qbd/motion.qbd", Damage::count_max, 0, motion + counts + no_motions},
+        {"qbd/motion.qbd", Damage::count_min, 0, motion + counts + no_motions},
+        {"qbd/motion.qbd", Damage::footer_version, 0, motion + no_footer + no_motions},
+        {"qbd/motion.qbd", Damage::record_size_max, 0, played},
+        {"qbd/motion.qbd", Damage::record_offset_min, 0, played},
+        {"qbd/reader.qbd", Damage::cut_third, 1, reader + no_footer},
+        {"qbd/reader.qbd", Damage::cut_in_index, 1, reader + no_footer},
+        {"qbd/reader.qbd", Damage::cut_in_footer, 1, reader + no_footer},
+        {"qbd/reader.qbd", Damage::flip_data, 0, played},
+        {"qbd/reader.qbd", Damage::flip_index, 0, played},
+        {"qbd/reader.qbd", Damage::count_max, 1, reader + counts},
+        {"qbd/reader.qbd", Damage::count_min, 1, reader + counts},
+        {"qbd/reader.qbd", Damage::footer_version, 1, reader + no_footer},
+        {"qbd/reader.qbd", Damage::record_size_max, 0, played},
+        {"qbd/reader.qbd", Damage::record_offset_min, 0, played},
+        {"qbd/c1/readerm1.qbd", Damage::cut_third, 1, mission + no_footer},
+        {"qbd/c1/readerm1.qbd", Damage::cut_in_index, 1, mission + no_footer},
+        {"qbd/c1/readerm1.qbd", Damage::cut_in_footer, 1, mission + no_footer},
+        {"qbd/c1/readerm1.qbd", Damage::flip_data, 0, played},
+        {"qbd/c1/readerm1.qbd", Damage::flip_index, 1, "kv3: the launch made no mech"},
+        {"qbd/c1/readerm1.qbd", Damage::count_max, 1, mission + counts},
+        {"qbd/c1/readerm1.qbd", Damage::count_min, 1, mission + counts},
+        {"qbd/c1/readerm1.qbd", Damage::footer_version, 1, mission + no_footer},
+        {"qbd/c1/readerm1.qbd", Damage::record_size_max, 0, played},
+        {"qbd/c1/readerm1.qbd", Damage::record_offset_min, 1,
+         mission + "its entry aiv.qrd lies outside the archive's data (at -2147483648), not read"},
+    };
+    // How a run that could not play its mission ends, by the archive.
+    const std::map<std::string, std::string> failed_end = {
+        {"qbd/mechlib.qbd", "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
+        {"qbd/reader.qbd", "kv3: [Korvash Test] The detail settings are missing."},
+        {"qbd/c1/readerm1.qbd", "kv3: the run ends as failed: its mission did not load"},
+    };
+    const fs::path game = dir / "game";
+    kv3test::write_game_folder(game, kv3test::GameFolderOptions{});
+    const auto listing = [&game] {
+        std::map<std::string, std::uintmax_t> files;
+        for (const auto& e : fs::recursive_directory_iterator(game))
+            if (e.is_regular_file()) files[fs::relative(e.path(), game).string()] = e.file_size();
+        return files;
+    };
+    const auto damaged = [](std::string b, Damage damage) {
+        const auto put = [&b](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        };
+        std::uint32_t count = 0;
+        for (int i = 0; i < 4; ++i) count |= std::uint32_t{static_cast<unsigned char>(b[b.size() - 4 + i])} << (8 * i);
+        const std::size_t index = b.size() - 8 - 148 * std::size_t{count};
+        switch (damage) {
+            case Damage::cut_third: return b.substr(0, b.size() / 3);
+            case Damage::cut_in_index: return b.substr(0, index + 74);
+            case Damage::cut_in_footer: return b.substr(0, b.size() - 4);
+            case Damage::flip_data:
+            case Damage::flip_index: {
+                const std::size_t from = damage == Damage::flip_data ? index / 2 : index;
+                for (std::size_t i = from; i < from + 148 && i < b.size(); ++i) b[i] = static_cast<char>(~b[i]);
+                return b;
+            }
+            case Damage::count_max: put(b.size() - 4, 0x7fffffffu); return b;
+            case Damage::count_min: put(b.size() - 4, 0x80000000u); return b;
+            case Damage::footer_version: put(b.size() - 8, 0x7fffffffu); return b;
+            case Damage::record_size_max: put(index + 4, 0x7fffffffu); return b;
+            case Damage::record_offset_min: put(index, 0x80000000u); return b;
+        }
+        return b;
+    };
+    const auto before = listing();
+    time_limit = "90";
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.file) + " #" + std::to_string(static_cast<int>(c.damage));
+        SCOPED_TRACE(name);
+        const std::string whole = kv3test::read_file(game / c.file);
+        kv3test::write_file(game / c.file, damaged(whole, c.damage));
+        const std::string w = (dir / ("w" + std::to_string(n))).string();
+        const auto began = std::chrono::steady_clock::now();
+        const Outcome o = run({"--write-dir", w, "--install", game.string(), "--hidden", "--nosound", "--frame-ms", "33",
+                               "--window", kSmallWindow, "--mission", "c1m1", "--frames", "3"},
+                              kSessionEnv, std::to_string(n));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        kv3test::write_file(game / c.file, whole);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, c.code) << text;
+        std::string line = c.line;
+        if (const std::size_t at = line.find("GAME/"); at != std::string::npos) line.replace(at, 5, game.string() + "/");
+        if (line == played) {
+            EXPECT_NE(text.find("\n" + line), std::string::npos) << text;
+        } else {
+            EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        }
+        if (c.code != 0) {
+            EXPECT_TRUE(has_line(text, failed_end.at(c.file))) << text;
+        }
+        EXPECT_TRUE(closed_with(text, c.code)) << text;
+        for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"}) {
+            EXPECT_EQ(text.find(report), std::string::npos) << text;
+            EXPECT_EQ(o.err.find(report), std::string::npos) << o.err;
+        }
+        std::uintmax_t bytes = 0;
+        for (const auto& e : fs::recursive_directory_iterator(w))
+            if (e.is_regular_file()) bytes += e.file_size();
+        EXPECT_LT(bytes, std::uintmax_t{1} << 20);
+        EXPECT_LT(seconds, 60.0);
+        std::printf("[ case ] %s: %.1f s, write folder %ju bytes, code %d\n", name.c_str(), seconds, bytes, o.code);
+        ++n;
+    }
+    EXPECT_EQ(listing(), before);
+}
+
 #ifdef KV3_TEST_DOORS
 // An unattended run that waits for nothing it could reach (the menus, hidden,
 // no --frames) ends at its wall-clock limit, shortened here, with its line and 1.
