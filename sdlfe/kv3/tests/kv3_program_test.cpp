@@ -5440,8 +5440,10 @@ TEST_F(Kv3Run, TheMovieViewerPlaysAScriptToItsEnd) {
 
 // The intro viewed without sound through the helper runs on the fixed-step
 // clock, a sixtieth of a second a frame: it shows its eight frames and ends
-// by itself; --frames ends it sooner; an intro whose picture has no usable
-// size is refused with its line and the viewer ends too.
+// by itself; --frames ends it sooner; it keeps its 15 pictures a second on
+// that clock (20 of the viewer's frames reach its fifth picture, clock frame
+// 4, and no further); an intro whose picture has no usable size is refused
+// with its line and the viewer ends too.
 TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
     KV3_NEED_DISPLAY();
     struct Case {
@@ -5449,14 +5451,17 @@ TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
         const char* frames;
         AviPatch patch;
         const char* line;  // in the log
+        const char* beyond;  // not in the log (empty: no check)
     };
     const Case cases[] = {
-        {"to its end", "400", {}, ", shown 7 ("},
-        {"cut by --frames", "6", {}, ", shown 0 ("},
+        {"to its end", "400", {}, ", shown 7 (", ""},
+        {"cut by --frames", "6", {}, ", shown 0 (", ""},
+        {"its rate", "20", {}, ": clock frame 4, ", ": clock frame 5, "},
         {"height INT_MIN",
          "400",
          {{}, {}, 0x80000000u},
-         "INTRO.AVI refused: its picture is 64 x -2147483648 pixels"},
+         "INTRO.AVI refused: its picture is 64 x -2147483648 pixels",
+         ""},
     };
     time_limit = "60";
     int n = 0;
@@ -5474,6 +5479,9 @@ TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
         const std::size_t ended = text.find("kv3: movie INTRO: ");
         ASSERT_NE(ended, std::string::npos) << text;
         EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        if (*c.beyond != '\0') {
+            EXPECT_EQ(text.find(c.beyond), std::string::npos) << text;
+        }
         if (std::string(c.frames) == "6") {
             // Six of the viewer's frames reach no further than the intro's fifth.
             EXPECT_EQ(text.find(", shown 5 ("), std::string::npos) << text;
