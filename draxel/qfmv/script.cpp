@@ -252,6 +252,11 @@ void AviAction::finish() {
     avi.reset();
 }
 
+double AviAction::next_change() const {
+    if (avi == nullptr || avi->fps == 0 || clock_frame < 0) return -1.0;
+    return start_time + static_cast<double>(clock_frame + 1) / static_cast<double>(avi->fps);
+}
+
 // ---- Blur.
 
 void BlurAction::start(double) {
@@ -428,6 +433,12 @@ bool Script::step(double time) {
     current = current->next;
     if (current != nullptr) current->start(t);
     return true;
+}
+
+double Script::next_change() const {
+    if (current == nullptr) return -1.0;
+    const double at = current->next_change();
+    return at < 0.0 ? at : start_time + at;
 }
 
 void Script::stop(bool discard) {

@@ -29,6 +29,9 @@ public:
     virtual void start(double time) = 0;
     // Ends the action and frees what it holds.
     virtual void finish() = 0;
+    // The action's time (as `step` is given it) at which its next step has
+    // something new to show; below 0 when it cannot say.
+    virtual double next_change() const { return -1.0; }
 
     Action* next = nullptr;
 };
@@ -55,6 +58,7 @@ public:
     bool step(double time) override;
     void start(double time) override;
     void finish() override;
+    double next_change() const override { return static_cast<double>(start_time + duration); }
 
     float duration = 0.0f;
     float start_time = 0.0f;
@@ -82,6 +86,8 @@ public:
     bool step(double time) override;
     void start(double time) override;
     void finish() override;
+    // The time of the frame after the one the movie's clock last showed.
+    double next_change() const override;
 
     std::string path;
     std::uint8_t streamed_sound = 1;
@@ -146,6 +152,9 @@ public:
     std::int32_t parse(const qrdr::Node* entry, const char* script_name);
     bool start(double time);
     bool step(double time);
+    // The host's time at which the running action has something new to
+    // show; below 0 when it cannot say or nothing runs.
+    double next_change() const;
     // Discard: deletes every action; otherwise rewinds to the first.
     void stop(bool discard);
 

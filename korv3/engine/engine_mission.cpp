@@ -199,7 +199,8 @@ void GameEngine::load_mission(std::uint32_t address) {
     const bool loaded = run_watched_mission_load(state, quiet, &message, load_watchdog_timing);
     // Differs from the old game: the box is titled by what is missing, not by
     // the title text its other boxes share (a mech's, the salvage question's).
-    if (!loaded && (boxes_allowed || message_box_override))
+    // An unattended run logs the box's text and ends there as failed.
+    if (!loaded && (boxes_allowed || message_box_override || unattended))
         (void)message_box_titled(0, kLoadFailureTitle, message.c_str());
     // The start's camera place: pitched by the negated pitch, turned half
     // round from the heading.

@@ -72,7 +72,15 @@ void GameEngine::movie_ended(std::int32_t handle) {
 
 std::int32_t GameEngine::movie_step(std::int32_t handle) {
     qfmv::Script* player = object_for_handle<qfmv::Script>(static_cast<ObjectHandle>(handle));
-    if (player != nullptr && player->step(qfmv::host()->time())) return 1;
+    const std::int32_t presented = frames_presented_;
+    const double now = qfmv::host()->time();
+    if (player != nullptr && player->step(now)) {
+        // Differs from the old game: a step with no new picture came back at
+        // once, and the loop asked again thousands of times a second; the
+        // run waits for the next picture's time.
+        if (movie_wait) movie_wait(player->next_change(), now, frames_presented_ != presented);
+        return 1;
+    }
     movie_ended(handle);
     return 0;
 }

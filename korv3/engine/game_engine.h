@@ -1592,6 +1592,11 @@ public:
     // Milliseconds that the movie host's clock reads instead of the
     // platform's; empty unless a test sets it.
     std::function<std::uint32_t()> movie_test_clock;
+    // Called after a movie step that leaves the movie running, with the
+    // movie clock's time of its next new picture (below 0: not known), the
+    // time now and whether the step presented a frame; the run waits there
+    // for the picture's time. Empty: no wait (the fixed-step runs and tests).
+    std::function<void(double next_s, double now_s, bool presented)> movie_wait;
     // Measure a movie's shape before it plays (tests); off by default.
     bool measure_before_playing = false;
     // The movie counters that the movie viewer reports.

@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "draxel/qarchive/archive.h"
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
@@ -378,13 +381,22 @@ public:
     // The mech library archive the mechs are built from, checked and opened;
     // without it the mechs are built with no models, and the log says so.
     void prepare_engine_modules(std::int32_t) override {
-        if (!mechlib_open()) std::fprintf(stderr, "kv3: no qbd\\mechlib.qbd: the mechs have no models\n");
+        if (mechlib_open()) return;
+        // A damaged archive is named as damaged, not as missing.
+        const char* why = mechlib_refusal();
+        if (why == nullptr || std::strcmp(why, qutl::kArchiveNotOpened) == 0)
+            std::fprintf(stderr, "kv3: no qbd\\mechlib.qbd: the mechs have no models\n");
+        else
+            std::fprintf(stderr, "kv3: qbd\\mechlib.qbd %s: the mechs have no models\n", why);
     }
-    // The world's and the mission's reader archives; a refused one is said in the log.
+    // The world's and the mission's reader archives; a refused one is said in
+    // the log, once for its reason (the mission's start opens them again).
     void open_archive(const char* path, std::int32_t primary) override {
         const char* refusal = nullptr;
-        if (path != nullptr && !qrdr::archive_open(path, primary != 0, &refusal))
-            std::fprintf(stderr, "kv3: %s: %s\n", path, refusal != nullptr ? refusal : "not opened");
+        if (path == nullptr || qrdr::archive_open(path, primary != 0, &refusal)) return;
+        const std::string why = refusal != nullptr ? refusal : "not opened";
+        if (refusals_told_.insert(std::string(path) + "\n" + why).second)
+            std::fprintf(stderr, "kv3: %s: %s\n", path, why.c_str());
     }
     // The mission's vehicles are made but in a network game, whose players
     // bring their own.
@@ -1072,6 +1084,8 @@ public:
     const std::int64_t start_ns;
     // Taken when a load reports its progress 0: the load's step lines measure from it.
     std::int64_t load_start_ns = 0;
+    // The reader archives' refusals said so far (path and reason).
+    std::set<std::string> refusals_told_;
 };
 
 

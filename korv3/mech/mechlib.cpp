@@ -552,7 +552,16 @@ qmod::Material* material_resolve(MechlibMaterial& entry) {
     return entry.material;
 }
 
+namespace {
+const char* g_refusal = nullptr;
+}  // namespace
+
+const char* mechlib_refusal() {
+    return g_refusal;
+}
+
 bool mechlib_open_path(const char* path) {
+    g_refusal = nullptr;
     g_library.reset();
     auto library = std::make_unique<MechLibrary>();
     library->path = path != nullptr ? path : "";
@@ -562,6 +571,8 @@ bool mechlib_open_path(const char* path) {
     services.read_materials = read_materials_from_archive;
     qcls::set_mechlib_services(services);
     if (!qcls::mechlib_archive_open(raw->archive, path)) {
+        g_refusal = raw->archive.refusal != nullptr ? raw->archive.refusal
+                                                    : "is no mech library (its version and format are not 27 and 1)";
         g_library.reset();
         return false;
     }

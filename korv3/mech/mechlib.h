@@ -108,6 +108,9 @@ MechLibHooks* mech_lib_hooks();
 
 // ---- The library.
 bool mechlib_open();
+// Why the last mechlib_open found no library: the archive's refusal (a
+// sentence that follows the file's name), or null when it found one.
+const char* mechlib_refusal();
 bool mechlib_close();
 // The open library, or null.
 MechLibrary* mechlib();

@@ -40,10 +40,15 @@ void close_archive(std::unique_ptr<qutl::Archive>& a) {
     a.reset();
 }
 
+void log_once(const std::string& key, const std::string& line);
+
+// A refused archive that is there (damaged, not missing) is said once.
 std::unique_ptr<qutl::Archive> open_archive(const std::string& path) {
     auto a = std::make_unique<qutl::Archive>();
     a->init();
     if (!a->open(path.c_str())) {
+        if (a->refusal != nullptr && a->refusal != qutl::kArchiveNotOpened)
+            log_once(path + "\n" + a->refusal, "kv3: " + path + " " + a->refusal + ": its motions are not read\n");
         a->destroy();
         return nullptr;
     }

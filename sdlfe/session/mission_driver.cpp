@@ -148,11 +148,19 @@ void MissionDriver::operator()(std::int32_t) {
     // --shot-any from the first call.
     // Differs from the old game: a mission whose load failed never draws a
     // mission frame, and its run would never end; it counts from then on.
-    if (!counting_)
-        counting_ = args_.shot_any || world_.mission_frame_drawn() || world_.mission_load_failed();
+    if (!counting_) {
+        counting_ = args_.shot_any || world_.mission_frame_drawn();
+        if (!counting_ && world_.mission_load_failed()) counting_ = load_failed_ = true;
+    }
     if (!counting_) return;
     ++frame_;
     counted_frame();
+    // Differs from the old game: a run whose mission did not load ended
+    // with 0 once its frames had been counted, as if it had played it.
+    if (stop_ && load_failed_ && !ended_) {
+        say("kv3: the run ends as failed: its mission did not load\n");
+        end_run(1);
+    }
 }
 
 void MissionDriver::counted_frame() {
@@ -165,7 +173,7 @@ void MissionDriver::counted_frame() {
     // longer counting; the run ends as a failure with a line.
     if (args_.step_state > 0 && world_.mission_left() && fight_check().tell_state_missed("the mission ended")) {
         stop_ = true;
-        world_.end_run(1);
+        end_run(1);
     }
     // The frame times.
     if (args_.frame_times > 0 && frame_ >= args_.frame_times) {
@@ -272,12 +280,18 @@ void MissionDriver::counted_frame() {
             }
             // The shot is still taken after a series picture failed; the run
             // then ends with 1 as it does for the shot.
-            if (!why.empty() || series_failed_) world_.end_run(1);
+            if (!why.empty() || series_failed_) end_run(1);
         }
     }
     fight_.fire_lines(frame_);
     if ((!args_.shot_file.empty() && frame_ >= args_.shot_frame) || (args_.frames > 0 && frame_ >= args_.frames))
         stop_ = true;
+}
+
+void MissionDriver::end_run(int status) {
+    if (ended_) return;
+    ended_ = true;
+    world_.end_run(status);
 }
 
 // A series picture that could not be written is told as the shot is, and

@@ -215,6 +215,11 @@ private:
     std::function<void(std::int32_t)> valve_map_;
     std::int32_t frame_ = 0;
     bool counting_ = false;
+    // The count began at a failed load: the run ends as failed when it stops.
+    bool load_failed_ = false;
+    // The run was ended through the world (once).
+    bool ended_ = false;
+    void end_run(int status);
     bool shot_asked_ = false;
     bool started_ = false;
     bool over_ = false;

@@ -244,6 +244,27 @@ std::uint64_t StepClock::ticks_ms() {
     return static_cast<std::uint64_t>(total);
 }
 
+std::uint32_t movie_wait_ms(double next_s, double now_s, bool presented) {
+    constexpr double kUnknownMs = 5.0;
+    constexpr double kLongestMs = 100.0;
+    if (presented) return 0;
+    const double ms = next_s < 0.0 ? kUnknownMs : std::ceil((next_s - now_s) * 1000.0 - 1e-6);
+    return static_cast<std::uint32_t>(std::clamp(ms, 1.0, kLongestMs));
+}
+
+std::uint32_t MoviePace::wait_ms(double clock_ms, std::uint64_t wall_ms) {
+    const double wall = static_cast<double>(wall_ms);
+    if (!started_) {
+        started_ = true;
+        wall_at_zero_ = wall - clock_ms;
+        return 0;
+    }
+    const double ahead = wall_at_zero_ + clock_ms - wall;
+    // Far behind (the frames took longer than the movie's time): start again from now.
+    if (ahead < -100.0) wall_at_zero_ = wall - clock_ms;
+    return ahead <= 0.0 ? 0u : static_cast<std::uint32_t>(std::min(ahead, 100.0));
+}
+
 std::uint64_t ReadClock::ticks_ms() {
     return static_cast<std::uint64_t>(clock_->total);
 }
@@ -583,6 +604,17 @@ int run(const Args& args, platform::VideoForWindows* video) {
         if (!exit_status) exit_status = status;
         if (running_pump != nullptr) running_pump->quit();
     };
+    // A movie's loop waits for its next picture instead of asking again at once;
+    // viewed without sound, its step clock's readings keep the wall clock's pace.
+    if (services.step_clock != nullptr) {
+        engine.movie_wait = [&step_clock, pace = session::MoviePace{}](double, double, bool) mutable {
+            if (const std::uint32_t ms = pace.wait_ms(step_clock.total, SDL_GetTicks()); ms != 0) SDL_Delay(ms);
+        };
+    } else if (args.frame_ms <= 0) {
+        engine.movie_wait = [](double next_s, double now_s, bool presented) {
+            if (const std::uint32_t ms = session::movie_wait_ms(next_s, now_s, presented); ms != 0) SDL_Delay(ms);
+        };
+    }
     engine.boxes_allowed = session::boxes_allowed(args);
     engine.unattended = session::boxes_go_unanswered(args);
     // The scripted test hooks (test builds only): KV3_BOX_ANSWER answers every box.

@@ -66,6 +66,27 @@ private:
     const StepClock* clock_;
 };
 
+// The milliseconds a movie's loop waits after a step on the real clock: none
+// after a step that presented a frame; else until the movie's next picture
+// (`next_s`, below 0 when the movie cannot say: a short wait), at least 1 and
+// at most 100, so that the loop neither spins nor oversleeps a picture.
+std::uint32_t movie_wait_ms(double next_s, double now_s, bool presented);
+
+// Paces the step clock's readings to the wall clock while a movie is viewed
+// without sound: a reading is a sixtieth of a second of the movie, so that a
+// movie keeps its rate on the screen too instead of running as fast as the
+// frames are drawn.
+class MoviePace {
+public:
+    // The milliseconds to wait when the step clock reads `clock_ms` and the
+    // wall clock `wall_ms` (at most 100); the first call sets the start.
+    std::uint32_t wait_ms(double clock_ms, std::uint64_t wall_ms);
+
+private:
+    bool started_ = false;
+    double wall_at_zero_ = 0.0;
+};
+
 // The three window flags the command line decides.
 struct WindowMode {
     bool fit = true;          // fitted to the display

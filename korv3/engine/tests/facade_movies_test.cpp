@@ -383,6 +383,41 @@ TEST_F(FacadeMovies, DialogVideosOpenAsMovieStreamsOfTheHost) {
 
 class Still : public qgame::State {};
 
+// A movie step that leaves the movie running tells the run's wait when its
+// next change is due (a wait's end here), the time now and whether the step
+// presented a frame; an ended movie asks for no wait.
+TEST_F(FacadeMovies, AMovieStepTellsTheWaitWhenItsNextChangeIsDue) {
+    kv3test::write_file(dir_ / "fmv.qrd", "intro ((WAIT 1.0))\n");
+    const std::string fmv = (dir_ / "fmv.qrd").string();
+    struct Wait {
+        double next_s, now_s;
+        bool presented;
+    };
+    std::vector<Wait> waits;
+    engine_->movie_wait = [&waits](double next_s, double now_s, bool presented) {
+        waits.push_back({next_s, now_s, presented});
+    };
+    const std::int32_t movie = engine_->movie_create();
+    ASSERT_EQ(engine_->movie_load(movie, fmv.c_str(), "intro"), 1);
+    std::uint32_t ms = 500;
+    engine_->movie_test_clock = [&ms] { return ms; };
+    EXPECT_TRUE(engine_->movie_start(movie));
+    ms = 750;
+    EXPECT_EQ(engine_->movie_step(movie), 1);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_NEAR(waits[0].next_s, 1.5, 1e-6) << "the wait's end on the movie's clock";
+    EXPECT_NEAR(waits[0].now_s, 0.75, 1e-6);
+    EXPECT_FALSE(waits[0].presented);
+    ms = 2000;
+    EXPECT_EQ(engine_->movie_step(movie), 1) << "ended; true once more";
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_LT(waits[1].next_s, 0.0) << "nothing runs";
+    EXPECT_TRUE(waits[1].presented) << "the wait's end presents the screen";
+    EXPECT_EQ(engine_->movie_step(movie), 0);
+    EXPECT_EQ(waits.size(), 2u);
+    engine_->movie_destroy(movie);
+}
+
 TEST_F(FacadeMovies, MusicPausedByAMovieResumesNextFrameOnlyIfTheStateStayed) {
     files_.paths = {"music/track02.wav"};
     ASSERT_TRUE(qsnd::music_open({}));

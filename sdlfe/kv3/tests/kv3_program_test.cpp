@@ -3518,8 +3518,9 @@ TEST_F(Kv3Run, MissionNamesThatCannotBeStartedAreRefusedWithTwo) {
 
 // A mission whose reader archive is there but whose world is not: the load
 // state loads it, the load fails, the main menu comes back (not the load
-// state's black screen), and the run ends by its frames.
-TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
+// state's black screen), and the unattended run ends as failed at the box
+// nobody answers, its text in the log.
+TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsTheUnattendedRunAsFailed) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     fs::remove(dir / "game" / "qbd" / "c1" / "draxel.qbd");
@@ -3528,23 +3529,30 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
                            "--hidden", "--nosound", "--frames", "8"},
                           kSessionEnv);
     const std::string text = log(w);
-    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_EQ(o.code, 1) << text;
     const std::size_t failed = text.find("\nkv3: the mission load failed\n");
     ASSERT_NE(failed, std::string::npos) << text;
     const std::size_t load = text.find("kv3: state Load State (frame ");
     EXPECT_LT(load, failed) << text;
+    EXPECT_TRUE(has_line(text, "kv3: message box: [Mission files missing] This mission could not be loaded: its world "
+                               "(qbd\\c1\\draxel.qbd) is missing or could not be read. Your game files may be damaged "
+                               "or incomplete: install them again from your disc (the launcher's GAME FILES)."))
+        << text;
+    EXPECT_TRUE(has_line(text, "kv3: the unattended run ends at the message box [Mission files missing]: nobody is "
+                               "there to answer it"))
+        << text;
     const std::size_t back =
         text.find("\nkv3: the mission could not be loaded: back to the main menu\n", failed);
     EXPECT_NE(back, std::string::npos) << text;
-    EXPECT_NE(text.find("kv3: state Main State (frame ", failed), std::string::npos) << text;
     EXPECT_EQ(text.find("Load State: its screen is not in this build yet"), std::string::npos) << text;
-    expect_session_end(text, 0);
+    expect_session_end(text, 1);
 }
 
 // A world script or an animation archive of 3 GiB (sparse files, which cost
 // nothing to make) is refused before a byte of it is read, with a line naming
-// it: the script's refusal fails the mission load, the archive's leaves the
-// world without its animations; either run ends by its frames.
+// it: the script's refusal fails the mission load, which ends the run as
+// failed; the archive's leaves the world without its animations, and that run
+// ends by its frames.
 TEST_F(Kv3Run, AHugeWorldScriptOrAnimationArchiveIsRefusedWithALine) {
     KV3_NEED_DISPLAY();
     struct Case {
@@ -3573,20 +3581,22 @@ TEST_F(Kv3Run, AHugeWorldScriptOrAnimationArchiveIsRefusedWithALine) {
                               kSessionEnv);
         const auto took = std::chrono::steady_clock::now() - began;
         const std::string text = log(w);
-        EXPECT_EQ(o.code, 0) << text;
+        const int code = c.load_fails ? 1 : 0;
+        EXPECT_EQ(o.code, code) << text;
         EXPECT_LT(took, std::chrono::seconds(30));
         const std::string line = "kv3: " + shown + " is larger than " + c.cap + " bytes, the most " + c.kind +
                                  " may hold; it is not read";
         EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
         EXPECT_EQ(has_line(text, "kv3: the mission load failed"), c.load_fails) << text;
-        expect_session_end(text, 0);
+        expect_session_end(text, code);
     }
 }
 
 #ifdef KV3_TEST_DOORS
 // KV3_BOX_ANSWER answers the failed load's box without showing it, with one
-// line naming the box's text; KV3_FOCUS_AT gives the focus at its pass and
-// KV3_FOCUS_LOST_AT takes it at its own.
+// line naming the box's text (the run then ends by its frames, as failed);
+// KV3_FOCUS_AT gives the focus at its pass and KV3_FOCUS_LOST_AT takes it at
+// its own.
 TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -3598,7 +3608,8 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
                            "--nosound", "--frames", "5"},
                           env);
     const std::string text = log(w);
-    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_EQ(o.code, 1) << text;
+    EXPECT_TRUE(has_line(text, "kv3: the run ends as failed: its mission did not load")) << text;
     // The box is titled by what is missing and names the file. Before, it was
     // titled by the mech boxes' title text ("Mech missing" in the synthetic game).
     const std::size_t answered =
@@ -3609,7 +3620,7 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
     EXPECT_TRUE(has_line(text, "kv3: focus given (KV3_FOCUS_AT)")) << text;
     EXPECT_TRUE(has_line(text, "kv3: focus lost (KV3_FOCUS_LOST_AT)")) << text;
     EXPECT_LT(text.find("kv3: focus given (KV3_FOCUS_AT)"), text.find("kv3: focus lost (KV3_FOCUS_LOST_AT)"));
-    expect_session_end(text, 0);
+    expect_session_end(text, 1);
 }
 #endif
 
@@ -5444,8 +5455,10 @@ TEST_F(Kv3Run, TheMovieViewerPlaysAScriptToItsEnd) {
 
 // The intro viewed without sound through the helper runs on the fixed-step
 // clock, a sixtieth of a second a frame: it shows its eight frames and ends
-// by itself; --frames ends it sooner; an intro whose picture has no usable
-// size is refused with its line and the viewer ends too.
+// by itself; --frames ends it sooner; it keeps its 15 pictures a second on
+// that clock (20 of the viewer's frames reach its fifth picture, clock frame
+// 4, and no further); an intro whose picture has no usable size is refused
+// with its line and the viewer ends too.
 TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
     KV3_NEED_DISPLAY();
     struct Case {
@@ -5453,14 +5466,17 @@ TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
         const char* frames;
         AviPatch patch;
         const char* line;  // in the log
+        const char* beyond;  // not in the log (empty: no check)
     };
     const Case cases[] = {
-        {"to its end", "400", {}, ", shown 7 ("},
-        {"cut by --frames", "6", {}, ", shown 0 ("},
+        {"to its end", "400", {}, ", shown 7 (", ""},
+        {"cut by --frames", "6", {}, ", shown 0 (", ""},
+        {"its rate", "20", {}, ": clock frame 4, ", ": clock frame 5, "},
         {"height INT_MIN",
          "400",
          {{}, {}, 0x80000000u},
-         "INTRO.AVI refused: its picture is 64 x -2147483648 pixels"},
+         "INTRO.AVI refused: its picture is 64 x -2147483648 pixels",
+         ""},
     };
     time_limit = "60";
     int n = 0;
@@ -5478,6 +5494,9 @@ TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
         const std::size_t ended = text.find("kv3: movie INTRO: ");
         ASSERT_NE(ended, std::string::npos) << text;
         EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        if (*c.beyond != '\0') {
+            EXPECT_EQ(text.find(c.beyond), std::string::npos) << text;
+        }
         if (std::string(c.frames) == "6") {
             // Six of the viewer's frames reach no further than the intro's fifth.
             EXPECT_EQ(text.find(", shown 5 ("), std::string::npos) << text;
@@ -7991,14 +8010,17 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
     const Case cases[] = {
         {"script fan-out", "", true, {"--mission", "c1m1", "--frames", "3"},
          {"kv3: interp: c1.gs stopped: more than 250000 lines run for one script (at x.gs)",
-          "kv3: interp: source x.gs refused: scripts are nested 32 deep already", "kv3: the mission load failed"},
-         0},
+          "kv3: interp: source x.gs refused: scripts are nested 32 deep already", "kv3: the mission load failed",
+          "kv3: the unattended run ends at the message box [Mission files missing]: nobody is there to answer it"},
+         1},
         {"a box nobody answers", "vexa", false, {"--mission", "c1m1", "--frames", "3"},
          {"kv3: message box: [Mech missing] The model of the mech vexa is missing.",
           "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
          1},
         {"a launch that made no mech", "", false, {"--mission", "ia99999999999w99999999999", "--frames", "30"},
-         {"kv3: the mission's launch made no mech for the player: counted as a failed load"}, 0},
+         {"kv3: the mission's launch made no mech for the player: counted as a failed load",
+          "kv3: the run ends as failed: its mission did not load"},
+         1},
         {"--shot-frame-ingame", "", false, {"--frames", "60", "--shot-frame-ingame", "50", "--shot", "s.bmp"},
          {"kv3: --shot-frame-ingame 50 not reached: no multiplayer mission was entered through the menus in 60 "
           "frames"},
@@ -8046,6 +8068,159 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
         std::printf("[ case ] %s: %.1f s, write folder %ju bytes, code %d\n", c.name, seconds, bytes, o.code);
         ++n;
     }
+}
+
+// Damaged archives of the synthetic game under an unattended mission run:
+// the mech library, the motions, the reader's and the mission's own archive,
+// each cut short at several places, with bytes flipped, its footer's count at
+// INT_MAX or INT_MIN, a footer of another version, and its first record's
+// offset or size at INT_MIN or INT_MAX. Every run ends by itself with the
+// line that names the damage and the right code (a mission that still played
+// 0, one that could not 1), no sanitizer report, the game folder untouched.
+TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
+    KV3_NEED_DISPLAY();
+    enum class Damage { cut_third, cut_in_index, cut_in_footer, flip_data, flip_index, count_max, count_min,
+                        footer_version, record_size_max, record_offset_min };
+    struct Case {
+        const char* file;
+        Damage damage;
+        int code;
+        std::string line;  // a whole line of the log; GAME/ is the game folder
+    };
+    // What each damage of a footer says after the archive's name.
+    const std::string no_footer = "is damaged or no archive (it does not end in an archive's footer)";
+    const std::string counts = "is damaged (its footer counts more index records than the file holds; cut short?)";
+    const std::string mechlib = "kv3: qbd\\mechlib.qbd ";
+    const std::string no_models = ": the mechs have no models";
+    const std::string no_library = "kv3: qbd\\mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
+    const std::string motion = "kv3: qbd/motion.qbd ";
+    const std::string no_motions = ": its motions are not read";
+    const std::string reader = "kv3: GAME/qbd/reader.qbd ";
+    const std::string mission = "kv3: qbd\\c1\\readerm1.qbd: ";
+    const std::string played = "kv3: launched the brul: ";  // the start of the line
+    const Case cases[] = {
+        {"qbd/mechlib.qbd", Damage::cut_third, 1, mechlib + no_footer + no_models},
+        {"qbd/mechlib.qbd", Damage::cut_in_index, 1, mechlib + no_footer + no_models},
+        {"qbd/mechlib.qbd", Damage::cut_in_footer, 1, mechlib + no_footer + no_models},
+        {"qbd/mechlib.qbd", Damage::flip_data, 0, played},
+        {"qbd/mechlib.qbd", Damage::flip_index, 1, no_library},
+        {"qbd/mechlib.qbd", Damage::count_max, 1, mechlib + counts + no_models},
+        {"qbd/mechlib.qbd", Damage::count_min, 1, mechlib + counts + no_models},
+        {"qbd/mechlib.qbd", Damage::footer_version, 1, mechlib + no_footer + no_models},
+        {"qbd/mechlib.qbd", Damage::record_size_max, 1, no_library},
+        {"qbd/mechlib.qbd", Damage::record_offset_min, 1, no_library},
+        {"qbd/motion.qbd", Damage::cut_third, 0, motion + no_footer + no_motions},
+        {"qbd/motion.qbd", Damage::cut_in_index, 0, motion + no_footer + no_motions},
+        {"qbd/motion.qbd", Damage::cut_in_footer, 0, motion + no_footer + no_motions},
+        {"qbd/motion.qbd", Damage::flip_data, 0, played},
+        {"qbd/motion.qbd", Damage::flip_index, 0, played},
+        {"qbd/motion.qbd", Damage::count_max, 0, motion + counts + no_motions},
+        {"qbd/motion.qbd", Damage::count_min, 0, motion + counts + no_motions},
+        {"qbd/motion.qbd", Damage::footer_version, 0, motion + no_footer + no_motions},
+        {"qbd/motion.qbd", Damage::record_size_max, 0, played},
+        {"qbd/motion.qbd", Damage::record_offset_min, 0, played},
+        {"qbd/reader.qbd", Damage::cut_third, 1, reader + no_footer},
+        {"qbd/reader.qbd", Damage::cut_in_index, 1, reader + no_footer},
+        {"qbd/reader.qbd", Damage::cut_in_footer, 1, reader + no_footer},
+        {"qbd/reader.qbd", Damage::flip_data, 0, played},
+        {"qbd/reader.qbd", Damage::flip_index, 0, played},
+        {"qbd/reader.qbd", Damage::count_max, 1, reader + counts},
+        {"qbd/reader.qbd", Damage::count_min, 1, reader + counts},
+        {"qbd/reader.qbd", Damage::footer_version, 1, reader + no_footer},
+        {"qbd/reader.qbd", Damage::record_size_max, 0, played},
+        {"qbd/reader.qbd", Damage::record_offset_min, 0, played},
+        {"qbd/c1/readerm1.qbd", Damage::cut_third, 1, mission + no_footer},
+        {"qbd/c1/readerm1.qbd", Damage::cut_in_index, 1, mission + no_footer},
+        {"qbd/c1/readerm1.qbd", Damage::cut_in_footer, 1, mission + no_footer},
+        {"qbd/c1/readerm1.qbd", Damage::flip_data, 0, played},
+        {"qbd/c1/readerm1.qbd", Damage::flip_index, 1, "kv3: the launch made no mech"},
+        {"qbd/c1/readerm1.qbd", Damage::count_max, 1, mission + counts},
+        {"qbd/c1/readerm1.qbd", Damage::count_min, 1, mission + counts},
+        {"qbd/c1/readerm1.qbd", Damage::footer_version, 1, mission + no_footer},
+        {"qbd/c1/readerm1.qbd", Damage::record_size_max, 0, played},
+        {"qbd/c1/readerm1.qbd", Damage::record_offset_min, 1,
+         mission + "its entry aiv.qrd lies outside the archive's data (at -2147483648), not read"},
+    };
+    // How a run that could not play its mission ends, by the archive.
+    const std::map<std::string, std::string> failed_end = {
+        {"qbd/mechlib.qbd", "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
+        {"qbd/reader.qbd", "kv3: [Korvash Test] The detail settings are missing."},
+        {"qbd/c1/readerm1.qbd", "kv3: the run ends as failed: its mission did not load"},
+    };
+    const fs::path game = dir / "game";
+    kv3test::write_game_folder(game, kv3test::GameFolderOptions{});
+    const auto listing = [&game] {
+        std::map<std::string, std::uintmax_t> files;
+        for (const auto& e : fs::recursive_directory_iterator(game))
+            if (e.is_regular_file()) files[fs::relative(e.path(), game).string()] = e.file_size();
+        return files;
+    };
+    const auto damaged = [](std::string b, Damage damage) {
+        const auto put = [&b](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        };
+        std::uint32_t count = 0;
+        for (int i = 0; i < 4; ++i) count |= std::uint32_t{static_cast<unsigned char>(b[b.size() - 4 + i])} << (8 * i);
+        const std::size_t index = b.size() - 8 - 148 * std::size_t{count};
+        switch (damage) {
+            case Damage::cut_third: return b.substr(0, b.size() / 3);
+            case Damage::cut_in_index: return b.substr(0, index + 74);
+            case Damage::cut_in_footer: return b.substr(0, b.size() - 4);
+            case Damage::flip_data:
+            case Damage::flip_index: {
+                const std::size_t from = damage == Damage::flip_data ? index / 2 : index;
+                for (std::size_t i = from; i < from + 148 && i < b.size(); ++i) b[i] = static_cast<char>(~b[i]);
+                return b;
+            }
+            case Damage::count_max: put(b.size() - 4, 0x7fffffffu); return b;
+            case Damage::count_min: put(b.size() - 4, 0x80000000u); return b;
+            case Damage::footer_version: put(b.size() - 8, 0x7fffffffu); return b;
+            case Damage::record_size_max: put(index + 4, 0x7fffffffu); return b;
+            case Damage::record_offset_min: put(index, 0x80000000u); return b;
+        }
+        return b;
+    };
+    const auto before = listing();
+    time_limit = "90";
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.file) + " #" + std::to_string(static_cast<int>(c.damage));
+        SCOPED_TRACE(name);
+        const std::string whole = kv3test::read_file(game / c.file);
+        kv3test::write_file(game / c.file, damaged(whole, c.damage));
+        const std::string w = (dir / ("w" + std::to_string(n))).string();
+        const auto began = std::chrono::steady_clock::now();
+        const Outcome o = run({"--write-dir", w, "--install", game.string(), "--hidden", "--nosound", "--frame-ms", "33",
+                               "--window", kSmallWindow, "--mission", "c1m1", "--frames", "3"},
+                              kSessionEnv, std::to_string(n));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        kv3test::write_file(game / c.file, whole);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, c.code) << text;
+        std::string line = c.line;
+        if (const std::size_t at = line.find("GAME/"); at != std::string::npos) line.replace(at, 5, game.string() + "/");
+        if (line == played) {
+            EXPECT_NE(text.find("\n" + line), std::string::npos) << text;
+        } else {
+            EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        }
+        if (c.code != 0) {
+            EXPECT_TRUE(has_line(text, failed_end.at(c.file))) << text;
+        }
+        EXPECT_TRUE(closed_with(text, c.code)) << text;
+        for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"}) {
+            EXPECT_EQ(text.find(report), std::string::npos) << text;
+            EXPECT_EQ(o.err.find(report), std::string::npos) << o.err;
+        }
+        std::uintmax_t bytes = 0;
+        for (const auto& e : fs::recursive_directory_iterator(w))
+            if (e.is_regular_file()) bytes += e.file_size();
+        EXPECT_LT(bytes, std::uintmax_t{1} << 20);
+        EXPECT_LT(seconds, 60.0);
+        std::printf("[ case ] %s: %.1f s, write folder %ju bytes, code %d\n", name.c_str(), seconds, bytes, o.code);
+        ++n;
+    }
+    EXPECT_EQ(listing(), before);
 }
 
 #ifdef KV3_TEST_DOORS

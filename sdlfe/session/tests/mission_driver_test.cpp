@@ -182,8 +182,9 @@ TEST_F(MissionDriver, FramesCountFromTheFirstDrawnMissionFrameOrWithShotAnyFromT
     }
 }
 
-// Differs from the old game: a mission whose load failed still ends its run.
-TEST_F(MissionDriver, AFailedLoadStillEndsTheRunByItsFrames) {
+// Differs from the old game: a mission whose load failed still ends its run
+// by its frames, as failed, with its line said once.
+TEST_F(MissionDriver, AFailedLoadEndsTheRunByItsFramesAsFailed) {
     sdlfe::Args args;
     args.frames = 5;
     DriverRun run(args);
@@ -192,8 +193,13 @@ TEST_F(MissionDriver, AFailedLoadStillEndsTheRunByItsFrames) {
     EXPECT_EQ(run.until_stop(50), 50);
     EXPECT_FALSE(run.stop);
     run.world.load_failed = true;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(run.until_stop(50), 5);
+    run.driver(0);
+    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(run.stop);
+    EXPECT_EQ(run.world.ended_with, std::vector<int>{1});
+    EXPECT_EQ(out, "kv3: the run ends as failed: its mission did not load\n");
 }
 
 // A state print armed for a mission that is over before its step (here a

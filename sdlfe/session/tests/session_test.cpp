@@ -54,6 +54,53 @@ TEST(SessionStepClock, EveryReadingAdvancesASixtiethAndTheReadClockDoesNot) {
     EXPECT_EQ(read.ticks_ms(), 9999u);
 }
 
+// A movie's loop on the real clock waits for its next picture after a step
+// that showed none, never past it, and not at all after one that presented.
+TEST(SessionMovieWait, AStepWithoutAPictureWaitsForTheNextOne) {
+    struct Case {
+        double next_s, now_s;
+        bool presented;
+        std::uint32_t ms;
+    };
+    const Case cases[] = {
+        {1.0 + 1.0 / 15.0, 1.0, false, 67},  // a 15-a-second movie just after a picture
+        {1.060, 1.059, false, 1},            // its picture one millisecond away
+        {1.0, 1.5, false, 1},                // a picture already due (the sound clock leads): no spin
+        {-1.0, 1.0, false, 5},               // an action that cannot say
+        {30.0, 1.0, false, 100},             // a long wait in short steps, keys still read
+        {1.0 + 1.0 / 15.0, 1.0, true, 0},    // the step presented a frame
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdlfe::session::movie_wait_ms(c.next_s, c.now_s, c.presented), c.ms) << c.next_s << " " << c.now_s;
+}
+
+// Viewed without sound, a movie's step clock reads a sixtieth of a second a
+// step; the pace holds those readings to the wall clock, so that sixty steps
+// (fifteen pictures of a 15-a-second movie) last a second on the screen as
+// on the movie's clock, however fast the frames are drawn.
+TEST(SessionMoviePace, TheStepClocksReadingsKeepTheWallClocksPace) {
+    sdlfe::session::StepClock step;
+    sdlfe::session::MoviePace pace;
+    std::uint64_t wall = 5000;
+    std::uint64_t waited = 0;
+    EXPECT_EQ(pace.wait_ms(static_cast<double>(step.ticks_ms()), wall), 0u);
+    for (int i = 1; i < 61; ++i) {
+        wall += 2;  // a step drawn in 2 ms
+        const std::uint32_t ms = pace.wait_ms(static_cast<double>(step.ticks_ms()), wall);
+        wall += ms;
+        waited += ms;
+    }
+    // Sixty readings after the first: a second on the movie's clock and on the wall.
+    EXPECT_NEAR(static_cast<double>(wall - 5000), 1000.0, 1.0);
+    EXPECT_NEAR(static_cast<double>(waited), 1000.0 - 120.0, 1.0);
+    // Frames slower than the movie: no wait, and after a long stall no rush to catch up.
+    wall += 5000;
+    EXPECT_EQ(pace.wait_ms(static_cast<double>(step.ticks_ms()), wall), 0u);
+    const std::uint32_t next = pace.wait_ms(static_cast<double>(step.ticks_ms()), wall);
+    EXPECT_GE(next, 16u);
+    EXPECT_LE(next, 17u);
+}
+
 TEST(SessionWindowMode, TheCommandLineDecidesTheThreeFlags) {
     struct Case {
         const char* name;
