@@ -318,7 +318,7 @@ TEST_F(NodeWindows, AddVehSavesAivQrdIntoTheCopysArchive) {
     EXPECT_EQ(names_of(saved_aiv), (std::vector<std::string>{"player", "truck_01"}));
     EXPECT_EQ(Saves::aiv(), saved_aiv);  // the working copy
     EXPECT_NE(
-        editor_message_line().find("truck_01 on net 7: not made; Saved to mods\\copy\\qbd\\w1\\mission.qbd"),
+        editor_message_line().find("truck_01 on net 7: not made; Saved to mods/copy/qbd/w1/mission.qbd"),
         std::string::npos)
         << editor_message_line();
     leave_editor_saves();
