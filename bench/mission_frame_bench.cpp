@@ -696,7 +696,9 @@ void BM_PlainSdlMissionFrame(benchmark::State& state) {
     const auto vertex_bytes =
         static_cast<std::uint32_t>(frame.vertices.size() * sizeof(platform::Render3DVertex));
     Plain plain(display.device);
-    plain.anisotropy = sdlfe::anisotropy_wanted(std::getenv("KV3_GPU_ANISOTROPY"));
+    // The renderer's own level where the variable gives none.
+    const float forced = sdlfe::anisotropy_wanted(std::getenv("KV3_GPU_ANISOTROPY"));
+    plain.anisotropy = forced >= 0.0f ? forced : 8.0f;
     std::string failed = plain.make(display.window, vertex_bytes);
     for (std::size_t i = 0; i < r.frame_begins && failed.empty(); ++i)
         failed = plain.add_texture(r.calls[i].id, r.calls[i]);

@@ -460,6 +460,7 @@ GfxAudioScreen::GfxAudioScreen(GameEngine* facade, std::int32_t screen_handle, s
 }
 
 GfxAudioScreen::~GfxAudioScreen() {
+    remove(&filtering_note);
     for (qtwod::Object2D* o : std::initializer_list<qtwod::Object2D*>{
              &music, &effects, &shadows, &self_shadows, &lighting, &resolution, &device, &textures, &sound_quality,
              &object_detail, &special_effects, &accept, &back, &lines_image, &lines1_image}) {
@@ -527,12 +528,39 @@ void GfxAudioScreen::fill_textures(std::int32_t d) {
         if (caps(0x4) && mb > 7) textures.table.emplace_back(21, 3);
     }
     textures.fill_items();
+    show_filtering();
     const std::int32_t level = engine->texture_memory();
     if (level != 0) {
         textures.show_value(level);
     } else {
         textures.select(textures.count() - 1);
     }
+}
+
+void GfxAudioScreen::show_filtering() {
+    remove(&filtering_note);
+    if (engine == nullptr || !engine->texture_filtering) return;
+    // The renderer takes the level an item asks for or, past what the device
+    // affords, the most it affords: the same for every item it lowers.
+    float most = -1.0f;
+    for (const auto& item : textures.table) {
+        const GameEngine::TextureFiltering f = engine->texture_filtering(item.second);
+        if (f.taken < f.asked) most = std::max(most, f.taken);
+    }
+    if (most < 0.0f) return;
+    if (qtwod::Host* host = qtwod::current_host())
+        filtering_note.select_font_forced(host->font_by_name("ia_dark_grey"));
+    filtering_note.printf("filtered %gx at most here", static_cast<double>(most));
+    filtering_note.layout();
+    // Right of the cycle's arrow, on its row.
+    qtwod::Rect arrow{};
+    if (textures.right_arrow) {
+        textures.right_arrow->bounds(&arrow);
+    } else {
+        textures.bounds(&arrow);
+    }
+    filtering_note.move_to(arrow.right + 20, textures.y() + 2);
+    add(&filtering_note);
 }
 
 void GfxAudioScreen::device_update(std::int32_t d) {

@@ -202,6 +202,10 @@ public:
     // the same size that the list leaves out.
     void show_resolution(std::int32_t n);
     void fill_textures(std::int32_t device);
+    // Beside TEXTURES, the most the renderer filters the textures with where
+    // that is less than the items ask (a device that would take far longer
+    // frames); nothing where it filters as they ask.
+    void show_filtering();
     // The selected device (the kept one without a selection).
     std::int32_t chosen_device() const;
 
@@ -222,6 +226,7 @@ public:
     StateBackButton back;
     qtwod::Image lines_image;
     qtwod::Image lines1_image;
+    qtwod::Text filtering_note;
     std::int32_t kept_device = 0;
     const std::uint32_t owner;
 };

@@ -1347,6 +1347,16 @@ public:
     std::function<std::unique_ptr<ForceEffects>(platform::ForceDevice*)> make_force_effects;
     ForceEffects* force_effects() const { return force_bank_.get(); }
 
+    // The 3D textures' filtering at a texture level of the detail settings:
+    // the anisotropy the level asks for and the one the renderer takes on
+    // this device (less where that level would cost it far longer frames).
+    struct TextureFiltering {
+        float asked = 0.0f;
+        float taken = 0.0f;
+    };
+    // Set by the run that draws in 3D; empty elsewhere.
+    std::function<TextureFiltering(std::int32_t texture_level)> texture_filtering;
+
     // ---- Scene, effects and HUD services.
     // Slot 411: the entities' shadow pass of the frame (update_entity_shadows,
     // entity_queries.h), while the view record's draw switch is on, with the

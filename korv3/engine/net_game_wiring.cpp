@@ -491,6 +491,11 @@ void fill_net_game_ops(bool fill) {
 bool net_launch_player(VehicleRecord* vehicle) {
     if (vehicle == nullptr || !net_session_up()) return false;
     net_game_install();
+    // A network game started by the program (--host, --join) has no lobby and
+    // no menus' start to install the game session's entries: without them
+    // every player was number 0 and stood on the first spawn, inside the
+    // others' mechs. A lobby's own entries, installed at its start, are kept.
+    if (net_callbacks().player_rank == nullptr) install_lobby_entries();
     const std::vector<std::uint32_t> record =
         vehicle->config != nullptr ? vehicle->config->to_remote() : std::vector<std::uint32_t>{};
     const bool placed = net_local_mech_start(vehicle, record, 0, 0, 0);

@@ -126,23 +126,26 @@ float sharp_scale(bool screen_space, std::int32_t viewport_size, std::uint32_t t
 }
 
 float anisotropy_wanted(const char* value) {
-    constexpr float kUsual = 8.0f;
+    constexpr float kNotGiven = -1.0f;
     if (value == nullptr || *value == '\0') {
-        return kUsual;
+        return kNotGiven;
     }
     int number = 0;
     for (const char* c = value; *c != '\0'; ++c) {
         if (*c < '0' || *c > '9' || number > 16) {
-            return kUsual;
+            return kNotGiven;
         }
         number = number * 10 + (*c - '0');
     }
-    return number <= 16 ? static_cast<float>(number) : kUsual;
+    return number <= 16 ? static_cast<float>(number) : kNotGiven;
 }
 
 SdlRender3D::SdlRender3D(SDL_GPUDevice* device, SDL_Window* window)
     : device_(device), window_(window), target_format_(SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM) {
-    max_anisotropy_ = anisotropy_wanted(std::getenv("KV3_GPU_ANISOTROPY"));
+    forced_anisotropy_ = anisotropy_wanted(std::getenv("KV3_GPU_ANISOTROPY"));
+    if (forced_anisotropy_ >= 0.0f) {
+        filtering_level_ = forced_anisotropy_;
+    }
     if (device_ == nullptr) {
         SDL_SetError("no GPU device");
         std::fprintf(stderr, "SdlRender3D shaders: %s\n", SDL_GetError());
@@ -476,8 +479,11 @@ SDL_GPUSampler* SdlRender3D::sampler_for(std::uint8_t address_u, std::uint8_t ad
     // without anisotropic filtering: some drivers (the software Vulkan among
     // them) apply it even to a magnified sample at an explicit level, which
     // blurs every texel of the menus into its neighbours.
-    const std::uint32_t key =
-        static_cast<std::uint32_t>(address_u) * 256u + address_v + (sharp ? 0x10000u : 0u);
+    // The 3D samplers of each filtering level are kept apart, so a level
+    // changed in the game (the detail settings) takes effect at once.
+    const float level = sharp ? 0.0f : filtering_level_;
+    const std::uint32_t key = static_cast<std::uint32_t>(address_u) * 256u + address_v +
+                              (sharp ? 0x10000u : 0u) + (static_cast<std::uint32_t>(level) << 17);
     const auto found = samplers_.find(key);
     if (found != samplers_.end()) {
         return found->second;
@@ -492,8 +498,8 @@ SDL_GPUSampler* SdlRender3D::sampler_for(std::uint8_t address_u, std::uint8_t ad
                                                      : SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
     info.address_mode_w = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
     info.mip_lod_bias = 0.0f;  // the bias reaches the shader instead
-    info.enable_anisotropy = !sharp && max_anisotropy_ >= 1.0f;
-    info.max_anisotropy = info.enable_anisotropy ? max_anisotropy_ : 0.0f;
+    info.enable_anisotropy = level >= 1.0f;
+    info.max_anisotropy = info.enable_anisotropy ? level : 0.0f;
     info.min_lod = 0.0f;
     info.max_lod = 1000.0f;
     info.enable_compare = false;
@@ -767,6 +773,7 @@ void SdlRender3D::draw_frame_scenes() {
     if (device_ == nullptr || scene_target_ == nullptr) {
         return;
     }
+    settle_filtering();
     // The pixels that waited for these scenes reach their textures first.
     make_kept_copies();
     send_all_waiting_pixels();

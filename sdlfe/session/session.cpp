@@ -599,6 +599,24 @@ int run(const Args& args, platform::VideoForWindows* video) {
     std::optional<int> exit_status;
     SdlPump* running_pump = nullptr;
     engine.make_force_effects = &korv3::make_force_effects;
+    // The 3D textures' filtering follows the detail settings' texture level,
+    // within what the device affords.
+    if (window.renderer) {
+        SdlRender3D& renderer = *window.renderer;
+        renderer.fit_filtering_to_device = true;
+        renderer.filtering_asked = [&engine] { return filtering_for_texture_level(engine.texture_memory()); };
+        engine.texture_filtering = [&renderer](std::int32_t texture_level) {
+            const float asked = filtering_for_texture_level(texture_level);
+            return korv3::GameEngine::TextureFiltering{asked, renderer.filtering_for(asked)};
+        };
+    }
+    // The renderer outlives the engine facade it reads the level from.
+    struct FilteringReset {
+        SdlWindow& window;
+        ~FilteringReset() {
+            if (window.renderer) window.renderer->filtering_asked = nullptr;
+        }
+    } const filtering_reset{window};
     engine.mod_strings = [](qloc::TextTable& table) { return korv3::mod_strings(table.texts, table.ids, &table.ids); };
     engine.exit_hook = [&exit_status, &running_pump](std::int32_t status) {
         if (!exit_status) exit_status = status;

@@ -862,10 +862,15 @@ void write_mission(GameBuild& game) {
 
     // The network mission c1mp1 on the same world: the player's start and the
     // numbered spawns "remote_0" to "remote_3" by the pad, where each
-    // player's mech is placed by its player number, and no AI. Players 1 to
-    // 3 stand at the corners of a triangle 60 m a side, each facing its
-    // middle, so that each of three players has the two others 30 degrees
-    // either side of straight ahead; player 0 stands 100 m south of that
+    // player's mech is placed by its player number, and no AI. The host is
+    // player 1 and the joiners 2 and 3. Players 1 and 2 stand 60 m apart,
+    // each with the other some 10 degrees aside, well inside the cockpit's
+    // view of 57 degrees, so that two players see each other from the start.
+    // Player 3 stands beyond player 2, as seen from player 1: it has 1 and 2
+    // either side of straight ahead and player 1 has 2 and 3 either side;
+    // only player 2 has its back to player 3 (no three places give each of
+    // three players both others inside a view narrower than 60 degrees: the
+    // angles of their triangle make 180). Player 0 stands 100 m south of the
     // middle, facing it. The game sets each player 10 m off its spawn by its
     // number (player 1 north, 2 north-east, 3 east, 0 north-west), so each
     // spawn stands that far the other way.
@@ -873,15 +878,30 @@ void write_mission(GameBuild& game) {
     std::vector<Item> mp_records = {text("player"), list(player_record(135))};
     constexpr float kMpMiddle[2] = {kPad[0] + 90, kPad[1] - 80};
     constexpr float kSetOff[4][2] = {{-10, 10}, {0, 10}, {10, 10}, {10, 0}};
+    // Where each player stands, from the middle, and the players it faces:
+    // its heading halves the angle between them (player 2 faces a point 10 m
+    // beside player 1).
+    struct MpStand {
+        float x, z;
+        float look[2][2];
+    };
+    static constexpr MpStand kStands[4] = {{0, -100, {{0, 0}, {0, 0}}},
+                                           {-30, 0, {{30, 0}, {85, -40}}},
+                                           {30, 0, {{-30, -10}, {-30, -10}}},
+                                           {85, -40, {{-30, 0}, {30, 0}}}};
     for (std::int32_t k = 0; k < 4; ++k) {
-        // A heading h faces (-sin h, -cos h): the corner at angle a round the
-        // middle faces it with h = atan2(cos a, sin a).
-        const float pi = 3.14159265f;
-        const float a = k == 0 ? -pi / 2 : pi / 2 + 2 * pi / 3 * static_cast<float>(k - 1);
-        const float r = k == 0 ? 100.0f : 60.0f / std::sqrt(3.0f);
-        const float heading = std::atan2(std::cos(a), std::sin(a)) * 180.0f / pi;
-        std::vector<Item> spawn = head(0, kMpMiddle[0] + r * std::cos(a) - kSetOff[k][0],
-                                       kMpMiddle[1] + r * std::sin(a) - kSetOff[k][1], heading);
+        const MpStand& at = kStands[k];
+        float dx = 0, dz = 0;
+        for (const auto& look : at.look) {
+            const float lx = look[0] - at.x, lz = look[1] - at.z;
+            const float length = std::hypot(lx, lz);
+            dx += lx / length;
+            dz += lz / length;
+        }
+        // A heading h faces (-sin h, -cos h).
+        const float heading = std::atan2(-dx, -dz) * 180.0f / 3.14159265f;
+        std::vector<Item> spawn =
+            head(0, kMpMiddle[0] + at.x - kSetOff[k][0], kMpMiddle[1] + at.z - kSetOff[k][1], heading);
         spawn.insert(spawn.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
         mp_records.push_back(text("remote_" + std::to_string(k)));
         mp_records.push_back(list(spawn));

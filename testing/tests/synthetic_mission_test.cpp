@@ -578,6 +578,77 @@ TEST_F(SyntheticMission, TheVehicleRecordsNameThePlayersAndTheAisMechs) {
     }
 }
 
+// The network mission's spawns, where each player stands by its number (the
+// host 1, the joiners 2 and 3) once the game has set it 10 m off its spawn:
+// each player has the others its spawn faces well inside the cockpit's view
+// (1 rad across at 4:3), and two it faces stand far enough apart that
+// neither hides the other. Players 1 and 2 face each other, so two players
+// see each other from the start; of three, only player 2 has its back to
+// player 3 (no three places do better in a view under 60 degrees).
+TEST_F(SyntheticMission, TheNetworkSpawnsFaceThePlayersTheyAreToSee) {
+    qrdr::archives_reset();
+    for (const char* archive : {"qbd/c1/reader.qbd", "qbd/c1/readermp1.qbd", "qbd/reader.qbd"}) {
+        const char* refusal = nullptr;
+        ASSERT_TRUE(qrdr::archive_open(archive, false, &refusal))
+            << archive << ": " << (refusal ? refusal : "");
+    }
+    // The game's offsets by player number.
+    constexpr float kOffset[4][2] = {{-10, 10}, {0, 10}, {10, 10}, {10, 0}};
+    float at[4][2] = {};
+    float facing[4][2] = {};
+    {
+        // A record held keeps the file read.
+        const korv3::ai::AivRecord held;
+        ASSERT_TRUE(korv3::ai::aiv_file().loaded());
+        for (int k = 0; k < 4; ++k) {
+            float point[3] = {};
+            float heading = 0.0f;
+            const std::string name = "remote_" + std::to_string(k);
+            ASSERT_EQ(korv3::ai::aiv_start(name.c_str(), point, &heading), 1) << name;
+            at[k][0] = point[0] + kOffset[k][0];
+            at[k][1] = point[2] + kOffset[k][1];
+            // The heading (the record's degrees, read as radians) faces (-sin h, -cos h).
+            const double h = heading;
+            facing[k][0] = static_cast<float>(-std::sin(h));
+            facing[k][1] = static_cast<float>(-std::cos(h));
+        }
+    }
+    // The angle in degrees between player k's facing and the way to player j.
+    const auto aside = [&](int k, int j) {
+        const double dx = at[j][0] - at[k][0], dz = at[j][1] - at[k][1];
+        const double across = facing[k][0] * dz - facing[k][1] * dx;
+        const double along = facing[k][0] * dx + facing[k][1] * dz;
+        return std::atan2(across, along) * 180.0 / 3.14159265358979;
+    };
+    constexpr double kHalfView = 28.6;   // half of 1 rad
+    constexpr double kMechMargin = 6.0;  // half a brul's width at 60 m, and some
+    const struct {
+        int player;
+        std::vector<int> sees;
+    } views[] = {{1, {2, 3}}, {2, {1}}, {3, {1, 2}}, {0, {}}};
+    for (const auto& view : views) {
+        SCOPED_TRACE("player " + std::to_string(view.player));
+        for (const int j : view.sees) {
+            const double distance = std::hypot(at[j][0] - at[view.player][0], at[j][1] - at[view.player][1]);
+            EXPECT_LE(std::abs(aside(view.player, j)), kHalfView - kMechMargin) << "player " << j;
+            EXPECT_GT(distance, 40.0) << "player " << j;
+            EXPECT_LT(distance, 150.0) << "player " << j;
+        }
+        if (view.sees.size() == 2) {
+            EXPECT_GT(std::abs(aside(view.player, view.sees[0]) - aside(view.player, view.sees[1])),
+                      2 * kMechMargin)
+                << "one hides the other";
+        }
+    }
+    // Player 0 (a game without numbers) faces the middle of the others.
+    float middle[2] = {(at[1][0] + at[2][0] + at[3][0]) / 3, (at[1][1] + at[2][1] + at[3][1]) / 3};
+    const double to_middle =
+        std::atan2(facing[0][0] * (middle[1] - at[0][1]) - facing[0][1] * (middle[0] - at[0][0]),
+                   facing[0][0] * (middle[0] - at[0][0]) + facing[0][1] * (middle[1] - at[0][1]));
+    EXPECT_LT(std::abs(to_middle) * 180.0 / 3.14159265358979, kHalfView);
+    close_mission();
+}
+
 // The vehicle types of the records' type words and the player's settings:
 // the ground vehicle's and the field base's camera modes, the nominal gravity.
 TEST_F(SyntheticMission, TheVehicleTypesAndThePlayersSettings) {

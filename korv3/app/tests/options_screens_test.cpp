@@ -385,6 +385,43 @@ TEST_F(GfxAudioTest, WithoutADeviceListTheRenderersOwnDeviceIsOffered) {
     EXPECT_EQ(screen.device.count(), 0);
 }
 
+// Beside TEXTURES the page tells the most the renderer filters with where it
+// filters an item's textures less than the item asks; nothing otherwise, and
+// nothing where no renderer answers.
+TEST_F(GfxAudioTest, TheTexturesRowTellsTheFilteringTheDeviceAffords) {
+    const struct {
+        const char* what;
+        float most;  // the renderer's most; negative: no renderer answers
+        const char* note;
+    } cases[] = {{"a device filtering 1x at most", 1.0f, "filtered 1x at most here"},
+                 {"a device filtering 4x at most", 4.0f, "filtered 4x at most here"},
+                 {"a device filtering as asked", 16.0f, nullptr},
+                 {"no renderer", -1.0f, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx.texture_filtering = nullptr;
+        if (c.most >= 0.0f) {
+            gfx.texture_filtering = [&c](std::int32_t level) {
+                // The software device's items ask for 2 (small), 4 (medium) and 8.
+                const float asked = level == 6 ? 2.0f : level == 5 ? 4.0f : 8.0f;
+                return korv3::GameEngine::TextureFiltering{asked, std::min(asked, c.most)};
+            };
+        }
+        gfx.set_hw_card_dev(-1);
+        korv3::GfxAudioScreen screen(&gfx, 0, 0);
+        screen.exchange(false);
+        ASSERT_EQ(screen.textures.count(), 3);
+        bool shown = false;
+        for (const qtwod::Object2D* o = screen.first; o != nullptr; o = o->next)
+            shown = shown || o == &screen.filtering_note;
+        EXPECT_EQ(shown, c.note != nullptr);
+        if (c.note != nullptr) {
+            EXPECT_STREQ(screen.filtering_note.laid(), c.note);
+        }
+    }
+    gfx.texture_filtering = nullptr;
+}
+
 TEST_F(GfxAudioTest, TheResolutionIsClampedToTheDevicesRange) {
     struct Case {
         std::int32_t device;

@@ -2220,24 +2220,93 @@ std::size_t hostile_blip_pixels(const kv3test::Picture& shot, const kv3test::Are
     return red;
 }
 
-// Each side sees both other mechs: the three games' spawns stand at the
-// corners of a triangle, each facing its middle, and each player presses
-// the camera key (X) four times, from the cockpit through the modes to the
-// far chase camera, which looks over its own mech from behind: the two
-// others stand some 25 degrees either side of it, well inside the view,
-// where the cockpit has them at its very edges. A second of throttle, four
-// seconds in, sets all three walking toward the middle for some five
-// seconds, slowing down, and each game's screenshots fall in that walk, late
-// enough that the games' drift in time has brought every other mech's state
-// in (until then a copy stands where it was made). Each game's
-// first and last shot, four frames apart, show the brul's colours left and
-// right of its own mech, and they change from one to the other. Each player
-// also turns the radar to its large size (R) and its short range (Alt+R):
-// 0.5 km over its 180 pixels, where the two others, some 50 m off and 25
-// degrees either side of straight ahead, are two blips in the foes' red just
-// ahead of the centre, one either side of it (a radar on the 50 km a
-// network game's player senses at drew every mech on its centre).
-TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
+// Two games started by the program (--host, --join) into the network
+// mission: the host is player 1 and the joiner player 2, each placed at its
+// own spawn, and from there each cockpit shows the other's brul straight
+// away, some 10 degrees aside (before, every player of such a game was
+// number 0 and stood on the first spawn, inside the other's mech). The
+// joiner's shot comes later than the host's, so each shot falls while the
+// other game still plays.
+TEST_F(Kv3Run, TwoGamesSeeEachOthersMechFromTheirSpawns) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::vector<std::string> paced = {"--mission",  "c1mp1", "--windowed", "--nosound", "--fixed-clock",
+                                            "--frame-ms", "33",    "--net-bind", "127.0.0.1", "--shot-any"};
+    const std::string host_dir = (dir / "host").string();
+    const std::string join_dir = (dir / "join").string();
+    const std::string shots[2] = {(dir / "host.bmp").string(), (dir / "join.bmp").string()};
+    std::vector<std::string> host_args = {
+        "--write-dir", host_dir,     "--install", install,  "--host", "--net-port",   "0",  "--net-wait",
+        "2",           "--net-name", "Hosta",     "--shot", shots[0], "--shot-frame", "300"};
+    host_args.insert(host_args.end(), paced.begin(), paced.end());
+    Outcome host_outcome;
+    std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+    struct Joiner {
+        std::thread& t;
+        ~Joiner() {
+            if (t.joinable()) t.join();
+        }
+    } joiner{host};
+    const std::string hosting = "kv3: network: hosting on port ";
+    std::string port;
+    kv3test::wait_until([&] {
+        const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+        const std::size_t at = text.find(hosting);
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+        std::size_t end = at + hosting.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        port = text.substr(at + hosting.size(), end - at - hosting.size());
+        return true;
+    });
+    ASSERT_FALSE(port.empty());
+    std::vector<std::string> join_args = {"--write-dir",       join_dir,     "--install", install,  "--join",
+                                          "127.0.0.1:" + port, "--net-name", "Joiner",    "--shot", shots[1],
+                                          "--shot-frame",      "450"};
+    join_args.insert(join_args.end(), paced.begin(), paced.end());
+    const Outcome joined = run(join_args, kSessionEnv, "-join");
+    host.join();
+    const std::string logs[2] = {log(host_dir), log(join_dir)};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = logs[i];
+        EXPECT_TRUE(has_line(text, "kv3: network: local mech published as player " + std::to_string(i + 1) +
+                                       ", placed at its spawn"))
+            << text;
+        const std::size_t made = text.find("kv3: network: player " + std::to_string(2 - i) + "'s mech made");
+        const std::size_t wrote = text.find("kv3: wrote " + shots[i]);
+        ASSERT_NE(made, std::string::npos) << text;
+        ASSERT_NE(wrote, std::string::npos) << text;
+        EXPECT_LT(made, wrote) << text;
+        kv3test::Picture shot;
+        ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
+        // The view left of the HUD's right-hand gauges and above the MFD,
+        // whose picture of the player's own brul is in the same colours (in
+        // the 640 x 480 units of the areas).
+        const std::vector<bool> mech = brul_pixels(shot, {0, 50, 520, 310});
+        // A brul 60 m off is some 10000 pixels of 1280 x 960.
+        EXPECT_GE(std::count(mech.begin(), mech.end(), true), 4000) << "no mech in view in " << shots[i];
+    }
+    EXPECT_EQ(host_outcome.code, 0);
+    EXPECT_EQ(joined.code, 0);
+}
+
+// Each side sees the mechs its spawn faces, moving: in the cockpit, player 1
+// (the host) has players 2 and 3 some 10 degrees either side of straight
+// ahead, player 3 has 1 and 2 so, and player 2 has player 1 some 10 degrees
+// aside (its back is to player 3: no three places give each of three players
+// both others in a view under 60 degrees). A second of throttle, four seconds
+// in, sets all three walking toward each other for some five seconds,
+// slowing down, and each game's screenshots fall in that walk, late enough
+// that the games' drift in time has brought every other mech's state in
+// (until then a copy stands where it was made). Each game's first and last
+// shot, four frames apart, show the brul's colours where it faces a mech, and
+// they change from one to the other. Each player also turns the radar to its
+// large size (R) and its short range (Alt+R): 0.5 km over its 180 pixels,
+// where the mechs it faces, 60 to 120 m off, are blips in the foes' red just
+// ahead of the centre (a radar on the 50 km a network game's player senses
+// at drew every mech on its centre).
+TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
@@ -2247,8 +2316,6 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
         extra[i] = {
             "--net-soak", "--net-walk",   "4,5", "--shot",        (dir / (names[i] + ".bmp")).string(),
             "--shot-any", "--shot-frame-ingame", "240", "--shot-series", "5"};
-        for (const char* frame : {"80", "85", "90", "95"})
-            extra[i].insert(extra[i].end(), {"--tap-ingame", std::string("45@") + frame});
         // The radar's large size (R) at its short range (Alt+R).
         extra[i].insert(extra[i].end(),
                         {"--tap-ingame", "19@100", "--tap-ingame", "56@104:110", "--tap-ingame", "19@106"});
@@ -2259,14 +2326,24 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
     const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "320", "320", extra[0],
                                           {{extra[1], extra[2]}});
     expect_same_start(g, "\nkv3: soak menus game in");
-    // Left and right of the player's own mech, which the chase camera shows
-    // in the middle, between the top of the view and the foot of the MFD.
-    const kv3test::Area sides[2] = {{0, 60, 235, 260}, {405, 60, 235, 260}};
+    // The view either side of straight ahead, above the MFD (whose picture
+    // of the player's own brul is in the same colours) and left of the
+    // gauges on the right.
+    const kv3test::Area sides[2] = {{0, 50, 320, 260}, {320, 50, 200, 260}};
+    // The host's slots give each game's player number.
+    const std::size_t slots_at = g.logs[0].find("kv3: multiplayer: the game starts, slots ");
+    ASSERT_NE(slots_at, std::string::npos) << g.logs[0];
+    const std::string slots = g.logs[0].substr(slots_at, g.logs[0].find('\n', slots_at) - slots_at);
+    const std::string shown_names[3] = {"Hosta", "Jory", "Kell"};
     int radar_games = 0;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
         const std::string& text = g.logs[i];
         EXPECT_EQ(g.codes[i], 0) << text;
+        const std::size_t slot = slots.find(":" + shown_names[i]);
+        ASSERT_NE(slot, std::string::npos) << slots;
+        const int number = slots[slot - 1] - '0';
+        SCOPED_TRACE("player " + std::to_string(number));
         std::size_t made = 0;
         for (std::size_t at = text.find("'s mech made (chassis 3)"); at != std::string::npos;
              at = text.find("'s mech made (chassis 3)", at + 1))
@@ -2283,36 +2360,43 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
         SCOPED_TRACE(state != std::string::npos
                          ? text.substr(state + 1, text.find('\n', state + 1) - state - 1)
                          : std::string("no state line"));
+        const auto count = [](const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true); };
+        std::size_t sides_seen = 0;
+        std::ptrdiff_t all = 0;
+        std::size_t moved = 0;
         for (const kv3test::Area& side : sides) {
-            SCOPED_TRACE(side.x);
             const std::vector<bool> first = brul_pixels(first_shot, side);
             const std::vector<bool> last = brul_pixels(last_shot, side);
-            const auto count = [](const std::vector<bool>& m) {
-                return std::count(m.begin(), m.end(), true);
-            };
-            // A brul some 60 m off is some 10000 pixels of 1280 x 960.
-            EXPECT_GE(count(first), 2000) << "no mech on this side of " << first_file;
-            EXPECT_GE(count(last), 2000) << "no mech on this side of " << last_file;
-            std::size_t moved = 0;
+            // A brul some 60 m off is some 10000 pixels of 1280 x 960, 120 m off a quarter of that.
+            sides_seen += count(first) >= 1500 && count(last) >= 1500 ? 1 : 0;
+            all += count(last);
             for (std::size_t at = 0; at < first.size(); ++at) moved += first[at] != last[at] ? 1 : 0;
-            EXPECT_GE(moved, 100U) << "the mech on this side stands still from " << first_file << " to "
-                                   << last_file;
         }
-        // Ahead of the large radar's centre (320, 240), either side of the
-        // reticle's upright arm: the two foes' blips, in every shot taken
-        // while both others still play (a game that runs its frames faster
-        // ends sooner, and its mech goes with it).
-        const kv3test::Area blips[2] = {{288, 190, 30, 47}, {322, 190, 30, 47}};
+        // Players 1 and 3 face two mechs, one either side; player 2 one.
+        if (number == 2) {
+            EXPECT_GE(all, 1500) << "no mech in view in " << last_file;
+        } else {
+            EXPECT_EQ(sides_seen, 2U) << "a mech missing on a side of " << first_file << " or " << last_file;
+        }
+        EXPECT_GE(moved, 100U) << "the mechs in view stand still from " << first_file << " to " << last_file;
+        // Ahead of the large radar's centre (320, 240): the blips of the foes
+        // the player faces, in every shot taken while both others still play
+        // (a game that runs its frames faster ends sooner, and its mech goes
+        // with it).
+        const kv3test::Area ahead[2] = {{280, 180, 40, 58}, {320, 180, 40, 58}};
         // (The series logs its last shot.)
         const std::size_t wrote = text.find("kv3: wrote " + (dir / last_file).string());
         ASSERT_NE(wrote, std::string::npos) << text;
         if (text.find(") left\n") < wrote) continue;
         ++radar_games;
-        for (const kv3test::Area& blip : blips) {
-            SCOPED_TRACE(blip.x);
-            EXPECT_GE(hostile_blip_pixels(first_shot, blip), 16U) << "no foe's blip here in " << first_file;
-            EXPECT_GE(hostile_blip_pixels(last_shot, blip), 16U) << "no foe's blip here in " << last_file;
+        std::size_t blips_first = 0, blips_last = 0;
+        for (const kv3test::Area& blip : ahead) {
+            blips_first += hostile_blip_pixels(first_shot, blip) >= 16U ? 1 : 0;
+            blips_last += hostile_blip_pixels(last_shot, blip) >= 16U ? 1 : 0;
         }
+        const std::size_t faced = number == 2 ? 1U : 2U;
+        EXPECT_GE(blips_first, faced) << "a foe's blip missing ahead in " << first_file;
+        EXPECT_GE(blips_last, faced) << "a foe's blip missing ahead in " << last_file;
     }
     EXPECT_GE(radar_games, 1) << "every game's radar shots came after a player had left";
 }

@@ -109,14 +109,15 @@ Frame render(SdlRender3D& r, Draw draw) {
 
 class TextureTest : public ::testing::Test {};
 
-// KV3_GPU_ANISOTROPY: whole numbers 0 to 16 are taken, everything else keeps 8.
+// KV3_GPU_ANISOTROPY: whole numbers 0 to 16 are taken, everything else gives
+// none (-1), which leaves the level to the settings and the device.
 TEST(Anisotropy, TheSettingTakesWholeNumbersUpToSixteen) {
     const struct {
         const char* value;
         float wanted;
-    } cases[] = {{nullptr, 8.0f}, {"", 8.0f},   {"0", 0.0f},  {"1", 1.0f},  {"16", 16.0f},
-                 {"17", 8.0f},    {"-1", 8.0f}, {"4x", 8.0f}, {" 4", 8.0f}, {"99999999999", 8.0f},
-                 {"004", 4.0f},   {"2.5", 8.0f}};
+    } cases[] = {{nullptr, -1.0f}, {"", -1.0f},   {"0", 0.0f},   {"1", 1.0f},   {"16", 16.0f},
+                 {"17", -1.0f},    {"-1", -1.0f}, {"4x", -1.0f}, {" 4", -1.0f}, {"99999999999", -1.0f},
+                 {"004", 4.0f},    {"2.5", -1.0f}};
     for (const auto& c : cases)
         EXPECT_EQ(anisotropy_wanted(c.value), c.wanted) << (c.value != nullptr ? c.value : "(unset)");
 }
