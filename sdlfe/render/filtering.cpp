@@ -139,7 +139,7 @@ std::vector<FilteringCost> SdlRender3D::measure_filtering() {
     platform::Render3DState state;
     state.depth_write = 1;
     state.depth_always = 1;
-    SDL_GPUGraphicsPipeline* pipeline = pipeline_for(state, true);
+    SDL_GPUGraphicsPipeline* pipeline = pipeline_for(state, true, false);
 
     struct Release {
         SDL_GPUDevice* device;
