@@ -29,6 +29,11 @@ struct DrawnText {
     DrawRect rect;  // the text's picture on the screen (its box when it has one)
     bool boxed = false;
     DrawRect box;
+    // What it must stay inside: the clip it was drawn under (a view of its own
+    // toolkit gives its node's box under its clip; the 2D layer's texts are
+    // clipped to their own picture).
+    bool clipped = false;
+    DrawRect clip;
     std::int32_t need_width = 0;  // what the whole text needs
     std::int32_t need_height = 0;
     std::int32_t id = 0;  // the message library's id it was asked by, 0 for none

@@ -37,6 +37,10 @@ struct Entry {
     bool inked = false;   // a picture's shown pixels are measured: `ink` holds them
     Rect ink;
     std::uint32_t lock = 0;  // the lock it was drawn (or drawn back) in
+    const void* drawer = nullptr;  // the view that placed it, for a view of its own toolkit
+    bool framed = false;           // placed inside `frame`, else its own rectangle is its clip
+    Rect frame;
+    bool utf8 = false;             // its words are UTF-8, not single-byte
 };
 
 struct Snapshot {
@@ -106,14 +110,14 @@ std::string dialog_of(const Recorder& r, const Object2D* object) {
 
 // The game's texts are single-byte (Windows-1252); JSON wants UTF-8, so every
 // byte above 127 is written as the code point of the same number.
-void put_string(std::string& out, std::string_view s) {
+void put_string(std::string& out, std::string_view s, bool utf8 = false) {
     out += '"';
     for (const char c : s) {
         const auto b = static_cast<unsigned char>(c);
         if (b == '"' || b == '\\') {
             out += '\\';
             out += c;
-        } else if (b < 0x20 || b >= 0x7F) {
+        } else if (b < 0x20 || b == 0x7F || (b > 0x7F && !utf8)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(b));
             out += hex;
@@ -182,7 +186,7 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
         put_string(out, e.kind == Entry::text ? "text" : "picture");
         if (e.kind == Entry::text) {
             put_key(out, "text");
-            put_string(out, e.words);
+            put_string(out, e.words, e.utf8);
             put_key(out, "font");
             put_string(out, e.font);
             put_int(out, "size", e.size);
@@ -206,7 +210,7 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
                 out += "null";
             }
             put_key(out, "clip");
-            put_rect(out, e.rect);
+            put_rect(out, e.framed ? e.frame : e.rect);
             char need[48];
             std::snprintf(need, sizeof need, "[%d,%d]", e.need_w, e.need_h);
             put_key(out, "need");
@@ -441,6 +445,52 @@ void text_drawn(FontText& text, std::int32_t left) {
 void text_id_asked(const FontText* text, std::int32_t id, bool found) {
     if (g_recorder == nullptr || text == nullptr) return;
     g_recorder->text_ids[text] = {id, found};
+}
+
+void placing_begins(const void* drawer) {
+    if (g_recorder == nullptr || drawer == nullptr) return;
+    std::erase_if(g_recorder->entries, [drawer](const Entry& e) { return e.drawer == drawer; });
+}
+
+void text_placed(const void* drawer, const PlacedText& text) {
+    if (g_recorder == nullptr || text.words.empty()) return;
+    Entry e;
+    e.kind = Entry::text;
+    e.drawer = drawer;
+    e.words = text.words;
+    e.utf8 = true;
+    e.font = text.font;
+    e.size = text.size;
+    e.rect = text.rect;
+    e.framed = true;
+    e.frame = text.frame;
+    // Its picture is the whole text: the frame tells whether it is cut.
+    e.need_w = text.rect.right - text.rect.left;
+    e.need_h = text.rect.bottom - text.rect.top;
+    e.control = text.control;
+    e.dialog = text.dialog;
+    e.lock = g_recorder->locks;
+    g_recorder->entries.push_back(std::move(e));
+}
+
+void button_placed(const void* drawer, const Rect& rect, const std::string& control, const std::string& dialog) {
+    if (g_recorder == nullptr || rect.right <= rect.left || rect.bottom <= rect.top) return;
+    Entry e;
+    e.kind = Entry::picture;
+    e.drawer = drawer;
+    e.rect = rect;
+    e.words = "button";
+    e.button = true;
+    e.control = control;
+    e.dialog = dialog;
+    e.lock = g_recorder->locks;
+    g_recorder->entries.push_back(std::move(e));
+}
+
+void panel_placed(const void* drawer, const Rect& rect) {
+    if (g_recorder == nullptr) return;
+    std::erase_if(g_recorder->entries,
+                  [drawer, &rect](const Entry& e) { return e.drawer != drawer && covered(e.rect, rect); });
 }
 
 TextDrawing::TextDrawing() {

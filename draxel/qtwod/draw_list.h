@@ -94,6 +94,32 @@ void text_drawn(FontText& text, std::int32_t left);
 // lacks the text.
 void text_id_asked(const FontText* text, std::int32_t id, bool found);
 
+// ---- What a view with a toolkit of its own tells the list (the launcher,
+// the setup menu): it draws its whole screen each time, so each of its
+// drawings starts by forgetting what the same drawer placed before.
+
+// A text placed by such a view: its words as drawn (after any fitting or
+// shortening, UTF-8), its face and pixel size, the rectangle its letters'
+// picture takes on the screen, and the frame it must stay inside (its node's
+// box under the clip it was drawn with).
+struct PlacedText {
+    std::string words;
+    std::string font;
+    std::int32_t size = 0;
+    Rect rect;
+    Rect frame;
+    std::string control;
+    std::string dialog;
+};
+
+void placing_begins(const void* drawer);
+void text_placed(const void* drawer, const PlacedText& text);
+// A button of such a view: what lies over it is over a control.
+void button_placed(const void* drawer, const Rect& rect, const std::string& control, const std::string& dialog);
+// An opaque panel of such a view over what the screen showed: the entries
+// it covers wholly are hidden.
+void panel_placed(const void* drawer, const Rect& rect);
+
 // While a text draws its own picture, that drawing is the text's, not a
 // picture's.
 class TextDrawing {
