@@ -380,7 +380,14 @@ for screen in $screens; do
   prepare "$name"
   file=$runs/$name/$name.bmp
   launch "$name" --launcher-shot "$file" --launcher-screen "$screen"
-  finish "$name" $? "$file"
+  code=$?
+  # The door build writes the launcher's draw list beside its --launcher-shot.
+  if [ -n "$doors" ]; then
+    door=1 prepare "$name"
+    door=1 launch "$name" --launcher-shot "$runs/$name/door/$name.bmp" --launcher-screen "$screen"
+    door_judge "$name"
+  fi
+  finish "$name" $code "$file"
 done
 
 # Two screens with the same picture: one of them did not reach its screen,

@@ -233,6 +233,48 @@ TEST(DrawList, PicturesNotFoundAreListedOnce) {
     EXPECT_EQ(count(lines, R"({"kind":"picture","name":"map_c1","found":false})"), 1u) << lines;
 }
 
+// A view of its own toolkit (the launcher's) lists its texts with the frame
+// they must stay in as their clip, its UTF-8 words as they are, and forgets
+// what it placed when it draws again; an opaque panel of it hides the 2D
+// layer's texts under it.
+TEST(DrawList, AViewsPlacedTextsKeepTheirFramesAndGoWhenItDrawsAgain) {
+    ListHost host;
+    const int view = 0;
+    qtwod::FontText under("CAMPAIGN", 40, 60);
+    under.draw(0.0f);
+    qtwod::FontText beside("QUIT", 500, 400);
+    beside.draw(0.0f);
+    draw_list::placing_begins(&view);
+    draw_list::panel_placed(&view, qtwod::Rect{0, 0, 300, 200});
+    draw_list::button_placed(&view, qtwod::Rect{612, 80, 822, 114}, "button 0", "launcher:main");
+    draw_list::PlacedText line;
+    line.words = "Ready \xC2\xB7 v1.11.0";
+    line.font = "launcher body";
+    line.size = 13;
+    line.rect = qtwod::Rect{96, 89, 190, 105};
+    line.frame = qtwod::Rect{96, 89, 480, 103};
+    line.control = "panel line";
+    line.dialog = "launcher:main";
+    draw_list::text_placed(&view, line);
+    std::string lines = host.lines();
+    EXPECT_EQ(lines.find("CAMPAIGN"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("QUIT"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find(R"(\u00c2)"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"text\":\"Ready \xC2\xB7 v1.11.0\",\"font\":\"launcher body\",\"size\":13,"
+                         "\"rect\":[96,89,190,105],\"box\":null,\"clip\":[96,89,480,103],\"need\":[94,16],"
+                         "\"control\":\"panel line\",\"dialog\":\"launcher:main\""),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find(R"("name":"button","button":true,"rect":[612,80,822,114],"control":"button 0")"),
+              std::string::npos)
+        << lines;
+    draw_list::placing_begins(&view);
+    lines = host.lines();
+    EXPECT_EQ(lines.find("Ready"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("button 0"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("QUIT"), std::string::npos) << lines;
+}
+
 TEST(DrawList, NothingIsKeptWhileNotRecording) {
     qtwod_test::TextHost host;
     ASSERT_FALSE(draw_list::recording());

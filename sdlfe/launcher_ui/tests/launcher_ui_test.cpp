@@ -260,7 +260,9 @@ TEST_F(LauncherView, AGamePagesOwnButtonsAreDrawnWhereTheyArePressed) {
                 EXPECT_GT(b->rect.w, 0.0f);
                 EXPECT_GE(b->rect.x, 0.0f);
                 EXPECT_LE(b->rect.x + b->rect.w, 854.0f);
-                if (rows != nullptr) EXPECT_GE(b->rect.y, rows->rect.y + rows->rect.h) << "inside the rows";
+                if (rows != nullptr) {
+                    EXPECT_GE(b->rect.y, rows->rect.y + rows->rect.h) << "inside the rows";
+                }
                 EXPECT_LE(b->rect.y + b->rect.h, back->rect.y) << "over the foot";
                 ui.mouse_move((b->rect.x + b->rect.w / 2) * scale, (b->rect.y + b->rect.h / 2) * scale);
                 EXPECT_EQ(ui.hovered_button(), index);
