@@ -275,6 +275,48 @@ TEST(DrawList, AViewsPlacedTextsKeepTheirFramesAndGoWhenItDrawsAgain) {
     EXPECT_NE(lines.find("QUIT"), std::string::npos) << lines;
 }
 
+// A view laid over the whole screen from a larger picture (the setup menu's
+// window pixels over the 640 x 480 screen) lands on the screen's pixels; its
+// panel hides a button wholly under it, and leaves in sight only the part of
+// one it covers across a side. What it placed outlasts the 2D layer's clear
+// and goes when the view does.
+TEST(DrawList, AViewsPlacesAreMappedOntoTheScreenAndItsPanelCoversTheGame) {
+    ListHost host;
+    qimg::Image* button = host.named("mm_0", 200, 36);
+    host.draw_picture(button, 20, 50, 0, nullptr);
+    qimg::Image* wide = host.named("mm_2", 200, 36);
+    host.draw_picture(wide, 420, 150, 0, nullptr);
+    const int view = 0;
+    draw_list::placing_begins(&view);
+    draw_list::view_size(&view, 1280, 960);
+    draw_list::panel_placed(&view, qtwod::Rect{0, 90, 1100, 650});
+    draw_list::PlacedText tab;
+    tab.words = "UPDATES";
+    tab.rect = qtwod::Rect{202, 333, 285, 357};
+    tab.frame = qtwod::Rect{181, 322, 410, 366};
+    draw_list::text_placed(&view, tab);
+    draw_list::screen_cleared();
+    std::string lines = host.lines();
+    // The menu's panel reaches x 550 of the screen: mm_0 under it is hidden,
+    // mm_2 shows from there to its right edge.
+    EXPECT_EQ(lines.find("mm_0"), std::string::npos) << lines;
+    lines = draw_list::json_lines(640, 480, 7);
+    EXPECT_NE(lines.find(R"("text":"UPDATES")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("rect":[101,166,143,179],"box":null,"clip":[90,161,205,183],"need":[42,13])"),
+              std::string::npos)
+        << lines;
+    host.draw_picture(wide, 420, 150, 0, nullptr);
+    lines = host.lines();
+    EXPECT_NE(lines.find(R"("name":"mm_2","button":false,"rect":[420,150,620,186],"ink":[550,150,620,186])"),
+              std::string::npos)
+        << lines;
+    draw_list::view_gone(&view);
+    lines = host.lines();
+    EXPECT_EQ(lines.find("UPDATES"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("name":"mm_2","button":false,"rect":[420,150,620,186])"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("[550,150,"), std::string::npos) << lines;
+}
+
 TEST(DrawList, NothingIsKeptWhileNotRecording) {
     qtwod_test::TextHost host;
     ASSERT_FALSE(draw_list::recording());
