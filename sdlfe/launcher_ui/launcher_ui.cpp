@@ -220,7 +220,10 @@ public:
     float lines(int parent, float x, float y, float w, const std::vector<UiLine>& ls, float step,
                 std::size_t most) {
         for (std::size_t k = 0; k < ls.size() && k < most; ++k) {
-            fit(parent, {x, y, w, step}, ls[k].text, "line_size", true, -1, ls[k].keep,
+            // A game's description was wrapped into its lines at 12 pixels:
+            // a line wider at the lines' own size is drawn at 12, not cut.
+            const double least = ls[k].kind == "soft" ? 12 : -1;
+            fit(parent, {x, y, w, step}, ls[k].text, "line_size", true, least, ls[k].keep,
                 ls[k].kind.empty() ? std::vector<std::string>{"line"}
                                    : std::vector<std::string>{"line", ls[k].kind});
             y += step;
