@@ -18,8 +18,8 @@
 # screen that passes fails the tour too, until its row goes.
 #
 # --check DOORS runs every screen a second time on DOORS, a build with the test
-# doors (build/dev), which writes what its 2D layer drew at the shot
-# (KV3_TEST_DRAW_LIST), and checks that list (kv3picture --check: format
+# doors (build/dev), which writes what its 2D layer, the setup menu and the
+# launcher's view drew at the shot (KV3_TEST_DRAW_LIST), and checks that list (kv3picture --check: format
 # markers left in texts, texts cut by their boxes or over each other or over
 # another control, things outside the screen, texts the message library lacks,
 # pictures not found). The pictures stay DIR's. A finding fails the screen
@@ -380,7 +380,14 @@ for screen in $screens; do
   prepare "$name"
   file=$runs/$name/$name.bmp
   launch "$name" --launcher-shot "$file" --launcher-screen "$screen"
-  finish "$name" $? "$file"
+  code=$?
+  # The door build writes the launcher's draw list beside its --launcher-shot.
+  if [ -n "$doors" ]; then
+    door=1 prepare "$name"
+    door=1 launch "$name" --launcher-shot "$runs/$name/door/$name.bmp" --launcher-screen "$screen"
+    door_judge "$name"
+  fi
+  finish "$name" $code "$file"
 done
 
 # Two screens with the same picture: one of them did not reach its screen,

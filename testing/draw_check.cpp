@@ -54,6 +54,14 @@ bool within(const DrawRect& r, const DrawRect& outer) {
     return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom;
 }
 
+// Inside but for a strip of a font's descent or leading: a line's cell may
+// stand a pixel or two over a tight frame without a letter crossing it.
+bool within_by_slack(const DrawRect& r, const DrawRect& outer) {
+    constexpr std::int32_t kSlack = 3;
+    return r.left >= outer.left && r.right <= outer.right && r.top >= outer.top - kSlack &&
+           r.bottom <= outer.bottom + kSlack;
+}
+
 // The distance between two rectangles: 0 when they meet, else the longer of
 // the gaps across and down.
 std::int32_t gap(const DrawRect& a, const DrawRect& b) {
@@ -131,6 +139,7 @@ bool read_draw_list(std::string_view lines, DrawList& out, std::string& error) {
                 return false;
             }
             t.boxed = read_rect(v, "box", t.box);
+            t.clipped = read_rect(v, "clip", t.clip);
             if (const qutl_json::Value* need = v.find("need");
                 need != nullptr && need->kind == qutl_json::kList && need->items().size() == 2) {
                 t.need_width = std::atoi(std::string(need->items()[0].text()).c_str());
@@ -184,6 +193,9 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
                                         std::to_string(t.rect.width()) + "x" + std::to_string(t.rect.height())));
         }
         const DrawRect ink = t.ink();
+        if (!t.text.empty() && t.clipped && !within_by_slack(ink, t.clip)) {
+            found.push_back(of_text(t, "cut", " at " + rect_text(ink) + " runs past its frame " + rect_text(t.clip)));
+        }
         if (!t.text.empty() && !within(ink, screen)) {
             found.push_back(of_text(t, "outside", " at " + rect_text(ink) + " is not inside the screen " +
                                                       rect_text(screen)));

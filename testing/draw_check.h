@@ -1,10 +1,12 @@
 #pragma once
 // The screen check: reads a draw list (the JSON lines that kv3's test door
-// KV3_TEST_DRAW_LIST writes at a --shot: every text and picture the 2D objects
-// left on the screen) and finds what a player would see at once is wrong: a
-// format marker left in a text, a text cut by its box, texts over each other,
-// texts or controls outside the screen, a control's text over another
-// control, a text the message library lacks, a picture that was not found.
+// KV3_TEST_DRAW_LIST writes at a --shot or --launcher-shot: every text and
+// picture the 2D objects left on the screen, and the texts and buttons of
+// the setup menu and the launcher's view) and finds what a player would see
+// at once is wrong: a format marker left in a text, a text cut by its box or
+// running past the frame it was drawn in, texts over each other, texts or
+// controls outside the screen, a control's text over another control, a text
+// the message library lacks, a picture that was not found.
 
 #include <cstdint>
 #include <string>
@@ -29,6 +31,11 @@ struct DrawnText {
     DrawRect rect;  // the text's picture on the screen (its box when it has one)
     bool boxed = false;
     DrawRect box;
+    // What it must stay inside: the clip it was drawn under (a view of its own
+    // toolkit gives its node's box under its clip; the 2D layer's texts are
+    // clipped to their own picture).
+    bool clipped = false;
+    DrawRect clip;
     std::int32_t need_width = 0;  // what the whole text needs
     std::int32_t need_height = 0;
     std::int32_t id = 0;  // the message library's id it was asked by, 0 for none

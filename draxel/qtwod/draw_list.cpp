@@ -37,6 +37,9 @@ struct Entry {
     bool inked = false;   // a picture's shown pixels are measured: `ink` holds them
     Rect ink;
     std::uint32_t lock = 0;  // the lock it was drawn (or drawn back) in
+    bool framed = false;           // placed inside `frame`, else its own rectangle is its clip
+    Rect frame;
+    bool utf8 = false;             // its words are UTF-8, not single-byte
 };
 
 struct Snapshot {
@@ -45,8 +48,18 @@ struct Snapshot {
     std::vector<Entry> entries;
 };
 
+// What a view of its own toolkit placed, in its own picture's pixels.
+struct View {
+    const void* drawer = nullptr;
+    std::int32_t width = 0;  // 0: the screen's own pixels
+    std::int32_t height = 0;
+    std::vector<Entry> entries;
+    std::vector<Rect> panels;
+};
+
 struct Recorder {
     FontDescriber describe_font;
+    std::vector<View> views;  // in the order they first drew
     std::vector<Entry> entries;  // in drawing order
     std::vector<Entry> kept;     // the entries of the screen a frame's lock kept aside
     bool lock_cleared = false;   // the open lock cleared the screen
@@ -106,14 +119,14 @@ std::string dialog_of(const Recorder& r, const Object2D* object) {
 
 // The game's texts are single-byte (Windows-1252); JSON wants UTF-8, so every
 // byte above 127 is written as the code point of the same number.
-void put_string(std::string& out, std::string_view s) {
+void put_string(std::string& out, std::string_view s, bool utf8 = false) {
     out += '"';
     for (const char c : s) {
         const auto b = static_cast<unsigned char>(c);
         if (b == '"' || b == '\\') {
             out += '\\';
             out += c;
-        } else if (b < 0x20 || b >= 0x7F) {
+        } else if (b < 0x20 || b == 0x7F || (b > 0x7F && !utf8)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(b));
             out += hex;
@@ -170,6 +183,84 @@ bool recording() {
     return g_recorder != nullptr;
 }
 
+namespace {
+
+void put_entry(std::string& out, const Entry& e) {
+    out += "{\"kind\":";
+    put_string(out, e.kind == Entry::text ? "text" : "picture");
+    if (e.kind == Entry::text) {
+        put_key(out, "text");
+        put_string(out, e.words, e.utf8);
+        put_key(out, "font");
+        put_string(out, e.font);
+        put_int(out, "size", e.size);
+    } else {
+        put_key(out, "name");
+        put_string(out, e.words);
+        put_key(out, "button");
+        out += e.button ? "true" : "false";
+    }
+    put_key(out, "rect");
+    put_rect(out, e.rect);
+    if (e.kind == Entry::picture && e.inked) {
+        put_key(out, "ink");
+        put_rect(out, e.ink);
+    }
+    if (e.kind == Entry::text) {
+        put_key(out, "box");
+        if (e.boxed) {
+            put_rect(out, e.box);
+        } else {
+            out += "null";
+        }
+        put_key(out, "clip");
+        put_rect(out, e.framed ? e.frame : e.rect);
+        char need[48];
+        std::snprintf(need, sizeof need, "[%d,%d]", e.need_w, e.need_h);
+        put_key(out, "need");
+        out += need;
+        if (e.text_id != 0) {
+            put_int(out, "id", e.text_id);
+            put_key(out, "id_missing");
+            out += e.id_missing ? "true" : "false";
+        }
+    }
+    put_key(out, "control");
+    put_string(out, e.control, e.utf8);
+    put_key(out, "dialog");
+    put_string(out, e.dialog, e.utf8);
+    out += "}\n";
+}
+
+// A view's rectangle on a screen of `width` x `height`: its outer edges
+// rounded outwards.
+Rect on_screen(const View& v, const Rect& r, std::int32_t width, std::int32_t height) {
+    if (v.width <= 0 || v.height <= 0 || width <= 0 || height <= 0) return r;
+    const auto scaled = [](std::int32_t a, std::int32_t to, std::int32_t from, bool up) {
+        const std::int64_t n = std::int64_t{a} * to;
+        std::int64_t q = n / from;
+        if (up && q * from < n) ++q;
+        if (!up && q * from > n) --q;
+        return static_cast<std::int32_t>(q);
+    };
+    return Rect{scaled(r.left, width, v.width, false), scaled(r.top, height, v.height, false),
+                scaled(r.right, width, v.width, true), scaled(r.bottom, height, v.height, true)};
+}
+
+// What of `r` a panel leaves in sight when it covers `r` across one whole
+// side; `r` itself otherwise.
+Rect uncovered(Rect r, const Rect& panel) {
+    const bool across = panel.top <= r.top && panel.bottom >= r.bottom;
+    const bool down = panel.left <= r.left && panel.right >= r.right;
+    if (across && panel.left <= r.left && panel.right > r.left && panel.right < r.right) r.left = panel.right;
+    if (across && panel.right >= r.right && panel.left < r.right && panel.left > r.left) r.right = panel.left;
+    if (down && panel.top <= r.top && panel.bottom > r.top && panel.bottom < r.bottom) r.top = panel.bottom;
+    if (down && panel.bottom >= r.bottom && panel.top < r.bottom && panel.top > r.top) r.bottom = panel.top;
+    return r;
+}
+
+}  // namespace
+
 std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t frame) {
     std::string out = "{\"kind\":\"screen\"";
     put_int(out, "width", width);
@@ -177,51 +268,38 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
     put_int(out, "frame", frame);
     out += "}\n";
     if (g_recorder == nullptr) return out;
+    std::vector<Rect> panels;
+    for (const View& v : g_recorder->views)
+        for (const Rect& p : v.panels) panels.push_back(on_screen(v, p, width, height));
     for (const Entry& e : g_recorder->entries) {
-        out += "{\"kind\":";
-        put_string(out, e.kind == Entry::text ? "text" : "picture");
-        if (e.kind == Entry::text) {
-            put_key(out, "text");
-            put_string(out, e.words);
-            put_key(out, "font");
-            put_string(out, e.font);
-            put_int(out, "size", e.size);
-        } else {
-            put_key(out, "name");
-            put_string(out, e.words);
-            put_key(out, "button");
-            out += e.button ? "true" : "false";
-        }
-        put_key(out, "rect");
-        put_rect(out, e.rect);
-        if (e.kind == Entry::picture && e.inked) {
-            put_key(out, "ink");
-            put_rect(out, e.ink);
-        }
-        if (e.kind == Entry::text) {
-            put_key(out, "box");
-            if (e.boxed) {
-                put_rect(out, e.box);
-            } else {
-                out += "null";
+        Entry shown = e;
+        bool hidden = false;
+        for (const Rect& p : panels) {
+            if (inside(shown.kind == Entry::picture && shown.inked ? shown.ink : shown.rect, p)) {
+                hidden = true;
+                break;
             }
-            put_key(out, "clip");
-            put_rect(out, e.rect);
-            char need[48];
-            std::snprintf(need, sizeof need, "[%d,%d]", e.need_w, e.need_h);
-            put_key(out, "need");
-            out += need;
-            if (e.text_id != 0) {
-                put_int(out, "id", e.text_id);
-                put_key(out, "id_missing");
-                out += e.id_missing ? "true" : "false";
-            }
+            if (shown.kind != Entry::picture) continue;
+            const Rect before = shown.inked ? shown.ink : shown.rect;
+            const Rect rest = uncovered(before, p);
+            if (rest.left == before.left && rest.top == before.top && rest.right == before.right &&
+                rest.bottom == before.bottom)
+                continue;
+            shown.ink = rest;
+            shown.inked = true;
         }
-        put_key(out, "control");
-        put_string(out, e.control);
-        put_key(out, "dialog");
-        put_string(out, e.dialog);
-        out += "}\n";
+        if (!hidden) put_entry(out, shown);
+    }
+    for (const View& v : g_recorder->views) {
+        for (Entry e : v.entries) {
+            e.rect = on_screen(v, e.rect, width, height);
+            if (e.framed) e.frame = on_screen(v, e.frame, width, height);
+            if (e.kind == Entry::text) {
+                e.need_w = e.rect.right - e.rect.left;
+                e.need_h = e.rect.bottom - e.rect.top;
+            }
+            put_entry(out, e);
+        }
     }
     for (const std::string& name : g_recorder->missing) {
         out += "{\"kind\":\"picture\",\"name\":";
@@ -441,6 +519,73 @@ void text_drawn(FontText& text, std::int32_t left) {
 void text_id_asked(const FontText* text, std::int32_t id, bool found) {
     if (g_recorder == nullptr || text == nullptr) return;
     g_recorder->text_ids[text] = {id, found};
+}
+
+namespace {
+
+View* view_of(const void* drawer) {
+    if (g_recorder == nullptr || drawer == nullptr) return nullptr;
+    for (View& v : g_recorder->views)
+        if (v.drawer == drawer) return &v;
+    g_recorder->views.push_back(View{drawer, 0, 0, {}, {}});
+    return &g_recorder->views.back();
+}
+
+}  // namespace
+
+void placing_begins(const void* drawer) {
+    if (View* v = view_of(drawer)) {
+        v->entries.clear();
+        v->panels.clear();
+    }
+}
+
+void view_gone(const void* drawer) {
+    if (g_recorder == nullptr) return;
+    std::erase_if(g_recorder->views, [drawer](const View& v) { return v.drawer == drawer; });
+}
+
+void view_size(const void* drawer, std::int32_t width, std::int32_t height) {
+    if (View* v = view_of(drawer)) {
+        v->width = width;
+        v->height = height;
+    }
+}
+
+void text_placed(const void* drawer, const PlacedText& text) {
+    View* v = view_of(drawer);
+    if (v == nullptr || text.words.empty()) return;
+    Entry e;
+    e.kind = Entry::text;
+    e.words = text.words;
+    e.utf8 = true;
+    e.font = text.font;
+    e.size = text.size;
+    // Its picture is the whole text: the frame tells whether it is cut.
+    e.rect = text.rect;
+    e.framed = true;
+    e.frame = text.frame;
+    e.control = text.control;
+    e.dialog = text.dialog;
+    v->entries.push_back(std::move(e));
+}
+
+void button_placed(const void* drawer, const Rect& rect, const std::string& control, const std::string& dialog) {
+    View* v = view_of(drawer);
+    if (v == nullptr || rect.right <= rect.left || rect.bottom <= rect.top) return;
+    Entry e;
+    e.kind = Entry::picture;
+    e.rect = rect;
+    e.words = "button";
+    e.utf8 = true;
+    e.button = true;
+    e.control = control;
+    e.dialog = dialog;
+    v->entries.push_back(std::move(e));
+}
+
+void panel_placed(const void* drawer, const Rect& rect) {
+    if (View* v = view_of(drawer)) v->panels.push_back(rect);
 }
 
 TextDrawing::TextDrawing() {

@@ -94,6 +94,39 @@ void text_drawn(FontText& text, std::int32_t left);
 // lacks the text.
 void text_id_asked(const FontText* text, std::int32_t id, bool found);
 
+// ---- What a view with a toolkit of its own tells the list (the launcher,
+// the setup menu): it draws its whole screen each time, so each of its
+// drawings starts by forgetting what the same drawer placed before. What it
+// placed stays over the 2D layer's screen until it draws again or is gone,
+// whatever the 2D layer draws or clears meanwhile.
+
+// A text placed by such a view: its words as drawn (after any fitting or
+// shortening, UTF-8), its face and pixel size, the rectangle its letters'
+// picture takes, and the frame it must stay inside (its node's box under the
+// clip it was drawn with).
+struct PlacedText {
+    std::string words;
+    std::string font;
+    std::int32_t size = 0;
+    Rect rect;
+    Rect frame;
+    std::string control;
+    std::string dialog;
+};
+
+void placing_begins(const void* drawer);
+// The view closed: nothing it placed is on the screen.
+void view_gone(const void* drawer);
+// The view's places are in a picture of `width` x `height` laid over the whole
+// screen (0: the screen's own pixels).
+void view_size(const void* drawer, std::int32_t width, std::int32_t height);
+void text_placed(const void* drawer, const PlacedText& text);
+// A button of such a view: what lies over it is over a control.
+void button_placed(const void* drawer, const Rect& rect, const std::string& control, const std::string& dialog);
+// An opaque panel of such a view: the 2D layer's entries wholly under it are
+// hidden, and a picture it covers across one side shows only the rest.
+void panel_placed(const void* drawer, const Rect& rect);
+
 // While a text draws its own picture, that drawing is the text's, not a
 // picture's.
 class TextDrawing {

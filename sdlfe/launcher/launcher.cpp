@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "draxel/qtwod/draw_list.h"
 #include "platform/os/regular_file.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/action_steps.h"
@@ -293,6 +294,9 @@ bool shot(Launcher& l, std::uint64_t start_ns) {
     l.renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
     if (!l.renderer || !l.ui.open_context(l.renderer))
         std::fprintf(stderr, "kv3: launcher: its screens cannot be drawn\n");
+    // A test door: the texts and buttons the shot's frame draws, for the screen check.
+    const char* list_path = launcher_test_door("KV3_TEST_DRAW_LIST");
+    if (list_path != nullptr && *list_path != '\0') qtwod::draw_list::start(nullptr);
     steps.redraw(l);
     l.ui.render();
     if (const char* list_y = std::getenv("KV3_LAUNCHER_LIST_Y")) {
@@ -313,6 +317,12 @@ bool shot(Launcher& l, std::uint64_t start_ns) {
     if (surface && !save_shot(surface, l.opts.shot_path)) {
         std::fprintf(stderr, "kv3: launcher: shot %s: %s\n", l.opts.shot_path.c_str(), SDL_GetError());
         written = false;
+    }
+    if (qtwod::draw_list::recording()) {
+        const std::string lines = qtwod::draw_list::json_lines(w, h, 1);
+        std::printf("kv3: draw list %s %s\n",
+                    platform::replace_file(list_path, lines, ".part") ? "written to" : "not written to", list_path);
+        qtwod::draw_list::stop();
     }
     l.ui.close_context();
     if (l.renderer) SDL_DestroyRenderer(l.renderer);

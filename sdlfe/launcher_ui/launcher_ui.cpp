@@ -7,10 +7,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
+#include "draxel/qtwod/draw_list.h"
 #include "platform/os/regular_file.h"
 #include "sdlfe/launcher_ui/fit_text.h"
 #include "sdlfe/launcher_ui/picture.h"
@@ -218,7 +220,10 @@ public:
     float lines(int parent, float x, float y, float w, const std::vector<UiLine>& ls, float step,
                 std::size_t most) {
         for (std::size_t k = 0; k < ls.size() && k < most; ++k) {
-            fit(parent, {x, y, w, step}, ls[k].text, "line_size", true, -1, ls[k].keep,
+            // A game's description was wrapped into its lines at 12 pixels:
+            // a line wider at the lines' own size is drawn at 12, not cut.
+            const double least = ls[k].kind == "soft" ? 12 : -1;
+            fit(parent, {x, y, w, step}, ls[k].text, "line_size", true, least, ls[k].keep,
                 ls[k].kind.empty() ? std::vector<std::string>{"line"}
                                    : std::vector<std::string>{"line", ls[k].kind});
             y += step;
@@ -345,6 +350,9 @@ public:
                 const int n = para(root, {x, y, w, static_cast<float>(s_.notes_line)}, note,
                                    static_cast<float>(std::clamp(s_.notes_size, 6, 60)), {"note"});
                 nodes_[n].content_h = static_cast<float>(s_.notes_line);  // line step of a note
+                // The gap to the next note; the notes are stacked again by
+                // their wrapped lines once they are fitted.
+                set_attr(nodes_[n], "stack_gap", std::to_string(std::max(0, s_.notes_gap)));
                 y += static_cast<float>(s_.notes_line + std::max(0, s_.notes_gap));
             }
             if (s_.buttons.contains("disc")) holder(root, {m, 318, full, 40}, "disc", false, true);
@@ -658,6 +666,23 @@ struct LauncherUi::Impl {
         return changed;
     }
 
+    // The notes under each other: each as tall as its wrapped lines, then its
+    // gap. They are laid out a line each before they are fitted, so a note
+    // of two lines would run into the next one.
+    void stack_notes() {
+        float y = -1;
+        for (ViewNode& n : nodes) {
+            const std::string* gap = n.attr("stack_gap");
+            if (n.tag != "para" || gap == nullptr) continue;
+            if (y < 0) y = n.rect.y;
+            n.rect.y = y;
+            const float lines = static_cast<float>(std::max<std::size_t>(1, n.wrapped.size()));
+            const float step = scale > 0 ? static_cast<float>(line_skip(n.font_px, n.body)) / scale : 0.0f;
+            n.rect.h = std::max(n.content_h, lines * std::max(step, n.content_h));
+            y += n.rect.h + static_cast<float>(std::atof(gap->c_str()));
+        }
+    }
+
     // Greedy word wrap of a paragraph at its width; the node grows to its lines.
     void wrap(ViewNode& n, const std::string& text, int w) {
         n.wrapped.clear();
@@ -723,6 +748,7 @@ struct LauncherUi::Impl {
         mark_focus();
         for (int pass = 0; pass < 3 && fit(); ++pass) {
         }
+        stack_notes();
         if (const int l = find_id("list"); l >= 0) {
             if (returning && list_scroll > 0) {
                 nodes[l].scroll_top = list_scroll;
@@ -848,18 +874,94 @@ struct LauncherUi::Impl {
         return theme.colour("text");
     }
 
-    void draw_text(const std::string& text, int size, bool body, ThemeColour c, float x, float y) {
+    // ---- The draw list (a test door): what the view drew, named by its nodes.
+
+    // The clip the node being drawn is under (a scroll area's), null for none.
+    const SDL_Rect* drawing_clip = nullptr;
+
+    static qtwod::Rect whole_pixels(const SDL_FRect& r) {
+        return qtwod::Rect{static_cast<std::int32_t>(std::floor(r.x)), static_cast<std::int32_t>(std::floor(r.y)),
+                           static_cast<std::int32_t>(std::ceil(r.x + r.w)),
+                           static_cast<std::int32_t>(std::ceil(r.y + r.h))};
+    }
+
+    qtwod::Rect under_clip(qtwod::Rect r) const {
+        if (drawing_clip == nullptr) return r;
+        const SDL_Rect& c = *drawing_clip;
+        return qtwod::Rect{std::max(r.left, c.x), std::max(r.top, c.y), std::min(r.right, c.x + c.w),
+                           std::min(r.bottom, c.y + c.h)};
+    }
+
+    // The screen's name: its id and variant.
+    std::string screen_name() const {
+        std::string name = "launcher:" + (model.screen.empty() ? std::string("plain") : model.screen);
+        if (!model.variant.empty()) name += ":" + model.variant;
+        return name;
+    }
+
+    // A node's name: its id, else its first class; a button's parts are
+    // the button's own ("button 3"), a panel's are named after it.
+    std::string node_name(int i) const {
+        std::string own = nodes[i].id;
+        if (own.empty() && !nodes[i].classes.empty()) own = nodes[i].classes.front();
+        if (own.empty()) own = nodes[i].tag;
+        for (int p = i; p >= 0; p = nodes[p].parent) {
+            if (nodes[p].tag != "btn") continue;
+            const std::string* index = nodes[p].attr("i");
+            return "button " + (index ? *index : std::string("?"));
+        }
+        for (int p = nodes[i].parent; p >= 0; p = nodes[p].parent) {
+            if (nodes[p].has_class("panel")) return "panel " + own;
+        }
+        return own;
+    }
+
+    // The words as they read: the no-break spaces that widen small sizes'
+    // spaces are the one space the text has.
+    static std::string plain_words(const std::string& text) {
+        std::string out;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            if (text.compare(k, 3, "\xC2\xA0 ") == 0) {
+                out += ' ';
+                k += 2;
+            } else {
+                out += text[k];
+            }
+        }
+        return out;
+    }
+
+    void place_text(int i, const std::string& text, int size, bool body, const SDL_FRect& d) {
+        if (!qtwod::draw_list::recording()) return;
+        qtwod::draw_list::PlacedText placed;
+        placed.words = plain_words(text);
+        placed.font = body ? "launcher body" : "launcher title";
+        placed.size = size;
+        // A scroll area's edge hides part of a row as the list scrolls: the
+        // text and its frame are what the area shows of them.
+        placed.rect = under_clip(whole_pixels(d));
+        placed.frame = under_clip(whole_pixels(screen_rect(i)));
+        if (placed.rect.right <= placed.rect.left || placed.rect.bottom <= placed.rect.top) return;
+        placed.control = node_name(i);
+        placed.dialog = screen_name();
+        qtwod::draw_list::text_placed(this, placed);
+    }
+
+    void draw_text(int i, const std::string& text, int size, bool body, ThemeColour c, float x, float y) {
         SDL_Texture* t = text_texture(text, size, body, c);
         if (!t) return;
         float w = 0, h = 0;
         SDL_GetTextureSize(t, &w, &h);
         const SDL_FRect d{std::round(x), std::round(y), w, h};
         SDL_RenderTexture(renderer, t, nullptr, &d);
+        place_text(i, text, size, body, d);
     }
 
     void draw_node(int i) {
         const ViewNode& n = nodes[i];
         const SDL_FRect r = screen_rect(i);
+        if (n.tag == "btn" && qtwod::draw_list::recording())
+            qtwod::draw_list::button_placed(this, under_clip(whole_pixels(r)), node_name(i), screen_name());
         if (n.tag == "scroll") {
             fill(r, theme.colour("list"));
         } else if (n.tag == "btn") {
@@ -894,12 +996,12 @@ struct LauncherUi::Impl {
         } else if (n.tag == "fit" || (n.tag == "div" && !n.shown.empty())) {
             const int size = n.tag == "fit" ? n.font_px : round_half_up(n.size_dp * scale);
             const int lh = line_skip(size, n.body);
-            draw_text(n.shown, size, n.body, text_colour(n), r.x, r.y + (r.h - static_cast<float>(lh)) / 2);
+            draw_text(i, n.shown, size, n.body, text_colour(n), r.x, r.y + (r.h - static_cast<float>(lh)) / 2);
         } else if (n.tag == "para") {
             const int lh = line_skip(n.font_px, n.body);
             float y = r.y;
             for (const std::string& line : n.wrapped) {
-                draw_text(line, n.font_px, n.body, text_colour(n), r.x, y);
+                draw_text(i, line, n.font_px, n.body, text_colour(n), r.x, y);
                 y += static_cast<float>(lh);
             }
         }
@@ -907,6 +1009,7 @@ struct LauncherUi::Impl {
 
     void draw_tree(int i, const SDL_Rect* clip) {
         if (!visible(i)) return;
+        drawing_clip = clip;
         draw_node(i);
         const ViewNode& n = nodes[i];
         SDL_Rect own{};
@@ -1031,7 +1134,9 @@ void LauncherUi::render() {
     SDL_RenderClear(m.renderer);
     SDL_SetRenderDrawBlendMode(m.renderer,
                                m.software ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
+    qtwod::draw_list::placing_begins(&m);
     if (m.context && !m.nodes.empty()) m.draw_tree(0, nullptr);
+    m.drawing_clip = nullptr;
     SDL_SetRenderClipRect(m.renderer, nullptr);
 }
 

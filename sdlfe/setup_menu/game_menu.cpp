@@ -5,8 +5,11 @@
 #include "sdlfe/setup_menu/game_menu_impl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "draxel/qtwod/draw_list.h"
 
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/settings.h"
@@ -246,6 +249,7 @@ void GameMenu::Impl::release_mouse() {
 }
 
 void GameMenu::Impl::close() {
+    qtwod::draw_list::view_gone(this);
     if (!is_open) return;
     if (prompt_open) say("menu: the update prompt: NOT NOW");
     is_open = false;
@@ -739,6 +743,8 @@ void GameMenu::Impl::paint_menu() {
     SDL_RenderClear(painter);
     const bool was = painting;
     painting = true;
+    qtwod::draw_list::placing_begins(this);
+    qtwod::draw_list::view_size(this, static_cast<std::int32_t>(window_width), static_cast<std::int32_t>(window_height));
     draw();
     painting = was;
     SDL_RenderPresent(painter);
@@ -761,6 +767,21 @@ void GameMenu::Impl::outline(float x, float y, float w, float h, const MenuColou
     fill(x + w - 1, y, 1, h, colour);
 }
 
+GameMenu::Impl::Rect4 GameMenu::Impl::on_window(const MenuRect& r) const {
+    const auto at = [this](float v, float offset, bool up) {
+        const float p = v * layout_scale + offset;
+        return static_cast<std::int32_t>(up ? std::ceil(p) : std::floor(p));
+    };
+    return Rect4{at(r.x, layout_offset.x, false), at(r.y, layout_offset.y, false), at(r.x + r.w, layout_offset.x, true),
+                 at(r.y + r.h, layout_offset.y, true)};
+}
+
+void GameMenu::Impl::place_panel(const MenuRect& r) {
+    if (!painting || !qtwod::draw_list::recording()) return;
+    const Rect4 w = on_window(r);
+    qtwod::draw_list::panel_placed(this, qtwod::Rect{w.left, w.top, w.right, w.bottom});
+}
+
 void GameMenu::Impl::draw_text(MenuFont& menu_font, std::string_view text, std::int32_t size,
                                const MenuColour& colour, float x, float y, std::int32_t align) {
     if (!painting) return;
@@ -769,6 +790,24 @@ void GameMenu::Impl::draw_text(MenuFont& menu_font, std::string_view text, std::
     const float dx = static_cast<float>(static_cast<std::int32_t>(x + layout_offset.x / layout_scale));
     const float dy = static_cast<float>(static_cast<std::int32_t>(y + layout_offset.y / layout_scale));
     menu_font.draw_text(painter, text, size, colour.packed(), dx, dy, align);
+    if (!qtwod::draw_list::recording() || !menu_font.ready() || menu_font.units_per_em() <= 0) return;
+    // Where the font drew it: its ascent-to-descent band centred on y.
+    const float w = static_cast<float>(menu_font.text_width(text, size));
+    const float h = static_cast<float>(menu_font.ascent() - menu_font.descent()) * static_cast<float>(size) /
+                    static_cast<float>(menu_font.units_per_em());
+    const float left = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
+    const Rect4 r = on_window(MenuRect{left, y - h / 2, w, h});
+    const Rect4 f = on_window(text_frame);
+    qtwod::draw_list::PlacedText placed;
+    placed.words = std::string(text);
+    placed.font = &menu_font == &heading_menu_font ? "setup menu heading" : "setup menu body";
+    placed.size = size;
+    placed.rect = qtwod::Rect{r.left, r.top, r.right, r.bottom};
+    placed.frame = qtwod::Rect{f.left, f.top, f.right, f.bottom};
+    placed.control = text_control;
+    placed.dialog = prompt_open ? std::string("setup menu:update prompt")
+                                : "setup menu:" + std::string(kMenuPages[static_cast<std::size_t>(page)]);
+    qtwod::draw_list::text_placed(this, placed);
 }
 
 void GameMenu::Impl::register_button(std::int32_t id, float x, float y, float w, float h, std::string label,
@@ -808,6 +847,8 @@ void GameMenu::Impl::draw() {
         draw_update_prompt();
         return;
     }
+    place_panel({180, 70, 920, 580});
+    text_frame = {180, 70, 920, 72};
     fill(180, 70, 920, 580, theme.panel);
     fill(180, 70, 920, 72, theme.header);
     outline(180, 70, 920, 580, theme.line);
@@ -849,6 +890,8 @@ void GameMenu::Impl::draw() {
     std::string heading(kMenuPages[static_cast<std::size_t>(page)]);
     const bool available = page == 1 && update.verdict == 2;
     if (available) heading = "UPDATE AVAILABLE: " + parse_version(update.newest);
+    // The page's texts stay in the page's side of the divider.
+    text_frame = {411, 143, 688, 506};
     draw_text(heading_menu_font, heading, 24, theme.text_strong, 438, 176);
     if (available)
         draw_text(body_menu_font, update_line(), 17, theme.text,
@@ -862,6 +905,7 @@ void GameMenu::Impl::draw() {
         paragraph(body_menu_font, status_text, 16, theme.status(status_kind), 438, 632 - h, 634);
     }
     for (const Button& b : std::vector<Button>(items)) draw_button(b);
+    text_frame = {180, 70, 920, 580};
 }
 
 float GameMenu::Impl::paragraph(MenuFont& menu_font, std::string_view text, std::int32_t size,
@@ -882,7 +926,10 @@ float GameMenu::Impl::panel(float x, float y, float width, const std::function<f
     painting = was;
     fill(x, y, width, h + 28, theme.box);
     outline(x, y, width, h + 28, theme.line);
+    const MenuRect outer = text_frame;
+    text_frame = {x, y, width, h + 28};
     content(x + 16, y + 14, width - 32);
+    text_frame = outer;
     return h + 28;
 }
 
@@ -910,6 +957,23 @@ float GameMenu::Impl::update_check_row(float x, float y, float width) {
 
 void GameMenu::Impl::draw_button(const Button& button) {
     if (!painting) return;
+    // Its texts stay on it and are its own.
+    struct Own {
+        Impl& menu;
+        MenuRect frame;
+        std::string control;
+        ~Own() {
+            menu.text_frame = frame;
+            menu.text_control = std::move(control);
+        }
+    } own{*this, text_frame, text_control};
+    text_frame = {button.x, button.y, button.width, button.height};
+    text_control = button.label;
+    if (qtwod::draw_list::recording()) {
+        const Rect4 r = on_window(text_frame);
+        qtwod::draw_list::button_placed(this, qtwod::Rect{r.left, r.top, r.right, r.bottom}, text_control,
+                                        "setup menu:" + std::string(kMenuPages[static_cast<std::size_t>(page)]));
+    }
     const bool focused = button.id == focus;
     const bool selected = button.id == 100 + page;
     const float x = button.x, y = button.y, w = button.width, h = button.height;
@@ -928,6 +992,10 @@ void GameMenu::Impl::draw_button(const Button& button) {
         } else if (focused) {
             fill(x, y, w, h, theme.row_lit);
         }
+        // A tab's label is 18 pixels high unless the font makes it wider than
+        // its tab: then smaller, so that it stays left of the divider.
+        std::int32_t label_size = 18;
+        while (label_size > 12 && heading_menu_font.text_width(button.label, label_size) > w - 21 - 8) --label_size;
         const std::int32_t index = button.id - 200;
         if (index >= 0 && static_cast<std::size_t>(index) < hooks.game_actions.size()) {
             const GameAction& action = hooks.game_actions[static_cast<std::size_t>(index)];
@@ -943,12 +1011,12 @@ void GameMenu::Impl::draw_button(const Button& button) {
                     cut = true;
                 }
                 if (cut) note += "...";
-                draw_text(heading_menu_font, button.label, 18, dim, x + 21, note.empty() ? y + h / 2 : y + 15);
+                draw_text(heading_menu_font, button.label, label_size, dim, x + 21, note.empty() ? y + h / 2 : y + 15);
                 if (!note.empty()) draw_text(body_menu_font, note, 13, dim, x + 21, y + 32);
                 return;
             }
         }
-        draw_text(heading_menu_font, button.label, 18,
+        draw_text(heading_menu_font, button.label, label_size,
                   selected ? theme.text_strong : focused ? theme.accent : theme.text, x + 21, y + h / 2);
         if (button.id == 101 && update.verdict == 2) {
             const std::string count = std::to_string(update.notes.size() < 2 ? 1 : update.notes.size());

@@ -172,6 +172,15 @@ struct GameMenu::Impl {
     float files_panel_body(float x, float y, float width);
     float update_check_row(float x, float y, float width);
     void draw_button(const Button& button);
+    // The draw list (a test door): the frame the texts drawn now must stay
+    // inside and the control they belong to, in layout pixels.
+    MenuRect text_frame{180, 70, 920, 580};
+    std::string text_control;
+    struct Rect4 {
+        std::int32_t left, top, right, bottom;
+    };
+    Rect4 on_window(const MenuRect& r) const;
+    void place_panel(const MenuRect& r);
 
     // ---- Pages, prompt and live values ----
     // Refreshes the kit's live values in the background, once per menu and

@@ -198,10 +198,13 @@ void GameMenu::Impl::draw_update_prompt() {
     const float h = update_prompt_body(available, details);
     items.clear();
     painting = was;
+    place_panel({340, 200, 600, h});
+    text_frame = {340, 200, 600, h};
     fill(340, 200, 600, h, theme.panel);
     outline(340, 200, 600, h, theme.line);
     update_prompt_body(available, details);
     for (const Button& b : std::vector<Button>(items)) draw_button(b);
+    text_frame = {180, 70, 920, 580};
 }
 
 float GameMenu::Impl::update_prompt_body(bool available, const std::string& details) {

@@ -39,6 +39,19 @@ std::string inked(const std::string& name, int l, int t, int r, int b, const std
     return line;
 }
 
+// A text of the launcher's view as it lists one: its letters' picture at
+// `rect`, the frame it must stay inside as its clip.
+std::string placed(const std::string& words, const int (&rect)[4], const int (&frame)[4],
+                   const std::string& control) {
+    const auto r = [](const int (&v)[4]) {
+        return "[" + std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]) + "," +
+               std::to_string(v[3]) + "]";
+    };
+    return "{\"kind\":\"text\",\"text\":\"" + words + "\",\"font\":\"launcher body\",\"size\":13,\"rect\":" +
+           r(rect) + ",\"box\":null,\"clip\":" + r(frame) + ",\"need\":[" + std::to_string(rect[2] - rect[0]) + "," +
+           std::to_string(rect[3] - rect[1]) + "],\"control\":\"" + control + "\",\"dialog\":\"launcher:main\"}\n";
+}
+
 // The clean screen: a background, two buttons with their labels on them, a
 // boxed help text whose words fit and a background text.
 const std::string kClean = kScreen + picture("menu_bg", 0, 0, 640, 480, "") +
@@ -61,7 +74,9 @@ const std::string kClean = kScreen + picture("menu_bg", 0, 0, 640, 480, "") +
                            text("Brul", 26, 96, 22, 15, 22, 15, "CHASSIS_LIST") +
                            // A help line over a round button's clear top.
                            inked("circlebtn_small", 384, 279, 432, 337, "ENTER", {392, 303, 424, 335}) +
-                           text("Don't run the installer: IMPORT reads it.", 384, 279, 200, 14, 200, 14, "");
+                           text("Don't run the installer: IMPORT reads it.", 384, 279, 200, 14, 200, 14, "") +
+                           // A launcher line whose cell stands two pixels under its frame.
+                           placed("Not installed", {96, 171, 170, 187}, {96, 171, 480, 185}, "panel line");
 
 struct Case {
     const char* name;
@@ -114,6 +129,14 @@ std::vector<Case> cases() {
          kScreen + picture("panel", 430, 80, 630, 410, "PANEL_RIGHT") +
              text(" 1 Swivvet Rack (ADVANCED) (30 rounds)", 446, 314, 190, 15, 190, 15, "LOADOUT_LIST"),
          "over control", "LOADOUT_LIST"},
+        {"launcher line past its panel's text frame",
+         kScreen + placed("The first game of the series,...t to run from your own copy", {96, 267, 488, 283},
+                          {96, 267, 480, 281}, "panel line"),
+         "cut", "panel line"},
+        {"launcher note's lines below its frame",
+         kScreen + placed("may not play right; a mod that patches the old Korv3.exe", {192, 77, 559, 94},
+                          {192, 60, 662, 77}, "note"),
+         "cut", "note"},
         {"text id the library lacks",
          kScreen + text("", 20, 20, 0, 0, 0, 0, "CAPTION", ",\"id\":3518,\"id_missing\":true"), "missing text",
          "CAPTION"},
@@ -126,7 +149,7 @@ TEST(DrawCheck, CleanScreenHasNoFinding) {
     kv3test::DrawList list;
     std::string error;
     ASSERT_TRUE(kv3test::read_draw_list(kClean, list, error)) << error;
-    EXPECT_EQ(list.texts.size(), 9u);
+    EXPECT_EQ(list.texts.size(), 10u);
     EXPECT_EQ(list.pictures.size(), 6u);
     for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
 }

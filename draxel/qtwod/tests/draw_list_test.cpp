@@ -233,6 +233,90 @@ TEST(DrawList, PicturesNotFoundAreListedOnce) {
     EXPECT_EQ(count(lines, R"({"kind":"picture","name":"map_c1","found":false})"), 1u) << lines;
 }
 
+// A view of its own toolkit (the launcher's) lists its texts with the frame
+// they must stay in as their clip, its UTF-8 words as they are, and forgets
+// what it placed when it draws again; an opaque panel of it hides the 2D
+// layer's texts under it.
+TEST(DrawList, AViewsPlacedTextsKeepTheirFramesAndGoWhenItDrawsAgain) {
+    ListHost host;
+    const int view = 0;
+    qtwod::FontText under("CAMPAIGN", 40, 60);
+    under.draw(0.0f);
+    qtwod::FontText beside("QUIT", 500, 400);
+    beside.draw(0.0f);
+    draw_list::placing_begins(&view);
+    draw_list::panel_placed(&view, qtwod::Rect{0, 0, 300, 200});
+    draw_list::button_placed(&view, qtwod::Rect{612, 80, 822, 114}, "button 0", "launcher:main");
+    draw_list::PlacedText line;
+    line.words = "Ready \xC2\xB7 v1.11.0";
+    line.font = "launcher body";
+    line.size = 13;
+    line.rect = qtwod::Rect{96, 89, 190, 105};
+    line.frame = qtwod::Rect{96, 89, 480, 103};
+    line.control = "panel line";
+    line.dialog = "launcher:main";
+    draw_list::text_placed(&view, line);
+    std::string lines = host.lines();
+    EXPECT_EQ(lines.find("CAMPAIGN"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("QUIT"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find(R"(\u00c2)"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"text\":\"Ready \xC2\xB7 v1.11.0\",\"font\":\"launcher body\",\"size\":13,"
+                         "\"rect\":[96,89,190,105],\"box\":null,\"clip\":[96,89,480,103],\"need\":[94,16],"
+                         "\"control\":\"panel line\",\"dialog\":\"launcher:main\""),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find(R"("name":"button","button":true,"rect":[612,80,822,114],"control":"button 0")"),
+              std::string::npos)
+        << lines;
+    draw_list::placing_begins(&view);
+    lines = host.lines();
+    EXPECT_EQ(lines.find("Ready"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("button 0"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("QUIT"), std::string::npos) << lines;
+}
+
+// A view laid over the whole screen from a larger picture (the setup menu's
+// window pixels over the 640 x 480 screen) lands on the screen's pixels; its
+// panel hides a button wholly under it, and leaves in sight only the part of
+// one it covers across a side. What it placed outlasts the 2D layer's clear
+// and goes when the view does.
+TEST(DrawList, AViewsPlacesAreMappedOntoTheScreenAndItsPanelCoversTheGame) {
+    ListHost host;
+    qimg::Image* button = host.named("mm_0", 200, 36);
+    host.draw_picture(button, 20, 50, 0, nullptr);
+    qimg::Image* wide = host.named("mm_2", 200, 36);
+    host.draw_picture(wide, 420, 150, 0, nullptr);
+    const int view = 0;
+    draw_list::placing_begins(&view);
+    draw_list::view_size(&view, 1280, 960);
+    draw_list::panel_placed(&view, qtwod::Rect{0, 90, 1100, 650});
+    draw_list::PlacedText tab;
+    tab.words = "UPDATES";
+    tab.rect = qtwod::Rect{202, 333, 285, 357};
+    tab.frame = qtwod::Rect{181, 322, 410, 366};
+    draw_list::text_placed(&view, tab);
+    draw_list::screen_cleared();
+    std::string lines = host.lines();
+    // The menu's panel reaches x 550 of the screen: mm_0 under it is hidden,
+    // mm_2 shows from there to its right edge.
+    EXPECT_EQ(lines.find("mm_0"), std::string::npos) << lines;
+    lines = draw_list::json_lines(640, 480, 7);
+    EXPECT_NE(lines.find(R"("text":"UPDATES")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("rect":[101,166,143,179],"box":null,"clip":[90,161,205,183],"need":[42,13])"),
+              std::string::npos)
+        << lines;
+    host.draw_picture(wide, 420, 150, 0, nullptr);
+    lines = host.lines();
+    EXPECT_NE(lines.find(R"("name":"mm_2","button":false,"rect":[420,150,620,186],"ink":[550,150,620,186])"),
+              std::string::npos)
+        << lines;
+    draw_list::view_gone(&view);
+    lines = host.lines();
+    EXPECT_EQ(lines.find("UPDATES"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("name":"mm_2","button":false,"rect":[420,150,620,186])"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("[550,150,"), std::string::npos) << lines;
+}
+
 TEST(DrawList, NothingIsKeptWhileNotRecording) {
     qtwod_test::TextHost host;
     ASSERT_FALSE(draw_list::recording());

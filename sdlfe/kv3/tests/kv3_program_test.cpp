@@ -7535,6 +7535,38 @@ TEST_F(Kv3Run, TheLaunchersMainScreenShowsTheGamesBadgeFromBesideTheProgram) {
     EXPECT_EQ(kv3test::pixels_near(kv3test::crop(picture, {36, 152, 48, 52}), {242, 165, 31}, 40), 0u);
 }
 
+#ifdef KV3_TEST_DOORS
+// The door KV3_TEST_DRAW_LIST writes the launcher shot's draw list beside its
+// picture: the main screen's texts with the frames they are drawn in and its
+// buttons, PLAY on its own button, and nothing the screen check finds.
+TEST_F(Kv3Run, TheLaunchersShotWritesItsDrawList) {
+    const std::string w = (dir / "w").string();
+    const fs::path shot = dir / "main.bmp";
+    const fs::path drawn = dir / "main.jsonl";
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    env.push_back("KV3_TEST_DRAW_LIST=" + drawn.string());
+    const Outcome o = run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", "main"}, env);
+    ASSERT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = o.out + log(w);
+    EXPECT_NE(text.find("kv3: draw list written to " + drawn.string()), std::string::npos) << text;
+    kv3test::DrawList list;
+    std::string error;
+    ASSERT_TRUE(kv3test::read_draw_list(kv3test::read_file(drawn), list, error)) << error;
+    EXPECT_EQ(list.width, 854);
+    EXPECT_EQ(list.height, 480);
+    const auto play = std::find_if(list.texts.begin(), list.texts.end(),
+                                   [](const kv3test::DrawnText& t) { return t.text == "PLAY"; });
+    ASSERT_NE(play, list.texts.end()) << kv3test::read_file(drawn);
+    EXPECT_TRUE(play->clipped);
+    const auto button = std::find_if(list.pictures.begin(), list.pictures.end(), [&play](const kv3test::DrawnPicture& p) {
+        return p.button && p.control == play->control;
+    });
+    ASSERT_NE(button, list.pictures.end()) << kv3test::read_file(drawn);
+    EXPECT_TRUE(play->rect.left >= button->rect.left && play->rect.right <= button->rect.right);
+    for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
+}
+#endif
+
 // The original files' catalog of the player's choosing is a test build's
 // alone: there KV3_ORIGINAL_CATALOG set to nothing switches the lookup off; a
 // release build asks its built-in catalog whatever the variable says (in a

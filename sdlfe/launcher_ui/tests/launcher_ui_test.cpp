@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "draxel/qtwod/draw_list.h"
 #include "sdlfe/launcher_ui/tests/png_writer.h"
+#include "testing/draw_check.h"
 #include "testing/testing.h"
 
 namespace sdlfe {
@@ -391,6 +393,70 @@ TEST_F(LauncherView, ExactFittingWithAFixedAdvance) {
         }
     EXPECT_EQ(ui.text_width("four", 12, true), 24);
     EXPECT_EQ(ui.line_height(16, false), 20);
+}
+
+// What the view draws goes into the draw list, each text with the frame it
+// must stay in: a panel's title in its title box, a description too wide at
+// the lines' 13 pixels drawn whole at 12, and notes that wrap stacked under
+// each other; the screen check finds nothing on either screen.
+TEST_F(LauncherView, TheDrawListHoldsEachTextWithItsFrame) {
+    Canvas canvas(854, 480);
+    LauncherUi ui;
+    ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
+    ASSERT_TRUE(ui.open_context(canvas.renderer));
+    qtwod::draw_list::start(nullptr);
+    struct Stop {
+        ~Stop() { qtwod::draw_list::stop(); }
+    } stop;
+    const auto listed = [&ui](const UiScreen& s) {
+        frame(ui, s);
+        ui.render();
+        kv3test::DrawList list;
+        std::string error;
+        EXPECT_TRUE(kv3test::read_draw_list(qtwod::draw_list::json_lines(854, 480, 1), list, error)) << error;
+        for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
+        return list;
+    };
+    UiScreen s = one_panel("", "KORVASH 1");
+    s.panels[0].lines = {{"Not installed", "", 0}};
+    kv3test::DrawList list = listed(s);
+    ASSERT_FALSE(list.texts.empty());
+    const kv3test::DrawnText& title = list.texts.front();
+    EXPECT_EQ(title.text, "KORVASH 1");
+    EXPECT_EQ(title.control, "panel title");
+    EXPECT_EQ(title.dialog, "launcher:main");
+    ASSERT_TRUE(title.clipped);
+    EXPECT_EQ(title.clip.height(), 22);
+    // The panel's lines share the title's width: words until a line is wider
+    // than it at 13.
+    const std::int32_t width = title.clip.width();
+    std::string description = "The first game";
+    while (ui.text_width(description, 13, true) <= width) description += " of";
+    ASSERT_LE(ui.text_width(description, 12, true), width);
+    s.panels[0].lines.push_back({description, "soft", 0});
+    list = listed(s);
+    const kv3test::DrawnText* soft = nullptr;
+    for (const kv3test::DrawnText& t : list.texts)
+        if (t.text == description) soft = &t;
+    ASSERT_NE(soft, nullptr);
+    EXPECT_EQ(soft->size, 12);
+    EXPECT_LE(soft->rect.right, soft->clip.right);
+    // Two notes, the first wrapping into several lines.
+    UiScreen notes;
+    notes.screen = "notes";
+    notes.notes = {std::string("Some files look modded or from another version. ") +
+                       "The rebuild reads data mods, but they may not play right.",
+                   "No music yet."};
+    list = listed(notes);
+    const kv3test::DrawnText* second = nullptr;
+    std::int32_t first_bottom = 0;
+    for (const kv3test::DrawnText& t : list.texts) {
+        if (t.control != "note") continue;
+        if (t.text == "No music yet.") second = &t;
+        else first_bottom = std::max(first_bottom, t.rect.bottom);
+    }
+    ASSERT_NE(second, nullptr);
+    EXPECT_GE(second->rect.top, first_bottom);
 }
 
 TEST_F(LauncherView, SpacesWidenedInSmallSizes) {

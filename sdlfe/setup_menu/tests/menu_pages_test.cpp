@@ -328,6 +328,35 @@ TEST_F(PagesTest, EachPageForEveryStateOfTheHooks) {
 // The pages' buttons stand where the layout puts them: under their paragraph
 // however it wraps, the question's two sharing their vertical middle, the
 // data page's under its 52-high panel.
+// The tabs' labels stay left of the divider: a label the built-in font makes
+// wider than its tab at 18 pixels is drawn smaller, the others at 18.
+TEST_F(PagesTest, EveryTabsLabelStaysInsideItsTab) {
+    make(full_hooks());
+    open_on(0);
+    const PageRun r = run(0);
+    ASSERT_TRUE(impl().heading_menu_font.ready());
+    bool smaller = false;
+    for (std::int32_t id = 100; id < 100 + static_cast<std::int32_t>(kMenuPages.size()); ++id) {
+        const Button* tab = r.button(id);
+        ASSERT_NE(tab, nullptr) << id;
+        SCOPED_TRACE(tab->label);
+        const Drawn* label = nullptr;
+        for (const Drawn& d : r.drawn)
+            if (d.is_text && d.text == tab->label && d.x == tab->x + 21) label = &d;
+        ASSERT_NE(label, nullptr);
+        const std::int32_t width = impl().heading_menu_font.text_width(tab->label, label->size);
+        EXPECT_LE(label->x + static_cast<float>(width), tab->x + tab->width - 8);
+        const bool fits_at_18 = impl().heading_menu_font.text_width(tab->label, 18) <= tab->width - 29;
+        EXPECT_EQ(label->size, fits_at_18 ? 18 : label->size);
+        if (!fits_at_18) {
+            EXPECT_LT(label->size, 18);
+            smaller = true;
+        }
+    }
+    // The built-in heading font makes OPEN MY DATA FOLDER too wide at 18.
+    EXPECT_TRUE(smaller);
+}
+
 TEST_F(PagesTest, ButtonsStandWhereTheirPagesPutThem) {
     auto h = full_hooks();
     h.game_title = "Korvash 3, the long-titled edition that makes every sentence about it wrap onto more lines";
