@@ -111,6 +111,9 @@ std::int32_t declined_answer(std::int32_t flags) {
 
 std::int32_t GameEngine::show_box(std::int32_t flags, std::int32_t title_id, const std::string& text,
                                   const char* title) {
+    // An unattended run that ended at a box is on its way out: the boxes the
+    // game raises meanwhile (the next missing mech's) are declined unsaid.
+    if (unattended && !box_runner && unattended_end_told) return declined_answer(flags);
     // The box is drawn over the current picture; the fast menus are off while it is up.
     lock_screen();
     unlock_screen(0, 0, 0);
@@ -124,12 +127,10 @@ std::int32_t GameEngine::show_box(std::int32_t flags, std::int32_t title_id, con
         // Differs from the old game: a box waited for a click for good, so a
         // run nobody watches held there; it is declined and ends the run.
         answer = declined_answer(flags);
-        if (!unattended_end_told) {
-            std::printf("kv3: the unattended run ends at the message box [%s]: nobody is there to answer it\n",
-                        caption.c_str());
-            std::fflush(stdout);
-            unattended_end_told = true;
-        }
+        std::printf("kv3: the unattended run ends at the message box [%s]: nobody is there to answer it\n",
+                    caption.c_str());
+        std::fflush(stdout);
+        unattended_end_told = true;
         box_open_ = false;
         (void)swap_fast_menu(fast != 0);
         exit_process(1);

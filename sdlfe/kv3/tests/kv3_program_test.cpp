@@ -8322,6 +8322,11 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
         }
         if (c.code != 0) {
             EXPECT_TRUE(has_line(text, failed_end.at(c.file))) << text;
+            // The run ends at the first box: the game's next on its way out is not said.
+            const std::size_t box = text.find("kv3: message box: ");
+            if (box != std::string::npos) {
+                EXPECT_EQ(text.find("kv3: message box: ", box + 1), std::string::npos) << text;
+            }
         }
         EXPECT_TRUE(closed_with(text, c.code)) << text;
         for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"}) {
