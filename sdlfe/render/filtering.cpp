@@ -242,17 +242,7 @@ std::vector<FilteringCost> SdlRender3D::measure_filtering() {
         return costs;
     }
     for (const float level : kFilteringLevels) {
-        SDL_GPUSamplerCreateInfo sampling{};
-        sampling.min_filter = SDL_GPU_FILTER_LINEAR;
-        sampling.mag_filter = SDL_GPU_FILTER_LINEAR;
-        sampling.mipmap_mode = SDL_GPU_SAMPLERMIPMAPMODE_LINEAR;
-        sampling.address_mode_u = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
-        sampling.address_mode_v = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
-        sampling.address_mode_w = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
-        sampling.enable_anisotropy = true;
-        sampling.max_anisotropy = level;
-        sampling.max_lod = 1000.0f;
-        SDL_GPUSampler* sampler = SDL_CreateGPUSampler(device_, &sampling);
+        SDL_GPUSampler* sampler = make_sampler(state.address_u, state.address_v, level);
         if (sampler == nullptr) {
             break;
         }

@@ -474,20 +474,7 @@ SDL_GPUGraphicsPipeline* SdlRender3D::pipeline_for(const platform::Render3DState
     return pipeline;
 }
 
-SDL_GPUSampler* SdlRender3D::sampler_for(std::uint8_t address_u, std::uint8_t address_v, bool sharp) {
-    // Differs from the old game: 2D screen images (sharp sampling) take a sampler
-    // without anisotropic filtering: some drivers (the software Vulkan among
-    // them) apply it even to a magnified sample at an explicit level, which
-    // blurs every texel of the menus into its neighbours.
-    // The 3D samplers of each filtering level are kept apart, so a level
-    // changed in the game (the detail settings) takes effect at once.
-    const float level = sharp ? 0.0f : filtering_level_;
-    const std::uint32_t key = static_cast<std::uint32_t>(address_u) * 256u + address_v +
-                              (sharp ? 0x10000u : 0u) + (static_cast<std::uint32_t>(level) << 17);
-    const auto found = samplers_.find(key);
-    if (found != samplers_.end()) {
-        return found->second;
-    }
+SDL_GPUSampler* SdlRender3D::make_sampler(std::uint8_t address_u, std::uint8_t address_v, float level) {
     SDL_GPUSamplerCreateInfo info{};
     info.min_filter = SDL_GPU_FILTER_LINEAR;
     info.mag_filter = SDL_GPU_FILTER_LINEAR;
@@ -503,7 +490,24 @@ SDL_GPUSampler* SdlRender3D::sampler_for(std::uint8_t address_u, std::uint8_t ad
     info.min_lod = 0.0f;
     info.max_lod = 1000.0f;
     info.enable_compare = false;
-    SDL_GPUSampler* sampler = SDL_CreateGPUSampler(device_, &info);
+    return SDL_CreateGPUSampler(device_, &info);
+}
+
+SDL_GPUSampler* SdlRender3D::sampler_for(std::uint8_t address_u, std::uint8_t address_v, bool sharp) {
+    // Differs from the old game: 2D screen images (sharp sampling) take a sampler
+    // without anisotropic filtering: some drivers (the software Vulkan among
+    // them) apply it even to a magnified sample at an explicit level, which
+    // blurs every texel of the menus into its neighbours.
+    // The 3D samplers of each filtering level are kept apart, so a level
+    // changed in the game (the detail settings) takes effect at once.
+    const float level = sharp ? 0.0f : filtering_level_;
+    const std::uint32_t key = static_cast<std::uint32_t>(address_u) * 256u + address_v +
+                              (sharp ? 0x10000u : 0u) + (static_cast<std::uint32_t>(level) << 17);
+    const auto found = samplers_.find(key);
+    if (found != samplers_.end()) {
+        return found->second;
+    }
+    SDL_GPUSampler* sampler = make_sampler(address_u, address_v, level);
     // A sampler that could not be made is asked for again next time.
     if (sampler != nullptr) {
         samplers_[key] = sampler;

@@ -165,6 +165,9 @@ private:
     // `sharp`: a textured run of a 2D screen image, drawn by fs_sharp.
     SDL_GPUGraphicsPipeline* pipeline_for(const platform::Render3DState& state, bool textured, bool sharp);
     SDL_GPUSampler* sampler_for(std::uint8_t address_u, std::uint8_t address_v, bool sharp);
+    // A new linear, mip-mapped sampler with the two address modes, filtered
+    // anisotropically at `level` (none below 1); null when it cannot be made.
+    SDL_GPUSampler* make_sampler(std::uint8_t address_u, std::uint8_t address_v, float level);
     bool texture_exists(std::int32_t id) const;
     // Draws the scenes the frame holds, each clear between them beginning a
     // render pass, in one command buffer; every reader of the scene target,
