@@ -37,9 +37,9 @@ struct Entry {
     bool inked = false;   // a picture's shown pixels are measured: `ink` holds them
     Rect ink;
     std::uint32_t lock = 0;  // the lock it was drawn (or drawn back) in
-    bool framed = false;           // placed inside `frame`, else its own rectangle is its clip
+    bool framed = false;     // placed inside `frame`, else its own rectangle is its clip
     Rect frame;
-    bool utf8 = false;             // its words are UTF-8, not single-byte
+    bool utf8 = false;  // its words are UTF-8, not single-byte
 };
 
 struct Snapshot {
@@ -55,11 +55,12 @@ struct View {
     std::int32_t height = 0;
     std::vector<Entry> entries;
     std::vector<Rect> panels;
+    std::vector<bool> windows;  // for each panel: a window, hiding whatever it meets
 };
 
 struct Recorder {
     FontDescriber describe_font;
-    std::vector<View> views;  // in the order they first drew
+    std::vector<View> views;     // in the order they first drew
     std::vector<Entry> entries;  // in drawing order
     std::vector<Entry> kept;     // the entries of the screen a frame's lock kept aside
     bool lock_cleared = false;   // the open lock cleared the screen
@@ -68,8 +69,9 @@ struct Recorder {
     std::map<const qimg::Image*, Snapshot> snapshots;
     // The shown pixels' rectangle of a named picture's part drawn with a key,
     // measured once (false: it shows none).
-    std::map<std::tuple<const qimg::Image*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>,
-             std::pair<bool, Rect>>
+    std::map<
+        std::tuple<const qimg::Image*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>,
+        std::pair<bool, Rect>>
         inks;
     std::map<const Object2D*, std::string> object_names;
     std::map<const Layer*, std::string> dialog_names;
@@ -269,13 +271,22 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
     out += "}\n";
     if (g_recorder == nullptr) return out;
     std::vector<Rect> panels;
-    for (const View& v : g_recorder->views)
-        for (const Rect& p : v.panels) panels.push_back(on_screen(v, p, width, height));
+    std::vector<bool> windows;
+    for (const View& v : g_recorder->views) {
+        for (std::size_t i = 0; i < v.panels.size(); ++i) {
+            panels.push_back(on_screen(v, v.panels[i], width, height));
+            windows.push_back(v.windows[i]);
+        }
+    }
     for (const Entry& e : g_recorder->entries) {
         Entry shown = e;
         bool hidden = false;
-        for (const Rect& p : panels) {
-            if (inside(shown.kind == Entry::picture && shown.inked ? shown.ink : shown.rect, p)) {
+        for (std::size_t i = 0; i < panels.size(); ++i) {
+            const Rect& p = panels[i];
+            const Rect seen = shown.kind == Entry::picture && shown.inked ? shown.ink : shown.rect;
+            const bool meets =
+                seen.left < p.right && p.left < seen.right && seen.top < p.bottom && p.top < seen.bottom;
+            if (inside(seen, p) || (windows[i] && meets)) {
                 hidden = true;
                 break;
             }
@@ -527,7 +538,7 @@ View* view_of(const void* drawer) {
     if (g_recorder == nullptr || drawer == nullptr) return nullptr;
     for (View& v : g_recorder->views)
         if (v.drawer == drawer) return &v;
-    g_recorder->views.push_back(View{drawer, 0, 0, {}, {}});
+    g_recorder->views.push_back(View{drawer, 0, 0, {}, {}, {}});
     return &g_recorder->views.back();
 }
 
@@ -537,6 +548,7 @@ void placing_begins(const void* drawer) {
     if (View* v = view_of(drawer)) {
         v->entries.clear();
         v->panels.clear();
+        v->windows.clear();
     }
 }
 
@@ -570,7 +582,8 @@ void text_placed(const void* drawer, const PlacedText& text) {
     v->entries.push_back(std::move(e));
 }
 
-void button_placed(const void* drawer, const Rect& rect, const std::string& control, const std::string& dialog) {
+void button_placed(const void* drawer, const Rect& rect, const std::string& control,
+                   const std::string& dialog) {
     View* v = view_of(drawer);
     if (v == nullptr || rect.right <= rect.left || rect.bottom <= rect.top) return;
     Entry e;
@@ -584,8 +597,11 @@ void button_placed(const void* drawer, const Rect& rect, const std::string& cont
     v->entries.push_back(std::move(e));
 }
 
-void panel_placed(const void* drawer, const Rect& rect) {
-    if (View* v = view_of(drawer)) v->panels.push_back(rect);
+void panel_placed(const void* drawer, const Rect& rect, bool window) {
+    if (View* v = view_of(drawer)) {
+        v->panels.push_back(rect);
+        v->windows.push_back(window);
+    }
 }
 
 TextDrawing::TextDrawing() {

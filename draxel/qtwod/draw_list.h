@@ -122,10 +122,13 @@ void view_gone(const void* drawer);
 void view_size(const void* drawer, std::int32_t width, std::int32_t height);
 void text_placed(const void* drawer, const PlacedText& text);
 // A button of such a view: what lies over it is over a control.
-void button_placed(const void* drawer, const Rect& rect, const std::string& control, const std::string& dialog);
+void button_placed(const void* drawer, const Rect& rect, const std::string& control,
+                   const std::string& dialog);
 // An opaque panel of such a view: the 2D layer's entries wholly under it are
-// hidden, and a picture it covers across one side shows only the rest.
-void panel_placed(const void* drawer, const Rect& rect);
+// hidden, and a picture it covers across one side shows only the rest. A
+// `window` (one the user moves over the game as over a desktop) hides every
+// 2D entry it meets: what it covers of them is the window's, not their fault.
+void panel_placed(const void* drawer, const Rect& rect, bool window = false);
 
 // While a text draws its own picture, that drawing is the text's, not a
 // picture's.

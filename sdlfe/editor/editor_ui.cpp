@@ -2,12 +2,15 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "draxel/qtwod/draw_list.h"
 #include "imgui.h"
 #include "imgui_impl_sdl3.h"
 #include "imgui_impl_sdlgpu3.h"
@@ -34,9 +37,47 @@ struct TextBuffer {
     }
 };
 
+// The words and places of what the editor's windows showed this frame, kept
+// for the draw list only while a test has it recording.
+struct PlacedItem {
+    const ImGuiWindow* window = nullptr;
+    std::string words;
+    ImRect rect;
+    bool button = false;
+};
+std::vector<PlacedItem> g_placed;
+// The words of the tip shown this frame.
+std::string g_tip;
+
+void show_tip(const char* text) {
+    ImGui::SetTooltip("%s", text);
+    if (qtwod::draw_list::recording()) g_tip = text;
+}
+
+std::string shown_words(const char* label) {
+    return std::string(label, ImGui::FindRenderedTextEnd(label));
+}
+
+// The item just drawn: its label's words and the item's box. `beside` for an
+// item whose box leaves out the label drawn to its right (a list box).
+void place(const char* label, bool button = false, bool beside = false) {
+    if (!qtwod::draw_list::recording()) return;
+    std::string words = shown_words(label);
+    if (words.empty()) return;
+    ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (beside) rect.Max.x += ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(words.c_str()).x;
+    g_placed.push_back(PlacedItem{ImGui::GetCurrentWindow()->RootWindow, std::move(words), rect, button});
+}
+
+qtwod::Rect on_screen(const ImRect& r) {
+    return qtwod::Rect{
+        static_cast<std::int32_t>(std::floor(r.Min.x)), static_cast<std::int32_t>(std::floor(r.Min.y)),
+        static_cast<std::int32_t>(std::ceil(r.Max.x)), static_cast<std::int32_t>(std::ceil(r.Max.y))};
+}
+
 void tip(const EditorForm& form, const std::string& item) {
     if (!ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) return;
-    if (const char* text = korv3::editor_tip(form.title, item)) ImGui::SetTooltip("%s", text);
+    if (const char* text = korv3::editor_tip(form.title, item)) show_tip(text);
 }
 
 // One row; true when it counts as changed this frame.
@@ -45,9 +86,13 @@ bool field(EditorForm& form, FormField& row) {
     switch (row.kind) {
         case FormField::kText:
             ImGui::TextUnformatted(label);
+            place(label);
             return false;
-        case FormField::kInt:
-            return ImGui::InputInt(label, row.int_value, 1, 100);
+        case FormField::kInt: {
+            const bool changed = ImGui::InputInt(label, row.int_value, 1, 100);
+            place(label);
+            return changed;
+        }
         case FormField::kOptionalFloat: {
             bool changed = false;
             bool on = true;
@@ -63,15 +108,21 @@ bool field(EditorForm& form, FormField& row) {
             }
             ImGui::BeginDisabled(!on);
             changed |= ImGui::InputFloat(label, row.float_value, 0.0f, 0.0f, "%.3f");
+            place(label);
             ImGui::EndDisabled();
             return changed;
         }
-        case FormField::kCheck:
-            return ImGui::Checkbox(label, row.flag);
+        case FormField::kCheck: {
+            const bool changed = ImGui::Checkbox(label, row.flag);
+            place(label);
+            return changed;
+        }
         case FormField::kTriState: {
             static const char* const kItems[] = {"as the default", "yes", "no"};
             int item = !*row.is_set ? 0 : (*row.flag ? 1 : 2);
-            if (!ImGui::Combo(label, &item, kItems, 3)) return false;
+            const bool changed = ImGui::Combo(label, &item, kItems, 3);
+            place(label);
+            if (!changed) return false;
             *row.is_set = item != 0;
             *row.flag = item == 1;
             return true;
@@ -83,6 +134,7 @@ bool field(EditorForm& form, FormField& row) {
                 capacity = *row.max_length + 1;
             const ImGuiInputTextFlags flags = row.read_only ? ImGuiInputTextFlags_ReadOnly : 0;
             const bool edited = ImGui::InputText(label, buffer.bytes, capacity, flags);
+            place(label);
             if (edited && row.text != nullptr) *row.text = buffer.bytes;
             if (row.on_commit) {
                 if (ImGui::IsItemDeactivated()) korv3::editor_defer_commit(&form, row.on_commit);
@@ -111,6 +163,7 @@ bool field(EditorForm& form, FormField& row) {
             const int count = static_cast<int>(items.size());
             const bool changed = count < 9 ? ImGui::Combo(label, row.int_value, items.data(), count)
                                            : ImGui::ListBox(label, row.int_value, items.data(), count, 12);
+            place(label, false, count >= 9);
             if (changed && row.text != nullptr && *row.int_value >= 0 && *row.int_value < count &&
                 *row.int_value != before)
                 *row.text = texts[static_cast<std::size_t>(*row.int_value)];
@@ -124,6 +177,7 @@ bool field(EditorForm& form, FormField& row) {
             if (ImGui::BeginTabBar(label)) {
                 for (std::size_t i = 0; i < row.choices.size(); ++i) {
                     const bool open = ImGui::BeginTabItem(row.choices[i].c_str());
+                    place(row.choices[i].c_str());
                     tip(form, "tab " + row.choices[i]);
                     if (open) {
                         selected = static_cast<int>(i);
@@ -142,6 +196,7 @@ bool field(EditorForm& form, FormField& row) {
             const bool mixed = value == 2;
             if (mixed) ImGui::PushItemFlag(ImGuiItemFlags_MixedValue, true);
             const bool clicked = ImGui::Checkbox(label, &ticked);
+            place(label);
             if (mixed) ImGui::PopItemFlag();
             if (!clicked) return false;
             value = row.states == 2 ? (value + 1) % 3 : (value == 0 ? 1 : 0);
@@ -149,6 +204,7 @@ bool field(EditorForm& form, FormField& row) {
         }
         case FormField::kRadio: {
             ImGui::TextUnformatted(label);
+            place(label);
             ImGui::PushID(label);
             bool pressed = false;
             for (std::size_t i = 0; i < row.choices.size(); ++i) {
@@ -157,12 +213,16 @@ bool field(EditorForm& form, FormField& row) {
                     *row.int_value = static_cast<int>(i);
                     pressed = true;
                 }
+                place(row.choices[i].c_str());
             }
             ImGui::PopID();
             return pressed;
         }
-        case FormField::kButton:
-            return ImGui::Button(label);
+        case FormField::kButton: {
+            const bool pressed = ImGui::Button(label);
+            place(label, true);
+            return pressed;
+        }
         default:
             return false;
     }
@@ -202,6 +262,7 @@ void form(EditorForm& f, int index) {
         // names the label, so the first of them runs.
         ImGui::PushID(static_cast<int>(i));
         const bool pressed = ImGui::Button(label.c_str());
+        place(label.c_str(), true);
         tip(f, label);
         ImGui::PopID();
         if (pressed) korv3::editor_defer_press(&f, label);
@@ -220,25 +281,80 @@ void draw_tree_node(korv3::FormTreeNode& node) {
     ImGui::SetNextItemOpen(node.open, ImGuiCond_Always);
     const ImGuiTreeNodeFlags flags = node.children.empty() ? ImGuiTreeNodeFlags_Leaf : 0;
     node.open = ImGui::TreeNodeEx(static_cast<const void*>(&node), flags, "%s", node.text.c_str());
+    place(node.text.c_str());
     if (!node.open) return;
     for (korv3::FormTreeNode& child : node.children) draw_tree_node(child);
     ImGui::TreePop();
 }
 
 void draw_editor_windows() {
+    g_placed.clear();
+    g_tip.clear();
     // A copy: forms opened or closed by what a frame queues take effect next frame.
     const std::vector<EditorForm*> forms = korv3::editor_windows();
     int index = 0;
     for (EditorForm* f : forms) form(*f, index++);
     if (!ImGui::GetIO().WantCaptureMouse) {
-        if (const char* text = korv3::editor_menu_tip()) ImGui::SetTooltip("%s", text);
+        if (const char* text = korv3::editor_menu_tip()) show_tip(text);
     }
+}
+
+void place_editor_windows(const void* drawer) {
+    if (!qtwod::draw_list::recording()) {
+        g_placed.clear();
+        return;
+    }
+    const ImGuiIO& io = ImGui::GetIO();
+    qtwod::draw_list::placing_begins(drawer);
+    qtwod::draw_list::view_size(drawer, static_cast<std::int32_t>(io.DisplaySize.x),
+                                static_cast<std::int32_t>(io.DisplaySize.y));
+    // The shown windows in the order they are drawn: the forms back to front,
+    // then the popups and tips over them.
+    std::vector<const ImGuiWindow*> shown;
+    for (const bool over : {false, true}) {
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if (!w->Active || w->Hidden || (w->Flags & ImGuiWindowFlags_ChildWindow) != 0) continue;
+            const bool popup = (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)) != 0;
+            if (popup == over) shown.push_back(w);
+        }
+    }
+    for (const ImGuiWindow* w : shown) qtwod::draw_list::panel_placed(drawer, on_screen(w->Rect()), true);
+    // What a later window covers is not seen whole: it is left out.
+    const auto covered = [&shown](const ImGuiWindow* w, const ImRect& r) {
+        const auto at = std::find(shown.begin(), shown.end(), w);
+        if (at == shown.end()) return true;
+        return std::any_of(at + 1, shown.end(),
+                           [&r](const ImGuiWindow* above) { return above->Rect().Overlaps(r); });
+    };
+    const auto put = [&](const ImGuiWindow* w, const std::string& words, const ImRect& r, bool button) {
+        if (covered(w, r)) return;
+        const std::string title = (w->Flags & ImGuiWindowFlags_Tooltip) != 0 ? "tip" : shown_words(w->Name);
+        qtwod::draw_list::PlacedText placed;
+        placed.words = words;
+        placed.font = "editor";
+        placed.size = static_cast<std::int32_t>(ImGui::GetFontSize());
+        placed.rect = on_screen(r);
+        placed.frame = on_screen(w->Rect());
+        placed.control = title + ":" + words;
+        placed.dialog = "editor:" + title;
+        qtwod::draw_list::text_placed(drawer, placed);
+        if (button) qtwod::draw_list::button_placed(drawer, placed.rect, placed.control, placed.dialog);
+    };
+    for (const ImGuiWindow* w : shown) {
+        if ((w->Flags & ImGuiWindowFlags_NoTitleBar) == 0)
+            put(w, shown_words(w->Name), w->TitleBarRect(), false);
+        if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && !g_tip.empty()) put(w, g_tip, w->InnerRect, false);
+    }
+    for (const PlacedItem& item : g_placed) put(item.window, item.words, item.rect, item.button);
+    g_placed.clear();
+    g_tip.clear();
 }
 
 EditorUi::EditorUi(SDL_Window* window_in, SDL_GPUDevice* device_in, std::function<bool()> active_in)
     : draw(draw_editor_windows), window(window_in), device(device_in), active(std::move(active_in)) {}
 
 EditorUi::~EditorUi() {
+    qtwod::draw_list::view_gone(this);
     if (!started) return;
     ImGui_ImplSDLGPU3_Shutdown();
     ImGui_ImplSDL3_Shutdown();
@@ -292,12 +408,16 @@ bool EditorUi::event(const SDL_Event& e) {
 }
 
 void EditorUi::frame(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* swapchain) {
-    if (!active || !active() || !start()) return;
+    if (!active || !active() || !start()) {
+        qtwod::draw_list::view_gone(this);
+        return;
+    }
     ImGui_ImplSDLGPU3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
     ImGui::NewFrame();
     if (draw) draw();
     ImGui::Render();
+    place_editor_windows(this);
     ImDrawData* data = ImGui::GetDrawData();
     if (data == nullptr || data->DisplaySize.x <= 0.0f || data->DisplaySize.y <= 0.0f) return;
     if (command_buffer == nullptr || swapchain == nullptr) return;

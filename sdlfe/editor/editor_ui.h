@@ -55,6 +55,11 @@ public:
 // The content of one Dear ImGui frame: every form of the open list, then the
 // tip of the old menu row under the pointer.
 void draw_editor_windows();
+// Gives the draw list what the frame just rendered showed (its windows as
+// panels, their titles and the rows' and buttons' words), `drawer` naming the
+// view; a row a later window covers is left out. Nothing unless a test door
+// has the list recording.
+void place_editor_windows(const void* drawer);
 // One entry of a tree row and, while it is open, its subtree.
 void draw_tree_node(korv3::FormTreeNode& node);
 

@@ -58,7 +58,8 @@ TEST(DrawList, ATextIsListedWithItsWordsPlaceSizeAndControl) {
     draw_list::end_binding();
     label.draw(0.0f);
     const std::string lines = host.lines();
-    EXPECT_NE(lines.find(R"({"kind":"screen","width":640,"height":480,"frame":7})"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"({"kind":"screen","width":640,"height":480,"frame":7})"), std::string::npos)
+        << lines;
     // Six characters of 10 pixels and one: 61 wide, 12 high (the stock font).
     EXPECT_NE(lines.find(R"("text":"ACCEPT","font":"Arial","size":12,"rect":[40,420,101,432],"box":null)"),
               std::string::npos)
@@ -76,7 +77,8 @@ TEST(DrawList, APictureOverATextCoversItAndTheScreensPictureBringsItBack) {
     host.draw_picture(panel, 0, 0, 0, nullptr);
     std::string lines = host.lines();
     EXPECT_EQ(lines.find("BACK"), std::string::npos) << lines;
-    EXPECT_NE(lines.find(R"("name":"panel","button":false,"rect":[0,0,200,100])"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("name":"panel","button":false,"rect":[0,0,200,100])"), std::string::npos)
+        << lines;
     // The part of the screen's picture under the text, drawn back.
     const qtwod::Rect part{10, 10, 100, 50};
     host.draw_picture(screen, 10, 10, 0, &part);
@@ -313,8 +315,28 @@ TEST(DrawList, AViewsPlacesAreMappedOntoTheScreenAndItsPanelCoversTheGame) {
     draw_list::view_gone(&view);
     lines = host.lines();
     EXPECT_EQ(lines.find("UPDATES"), std::string::npos) << lines;
-    EXPECT_NE(lines.find(R"("name":"mm_2","button":false,"rect":[420,150,620,186])"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("name":"mm_2","button":false,"rect":[420,150,620,186])"), std::string::npos)
+        << lines;
     EXPECT_EQ(lines.find("[550,150,"), std::string::npos) << lines;
+}
+
+// A window over the game (the editor's) hides every 2D entry it meets, a text
+// it covers in part too; a panel hides only what lies wholly under it.
+TEST(DrawList, AWindowHidesWhatItMeetsAndAPanelWhatItCovers) {
+    ListHost host;
+    qtwod::FontText under_panel("EDIT WEAPONS", 40, 60);
+    under_panel.draw(0.0f);
+    qtwod::FontText under_window("MISSION SETTINGS", 40, 200);
+    under_window.draw(0.0f);
+    const int panel_view = 0;
+    const int window_view = 0;
+    draw_list::placing_begins(&panel_view);
+    draw_list::panel_placed(&panel_view, qtwod::Rect{60, 50, 400, 90});
+    draw_list::placing_begins(&window_view);
+    draw_list::panel_placed(&window_view, qtwod::Rect{60, 190, 400, 230}, true);
+    const std::string lines = host.lines();
+    EXPECT_NE(lines.find("EDIT WEAPONS"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("MISSION SETTINGS"), std::string::npos) << lines;
 }
 
 TEST(DrawList, NothingIsKeptWhileNotRecording) {
@@ -322,7 +344,8 @@ TEST(DrawList, NothingIsKeptWhileNotRecording) {
     ASSERT_FALSE(draw_list::recording());
     qtwod::FontText t("QUIT", 20, 20);
     t.draw(0.0f);
-    EXPECT_EQ(draw_list::json_lines(640, 480, 1), "{\"kind\":\"screen\",\"width\":640,\"height\":480,\"frame\":1}\n");
+    EXPECT_EQ(draw_list::json_lines(640, 480, 1),
+              "{\"kind\":\"screen\",\"width\":640,\"height\":480,\"frame\":1}\n");
 }
 
 }  // namespace

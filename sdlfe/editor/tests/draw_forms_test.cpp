@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qtwod/draw_list.h"
 #include "headless_imgui.h"
 #include "sdlfe/editor/editor_ui.h"
+#include "testing/draw_check.h"
 #include "upgrades/editor/editor_form.h"
 #include "upgrades/editor/field_exchange.h"
 
@@ -88,6 +90,86 @@ TEST_F(DrawForms, FormsOpenedTogetherCascadeAndKeepAMovedPlace) {
     frame();
     EXPECT_EQ(HeadlessImgui::window("B")->Pos.x, 500);
     EXPECT_EQ(HeadlessImgui::window("B")->Pos.y, 300);
+}
+
+// The draw list sees an editor window's title, rows and buttons inside the
+// window, in the game screen's units, and not what a window over it covers.
+TEST_F(DrawForms, TheDrawListHoldsEachWindowsWordsInsideItAndNotWhatIsCovered) {
+    EditorForm a, b;
+    a.title = "Vehicle##a";
+    b.title = "Cover";
+    int count = 3;
+    bool flag = false;
+    a.fields.resize(3);
+    a.fields[0].kind = FormField::kText;
+    a.fields[0].label = "Speed of the unit";
+    a.fields[1].kind = FormField::kInt;
+    a.fields[1].label = "Count##n";
+    a.fields[1].int_value = &count;
+    a.fields[2].kind = FormField::kCheck;
+    a.fields[2].label = "Seen below the cover";
+    a.fields[2].flag = &flag;
+    a.buttons = {{"OK", [] {}}, {"Cancel", [] {}}};
+    b.fields.resize(1);
+    b.fields[0].kind = FormField::kText;
+    b.fields[0].label = "Over the rest";
+    korv3::editor_window_open(&a);
+    korv3::editor_window_open(&b);
+    frame();
+    // The cover stands over the vehicle window's title and first two rows,
+    // its lower edge above the third.
+    ImGuiWindow* vehicle = HeadlessImgui::window("Vehicle##a");
+    ImGuiWindow* cover = HeadlessImgui::window("Cover");
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_NE(cover, nullptr);
+    frame();
+    const ImVec2 start = vehicle->DC.CursorStartPos;
+    const float third = start.y + ImGui::GetTextLineHeightWithSpacing() + ImGui::GetFrameHeightWithSpacing();
+    ImGui::SetWindowPos("Cover", ImVec2(start.x + 40.0f, third - cover->Size.y - 2.0f));
+    frame();
+
+    qtwod::draw_list::start(nullptr);
+    const int tag = 0;
+    frame();
+    place_editor_windows(&tag);
+    kv3test::DrawList list;
+    std::string error;
+    ASSERT_TRUE(kv3test::read_draw_list(qtwod::draw_list::json_lines(640, 360, 1), list, error)) << error;
+    qtwod::draw_list::stop();
+
+    std::vector<std::string> words;
+    for (const kv3test::DrawnText& t : list.texts) {
+        words.push_back(t.text);
+        SCOPED_TRACE(t.text);
+        EXPECT_EQ(t.font, "editor");
+        EXPECT_TRUE(t.clipped);
+        // Half of the 1280 x 720 display, each inside its window.
+        EXPECT_GE(t.rect.left, t.clip.left);
+        EXPECT_LE(t.rect.right, t.clip.right);
+        EXPECT_LE(t.clip.right, 640);
+        EXPECT_LE(t.clip.bottom, 360);
+    }
+    EXPECT_EQ(words,
+              (std::vector<std::string>{"Cover", "Seen below the cover", "OK", "Cancel", "Over the rest"}));
+    int buttons = 0;
+    for (const kv3test::DrawnPicture& p : list.pictures) buttons += p.button ? 1 : 0;
+    EXPECT_EQ(buttons, 2);
+    EXPECT_TRUE(kv3test::check_draw_list(list).empty());
+
+    // Moved off, the vehicle window shows its title and every row, "##" and
+    // what follows left out of the words.
+    ImGui::SetWindowPos("Cover", ImVec2(900.0f, 500.0f));
+    frame();
+    qtwod::draw_list::start(nullptr);
+    frame();
+    place_editor_windows(&tag);
+    ASSERT_TRUE(kv3test::read_draw_list(qtwod::draw_list::json_lines(640, 360, 1), list, error)) << error;
+    qtwod::draw_list::stop();
+    words.clear();
+    for (const kv3test::DrawnText& t : list.texts) words.push_back(t.text);
+    EXPECT_EQ(words, (std::vector<std::string>{"Vehicle", "Cover", "Speed of the unit", "Count",
+                                               "Seen below the cover", "OK", "Cancel", "Over the rest"}));
+    EXPECT_TRUE(kv3test::check_draw_list(list).empty());
 }
 
 TEST_F(DrawForms, AButtonPressActsOnTheNextEditorFrameAndTheFirstOfItsLabelRuns) {
