@@ -27,6 +27,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_motion.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mech/mech_update.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/tests/mech_fixture.h"
@@ -762,7 +763,17 @@ public:
         steps.emplace_back("mount");
         MechBuildHooks::mount_weapons(v, c);
     }
+    korv3::MechAction* action_copy(const korv3::MechData* data, std::int32_t number) override {
+        ++action_copies;
+        return MechBuildHooks::action_copy(data, number);
+    }
+    korv3::SkinInstance* skin_for_tree(const korv3::SkinTable* table, qcls::Node* tree) override {
+        skin_trees.push_back(tree);
+        return MechBuildHooks::skin_for_tree(table, tree);
+    }
     int motion_copies = 0;
+    int action_copies = 0;
+    std::vector<qcls::Node*> skin_trees;
 };
 
 }  // namespace
@@ -791,6 +802,9 @@ TEST_F(BuildTest, TheBodySetUpRunsThroughTheBuildHooks) {
     EXPECT_EQ(def->firepoints[0].build_index, 7) << "the node's model index the hooks gave";
     EXPECT_EQ(def->firepoints[1].build_index, -1) << "no node";
     EXPECT_EQ(steps.motion_copies, 8) << "motions 0 to 6 and 12";
+    EXPECT_EQ(steps.action_copies, 8) << "falls 1 to 8";
+    ASSERT_EQ(steps.skin_trees.size(), 1u);
+    EXPECT_EQ(steps.skin_trees[0], v->trees[0]) << "the copy's skin";
     std::vector<std::string> after_attach(steps.steps.begin() + 7, steps.steps.end());
     const std::vector<std::string> want = {"index firepoint42", "index none",  "settle after the motions", "mount",
                                            "configure",         "configure",   "configure",                "configure",
