@@ -46,6 +46,7 @@
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/video_modes.h"
+#include "korv3/repair/repair.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
@@ -818,6 +819,18 @@ void module_wiring(const EngineLink* link) {
     }
 }
 
+// What a field base's repair asks of the HUD: the repaired player's HUD, its
+// weapons list rebuilt from the weapon groups and its damage effects cleared.
+class HudRepairHooks : public RepairHooks {
+public:
+    void* hud_of(VehicleRecord* vehicle) override { return vehicle_hud(vehicle); }
+    void refresh_weapons(void* hud) override { cb_refresh_weapons_lines(hud); }
+    void reset_damage_effects(void* hud) override {
+        if (hud != nullptr) as_hud(hud)->clear_interference();
+    }
+};
+constinit HudRepairHooks g_repair_hooks;
+
 }  // namespace
 
 HudVehicleServices& hud_vehicle_services() {
@@ -855,6 +868,7 @@ void unregister_hud_wiring() {
 
 void wire_hud() {
     set_hud_hooks(&program_hud_hooks());
+    set_repair_hooks(&g_repair_hooks);
     MechHudCallbacks& mech_hud = mech_hud_callbacks();
     mech_hud.player_hud = &cb_hud_of_vehicle;
     mech_hud.screen_shake = &cb_interference_raise;
@@ -947,6 +961,7 @@ void wire_hud() {
 
 void unwire_hud() {
     set_hud_hooks(nullptr);
+    set_repair_hooks(nullptr);
     MechHudCallbacks& mech_hud = mech_hud_callbacks();
     mech_hud.player_hud = nullptr;
     mech_hud.hide_hud = nullptr;

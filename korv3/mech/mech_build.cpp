@@ -54,7 +54,7 @@ void remove_firepoint_nodes(MechBuildHooks* h, qcls::Node* tree) {
         std::snprintf(name, sizeof name, "firepoint%02d", i);
         qcls::Node* n = h->node_find(tree, name);
         if (n == nullptr) continue;
-        if (n->parent_count > 0 && n->parents != nullptr) h->remove_child(n->parents[0], n);
+        if (qcls::Node* parent = h->parent_at(n, 0); parent != nullptr) h->remove_child(parent, n);
         h->set_active(n, 0);
         h->delete_tree(n);
     }
@@ -93,7 +93,7 @@ bool VehicleRecord::copy_tree(const char* given_name) {
     }
     // The skin is taken once the copy is kept, so a refused build holds none.
     if (SkinTable* table = definition_skins(h->mech_definition(data->chassis)); table != nullptr)
-        skin = skin_for_tree(table, 0, copy);
+        skin = h->skin_for_tree(table, copy);
     // Differs from the old game: the chassis's second model is shared with the
     // record, not copied, as the detail switch hangs it under the root in turn.
     trees[0] = copy;
@@ -121,7 +121,7 @@ bool VehicleRecord::apply_skin(const SkinEntry* entry) {
     if (data == nullptr) return false;
     const SkinTable* table = definition_skins(mech_build_hooks()->mech_definition(data->chassis));
     if (table == nullptr) return false;
-    return skin_apply(skin, trees[0], trees[1], entry);
+    return mech_build_hooks()->apply_skin(this, entry);
 }
 
 // ---- The body.
@@ -143,7 +143,7 @@ bool VehicleRecord::build_parts() {
                             static_cast<MechPart*>(arms[0]), static_cast<MechPart*>(arms[1]),
                             static_cast<MechPart*>(legs[0]), static_cast<MechPart*>(legs[1]),
                             static_cast<MechPart*>(head)})
-            if (p != nullptr) p->attach();
+            (void)h->part_attach(p);
     }
     // The torso's footprint for the hit location.
     if (torso != nullptr) {
@@ -175,7 +175,7 @@ bool VehicleRecord::build_parts() {
             // Differs from the old game: the firepoint's part from its definition, not its node's model index.
             w.node_index = n != nullptr ? fp.part : -1;
             if (n != nullptr) h->get_translate(n, w.offset);
-            fp.build_index = w.node_index;
+            fp.build_index = h->object_index(n);
             fp.build_node = n;
             firepoints.push_back(w);
         }
@@ -205,7 +205,7 @@ bool VehicleRecord::build_parts() {
     // A built mech walks on its legs and has its chassis's sounds, its engine
     // loops among them.
     mech_motion.kind_flags |= kMechLegged | kMechHasSounds;
-    body_probe_setup(*this);
+    h->settle_body(this);
     apply_config(config);
     butt = h->node_find(root, "butt");
     return true;
@@ -213,10 +213,10 @@ bool VehicleRecord::build_parts() {
 
 void VehicleRecord::load_motions() {
     if (data == nullptr) return;
-    for (std::size_t k = 0; k <= 6; ++k) motions[k] = motion_copy_of(*data, static_cast<std::int32_t>(k));
-    second_stand = motion_copy_of(*data, 12);
-    for (std::size_t k = 1; k <= 8; ++k) actions[k] = fall_copy_of(*data, static_cast<std::int32_t>(k));
     MechBuildHooks* h = mech_build_hooks();
+    for (std::size_t k = 0; k <= 6; ++k) motions[k].reset(h->motion_copy(data, static_cast<std::int32_t>(k)));
+    second_stand.reset(h->motion_copy(data, 12));
+    for (std::size_t k = 1; k <= 8; ++k) actions[k].reset(h->action_copy(data, static_cast<std::int32_t>(k)));
     for (std::size_t b = 0; b < 4; ++b) blends[b].reset(h->blend(motions[b + 2].get(), motions[b + 3].get()));
     blend_in_play.reset();
     if (ground == nullptr) {
@@ -248,12 +248,7 @@ bool VehicleRecord::apply_config(MechConfig* c) {
     mech_motion.mass = mech_mass(data->chassis);
     set_speed_scale(top);
     // The weapons from the configuration's items.
-    std::vector<MountRecord> mounts = config_mounts(*c);
-    if (weapon_groups != nullptr) {
-        MountList list{static_cast<std::int32_t>(mounts.size()), mounts.empty() ? nullptr : mounts.data()};
-        std::int32_t build_value = 0;
-        mount_mech_weapons(this, weapon_groups, &list, nullptr, equipment_counts.data(), &build_value, root);
-    }
+    h->mount_weapons(this, c);
     tech = c->armor_tech;
     heat_sinks = c->heat_sinks;
     double_sinks = c->double_sinks;
@@ -263,7 +258,7 @@ bool VehicleRecord::apply_config(MechConfig* c) {
         for (MechPart* p : {static_cast<MechPart*>(legs[0]), static_cast<MechPart*>(legs[1]),
                             static_cast<MechPart*>(arms[0]), static_cast<MechPart*>(arms[1]),
                             static_cast<MechPart*>(head), static_cast<MechPart*>(torso)})
-            if (p != nullptr) p->load_armour(config->armor);
+            (void)h->part_configure(p, config->armor);
     }
     remove_firepoint_nodes(h, trees[0]);
     remove_firepoint_nodes(h, trees[1]);

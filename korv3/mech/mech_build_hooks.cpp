@@ -9,7 +9,13 @@
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/input_state.h"
 #include "draxel/qmodel/model.h"
+#include "korv3/mech/body_physics.h"
+#include "korv3/mech/ground_probe.h"
+#include "korv3/mech/mech_build.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mech/node_copy.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/mech_anim.h"
@@ -184,6 +190,77 @@ std::intptr_t MechBuildHooks::engine_call_88(std::intptr_t, std::intptr_t, std::
 }
 std::intptr_t MechBuildHooks::engine_call_4(std::intptr_t, std::intptr_t, std::intptr_t) {
     return 0;
+}
+
+// ---- The null-safe readers the mech code asks of a node or a value.
+
+const char* MechBuildHooks::text_or_empty(const char* text) {
+    return text != nullptr ? text : "";
+}
+std::int32_t MechBuildHooks::node_class(qcls::Node* node) {
+    return node != nullptr ? static_cast<std::int32_t>(node->class_type) : 0;
+}
+void* MechBuildHooks::node_data(qcls::Node* node) {
+    return node != nullptr ? node->class_data : nullptr;
+}
+qmod::Model* MechBuildHooks::node_model(qcls::Node* node) {
+    return node != nullptr ? node->model : nullptr;
+}
+std::int32_t MechBuildHooks::node_children(qcls::Node* node) {
+    return node != nullptr ? node->child_count : 0;
+}
+qcls::Node* MechBuildHooks::parent_at(qcls::Node* node, std::int32_t index) {
+    if (node == nullptr || node->parents == nullptr || index < 0 || index >= node->parent_count) return nullptr;
+    return node->parents[index];
+}
+// A 3D object's place in the model pool; -1 for a null node, a node of
+// another class or one without a model.
+std::int32_t MechBuildHooks::object_index(qcls::Node* node) {
+    if (node == nullptr || !qcls::is_object3d(node)) return -1;
+    return qmod::model_index_of(node->model);
+}
+float MechBuildHooks::read_float(const float* value) {
+    return value != nullptr ? *value : 0.0f;
+}
+
+// ---- The build's steps over the mech code's own makers.
+
+SkinInstance* MechBuildHooks::skin_for_tree(const SkinTable* table, qcls::Node* tree) {
+    return table != nullptr && tree != nullptr ? korv3::skin_for_tree(table, 0, tree) : nullptr;
+}
+bool MechBuildHooks::apply_skin(VehicleRecord* vehicle, const SkinEntry* entry) {
+    return vehicle != nullptr && skin_apply(vehicle->skin, vehicle->trees[0], vehicle->trees[1], entry);
+}
+MechAnim* MechBuildHooks::motion_copy(const MechData* data, std::int32_t number) {
+    return data != nullptr ? motion_copy_of(*data, number).release() : nullptr;
+}
+MechAction* MechBuildHooks::action_copy(const MechData* data, std::int32_t number) {
+    return data != nullptr ? fall_copy_of(*data, number).release() : nullptr;
+}
+bool MechBuildHooks::part_attach(MechPart* part) {
+    return part != nullptr && part->attach();
+}
+bool MechBuildHooks::part_configure(MechPart* part, const std::int32_t* armour) {
+    return part != nullptr && part->load_armour(armour);
+}
+void MechBuildHooks::settle_body(VehicleRecord* vehicle) {
+    if (vehicle != nullptr) body_probe_setup(*vehicle);
+}
+void MechBuildHooks::probe_reset(GroundProbe* probe, std::int32_t side) {
+    if (probe != nullptr) probe->set_ski(side, 0.0f, 0.0f);
+}
+// The configuration's weapons into the vehicle's weapon groups, its
+// equipment counted.
+void MechBuildHooks::mount_weapons(VehicleRecord* vehicle, const MechConfig* config) {
+    if (vehicle == nullptr || config == nullptr || vehicle->weapon_groups == nullptr) return;
+    std::vector<MountRecord> mounts = config_mounts(*config);
+    MountList list{static_cast<std::int32_t>(mounts.size()), mounts.empty() ? nullptr : mounts.data()};
+    std::int32_t build_value = 0;
+    mount_mech_weapons(vehicle, vehicle->weapon_groups, &list, nullptr, vehicle->equipment_counts.data(),
+                       &build_value, vehicle->root);
+}
+void MechBuildHooks::controls_command(MechControls* controls, std::int32_t code) {
+    if (controls != nullptr) controls->command(code);
 }
 
 void set_mech_build_hooks(MechBuildHooks* hooks) {

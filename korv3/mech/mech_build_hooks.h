@@ -18,10 +18,17 @@ struct Model;
 namespace korv3 {
 
 class BlendAnim;
+class GroundProbe;
+class MechAction;
 class MechAnim;
+class MechControls;
 class MechDefinition;
 class MechConfig;
+class MechPart;
 struct MechData;
+struct SkinEntry;
+struct SkinInstance;
+struct SkinTable;
 struct VehicleRecord;
 struct WeaponGroups;
 

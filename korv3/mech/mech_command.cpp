@@ -401,8 +401,9 @@ void mech_command(VehicleRecord* v, std::int32_t code) {
 }
 
 void player_command_press(std::int32_t code) {
-    if (PlayerControls* controls = player_controls_get(); controls != nullptr) controls->command(code);
-    // The mech-build hooks take the press on to the player's vehicle.
+    // The mech-build hooks pass the press to the player's controls and take it
+    // on to the player's vehicle.
+    mech_build_hooks()->controls_command(player_controls_get(), code);
     if (VehicleRecord* v = mech_player_refs().mech; v != nullptr) mech_build_hooks()->mech_command(v, code);
 }
 

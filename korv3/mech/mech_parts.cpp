@@ -60,7 +60,8 @@ MechDefinition* definition_of(const VehicleRecord* v) {
 }
 
 void set_matrix_pointers(MechPart& p, qcls::Node* n) {
-    if (n != nullptr && n->class_type == qcls::kClassObject3d && n->class_data != nullptr) {
+    MechBuildHooks* h = mech_build_hooks();
+    if (h->node_class(n) == static_cast<std::int32_t>(qcls::kClassObject3d) && h->node_data(n) != nullptr) {
         p.node = n;
         float* m = &qcls::object3d_matrix(n)->m[0][0];
         p.matrix = m;
@@ -902,13 +903,13 @@ Foot* make_foot(VehicleRecord* v, PartDescription d) {
     // The shadow's name must match whole, so only a direct child named
     // exactly so is taken.
     qcls::Node* shadow = nullptr;
-    for (std::int32_t i = 0; f->node->children != nullptr && i < f->node->child_count; ++i) {
-        qcls::Node* c = f->node->children[i];
-        if (std::strncmp(c->name, shadow_name, qcls::kNameSize) == 0) shadow = c;
+    for (std::int32_t i = 0, n = h->node_children(f->node); i < n; ++i) {
+        qcls::Node* c = h->child_at(f->node, i);
+        if (c != nullptr && std::strncmp(c->name, shadow_name, qcls::kNameSize) == 0) shadow = c;
     }
     if (shadow != nullptr) {
         h->set_translate(shadow, 0.0f, -f->sole_height, 0.0f);
-        if (shadow->model != nullptr) h->set_polygon_material(shadow->model, 10);
+        if (qmod::Model* model = h->node_model(shadow); model != nullptr) h->set_polygon_material(model, 10);
         h->set_active(shadow, 0);
     }
     std::int32_t count = 0;

@@ -46,7 +46,7 @@ MechConfig* loadout_of(MechDefinition* def, std::int32_t index) {
 }
 
 void copy_name(char (&out)[64], const char* name) {
-    std::snprintf(out, sizeof out, "%s", name != nullptr ? name : "");
+    std::snprintf(out, sizeof out, "%s", mech_build_hooks()->text_or_empty(name));
 }
 
 }  // namespace

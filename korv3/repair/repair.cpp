@@ -23,7 +23,8 @@ namespace {
 #include "draxel/qgame/hook_table.inc"
 static_assert(kOperationCount == 5, "the repair hooks carry 5 operations after the two inherited");
 
-constinit RepairHooks g_hooks;
+constinit RepairHooks g_default_hooks;
+constinit qgame::HookSlot<RepairHooks> g_hooks{&g_default_hooks};
 
 // The body parts in the repair's order: left leg, right leg, left arm, right
 // arm, head; the torso apart.
@@ -79,7 +80,10 @@ void refill_ammunition(VehicleRecord* mech, Store* s) {
 }  // namespace
 
 RepairHooks* repair_hooks() {
-    return &g_hooks;
+    return g_hooks.get();
+}
+void set_repair_hooks(RepairHooks* hooks) {
+    g_hooks.install(hooks);
 }
 
 Store* RepairHooks::store() {
@@ -89,7 +93,8 @@ Store* RepairHooks::store() {
 bool RepairHooks::is_player(VehicleRecord* vehicle) {
     return vehicle != nullptr && mech_player_refs().mech == vehicle;
 }
-// The HUD is the HUD module's; without it no vehicle has one here.
+// The HUD is the HUD module's; until its wiring gives the repair its links,
+// no vehicle has one here.
 void* RepairHooks::hud_of(VehicleRecord*) {
     return nullptr;
 }

@@ -28,8 +28,11 @@ public:
 #undef KV3_HOOK_OWN
 };
 
-// The one process-wide instance with the default operations.
+// The current repair hooks: the process-wide instance with the default
+// operations until the HUD wiring installs its links to the HUD (the repair
+// sits below the HUD module); null puts the default instance back.
 RepairHooks* repair_hooks();
+void set_repair_hooks(RepairHooks* hooks);
 
 // The part change mask after a repair: torso, both arms, both legs, head and
 // both side torsos.

@@ -50,6 +50,7 @@
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/repair/repair.h"
 #include "korv3/weapon/weapon_groups.h"
 #include "platform/clock.h"
 
@@ -1307,4 +1308,34 @@ TEST(HudWiring, TheShadingSwitchPutsTheShadePairIntoTheDrawPass) {
     EXPECT_EQ(camera->post_visit, nullptr);
     korv3::wire_shade(nullptr);
     EXPECT_EQ(&korv3::shade_hooks(), before);
+}
+
+// A field base's repair reaches the HUD through the repair hooks the wiring
+// installs: the vehicle's HUD, its damage effects cleared; unwired, the
+// repair's own hooks know no HUD.
+TEST(HudWiring, TheRepairHooksReachTheHudWhileWired) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::RepairHooks* const fallback = korv3::repair_hooks();
+    EXPECT_EQ(fallback->hud_of(nullptr), nullptr);
+    korv3::wire_hud();
+    korv3::RepairHooks* const wired = korv3::repair_hooks();
+    ASSERT_NE(wired, fallback);
+    korv3::VehicleRecord v;
+    korv3::Hud* hud = korv3::vehicle_hud(&v);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(wired->hud_of(&v), hud);
+    EXPECT_EQ(wired->hud_of(nullptr), nullptr);
+    for (auto& record : hud->interference) record = {0.25f, 0.75f, 3.0f};
+    wired->reset_damage_effects(hud);
+    for (const auto& record : hud->interference) {
+        EXPECT_EQ(record.floor, 0.0f);
+        EXPECT_EQ(record.level, 0.0f);
+        EXPECT_EQ(record.hold, 0.0f);
+    }
+    wired->reset_damage_effects(nullptr);
+    wired->refresh_weapons(nullptr);
+    korv3::unwire_hud();
+    EXPECT_EQ(korv3::repair_hooks(), fallback);
+    EXPECT_EQ(korv3::repair_hooks()->hud_of(&v), nullptr);
 }

@@ -19,12 +19,15 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qmodel/model.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/ground_probe.h"
+#include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_motion.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mech/mech_update.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/tests/mech_fixture.h"
@@ -662,4 +665,171 @@ TEST(MechBuildHookDefaults, TheBodyNodesAreTheRootItsMatrixAndItsCentroidAndTarg
         v.centroid_node = v.target_node = nullptr;
         qcls::node_delete_tree(root);
     }
+}
+
+// The build hooks' own null-safe readers of nodes and values: each answers
+// the field of a given node and its fixed answer for none.
+TEST(MechBuildHookDefaults, TheNullSafeReadersOfNodesAndValues) {
+    korv3::MechBuildHooks hooks;
+    qmod::models_reset();
+    qcls::Node* root = qcls::object3d_create();
+    qcls::Node* child = qcls::object3d_create();
+    ASSERT_TRUE(root != nullptr && child != nullptr);
+    qcls::node_add_child(root, child);
+    qmod::Model* model = qmod::model_alloc();
+    ASSERT_NE(model, nullptr);
+    qcls::node_set_model(child, model);
+    const std::int32_t pool_index = qmod::model_index_of(model);
+    ASSERT_GE(pool_index, 0);
+
+    EXPECT_STREQ(hooks.text_or_empty("torso"), "torso");
+    EXPECT_STREQ(hooks.text_or_empty(nullptr), "");
+    const float value = 2.5f;
+    EXPECT_FLOAT_EQ(hooks.read_float(&value), 2.5f);
+    EXPECT_FLOAT_EQ(hooks.read_float(nullptr), 0.0f);
+
+    struct Case {
+        const char* what;
+        qcls::Node* node;
+        std::int32_t node_class;
+        bool has_data;
+        qmod::Model* model;
+        std::int32_t children;
+        std::int32_t object_index;
+    };
+    const Case cases[] = {
+        {"a root with one child and no model", root, static_cast<std::int32_t>(qcls::kClassObject3d), true, nullptr,
+         1, -1},
+        {"a leaf with a model", child, static_cast<std::int32_t>(qcls::kClassObject3d), true, model, 0, pool_index},
+        {"no node", nullptr, 0, false, nullptr, 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hooks.node_class(c.node), c.node_class) << c.what;
+        EXPECT_EQ(hooks.node_data(c.node) != nullptr, c.has_data) << c.what;
+        EXPECT_EQ(hooks.node_model(c.node), c.model) << c.what;
+        EXPECT_EQ(hooks.node_children(c.node), c.children) << c.what;
+        EXPECT_EQ(hooks.object_index(c.node), c.object_index) << c.what;
+    }
+    const struct {
+        qcls::Node* node;
+        std::int32_t index;
+        qcls::Node* want;
+    } parents[] = {{child, 0, root}, {child, 1, nullptr}, {child, -1, nullptr}, {root, 0, nullptr}, {nullptr, 0, nullptr}};
+    for (const auto& p : parents) EXPECT_EQ(hooks.parent_at(p.node, p.index), p.want) << p.index;
+
+    // The build's steps take null for a record they do not have.
+    EXPECT_EQ(hooks.skin_for_tree(nullptr, root), nullptr);
+    EXPECT_FALSE(hooks.apply_skin(nullptr, nullptr));
+    EXPECT_EQ(hooks.motion_copy(nullptr, 2), nullptr);
+    EXPECT_EQ(hooks.action_copy(nullptr, 1), nullptr);
+    EXPECT_FALSE(hooks.part_attach(nullptr));
+    EXPECT_FALSE(hooks.part_configure(nullptr, nullptr));
+    hooks.settle_body(nullptr);
+    hooks.probe_reset(nullptr, 0);
+    hooks.mount_weapons(nullptr, nullptr);
+    hooks.controls_command(nullptr, 105);
+    qcls::node_delete_tree(root);
+}
+
+namespace {
+
+// The build's steps that go through the hooks, told in order.
+class StepHooks : public BuildHooks {
+public:
+    std::vector<std::string> steps;
+    std::vector<korv3::MechPart*> attached;
+    bool part_attach(korv3::MechPart* part) override {
+        attached.push_back(part);
+        steps.emplace_back("attach");
+        return MechBuildHooks::part_attach(part);
+    }
+    bool part_configure(korv3::MechPart* part, const std::int32_t* armour) override {
+        steps.emplace_back("configure");
+        return MechBuildHooks::part_configure(part, armour);
+    }
+    void settle_body(korv3::VehicleRecord* v) override {
+        steps.push_back(std::string("settle") + (v->motions[4] != nullptr ? " after the motions" : ""));
+        MechBuildHooks::settle_body(v);
+    }
+    std::int32_t object_index(qcls::Node* node) override {
+        steps.push_back(std::string("index ") + (node != nullptr ? node->name : "none"));
+        return node != nullptr ? 7 : -1;
+    }
+    korv3::MechAnim* motion_copy(const korv3::MechData* data, std::int32_t number) override {
+        ++motion_copies;
+        return MechBuildHooks::motion_copy(data, number);
+    }
+    void mount_weapons(korv3::VehicleRecord* v, const korv3::MechConfig* c) override {
+        steps.emplace_back("mount");
+        MechBuildHooks::mount_weapons(v, c);
+    }
+    korv3::MechAction* action_copy(const korv3::MechData* data, std::int32_t number) override {
+        ++action_copies;
+        return MechBuildHooks::action_copy(data, number);
+    }
+    korv3::SkinInstance* skin_for_tree(const korv3::SkinTable* table, qcls::Node* tree) override {
+        skin_trees.push_back(tree);
+        return MechBuildHooks::skin_for_tree(table, tree);
+    }
+    int motion_copies = 0;
+    int action_copies = 0;
+    std::vector<qcls::Node*> skin_trees;
+};
+
+}  // namespace
+
+// The body set-up runs through the hooks: each part attached in the build's
+// order, each fire point's node index asked, the body settled once its
+// motions are copied, the weapons mounted and the parts configured by the
+// configuration.
+TEST_F(BuildTest, TheBodySetUpRunsThroughTheBuildHooks) {
+    StepHooks steps;
+    korv3::set_mech_build_hooks(&steps);
+    korv3::MechDefinition* def = korv3::mech_definition(0);
+    ASSERT_NE(def, nullptr);
+    korv3::Firepoint present;
+    present.node = "firepoint42";
+    present.part = 1;
+    korv3::Firepoint missing;
+    missing.node = "firepoint77";
+    missing.part = 2;
+    def->firepoints = {present, missing};
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 0, "m");
+    ASSERT_NE(v, nullptr);
+    korv3::set_mech_build_hooks(&hooks);
+    const std::vector<korv3::MechPart*> order = {v->torso, v->hip, v->arms[0], v->arms[1], v->legs[0], v->legs[1], v->head};
+    EXPECT_EQ(steps.attached, order);
+    EXPECT_EQ(def->firepoints[0].build_index, 7) << "the node's model index the hooks gave";
+    EXPECT_EQ(def->firepoints[1].build_index, -1) << "no node";
+    EXPECT_EQ(steps.motion_copies, 8) << "motions 0 to 6 and 12";
+    EXPECT_EQ(steps.action_copies, 8) << "falls 1 to 8";
+    ASSERT_EQ(steps.skin_trees.size(), 1u);
+    EXPECT_EQ(steps.skin_trees[0], v->trees[0]) << "the copy's skin";
+    std::vector<std::string> after_attach(steps.steps.begin() + 7, steps.steps.end());
+    const std::vector<std::string> want = {"index firepoint42", "index none",  "settle after the motions", "mount",
+                                           "configure",         "configure",   "configure",                "configure",
+                                           "configure",         "configure"};
+    EXPECT_EQ(after_attach, want);
+    korv3::VehicleRecord::free(v);
+}
+
+// A player's press reaches the player's controls through the hooks.
+TEST(MechBuildHookDefaults, APressGoesToThePlayersControlsThroughTheHooks) {
+    struct Hooks : korv3::MechBuildHooks {
+        std::vector<std::pair<korv3::MechControls*, std::int32_t>> presses;
+        void controls_command(korv3::MechControls* controls, std::int32_t code) override {
+            presses.emplace_back(controls, code);
+        }
+    } hooks;
+    korv3::PlayerControls controls;
+    korv3::PlayerControls* const before = korv3::player_controls_get();
+    korv3::player_controls_set(&controls);
+    korv3::set_mech_build_hooks(&hooks);
+    korv3::player_command_press(105);
+    korv3::player_controls_set(nullptr);
+    korv3::player_command_press(106);
+    korv3::set_mech_build_hooks(nullptr);
+    korv3::player_controls_set(before);
+    const std::vector<std::pair<korv3::MechControls*, std::int32_t>> want = {{&controls, 105}, {nullptr, 106}};
+    EXPECT_EQ(hooks.presses, want);
 }

@@ -131,14 +131,6 @@ const void* body(C* object, F slot) {
 }
 #pragma GCC diagnostic pop
 
-// Whether a hand-written row's label says its default reports.
-constexpr bool reports(std::nullptr_t) {
-    return false;
-}
-constexpr bool reports(const char* label) {
-    return label != nullptr && label[0] != '\0';
-}
-
 template <class F>
 const void* entry(F f) {
     return reinterpret_cast<const void*>(f);
@@ -146,21 +138,15 @@ const void* entry(F f) {
 
 // A virtual row: filled when the installed object's body differs from the
 // base's. Rows whose default body is the table's generated report are
-// walked, and so are hand-written defaults that stand in for the work
-// (KV3_HOOK_STUB); another row with a hand-written default (KV3_HOOK_OWN) or a fixed answer
-// is its set's designed behaviour, except in the sets whose table gives such
-// a row its label only when its default reports (the brain, HUD, animation
-// owner, sensor, options and editor hooks and the 2D host): there a labelled
-// hand-written row is walked like a generated one (KV3_WALK_OWN).
+// walked, and so are the hand-written defaults that only report, answer a
+// constant or do nothing in place of their work (KV3_HOOK_STUB), whatever
+// their label; a hand-written default that carries out its work
+// (KV3_HOOK_OWN) or a fixed answer of the set's design (KV3_HOOK_CONST) is
+// not a slot to fill.
 #define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) \
     set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 #define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
-#define KV3_WALK_OWN(R, NAME, LABEL, PARAMS) \
-    if (reports(LABEL))                      \
-        set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 #define KV3_HOOK_CONST(R, NAME, VALUE, PARAMS)
-// A hand-written default that only reports, answers a constant or does
-// nothing is walked in every set, whatever its label.
 #define KV3_HOOK_STUB(R, NAME, LABEL, PARAMS) \
     set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 
@@ -695,11 +681,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/hud/hud_hooks.def"
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ShadeHooks;
@@ -745,11 +727,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/ai/brain_hooks.def"
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ViewHooks;
@@ -776,11 +754,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/ai/anim_owner_hooks.def"
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ai::SensorHooks;
@@ -789,11 +763,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/ai/sensor_hooks.def"
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ai::TargetHooks;
@@ -829,11 +799,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/options/options_hooks.def"
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::VehControlsHooks;
@@ -968,11 +934,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "upgrades/editor/editor_hooks.def"
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         // The mission state's operations: every row has a default body, and an
@@ -1000,17 +962,12 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "draxel/qtwod/host_ops.def"
-#undef KV3_HOOK_OWN
-#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
 }
 
 #undef KV3_HOOK
 #undef KV3_HOOK_OWN
-#undef KV3_WALK_OWN
 #undef KV3_HOOK_CONST
 #undef KV3_HOOK_STUB
 #undef KV3_CALL_ENTRY
@@ -1242,6 +1199,40 @@ TEST(SlotWalk, EveryListedRowNamesItsWord) {
     for (const Listed& l : kListed) EXPECT_FALSE(names_resolved_issue(l.issue)) << l.set << " " << l.slot;
     EXPECT_TRUE(names_resolved_issue(std::string("issue: ") + kResolvedIssues[0]));
     EXPECT_FALSE(names_resolved_issue(std::string("default: ") + kResolvedIssues[0]));
+}
+
+}  // namespace
+
+namespace {
+
+// A hand-written default that only reports, answers a constant or does
+// nothing is walked in every set, whatever its label; one that carries out
+// its work is not a slot to fill.
+TEST(SlotWalk, StandInDefaultsAreWalkedInEverySetAndWorkingDefaultsAreNot) {
+    Walk walk;
+    walk_hooks(walk, nullptr);
+    auto walked = [&](const std::string& set_name, const std::string& row_name) {
+        for (const Set& set : walk.sets)
+            if (set.name == set_name)
+                for (const Row& row : set.rows)
+                    if (row.name == row_name) return true;
+        return false;
+    };
+    const struct {
+        const char* set;
+        const char* row;
+        bool walked;
+    } cases[] = {
+        {"RepairHooks", "hud_of", true},             // answers null, no label
+        {"RepairHooks", "store", false},             // finds the pilot's store
+        {"MechBuildHooks", "current_view", true},    // answers 0, a label
+        {"MechBuildHooks", "node_box", false},       // measures the node
+        {"MechBuildHooks", "text_or_empty", false},  // a reader that does its work
+        {"WaynetHooks", "note_object", true},        // does nothing
+        {"HudHooks", "game_text", true},             // reports
+        {"BrainHooks", "same_object", false},        // answers its argument
+    };
+    for (const auto& c : cases) EXPECT_EQ(walked(c.set, c.row), c.walked) << c.set << " " << c.row;
 }
 
 }  // namespace
