@@ -5011,10 +5011,9 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
 // so that they run side by side rather than one after the other. The course of
 // a fight hangs on the seed: every mech's brain and the field bases' draw from
 // one random stream, so one more draw anywhere plays a different fight (on
-// seeds 1 to 12 group 1 held on the AI's mech destroys it 30 to 98 s in for
-// most, 2.4 s in where the beams meet a leg of an AI that stands, and not at
-// all where the AI spends its ammunition and walks off). Seed 9 plays a fight
-// of each kind the tests ask for.
+// seeds 1 to 12 group 1 held on the AI's mech across the open ground destroys
+// it 54 to 97 s in on ten, and not within 120 s on two, where the AI walks
+// off). Seed 9 plays a fight of each kind the tests ask for.
 class Kv3Fight : public Kv3Run {
 protected:
     std::string fight(const std::string& name, const std::vector<std::string>& more) {
@@ -5100,8 +5099,8 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
 }
 
 // What the HUD draws is the game's own numbers at the same frame, on c1m1
-// with the player turned away from the wall ahead of its start, walking at
-// full throttle and firing group 1 in bursts: every 5 s the fight report's
+// with the player walking at full throttle over the open ground ahead of its
+// start and firing group 1 in bursts: every 5 s the fight report's
 // HUD line gives the speed text, the throttle and heat bars' pixels, the
 // timer and the radar's marks beside the ground speed, throttle, heat,
 // mission clock and where each mech stands from the player's; the target
