@@ -343,8 +343,9 @@ for n in 38 39; do [ -f "$runs/mission_series/series_$n.bmp" ] || code=${code/#0
 finish mission_series "$code" "$series"
 for n in 38 39; do "$build/kv3picture" "$runs/mission_series/series_$n.bmp" "$out/mission_series_$n.png" >/dev/null; done
 # The fight: the player 80 m from the AI's mech, the torso pitched down onto it
-# (two frames of the pitch key), group 1 held from frame 30.
-shot fight 90 "${mission[@]}" --mech-ahead 80 --fire 30 --tap 13@10:12
+# (two frames of the pitch key), group 1 held from frame 30; the picture ten
+# frames into the first discharge (the beam refills for 1.5 s after it).
+shot fight 40 "${mission[@]}" --mech-ahead 80 --fire 30 --tap 13@10:12
 shot mission_menus 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200"
 # The editor (a campaign's mission opened for editing starts with it open:
 # Shift+F12 there would close it) and its Mech AI window (EDIT VEHICLES, the

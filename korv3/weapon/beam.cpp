@@ -256,12 +256,21 @@ void BeamWeapon::update(float step) {
     const float level = vehicle != nullptr && t.heat_level != nullptr ? t.heat_level(vehicle) : 0.0f;
     if (level > 0.5f) s = step * std::clamp(0.5f / level, 0.5f, 1.0f);
     const float rate_ = recharge_rate();
-    auto add = static_cast<std::int32_t>(s * rate_);
+    // Differs from the old game: the fraction of a unit a step regains is
+    // kept for the next, as the frame-time scaling keeps it. Cut off, a charge
+    // that fills by less than a unit a step never filled: a hot mech's beam
+    // that regains one unit a step cool (half to one hot) stayed empty until
+    // the mech had cooled below half its heat.
+    std::int32_t add = 0;
     if (rate_fixes_switch() && step * 30.0f != 1.0f && step > 0) {
         const float whole = std::trunc(s / (step * 30.0f) * rate_) * step * 30.0f + recharge_remainder;
         const float floored = std::floor(whole);
         add = static_cast<std::int32_t>(floored);
         recharge_remainder = whole - floored;
+    } else {
+        const float regained = s * rate_ + recharge_remainder;
+        add = static_cast<std::int32_t>(std::floor(regained));
+        recharge_remainder = regained - static_cast<float>(add);
     }
     std::int32_t next = a.rounds + add;
     if (next >= a.capacity) {

@@ -704,8 +704,9 @@ void write_mission(GameBuild& game) {
         return std::vector<Item>{whole(net), vec3(x, 0, z), decimal(heading)};
     };
     const float start[2] = {kBase[0] + 90, kBase[1] - 60};
-    // The player faces the base in mission 1 (its wall some 40 m ahead) and
-    // the open ground toward the tower and the pad in mission 2.
+    // The player faces the open ground: in mission 1 its first navigation
+    // point, 60 m ahead (a heading h faces (-sin h, -cos h)), in mission 2
+    // the tower and the pad.
     const auto player_record = [&](float heading) {
         std::vector<Item> player = head(0, start[0], start[1], heading);
         player.insert(player.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
@@ -809,7 +810,7 @@ void write_mission(GameBuild& game) {
                                   text("secondary"), reach_pad, text("fail"),
                                   list({text("destroy_entity"),
                                         list({text("desc"), text("Your mech is destroyed"), text("player")})})})})));
-    game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true), 135, true));
+    game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true), 0, true));
     game.entry(m1, "valves.qrd", encode(ai_file(gate_and_target)));
     // Net 1: from the vexa's start across the open ground to the player's
     // start, its last leg back and forth by the player's start.

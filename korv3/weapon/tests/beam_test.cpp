@@ -21,7 +21,8 @@ BeamWeapon* as_beam(Weapon* w) {
 class BeamRateSwitch : public WeaponSetTest, public ::testing::WithParamInterface<std::uint8_t> {};
 
 // Fire time 1 s and fire period 300: 300 units, 10 spent a step; recharge
-// time 3 s: 100 units a second, 3 whole units a step.
+// time 3 s: 100 units a second, 3 1/3 a step, the fraction carried: full
+// again after 3 s.
 TEST_P(BeamRateSwitch, ThreeHundredUnitBeamStopsAfterThirtyStepsAndFiresAgainOnlyWhenFull) {
     korv3::switches().rate_fixes = GetParam();
     beam_def("laser", 300, 1.0f, 3.0f);
@@ -44,19 +45,34 @@ TEST_P(BeamRateSwitch, ThreeHundredUnitBeamStopsAfterThirtyStepsAndFiresAgainOnl
         beam->update(kStep);
         ++steps;
     }
-    EXPECT_EQ(steps, 100);
+    EXPECT_EQ(steps, 90);
     EXPECT_TRUE(beam->trigger());
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, BeamRateSwitch, ::testing::Values(0, 1));
 
-TEST_F(WeaponSetTest, AHotVehicleRechargesSlower) {
-    beam_def("laser", 300, 1.0f, 3.0f);
-    BeamWeapon* beam = as_beam(mount(3, 0, 0));
-    beam->ammo->rounds = 0;
-    vehicle_.heat_level = 1.0f;  // half speed: trunc(100 / 60) = 1 a step
-    beam->update(kStep);
-    EXPECT_EQ(beam->ammo->rounds, 1);
+// A hot vehicle's beam regains its charge at half to full speed, the
+// fraction of a unit carried from step to step: 100 units a second cool,
+// 50 at heat 1; and a charge that fills by one unit a step cool (fire
+// period 90, half a second of fire, 1.5 s to refill) fills at heat 1 by half
+// a unit a step, where a cut-off fraction left it empty until the vehicle
+// had cooled.
+TEST_F(WeaponSetTest, AHotVehicleRechargesAtHalfSpeed) {
+    const struct {
+        float fire_period, fire_time, recharge_time;
+        int capacity, after_30_steps;
+    } cases[] = {{300, 1.0f, 3.0f, 300, 50}, {90, 0.5f, 1.5f, 45, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        beam_def("laser", c.fire_period, c.fire_time, c.recharge_time);
+        BeamWeapon* beam = as_beam(mount(3, 0, 0));
+        ASSERT_EQ(beam->ammo->capacity, c.capacity);
+        beam->ammo->rounds = 0;
+        vehicle_.heat_level = 1.0f;
+        for (int i = 0; i < 30; ++i) beam->update(kStep);
+        EXPECT_NEAR(beam->ammo->rounds, c.after_30_steps, 1);
+        vehicle_.heat_level = 0.0f;
+    }
 }
 
 struct ReleaseCase {

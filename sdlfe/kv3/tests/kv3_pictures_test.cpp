@@ -199,11 +199,11 @@ std::size_t count_where(const Picture& p, Pred pred) {
 }
 
 // The arrow toward the navigation point stands at the screen's edge only
-// while the point is off screen: the first mission starts facing the base,
-// its first point behind the player's right, and the arrow is drawn; turned
-// right until the waynet's marker (the synthetic world's red post at the
-// point) stands in the view, no arrow is drawn. The arrow is the synthetic
-// HUD's yellow picture.
+// while the point is off screen: the first mission starts facing its first
+// point across the open ground, the waynet's marker (the synthetic world's
+// red post at the point) in the view, and no arrow is drawn; turned right
+// until the post is behind the player's left, the arrow is drawn. The arrow
+// is the synthetic HUD's yellow picture.
 TEST_F(Kv3Pictures, TheNavArrowShowsOnlyWhileTheNavPointIsOffScreen) {
     KV3_NEED_DISPLAY();
     const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"};
@@ -224,15 +224,16 @@ TEST_F(Kv3Pictures, TheNavArrowShowsOnlyWhileTheNavPointIsOffScreen) {
         for (const Area& strip : strips) n += count_where(kv3test::crop(p, strip), arrow);
         return n;
     };
-    EXPECT_GT(arrow_pixels(start.picture), 20u) << "no arrow toward the point behind";
-    EXPECT_EQ(count_where(kv3test::crop(start.picture, view), post), 0u) << "the marker ahead at the start";
-    EXPECT_GT(count_where(kv3test::crop(turned.picture, view), post), 300u) << "no marker once turned to it";
-    EXPECT_EQ(arrow_pixels(turned.picture), 0u) << "an arrow with the point in view";
+    EXPECT_GT(count_where(kv3test::crop(start.picture, view), post), 300u) << "no marker ahead at the start";
+    EXPECT_EQ(arrow_pixels(start.picture), 0u) << "an arrow with the point in view";
+    EXPECT_GT(arrow_pixels(turned.picture), 20u) << "no arrow toward the point behind";
+    EXPECT_EQ(count_where(kv3test::crop(turned.picture, view), post), 0u) << "the marker in view once turned away";
 }
 
 // Swinging round with Left held leaves nothing of the earlier frames: the
-// view is cleared each frame, so the sky the tower stood in front of at frame
-// 60 holds only sky at frame 120, and the radar shows its one enemy blip.
+// view is cleared each frame, so the sky the nav point's post stood in front
+// of at frame 60 holds only sky at frame 120, and the radar shows its one
+// enemy blip.
 TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
     KV3_NEED_DISPLAY();
     const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"};
@@ -244,11 +245,13 @@ TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
     ASSERT_EQ(after.read, "") << after.log;
     // The sky between the radar and the weapon panels, above the horizon.
     const Area sky{130, 70, 380, 110};
-    // The tower's texture is greys and browns; the sky is blue and the HUD green.
+    // The post is red, the tower's texture greys and browns; the sky is blue
+    // and the HUD green.
     const auto not_sky = [](const Rgb& c) {
-        return c.b <= c.r + 10 && std::abs(c.r - c.g) < 40 && std::abs(c.g - c.b) < 50;
+        const bool grey = c.b <= c.r + 10 && std::abs(c.r - c.g) < 40 && std::abs(c.g - c.b) < 50;
+        return grey || (c.r > 150 && c.g < 90 && c.b < 90);
     };
-    // The tower stands in it at frame 60 (the check sees it there) ...
+    // The post stands in it at frame 60 (the check sees it there) ...
     EXPECT_GT(count_where(kv3test::crop(before.picture, {300, 130, 50, 50}), not_sky), 200u);
     // ... and the turned view has none of it left.
     EXPECT_EQ(count_where(kv3test::crop(after.picture, sky), not_sky), 0u);
@@ -387,7 +390,8 @@ TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDam
 // beams (group 1 held from the 30th mission frame, the torso pitched down
 // and the AI's mech kept 80 m ahead) destroy the AI's mech, a fight of half
 // a minute or more, and the mission is ended with its key (Ctrl+Q) some
-// 100 s in; lost, the standing player is left to the AI's fire. (Seed 9: a
+// 100 s in; lost, the standing player, turned from the open ground toward
+// the base (its back to the AI's way in), is left to the AI's fire. (Seed 9: a
 // fight's course hangs on the seed, as the fight tests tell.) The debriefing's pictures: the title in main_red, the longer
 // "Mission complete" (text 385) for the win, "Mission failed" (384) for the
 // loss; the salvage list's white frame and REPLAY's yellow only after the
@@ -406,7 +410,9 @@ TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
         std::vector<std::string> args;
         Run run;
     };
-    End ends[] = {{"won", 4000, won_args, {}}, {"lost", 1900, way, {}}};
+    std::vector<std::string> lost_args = way;
+    lost_args.insert(lost_args.end(), {"--tap", "203@280:380"});
+    End ends[] = {{"won", 4000, won_args, {}}, {"lost", 1900, lost_args, {}}};
     {
         std::vector<std::thread> runs;
         for (End& end : ends)
@@ -458,7 +464,9 @@ TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
 // 1280 x 1024 here) gives a display 640 wide, not 600, and mode 11
 // (1280 x 720) the wide 853 x 480; in both the reticle is at the picture's
 // centre, the HUD's right-hand panels are inside the picture and the MFD's
-// view of the player's mech stays inside the MFD.
+// view of the player's mech stays inside the MFD. The player is turned left
+// off the start's view onto empty ground: the nav point's post ahead at the
+// start, and the tank and the emplacement to the right, are as red as a mech.
 TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
     KV3_NEED_DISPLAY();
     struct Case {
@@ -479,12 +487,13 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
                             std::string("Windows Registry Editor Version 5.00\n\n"
                                         "[HKEY_CURRENT_USER\\SOFTWARE\\kv3\\Korvash Test\\1.0]\n") +
                                 c.values);
-        const Run r = shoot(c.name, 60, {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"});
+        const Run r =
+            shoot(c.name, 60, {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--tap", "203@2:40"});
         EXPECT_EQ(r.code, 0) << r.log;
         EXPECT_NE(r.log.find(c.canvas), std::string::npos) << r.log;
         ASSERT_EQ(r.read, "") << r.log;
         // The reticle's cross round the centre, in one of its pictures'
-        // colours (white off; green over the base's wall it aims at).
+        // colours (white with nothing under it; green over a wall it aims at).
         const auto cross = [](const Rgb& p) {
             const Rgb colours[] = {{40, 255, 40}, {255, 0, 0}, {255, 226, 4}, {255, 255, 255}};
             for (const Rgb& k : colours)
@@ -498,10 +507,9 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
         EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), green), 20u) << "no MFD";
         // The MFD's view shows the player's mech (its hull and trim are far
         // redder than blue; the base's rock is not) inside the MFD, and no
-        // such picture sits round the reticle.
-        // The mech's red trim: the base's brown wall, which shows round the nav
-    // list's bars, is not as red.
-    const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.g + 40 && p.r > p.b + 45; };
+        // such picture sits round the reticle. The mech's red trim: the
+        // base's brown wall is not as red.
+        const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.g + 40 && p.r > p.b + 45; };
         EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), mech), 200u)
             << "the MFD does not show the player's mech";
         EXPECT_EQ(count_where(kv3test::crop(r.picture, {200, 120, 240, 200}), mech), 0u)

@@ -3336,8 +3336,9 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModePlaysTheWholeCampaignToTheCredits) {
 // Both ends of the fight mission from the main menu end in the debriefing:
 // won (the chain's kill of the AI's mech), it is titled "Mission complete"
 // (text 385) and shows the salvage list and REPLAY; lost (--campaign-chain
-// fight: the mission left to play out, the AI's fire destroying the standing
-// player), "Mission failed" (384), without the salvage list or REPLAY. The
+// fight: the mission left to play out, and lost at its 60th frame, as the
+// standing player, facing the open ground the AI comes over, outlives the
+// AI's gun), "Mission failed" (384), without the salvage list or REPLAY. The
 // title, the salvage list's box (its white frame) and REPLAY's yellow are
 // read from the chain's picture of each debriefing.
 TEST_F(Kv3Run, TheFightsDebriefingTellsAWonFromALostMission) {
@@ -3352,9 +3353,11 @@ TEST_F(Kv3Run, TheFightsDebriefingTellsAWonFromALostMission) {
     for (End& end : ends) {
         SCOPED_TRACE(end.name);
         const std::string w = (dir / end.name).string();
-        const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", end.chain, "--hidden",
-                               "--nosound", "--frame-ms", "33", "--seed", "7"},
-                              kSessionEnv);
+        std::vector<std::string> args = {"--write-dir", w,         (dir / "game").string(), "--campaign-chain",
+                                         end.chain,     "--hidden", "--nosound",             "--frame-ms",
+                                         "33",          "--seed",   "7"};
+        if (std::string(end.name) == "lost") args.insert(args.end(), {"--lose", "60"});
+        const Outcome o = run(args, kSessionEnv);
         EXPECT_EQ(o.code, 0) << o.err;
         const std::string text = log(w);
         EXPECT_NE(text.find("kv3: chain state Win State"), std::string::npos) << text;
@@ -4569,11 +4572,11 @@ double fight_path_after(const std::string& text, int seconds, const std::string&
     return at != std::string::npos ? std::strtod(text.c_str() + at + of.size(), nullptr) : std::nan("");
 }
 // --walk on the synthetic mission: the full-throttle key pressed at frame 2
-// walks the player's mech straight at the base, whose wall stands some 40 m
-// ahead, and the fight report's path is the walked distance: more than 30 m
-// (it walked up to the wall) and less than the 90 m that half its top speed
-// (22.5 m/s) gives in the report's 8 seconds (the wall held it: a mech once
-// walked through the base). Without the key the mech stands. The player's
+// walks the player's mech out over the open ground its start faces, and the
+// fight report's path is the walked distance: more than 30 m and less than
+// the 136 m its top speed (22.5 m/s) gives in the report's 8 seconds at a
+// throttle rising toward full at the brul's rate (1 - e^(-t/2): 22.5 x (8 -
+// 2 (1 - e^-4)) m). Without the key the mech stands. The player's
 // mech had no control source to drive it (0 m), and once it had one it was
 // held back by the AI's mech, which the sensors, like every mech, placed at
 // the world's origin, right on top of the player.
@@ -4582,6 +4585,7 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
     constexpr double kTopSpeed = 22.5, kSeconds = 8.0;
+    const double most = kTopSpeed * (kSeconds - 2.0 * (1.0 - std::exp(-kSeconds / 2.0)));
     for (const bool walk : {true, false}) {
         const std::string w = (dir / (walk ? "walk" : "stand")).string();
         std::vector<std::string> args = {
@@ -4597,7 +4601,7 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         ASSERT_FALSE(std::isnan(path)) << text;
         if (walk) {
             EXPECT_GT(path, 30.0) << text;
-            EXPECT_LT(path, 0.5 * kTopSpeed * kSeconds) << text;
+            EXPECT_LT(path, most) << text;
         } else {
             EXPECT_EQ(path, 0.0) << text;
         }
@@ -4605,8 +4609,7 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
 }
-// The throttle keys on the open ground of the second mission (the first
-// one's base wall stops a mech walking ahead): Up held from frame 20 adds
+// The throttle keys on the open ground of the second mission: Up held from frame 20 adds
 // 0.025 a step to the throttle asked for, up to 1; key 5 asks 0.5 and holds
 // it. The throttle the mech has follows at the brul's throttle-up rate (0.5 a
 // second), each step t: d = fast_exp(-0.5 t), throttle = throttle d + asked
@@ -4791,10 +4794,11 @@ TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
     EXPECT_LT(later, first - 150.0) << "the AI closes in";
 }
 // A state print asked for past the end: the synthetic first mission, its
-// player standing still, is lost to the AI's fire some 1,000 steps in, and a
-// --step-state of 1,800 with no --frames ends by itself once the mission has
-// ended, as a failure with one line; a --frames run that stops before the
-// step fails the same way.
+// player standing still, turned from the open ground toward the base (its
+// back to the AI's way in), is lost to the AI's fire some 3,500 steps in
+// (seed 9), and a --step-state of 5,000 with no --frames ends by itself once
+// the mission has ended, as a failure with one line; a --frames run that
+// stops before the step fails the same way.
 TEST_F(Kv3Run, AStepStatePastTheMissionsEndEndsTheRunAsAFailure) {
     KV3_NEED_DISPLAY();
     time_limit = "60";
@@ -4802,26 +4806,27 @@ TEST_F(Kv3Run, AStepStatePastTheMissionsEndEndsTheRunAsAFailure) {
     const auto start = [&](const std::string& name, std::vector<std::string> more) {
         std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
                                          "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
-                                         "--frame-ms",  "33",    "--window",  kSmallWindow};
+                                         "--frame-ms",  "33",    "--window",  kSmallWindow, "--seed", "9",
+                                         "--tap",       "203@2:100"};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv, name);
         const std::string text = log((dir / name).string());
         EXPECT_EQ(o.code, 1) << "124: it never ended; " << text;
         EXPECT_TRUE(closed_with(text, 1)) << text;
-        EXPECT_EQ(text.find("kv3: state after 1800 steps\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("kv3: state after 5000 steps\n"), std::string::npos) << text;
         return text;
     };
-    const std::string ended = start("ended", {"--step-state", "1800"});
-    const std::string said = "kv3: state after 1800 steps not reached: the mission ended at step ";
+    const std::string ended = start("ended", {"--step-state", "5000"});
+    const std::string said = "kv3: state after 5000 steps not reached: the mission ended at step ";
     const std::size_t at = ended.find(said);
     ASSERT_NE(at, std::string::npos) << ended;
     const long step = std::strtol(ended.c_str() + at + said.size(), nullptr, 10);
     EXPECT_GT(step, 300) << ended;
-    EXPECT_LT(step, 1800) << ended;
+    EXPECT_LT(step, 5000) << ended;
     EXPECT_EQ(ended.find("not reached", at + said.size()), std::string::npos) << "said once: " << ended;
 
-    const std::string stopped = start("stopped", {"--step-state", "1800", "--frames", "60"});
-    EXPECT_NE(stopped.find("kv3: state after 1800 steps not reached: the run ended at step "), std::string::npos)
+    const std::string stopped = start("stopped", {"--step-state", "5000", "--frames", "60"});
+    EXPECT_NE(stopped.find("kv3: state after 5000 steps not reached: the run ended at step "), std::string::npos)
         << stopped;
 }
 // The valve map of the synthetic game's second mission, written on the first
@@ -5006,10 +5011,9 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
 // so that they run side by side rather than one after the other. The course of
 // a fight hangs on the seed: every mech's brain and the field bases' draw from
 // one random stream, so one more draw anywhere plays a different fight (on
-// seeds 1 to 12 group 1 held on the AI's mech destroys it 30 to 98 s in for
-// most, 2.4 s in where the beams meet a leg of an AI that stands, and not at
-// all where the AI spends its ammunition and walks off). Seed 9 plays a fight
-// of each kind the tests ask for.
+// seeds 1 to 12 group 1 held on the AI's mech across the open ground destroys
+// it 54 to 97 s in on ten, and not within 120 s on two, where the AI walks
+// off). Seed 9 plays a fight of each kind the tests ask for.
 class Kv3Fight : public Kv3Run {
 protected:
     std::string fight(const std::string& name, const std::vector<std::string>& more) {
@@ -5095,8 +5099,8 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
 }
 
 // What the HUD draws is the game's own numbers at the same frame, on c1m1
-// with the player turned away from the wall ahead of its start, walking at
-// full throttle and firing group 1 in bursts: every 5 s the fight report's
+// with the player walking at full throttle over the open ground ahead of its
+// start and firing group 1 in bursts: every 5 s the fight report's
 // HUD line gives the speed text, the throttle and heat bars' pixels, the
 // timer and the radar's marks beside the ground speed, throttle, heat,
 // mission clock and where each mech stands from the player's; the target
@@ -5188,11 +5192,13 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
 }
 
 // The standing player (no --mech-ahead: a player put back every frame is
-// a target the AI's aim never settles on) is destroyed by the AI's fire, and
-// nothing is met.
+// a target the AI's aim never settles on), turned from the open ground its
+// start faces toward the base, its back to the AI's way in, is destroyed by
+// the AI's fire, and nothing is met. (Facing the AI, the AI's light gun
+// spends its rounds on the brul's front and arms and leaves it standing.)
 TEST_F(Kv3Fight, TheAisFireWinsAgainstAStandingPlayer) {
     KV3_NEED_DISPLAY();
-    const std::string lost = fight("lost", {"--fight-report", "300", "--frames", "12000"});
+    const std::string lost = fight("lost", {"--fight-report", "300", "--frames", "12000", "--tap", "203@2:100"});
     EXPECT_NE(lost.find(", dead: the player yes, AI mechs 0 of 1;"), std::string::npos) << lost;
     EXPECT_EQ(lost.find("Objective met"), std::string::npos) << lost;
 }
