@@ -553,6 +553,27 @@ TEST_F(WiredBrainTest, AMechsSpeedsAndHeadingAreWhatItsBrainSteersBy) {
     EXPECT_TRUE(facade_.reports.empty());
 }
 
+// A registered vehicle's brain steers it by the ground part of its facing, as
+// a mech's does: headings a quarter turn apart each give their own direction.
+// (With zeros an AI vehicle never saw itself face its lane and never drove.)
+TEST_F(WiredBrainTest, AVehiclesHeadingIsItsFacingOnTheGround) {
+    korv3::BasicVehicle vehicle;
+    korv3::vehicle_registry().live_entities.insert(&vehicle);
+    const std::uint32_t h = facade_.handle_for(&vehicle);
+    const struct { float heading_dir[2]; } cases[] = {{{0.0f, -1.0f}}, {{-1.0f, 0.0f}}, {{0.6f, 0.8f}}};
+    for (const auto& c : cases) {
+        vehicle.heading_dir[0] = c.heading_dir[0];
+        vehicle.heading_dir[1] = c.heading_dir[1];
+        float x = 5.0f, z = 5.0f;
+        brain_->ground_position(h, &x, &z);
+        EXPECT_FLOAT_EQ(x, c.heading_dir[0]);
+        EXPECT_FLOAT_EQ(z, c.heading_dir[1]);
+    }
+    brain_->ground_position(h, nullptr, nullptr);  // no outputs: nothing written, no fault
+    korv3::vehicle_registry().live_entities.erase(&vehicle);
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
 }  // namespace
 
 namespace {
