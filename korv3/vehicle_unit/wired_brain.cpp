@@ -301,9 +301,16 @@ bool WiredBrainHooks::player_friend_mask(std::uint32_t* mask) {
 }
 
 // The old field the label names is what the AI's node and path states steer
-// by: the vehicle's level facing, so a mech answers its heading, not its place.
+// by: the vehicle's level facing, so a mech answers its heading, not its place,
+// and a registered vehicle the ground part of its facing (without it an AI
+// vehicle never saw itself face its lane and never drove).
 void WiredBrainHooks::ground_position(ai::EntityHandle handle, float* x, float* z) {
     const Entity e = resolve(handle);
+    if (const BasicVehicle* v = vehicle_of(e)) {
+        if (x != nullptr) *x = v->heading_dir[0];
+        if (z != nullptr) *z = v->heading_dir[1];
+        return;
+    }
     mech_heading(mech_of(e), x, z);
 }
 

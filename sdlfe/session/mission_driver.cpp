@@ -6,9 +6,10 @@
 #include <SDL3/SDL.h>
 
 #include <chrono>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -56,6 +57,26 @@ constexpr std::int32_t kClickStateFrames = 40;
 
 
 DriverShared g_shared;
+
+#ifdef KV3_TEST_DOORS
+// Test door KV3_TEST_TRACK=N: every N counted frames of a mission, each
+// sensed entity's node name and world place, so that a program test can
+// follow where the mission's mechs and vehicles go.
+void track_entities(std::int32_t frame) {
+    static const std::int32_t every = [] {
+        const char* text = std::getenv("KV3_TEST_TRACK");
+        return text != nullptr ? std::atoi(text) : 0;
+    }();
+    if (every <= 0 || frame % every != 0) return;
+    for (const std::uint32_t handle : korv3::ai::sensor_entities()) {
+        qcls::Node* const node = korv3::entity_scene_node(handle, 0);
+        float at[3];
+        if (node == nullptr || node->name[0] == '\0' || qcls::node_world_position(node, at) != 0) continue;
+        std::printf("kv3: track frame %d: %s at %.2f %.2f %.2f\n", frame, node->name,
+                    static_cast<double>(at[0]), static_cast<double>(at[1]), static_cast<double>(at[2]));
+    }
+}
+#endif
 
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
     std::va_list values;
@@ -167,6 +188,9 @@ void MissionDriver::counted_frame() {
     const bool in_mission = world_.state() == DriverState::mission;
     // The fight checks, unless they run from the fixed steps.
     if (in_mission) fight_check_frame();
+#ifdef KV3_TEST_DOORS
+    if (in_mission) track_entities(frame_);
+#endif
     if (fight_check().finished()) stop_ = true;
     // Differs from the old game: a state print whose step the mission never
     // reached (it was won, lost or left first) waited for good, the steps no

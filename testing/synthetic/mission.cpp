@@ -97,6 +97,10 @@ enum MissionNode : std::int32_t {
     // The navigation point's marker, which the waynet moves to the current
     // point and puts into the world itself.
     kNodeWaypoint,
+    // The truck type's drive points under its model, as the field base's.
+    kNodeTruckPoints,
+    // The ramp in the south-west corner, far from the missions' views.
+    kNodeRamp = kNodeTruckPoints + 16,
     kFirstGround
 };
 
@@ -122,6 +126,7 @@ enum MissionModel : std::int32_t {
     kModelTurretHousing,
     kModelTurretBarrel,
     kModelWaypoint,
+    kModelRamp,
     kModelCount
 };
 
@@ -287,6 +292,9 @@ constexpr float kTurretAt[2] = {660.0f, 580.0f};
 // The points of the fight's tank's round, beyond the emplacement: more than
 // its 300 m waking range from the player's start.
 constexpr float kTankNet[3][2] = {{720.0f, 500.0f}, {640.0f, 460.0f}, {600.0f, 540.0f}};
+// The ramp's foot (x, z): it rises 10 m eastward over 60 m, to a top 20 m long.
+constexpr float kRamp[2] = {60.0f, 60.0f};
+constexpr float kRampRise = 10.0f;
 
 // The world's plan: `cells` x `cells` ground cells of 256 units, the grid's
 // top edge at z = cells x 256, the ground one quad a cell. Only the fight's
@@ -330,8 +338,18 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
     meshes[kModelTurretBarrel] = bar(0.3f, 5, kTexRock);
     // A post a mech's height and more, seen over the ground from the cockpit.
     meshes[kModelWaypoint] = box(1.0f, 1.0f, 24.0f, kTexTarget);
+    // The ramp about its middle: the slope from x -30 (the ground) to 30,
+    // then its top to 50, both facing up and 30 m wide.
+    {
+        Mesh& ramp = meshes[kModelRamp];
+        ramp.points = {-30, 0,         15, 30, kRampRise, 15, 30, kRampRise, -15, -30, 0,         -15,
+                       30,  kRampRise, 15, 50, kRampRise, 15, 50, kRampRise, -15, 30,  kRampRise, -15};
+        const float length = std::hypot(60.0f, kRampRise);
+        ramp.quads = {{{0, 1, 2, 3}, {-kRampRise / length, 60.0f / length, 0}}, {{4, 5, 6, 7}, {0, 1, 0}}};
+        ramp.material = kTexRock;
+    }
     for (const MissionModel m : {kModelTankHull, kModelTankTurret, kModelTankGun, kModelTurretPedestal,
-                                 kModelTurretHousing, kModelTurretBarrel, kModelWaypoint})
+                                 kModelTurretHousing, kModelTurretBarrel, kModelWaypoint, kModelRamp})
         meshes[m].uses = 1;
     s.models = model_section(meshes);
 
@@ -363,7 +381,7 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
     w.i32(136, cells).i32(140, cells).f32(148, 1.0f).f32(152, 1.0f).f32(156, 1.0f).i32(160, 2);
     world.data = w.bytes;
     world.lists = i32_list({kNodeSun, kNodeFill});  // the lights; no sounds
-    world.children = {kNodeCamera, kNodeSun, kNodeFill, kNodeSky, kNodeBase, kNodeTower, kNodePad};
+    world.children = {kNodeCamera, kNodeSun, kNodeFill, kNodeSky, kNodeBase, kNodeTower, kNodePad, kNodeRamp};
     if (fight) world.children.push_back(kNodeTurret);
 
     // The props stand in the cells their points fall in.
@@ -390,6 +408,7 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
                  {kNodeTower, "tower", kModelTower, kTower},
                  {kNodePad, "target_pad", kModelPad, kPad}};
     for (const auto& p : props) file_in(p.node, cell_of(p.at));
+    file_in(kNodeRamp, cell_of(kRamp));
     if (fight) file_in(kNodeTurret, cell_of(kTurretAt));
     for (std::int32_t row = 0; row < cells; ++row) {
         for (std::int32_t col = 0; col < cells; ++col) {
@@ -464,6 +483,11 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
         if (model == kModelFieldBase) {
             for (std::int32_t i = 0; i < 16; ++i) n.children.push_back(kNodeFieldBasePoints + i);
         }
+        // Shots meet a truck, but nothing stands on it (as the tank).
+        if (model == kModelTruck) {
+            n.flags &= ~0x8u;
+            for (std::int32_t i = 0; i < 16; ++i) n.children.push_back(kNodeTruckPoints + i);
+        }
         s.nodes.push_back(n);
     }
     // A vehicle's drive points: its support points at its corners and its
@@ -474,8 +498,10 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
             float x = 0.0f, y = 0.0f, z = 0.0f;
             if (i < 4) {
                 std::snprintf(name, sizeof name, "support%02d", i);
-                x = (i & 1) != 0 ? half_x : -half_x;
-                z = (i & 2) != 0 ? half_z : -half_z;
+                // Round the vehicle, corner after corner: its attitude
+                // takes each point's neighbours as the next ones.
+                x = i == 1 || i == 2 ? half_x : -half_x;
+                z = i >= 2 ? half_z : -half_z;
             } else {
                 const std::int32_t k = i - 4;
                 std::snprintf(name, sizeof name, "collide%02d", k);
@@ -566,6 +592,11 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
     waypoint.flags &= ~(0x8 | 0x10);
     waypoint.flags |= 0x200;
     s.nodes.push_back(waypoint);
+    drive_points(kNodeTruck, 4.0f, 3.0f, 1.0f, 4.0f);
+    {
+        const auto [cx, cz] = cell_of(kRamp);
+        s.nodes.push_back(prop("ramp", kModelRamp, kRamp[0] + 30.0f, 0.0f, kRamp[1], cx, cz));
+    }
     s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
     for (std::int32_t row = 0; row < cells; ++row) {
         for (std::int32_t col = 0; col < cells; ++col) {
@@ -685,8 +716,9 @@ void write_mission(GameBuild& game) {
                     text("wind"), list({text("dir"), decimal(0.5f), text("vel"), decimal(1)}), text("gravity"),
                     decimal(1), text("alpha_gradient"), list({decimal(1), decimal(0.05f)})})});
     // The network mission mp1 has the same sky and weather.
-    std::vector<Item> blocks = {text("m1"), weather, text("m2"), weather, text("m3"), weather,
-                                text("m4"), weather, text("mp1"), weather};
+    std::vector<Item> blocks = {text("m1"), weather,    text("m2"),  weather,    text("m3"),
+                                weather,    text("m4"), weather,     text("m5"), weather,
+                                text("m6"), weather,    text("mp1"), weather};
     for (const std::string& block : action_blocks()) blocks.insert(blocks.end(), {text(block), weather});
     game.entry("qbd/c1/reader.qbd", "world.qrd", encode(list(std::move(blocks))));
 
@@ -737,12 +769,15 @@ void write_mission(GameBuild& game) {
     std::vector<Item> truck = head(0, kTower[0] + 40, kTower[1] - 30, 180);
     truck.push_back(whole(2));
     // The fight's tank of the AI's side on its own net (3), awake with the
-    // player within 300 m, which seeks targets out to 400 m and, once aimed,
-    // fires for 4 s (longer than its cannon's 2.5 s between rounds).
+    // player within 300 m, which keeps to its round (it leaves it for no
+    // target), seeks targets out to 400 m and, once aimed, fires for 4 s
+    // (longer than its cannon's 2.5 s between rounds), then waits 10 s: a
+    // tank that drives its round and fires all the time wins the fight for
+    // its side before the player's beams destroy the AI's mech.
     std::vector<Item> tank = head(3, kTankNet[0][0], kTankNet[0][1], 90);
     tank.insert(tank.end(), {whole(2), text("params"),
-                             list({decimal(200), whole(1), decimal(400), decimal(900), decimal(10),
-                                   decimal(30), decimal(400), decimal(4), decimal(2)})});
+                             list({decimal(200), whole(0), decimal(400), decimal(900), decimal(10),
+                                   decimal(30), decimal(400), decimal(4), decimal(10)})});
     const auto vehicle_records = [&](std::vector<Item> vexa, float player_heading, bool fight) {
         std::vector<Item> records = {text("player"),      list(player_record(player_heading)),
                                      text("stealth"),     list(head(0, kBase[0], kBase[1] - 200, 0)),
@@ -860,6 +895,72 @@ void write_mission(GameBuild& game) {
              {kPad[0] + 120, kPad[1] + 120, {3}, {}},
              {kPad[0] - 120, kPad[1] + 120, {0}, {text("valve"), list({whole(1), text("gate_open")})}}}));
     common_files(m2, "c1m2");
+
+    // ---- Missions 5 and 6 (c1m5, c1m6), in no campaign: ground where the
+    // world's walls and slopes meet what moves. A primary objective far off
+    // in the north-east keeps each going until the player's mech falls.
+    const Item far_corner =
+        list({text("reach_area"), list({text("desc"), text("Reach the far corner"), text("radius"),
+                                        decimal(10), text("point"), vec3(1000, 0, 1000)})});
+    const auto test_ground = [&](const std::string& archive, const char* block, std::vector<Item> records) {
+        game.entry(
+            archive, "objectives.qrd",
+            encode(list(
+                {text(block),
+                 list({text("desc"), text("Test ground"), text("primary"), far_corner, text("fail"),
+                       list({text("destroy_entity"),
+                             list({text("desc"), text("Your mech is destroyed"), text("player")})})})})));
+        game.entry(archive, "aiv.qrd", encode(ai_file(std::move(records))));
+    };
+    // Pressing on, as the fight's vexa: no look round on a timer or when
+    // aimed at.
+    const Item pressing_on = list({decimal(5), decimal(15), decimal(10), decimal(20), whole(1), decimal(30),
+                                   decimal(15), decimal(50), decimal(1), whole(0), whole(1), decimal(0.2f),
+                                   decimal(1), whole(0), whole(1), whole(0), whole(0)});
+    // An AI ground vehicle of the other side on `net`, awake wherever the
+    // player is, that drives its net without leaving it for the player or
+    // stopping to look round.
+    const auto ai_truck = [&head, &pressing_on](std::int32_t net, float x, float z, float heading) {
+        std::vector<Item> record = head(net, x, z, heading);
+        record.insert(record.end(), {whole(2), text("params"),
+                                     list({decimal(2000), whole(0), decimal(400), decimal(900), decimal(10),
+                                           decimal(30), decimal(400), decimal(4), decimal(2)}),
+                                     text("p8"), pressing_on});
+        return record;
+    };
+    // c1m5: truck_01 drives west along z 420 from east of the tower to west
+    // of it, through the tower; truck_02 drives east up the ramp and back.
+    // The player's mech stands north-east of the tower, facing it.
+    const std::string m5 = "qbd/c1/readerm5.qbd";
+    std::vector<Item> onlooker = head(0, kTower[0] + 80, kTower[1] + 100, 38.66f);
+    onlooker.insert(onlooker.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
+    test_ground(m5, "m5",
+                {text("player"), list(onlooker), text("truck_01"), list(ai_truck(2, 700, kTower[1], 90)),
+                 text("truck_02"), list(ai_truck(3, kRamp[0] - 30, kRamp[1], 270))});
+    game.entry(
+        m5, "net_02.qrd",
+        net_file(106, nullptr, {{kTower[0] + 50, kTower[1], {1}, {}}, {kTower[0] - 60, kTower[1], {0}, {}}}));
+    game.entry(
+        m5, "net_03.qrd",
+        net_file(106, nullptr, {{kRamp[0] - 20, kRamp[1], {1}, {}}, {kRamp[0] + 65, kRamp[1], {0}, {}}}));
+    // c1m6: the player's mech north-east of the tower and a vexa of the
+    // player's side as far south-west of it, so that the tower stands in the
+    // middle of the straight way between them. The vexa, the player's
+    // lancemate, follows the player: it must find its way round the tower.
+    const std::string m6 = "qbd/c1/readerm6.qbd";
+    std::vector<Item> watcher = head(0, kTower[0] + 90, kTower[1] + 120, 36.87f);
+    watcher.insert(watcher.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
+    std::vector<Item> follower = head(1, kTower[0] - 90, kTower[1] - 120, 216.87f);
+    follower.insert(follower.end(),
+                    {whole(1), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
+                     list({decimal(2000), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
+                           decimal(0), decimal(1), decimal(2)}),
+                     text("p8"), pressing_on});
+    test_ground(m6, "m6", {text("player"), list(watcher), text("vexa_01"), list(follower)});
+    game.entry(
+        m6, "net_01.qrd",
+        net_file(106, nullptr,
+                 {{kTower[0] - 90, kTower[1] - 120, {1}, {}}, {kTower[0] - 120, kTower[1] - 140, {0}, {}}}));
 
     // The network mission c1mp1 on the same world: the player's start and the
     // numbered spawns "remote_0" to "remote_3" by the pad, where each

@@ -164,7 +164,7 @@ kv3test::TempDir* SyntheticMission::dir_ = nullptr;
 
 // The game's own campaign plays operation 1, missions 1 and 2 in world c1
 // from their blocks m1 and m2; the MODS screen finds both among the
-// install's worlds.
+// install's worlds, and after them the two test grounds 5 and 6.
 TEST_F(SyntheticMission, TheCampaignsFirstMissionsAreC1M1AndC1M2) {
     for (const std::int32_t number : {1, 2}) {
         korv3::CampaignGame game(nullptr, 1, number);
@@ -174,10 +174,11 @@ TEST_F(SyntheticMission, TheCampaignsFirstMissionsAreC1M1AndC1M2) {
 
     const std::vector<korv3::ModsMission> missions =
         korv3::mod_and_game_missions(korv3::ModInfo{}, game().string());
-    ASSERT_EQ(missions.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(missions.size(), 4u);
+    const std::int32_t numbers[] = {1, 2, 5, 6};
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(missions[i].world, "c1") << i;
-        EXPECT_EQ(missions[i].number, static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(missions[i].number, numbers[i]) << i;
     }
 }
 
@@ -246,9 +247,10 @@ TEST_F(SyntheticWorld, TheWorldReadsWholeWithTheNodesTheMissionLoadFinds) {
         }
     }
     EXPECT_EQ(ground, 16);
-    EXPECT_EQ(filed, 16 + 4) << "the base, the tower, the target pad and the fight's emplacement are filed in "
-                                "their cells";
-    for (const char* prop : {"sky", "base", "tower", "target_pad"}) {
+    EXPECT_EQ(filed, 16 + 5)
+        << "the base, the tower, the target pad, the ramp and the fight's emplacement are "
+           "filed in their cells";
+    for (const char* prop : {"sky", "base", "tower", "target_pad", "ramp"}) {
         qcls::Node* n = qcls::list_find(qcls::kListAll, prop);
         ASSERT_NE(n, nullptr) << prop;
         ASSERT_NE(n->model, nullptr) << prop;
@@ -375,14 +377,14 @@ TEST_F(SyntheticMission, TheWorldsParametersHoldTheMissionsBlocks) {
     ASSERT_NE(entry, nullptr);
     qmod::Environment env;
     qmod::env_init(&env);
-    for (const char* block : {"m1", "m2", "m3", "m4", "mp1", "ia1", "ia2", "ia3"}) {
+    for (const char* block : {"m1", "m2", "m3", "m4", "m5", "m6", "mp1", "ia1", "ia2", "ia3"}) {
         env.fog_present = 0;
         env.fog_range[1] = 0.0f;
         EXPECT_TRUE(korv3::world_env_apply(&env, entry, "world.qrd", block)) << block;
         EXPECT_EQ(env.fog_present, 1) << block;
         EXPECT_FLOAT_EQ(env.fog_range[1], 2000.0f) << block;
     }
-    EXPECT_FALSE(korv3::world_env_apply(&env, entry, "world.qrd", "m5"));
+    EXPECT_FALSE(korv3::world_env_apply(&env, entry, "world.qrd", "m7"));
     qmod::env_release(&env);
     qrdr::free_node(entry);
     EXPECT_TRUE(reports().empty()) << reports_text();

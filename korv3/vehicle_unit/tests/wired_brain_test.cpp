@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/hud/message_panel.h"
-#include "korv3/hud/tests/hud_test_hosts.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -25,12 +23,17 @@
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensor_hooks.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
+#include "korv3/ai/waynet.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/fieldbase/field_base.h"
+#include "korv3/hud/message_panel.h"
+#include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
@@ -550,6 +553,27 @@ TEST_F(WiredBrainTest, AMechsSpeedsAndHeadingAreWhatItsBrainSteersBy) {
     EXPECT_TRUE(facade_.reports.empty());
 }
 
+// A registered vehicle's brain steers it by the ground part of its facing, as
+// a mech's does: headings a quarter turn apart each give their own direction.
+// (With zeros an AI vehicle never saw itself face its lane and never drove.)
+TEST_F(WiredBrainTest, AVehiclesHeadingIsItsFacingOnTheGround) {
+    korv3::BasicVehicle vehicle;
+    korv3::vehicle_registry().live_entities.insert(&vehicle);
+    const std::uint32_t h = facade_.handle_for(&vehicle);
+    const struct { float heading_dir[2]; } cases[] = {{{0.0f, -1.0f}}, {{-1.0f, 0.0f}}, {{0.6f, 0.8f}}};
+    for (const auto& c : cases) {
+        vehicle.heading_dir[0] = c.heading_dir[0];
+        vehicle.heading_dir[1] = c.heading_dir[1];
+        float x = 5.0f, z = 5.0f;
+        brain_->ground_position(h, &x, &z);
+        EXPECT_FLOAT_EQ(x, c.heading_dir[0]);
+        EXPECT_FLOAT_EQ(z, c.heading_dir[1]);
+    }
+    brain_->ground_position(h, nullptr, nullptr);  // no outputs: nothing written, no fault
+    korv3::vehicle_registry().live_entities.erase(&vehicle);
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
 }  // namespace
 
 namespace {
@@ -606,6 +630,110 @@ TEST_F(WiredBrainTest, AMechIsAliveByItsFlag) {
     korv3::vehicle_registry().live_entities.erase(&vehicle);
     korv3::mech_set_remove(&mech);
     EXPECT_TRUE(facade_.reports.empty());
+}
+
+// The squad menu's marker lives while it is shown, but only while the menu
+// orders it (else its handle names an object of no kind the entity module
+// knows); a target record lives by its own alive flag.
+TEST_F(WiredBrainTest, TheMarkerAndATargetRecordAreAliveByTheirFlags) {
+    const std::uint32_t marker = korv3::make_marker();
+    ASSERT_NE(marker, 0u);
+    korv3::ai::Target* t = add_target(10.0f, 40.0f, nullptr);
+    const struct {
+        const char* what;
+        std::uint32_t handle;
+        std::uint32_t ordered;  // the squad menu's order target
+        std::int32_t shown;     // the marker's visible flag
+        std::uint8_t target_alive;
+        bool answer;
+    } cases[] = {
+        {"ordered marker shown", marker, marker, 1, 1, true},
+        {"ordered marker hidden", marker, marker, 0, 1, false},
+        {"marker the menu does not order", marker, 0, 1, 1, false},
+        {"living target record", t->handle, 0, 0, 1, true},
+        {"dead target record", t->handle, 0, 0, 0, false},
+        {"null handle", 0, marker, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        g_order_target = c.ordered;
+        korv3::current_marker()->active = c.shown;
+        t->alive[0] = c.target_alive;
+        EXPECT_EQ(brain_->is_alive(c.handle), c.answer) << c.what;
+    }
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+// Slot 23 passes the object of the handle to the field bases' refusal: the
+// null handle stands for no mech, a handle for its object, in the refusal's
+// order of checks.
+TEST_F(WiredBrainTest, TheFieldBaseRefusalIsAskedForTheObjectOfTheHandle) {
+    korv3::VehicleRecord mech;
+    const std::uint32_t m = facade_.handle_for(&mech);
+    alignas(korv3::McbWaynet) static unsigned char waynet_bytes[sizeof(korv3::McbWaynet)];
+    korv3::FieldBaseVehicle base;
+    base.alive = 1;
+    const struct {
+        const char* what;
+        bool waynet, base_up, busy, called;
+        std::uint32_t handle;
+        const char* refusal;
+    } cases[] = {
+        {"no waynet", false, true, false, true, m, "no field bases in this mission"},
+        {"no base up", true, false, false, true, m, "no field base is up"},
+        {"no mech", true, true, false, true, 0, "no mech"},
+        {"stale handle: no mech", true, true, false, true, 0x1000ffu, "no mech"},
+        {"busy", true, true, true, true, m, "the field bases are busy"},
+        {"not called", true, true, false, false, m, "the field bases are not called (M)"},
+        {"served", true, true, false, true, m, nullptr},
+    };
+    for (const auto& c : cases) {
+        korv3::waynet_module().field_base_waynet =
+            c.waynet ? reinterpret_cast<korv3::McbWaynet*>(waynet_bytes) : nullptr;
+        korv3::field_bases().count = c.base_up ? 1 : 0;
+        korv3::field_bases().bases[0] = c.base_up ? &base : nullptr;
+        korv3::field_bases().busy = c.busy;
+        korv3::field_bases_called() = c.called;
+        const char* refusal = brain_->field_base_refusal(c.handle);
+        if (c.refusal == nullptr)
+            EXPECT_EQ(refusal, nullptr) << c.what;
+        else
+            EXPECT_STREQ(refusal, c.refusal) << c.what;
+    }
+    korv3::waynet_module().field_base_waynet = nullptr;
+    korv3::field_bases().count = 0;
+    korv3::field_bases().bases[0] = nullptr;
+    korv3::field_bases().busy = false;
+    korv3::field_bases_called() = false;
+}
+
+// What stands on a field base's point: the sensed entity nearest to the
+// point on the ground (height left out), never the waiting vehicle itself;
+// nothing without a point or another entity.
+TEST_F(WiredBrainTest, TheFieldBasePointsBlockerIsTheNearestOtherSensedEntity) {
+    korv3::ai::Target* self = add_target(1, 1, node_at(0, 0, 0));
+    korv3::ai::Target* near = add_target(1, 1, node_at(10, 500, 0));  // high above, near on the ground
+    korv3::ai::Target* far = add_target(1, 1, node_at(0, 0, 30));
+    const float point[3] = {2, 0, 0};
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> sensed;
+        const float* position;
+        std::uint32_t blocker;
+    } cases[] = {
+        {"nearest on the ground", {self->handle, far->handle, near->handle}, point, near->handle},
+        {"the vehicle itself is passed over", {self->handle, far->handle}, point, far->handle},
+        {"a null handle is passed over", {0u, far->handle}, point, far->handle},
+        {"only the vehicle", {self->handle}, point, 0},
+        {"nobody sensed", {}, point, 0},
+        {"no point", {self->handle, near->handle}, nullptr, 0},
+    };
+    std::vector<korv3::ai::EntityHandle>& sensed = korv3::ai::sensor_entities();
+    const std::vector<korv3::ai::EntityHandle> kept = sensed;
+    for (const auto& c : cases) {
+        sensed.assign(c.sensed.begin(), c.sensed.end());
+        EXPECT_EQ(brain_->field_base_blocker(self->handle, "alpha", c.position), c.blocker) << c.what;
+    }
+    sensed = kept;
 }
 
 }  // namespace

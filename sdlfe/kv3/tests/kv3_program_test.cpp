@@ -3711,6 +3711,128 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
 }
 #endif
 
+#ifdef KV3_TEST_DOORS
+// Where KV3_TEST_TRACK said the named entity stood, frame by frame.
+struct TrackedPlace {
+    int frame;
+    float x, y, z;
+};
+std::vector<TrackedPlace> tracked_places(const std::string& text, const std::string& name) {
+    std::vector<TrackedPlace> out;
+    std::istringstream lines(text);
+    const std::string tail = ": " + name + " at ";
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(tail);
+        if (line.rfind("kv3: track frame ", 0) != 0 || at == std::string::npos) continue;
+        TrackedPlace p{};
+        if (std::sscanf(line.c_str(), "kv3: track frame %d:", &p.frame) == 1 &&
+            std::sscanf(line.c_str() + at + tail.size(), "%f %f %f", &p.x, &p.y, &p.z) == 3)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// The synthetic tower: 24 m square about (620, 420), 90 m tall; `inset` m in
+// from its faces.
+bool inside_tower(const TrackedPlace& p, float inset = 0.0f) {
+    return p.x > 608.0f + inset && p.x < 632.0f - inset && p.z > 408.0f + inset && p.z < 432.0f - inset;
+}
+
+// Two AI trucks of c1m5 drive their nets in the mission's world: truck_01
+// along z 420 from the east toward a node west of the tower, through which
+// its way runs: its sweep finds the tower's east face (x 632) and it stops
+// there, nose to the wall, for good; truck_02 up the ramp in the south-west
+// corner (its foot at x 60, rising 10 m to x 120, then level to 140) and back,
+// standing on the slope on its way and on the top at 10 m. Before, an AI
+// vehicle's brain read no heading for it and no truck moved; with the truck
+// type's support points across its corners instead of round them it drove
+// through the tower.
+TEST_F(Kv3Run, AnAiTruckStopsAtTheTowerAndAnotherClimbsTheRamp) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_TRACK=10");
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m5", "--hidden",
+             "--nosound", "--window", kSmallWindow, "--fixed-clock", "--frame-ms", "33", "--frames", "1000"},
+            env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::vector<TrackedPlace> into = tracked_places(text, "truck_01");
+    ASSERT_GE(into.size(), 90u) << text;
+    float nearest = 1e9f;
+    for (const TrackedPlace& p : into) {
+        EXPECT_GT(p.x, 632.0f) << "truck_01 in the tower at frame " << p.frame;
+        EXPECT_NEAR(p.y, 0.0f, 0.5f) << "truck_01 off the ground at frame " << p.frame;
+        nearest = std::min(nearest, p.x);
+    }
+    EXPECT_LT(nearest, 640.0f) << "truck_01 never reached the tower";
+    // At the wall for the last 5 s: it stays stopped there.
+    for (const TrackedPlace& p : into) {
+        if (p.frame >= 850) {
+            EXPECT_LT(p.x, 640.0f) << "truck_01 left the wall at frame " << p.frame;
+        }
+    }
+
+    const std::vector<TrackedPlace> up = tracked_places(text, "truck_02");
+    ASSERT_GE(up.size(), 90u) << text;
+    bool on_slope = false, on_top = false;
+    for (const TrackedPlace& p : up) {
+        // The ramp's surface under it: 0 before the foot, rising 1 m in 6, 10 on the top.
+        const float surface = std::clamp((p.x - 60.0f) / 6.0f, 0.0f, 10.0f);
+        EXPECT_NEAR(p.y, surface, 1.0f) << "truck_02 off the ramp at frame " << p.frame << ", x " << p.x;
+        on_slope = on_slope || (p.y > 2.0f && p.y < 8.0f);
+        on_top = on_top || p.y > 9.5f;
+    }
+    EXPECT_TRUE(on_slope) << text;
+    EXPECT_TRUE(on_top) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
+// In c1m6 the player's lancemate, a vexa 150 m south-west of the tower,
+// follows the player's mech standing as far north-east of it: the tower
+// stands in the middle of the straight way. Its brain's segment test sees
+// the tower's walls, and it walks round them (along the south face, round
+// the south-east corner) to within 60 m of the player, never inside the
+// tower. Before, the segment test answered that nothing blocks, and the vexa
+// pushed against the tower's south-west corner for good.
+TEST_F(Kv3Run, TheAiMechWalksRoundTheTowerToThePlayer) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_TRACK=10");
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m6", "--hidden",
+             "--nosound", "--window", kSmallWindow, "--fixed-clock", "--frame-ms", "33", "--frames", "1200"},
+            env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::vector<TrackedPlace> walk = tracked_places(text, "vexa_01");
+    ASSERT_GE(walk.size(), 110u) << text;
+    const float player[2] = {710.0f, 540.0f};
+    float closest = 1e9f;
+    int closest_frame = 0;
+    bool beside_south_face = false;
+    for (const TrackedPlace& p : walk) {
+        // A mech's middle may cut a corner it slides round by a metre.
+        EXPECT_FALSE(inside_tower(p, 2.0f))
+            << "vexa_01 in the tower at frame " << p.frame << ": " << p.x << " " << p.z;
+        const float d = std::hypot(p.x - player[0], p.z - player[1]);
+        if (d < closest) {
+            closest = d;
+            closest_frame = p.frame;
+        }
+        beside_south_face = beside_south_face || (p.x > 612.0f && p.x < 628.0f && p.z < 408.0f);
+    }
+    EXPECT_LT(closest, 60.0f) << "vexa_01 came no nearer than " << closest << " m";
+    EXPECT_TRUE(beside_south_face) << "vexa_01 never went along the tower's south face";
+    EXPECT_GT(closest_frame, 600) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+#endif
+
 // A mod that animates the synthetic world: its model file becomes the node its
 // definition moves, a definition of a node of the world's own is merged too,
 // and one naming a node that neither has is left out, each said in the log.
