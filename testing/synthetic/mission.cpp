@@ -766,8 +766,9 @@ void write_mission(GameBuild& game) {
     std::vector<Item> base = head(2, kBase[0] - 80, kBase[1], 90);
     base.insert(base.end(), {whole(1), text("korv3"), list({whole(1)})});
     // A ground vehicle of the AI's side standing by the tower, on no net.
+    // Its driver's name is what the target display shows for it.
     std::vector<Item> truck = head(0, kTower[0] + 40, kTower[1] - 30, 180);
-    truck.push_back(whole(2));
+    truck.insert(truck.end(), {whole(2), text("pilot"), list({text("Cpl. Dessa Kol")})});
     // The fight's tank of the AI's side on its own net (3), awake with the
     // player within 300 m, which keeps to its round (it leaves it for no
     // target), seeks targets out to 400 m and, once aimed, fires for 4 s
@@ -777,7 +778,8 @@ void write_mission(GameBuild& game) {
     std::vector<Item> tank = head(3, kTankNet[0][0], kTankNet[0][1], 90);
     tank.insert(tank.end(), {whole(2), text("params"),
                              list({decimal(200), whole(0), decimal(400), decimal(900), decimal(10),
-                                   decimal(30), decimal(400), decimal(4), decimal(10)})});
+                                   decimal(30), decimal(400), decimal(4), decimal(10)}),
+                             text("pilot"), list({text("Sgt. Orrin Vale")})});
     const auto vehicle_records = [&](std::vector<Item> vexa, float player_heading, bool fight) {
         std::vector<Item> records = {text("player"),      list(player_record(player_heading)),
                                      text("stealth"),     list(head(0, kBase[0], kBase[1] - 200, 0)),
