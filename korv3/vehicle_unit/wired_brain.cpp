@@ -302,8 +302,16 @@ bool WiredBrainHooks::player_friend_mask(std::uint32_t* mask) {
 
 // The old field the label names is what the AI's node and path states steer
 // by: the vehicle's level facing, so a mech answers its heading, not its place.
+// A basic vehicle answers the level facing its drive keeps (a field base
+// driven to its place steers by it; zeros would leave it standing).
 void WiredBrainHooks::ground_position(ai::EntityHandle handle, float* x, float* z) {
     const Entity e = resolve(handle);
+    if (e.kind == Kind::kVehicle) {
+        const auto* vehicle = static_cast<const BasicVehicle*>(e.object);
+        if (x != nullptr) *x = vehicle->heading_dir[0];
+        if (z != nullptr) *z = vehicle->heading_dir[1];
+        return;
+    }
     mech_heading(mech_of(e), x, z);
 }
 

@@ -550,6 +550,22 @@ TEST_F(WiredBrainTest, AMechsSpeedsAndHeadingAreWhatItsBrainSteersBy) {
     EXPECT_TRUE(facade_.reports.empty());
 }
 
+// A registered vehicle's node states steer by the level facing its drive
+// keeps (a quarter turn: its heading of 90 degrees faces -x), not by zeros,
+// which would leave a called field base standing where it was.
+TEST_F(WiredBrainTest, AVehiclesHeadingIsItsDrivesLevelFacing) {
+    korv3::BasicVehicle vehicle;
+    vehicle.heading_dir[0] = -1.0f;
+    vehicle.heading_dir[1] = 0.0f;
+    korv3::vehicle_registry().live_entities.insert(&vehicle);
+    float x = 5.0f, z = 5.0f;
+    brain_->ground_position(facade_.handle_for(&vehicle), &x, &z);
+    EXPECT_FLOAT_EQ(x, -1.0f);
+    EXPECT_FLOAT_EQ(z, 0.0f);
+    EXPECT_TRUE(facade_.reports.empty());
+    korv3::vehicle_registry().live_entities.erase(&vehicle);
+}
+
 }  // namespace
 
 namespace {
