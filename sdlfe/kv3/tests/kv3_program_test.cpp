@@ -4393,6 +4393,48 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     EXPECT_EQ(text.find("kv3: not ported: 0x0048f710", complete + 1), std::string::npos) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+// The field base called from the cockpit: in mission c1m2 the "Mcb command"
+// key (M) picks the bases' one point, on the player's start, and a second
+// press calls them there. The base drives round its compound to its place,
+// and once the player's mech is shut down (S) inside the point's 12 m it
+// backs in, opens and after twelve seconds repairs the mech (the repair's
+// line; the mission is no campaign, so no store pays for armour), then drives
+// out. Without the second press, or with the mech left running, the base
+// never docks and nothing is repaired.
+TEST_F(Kv3Run, TheMcbCommandKeyCallsTheFieldBaseWhichDocksAndRepairsTheShutDownMech) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    constexpr const char* kRepaired =
+        "kv3: repair: the player's armour (standard, tech 2): no store (not a campaign): not restored";
+    struct Case {
+        const char* name;
+        std::vector<std::string> taps;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"called_shut_down", {"50@100", "50@110", "31@120"}, true},
+        {"point_picked_only", {"50@100", "31@120"}, false},
+        {"called_running", {"50@100", "50@110"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name).string();
+        std::vector<std::string> args = {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2"};
+        args.insert(args.end(), {"--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "1900",
+                                 "--window", kSmallWindow});
+        for (const std::string& tap : c.taps) args.insert(args.end(), {"--tap-ingame", tap});
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t repaired = text.find(std::string(kRepaired) + "\n");
+        EXPECT_EQ(repaired != std::string::npos, c.repaired) << text;
+        if (repaired != std::string::npos) {
+            EXPECT_EQ(text.find(kRepaired, repaired + 1), std::string::npos) << "one repair a call\n" << text;
+        }
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+    }
+}
+
 // The old routines a --verbose run of the synthetic mission still reaches, as
 // its end-of-run summary names them: each label once, in order.
 std::vector<std::string> reached_old_routines(const std::string& text) {
@@ -4838,7 +4880,7 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_NE((o.out + text).find("kv3: valve map: " + (out / "c1m2.md").string() +
-                                  ", 7 valves, 0 vlist entries, 5 valves.qrd records\n"),
+                                  ", 8 valves, 0 vlist entries, 5 valves.qrd records\n"),
               std::string::npos)
         << o.out << text;
     ASSERT_TRUE(fs::exists(out / "c1m2.md")) << text;
