@@ -26,6 +26,10 @@ public:
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
     std::int32_t note_new_object(void* object, std::int32_t type) override;
     void prepare_type(const char* type, const char* node_name) override;
+    // A field base's death and hits go to the field-base code.
+    void destroy_vehicle(BasicVehicle* vehicle, std::int32_t a, std::int32_t b) override;
+    std::int32_t take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone,
+                          float damage) override;
     // Gives the vehicle its node and moves the tree's owner marks to it.
     void attach_node(BasicVehicle* vehicle, qcls::Node* node) override;
     void store_node(BasicVehicle* vehicle, qcls::Node* node) override;
