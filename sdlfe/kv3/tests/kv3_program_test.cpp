@@ -4393,14 +4393,24 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     EXPECT_EQ(text.find("kv3: not ported: 0x0048f710", complete + 1), std::string::npos) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+// The old routines the field-base hooks stand for, from their table.
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) LABEL,
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) LABEL,
+const char* const kFieldBaseLabels[] = {
+#include "korv3/fieldbase/field_base_hooks.def"
+};
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+
 // The field base called from the cockpit: in mission c1m2 the "Mcb command"
 // key (M) picks the bases' one point, on the player's start, and a second
 // press calls them there. The base drives round its compound to its place,
 // and once the player's mech is shut down (S) inside the point's 12 m it
 // backs in, opens and after twelve seconds repairs the mech (the repair's
 // line; the mission is no campaign, so no store pays for armour), then drives
-// out. Without the second press, or with the mech left running, the base
-// never docks and nothing is repaired.
+// out; with --verbose none of the field-base hooks' slots on the way is an
+// unported routine. Without the second press, or with the mech left running,
+// the base never docks and nothing is repaired.
 TEST_F(Kv3Run, TheMcbCommandKeyCallsTheFieldBaseWhichDocksAndRepairsTheShutDownMech) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -4423,9 +4433,14 @@ TEST_F(Kv3Run, TheMcbCommandKeyCallsTheFieldBaseWhichDocksAndRepairsTheShutDownM
         args.insert(args.end(), {"--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "1900",
                                  "--window", kSmallWindow});
         for (const std::string& tap : c.taps) args.insert(args.end(), {"--tap-ingame", tap});
+        if (c.repaired) args.push_back("--verbose");
         const Outcome o = run(args, kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
+        for (const char* label : kFieldBaseLabels) {
+            if (label[0] == '\0') continue;
+            EXPECT_EQ(text.find(label), std::string::npos) << label;
+        }
         const std::size_t repaired = text.find(std::string(kRepaired) + "\n");
         EXPECT_EQ(repaired != std::string::npos, c.repaired) << text;
         if (repaired != std::string::npos) {
