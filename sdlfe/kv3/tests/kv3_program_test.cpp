@@ -5058,15 +5058,16 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
     }
 }
 
-// c1m1's fight, hidden, with fixed steps and seed 9, in a write folder of its own;
+// c1m1's fight, hidden, with fixed steps and seed 5, in a write folder of its own;
 // its log. Each of the three fight tests runs its fights apart from the others,
 // so that they run side by side rather than one after the other. The course of
-// a fight hangs on the seed: every mech's brain and the field bases' draw from
-// one random stream, so one more draw anywhere plays a different fight (on
-// seeds 1 to 12 group 1 held on the AI's mech destroys it 30 to 98 s in for
-// most, 2.4 s in where the beams meet a leg of an AI that stands, and not at
-// all where the AI spends its ammunition and walks off). Seed 9 plays a fight
-// of each kind the tests ask for.
+// a fight hangs on the seed: every mech's brain, the tank's and the field
+// bases' draw from one random stream, so one more draw anywhere plays a
+// different fight (with the tank driving its net, on seeds 1 to 12 group 1
+// held on the AI's mech destroys it 30 to 118 s in for most, 2.4 s in where
+// the beams meet a leg of an AI that stands, and not at all where the AI
+// spends its ammunition and walks off, as on seeds 9 and 11). Seed 5 plays a
+// fight of each kind the tests ask for.
 class Kv3Fight : public Kv3Run {
 protected:
     std::string fight(const std::string& name, const std::vector<std::string>& more) {
@@ -5074,7 +5075,7 @@ protected:
             kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
         std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
                                          "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
-                                         "--frame-ms",  "33",    "--window",  kSmallWindow, "--seed", "9"};
+                                         "--frame-ms",  "33",    "--window",  kSmallWindow, "--seed", "5"};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv);
         const std::string text = log((dir / name).string());
