@@ -4419,21 +4419,26 @@ TEST_F(Kv3Run, TheMcbCommandKeyCallsTheFieldBaseWhichDocksAndRepairsTheShutDownM
     struct Case {
         const char* name;
         std::vector<std::string> taps;
+        bool regroup;
         bool repaired;
     };
+    // Without the MFB REGROUP upgrade a base that stands still is never
+    // counted as arrived: only its place's deploy tells its arrival.
     const Case cases[] = {
-        {"called_shut_down", {"50@100", "50@110", "31@120"}, true},
-        {"point_picked_only", {"50@100", "31@120"}, false},
-        {"called_running", {"50@100", "50@110"}, false},
+        {"called_shut_down", {"50@100", "50@110", "31@120"}, true, true},
+        {"called_shut_down_no_regroup", {"50@100", "50@110", "31@120"}, false, true},
+        {"point_picked_only", {"50@100", "31@120"}, true, false},
+        {"called_running", {"50@100", "50@110"}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string w = (dir / c.name).string();
+        if (!c.regroup) kv3test::write_file(fs::path(w) / "kv3.cfg", "upgrade_mfb_regroup=0\n");
         std::vector<std::string> args = {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2"};
         args.insert(args.end(), {"--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "1900",
                                  "--window", kSmallWindow});
         for (const std::string& tap : c.taps) args.insert(args.end(), {"--tap-ingame", tap});
-        if (c.repaired) args.push_back("--verbose");
+        if (c.repaired && c.regroup) args.push_back("--verbose");
         const Outcome o = run(args, kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
