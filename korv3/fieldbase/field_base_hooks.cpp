@@ -5,12 +5,20 @@
 #include <cmath>
 #include <cstring>
 
+#include <strings.h>
+
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qutil/game_rand.h"
+#include "korv3/ai/ai_vehicle_controls.h"
+#include "korv3/ai/behaviour.h"
+#include "korv3/ai/brain.h"
+#include "korv3/ai/net_object.h"
+#include "korv3/ai/route.h"
+#include "korv3/ai/states.h"
 #include "korv3/ai/valve.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -38,6 +46,20 @@ constinit qgame::HookSlot<FieldCutHooks> g_cut_hooks{&g_cut_default};
 
 void clear3(float* out) {
     if (out != nullptr) out[0] = out[1] = out[2] = 0.0f;
+}
+
+ai::Brain* field_brain(void* brain) {
+    return static_cast<ai::Brain*>(brain);
+}
+
+ai::Behaviour* net_node(void* node) {
+    return static_cast<ai::Behaviour*>(node);
+}
+
+// The brain of the vehicle's AI vehicle controls; null for any other controls.
+ai::Brain* ai_brain(BasicVehicle* vehicle) {
+    auto* controls = vehicle != nullptr ? dynamic_cast<ai::AiVehicleControls*>(vehicle->controls) : nullptr;
+    return controls != nullptr ? controls->brain.get() : nullptr;
 }
 
 }  // namespace
@@ -132,10 +154,10 @@ MobileHqScript* FieldBaseHooks::mobilehq_new() {
 void FieldBaseHooks::mobilehq_free(MobileHqScript* script) {
     delete script;
 }
-// The AI controls and their brain are the AI wiring's; the default finds no
-// parameter record.
-ai::AiParamBlock* FieldBaseHooks::ai_params_of(BasicVehicle*) {
-    return nullptr;
+// The parameter record of the brain of the vehicle's AI vehicle controls.
+ai::AiParamBlock* FieldBaseHooks::ai_params_of(BasicVehicle* vehicle) {
+    ai::Brain* brain = ai_brain(vehicle);
+    return brain != nullptr ? &brain->params.block() : nullptr;
 }
 const float* FieldBaseHooks::node_matrix(qcls::Node* node) {
     const qmath::Matrix43* m = node != nullptr ? qcls::object3d_matrix(node) : nullptr;
@@ -179,31 +201,49 @@ bool FieldBaseHooks::point_position(void*, float* out) {
 ai::Valve* FieldBaseHooks::valve_find(const char* name) {
     return name != nullptr ? ai::valve_find(name) : nullptr;
 }
-// The brain's routes are the AI wiring's: without it no base is sent.
-void* FieldBaseHooks::brain_of(BasicVehicle*) {
-    return nullptr;
+// The brain of the vehicle's AI vehicle controls; null for any other controls.
+void* FieldBaseHooks::brain_of(BasicVehicle* vehicle) {
+    return ai_brain(vehicle);
 }
-void* FieldBaseHooks::brain_net(void*) {
-    return nullptr;
+// The net the brain's top frame runs.
+void* FieldBaseHooks::brain_net(void* brain) {
+    return brain != nullptr ? static_cast<qnet::Object*>(field_brain(brain)->top_net()) : nullptr;
 }
-void* FieldBaseHooks::brain_node(void*) {
-    return nullptr;
+// The node the brain's top state stands at.
+void* FieldBaseHooks::brain_node(void* brain) {
+    ai::BehaviourState* state = brain != nullptr ? field_brain(brain)->top_state() : nullptr;
+    return state != nullptr ? state->behaviour() : nullptr;
 }
-void* FieldBaseHooks::net_node_named(void*, const char*) {
+// The behaviour node of the net with that name (case-insensitive); null when none.
+void* FieldBaseHooks::net_node_named(void* net, const char* name) {
+    auto* object = static_cast<qnet::Object*>(net);
+    if (object == nullptr || name == nullptr) return nullptr;
+    for (qnet::Element* element : object->table) {
+        ai::Behaviour* node = element != nullptr ? element->as_behaviour() : nullptr;
+        const char* own = node != nullptr ? node->name() : nullptr;
+        if (own != nullptr && strcasecmp(own, name) == 0) return node;
+    }
     return nullptr;
 }
 void* FieldBaseHooks::node_self(void* node) {
     return node;
 }
-std::int32_t FieldBaseHooks::node_link_count(void*) {
-    return 0;
+std::int32_t FieldBaseHooks::node_link_count(void* node) {
+    return node != nullptr ? net_node(node)->link_count() : 0;
 }
-void* FieldBaseHooks::node_link(void*, std::int32_t) {
-    return nullptr;
+void* FieldBaseHooks::node_link(void* node, std::int32_t i) {
+    if (node == nullptr || i < 0 || i >= net_node(node)->link_count()) return nullptr;
+    return net_node(node)->link(i);
 }
-void FieldBaseHooks::brain_clear(void*) {}
-bool FieldBaseHooks::brain_go(void*, void*, void*) {
-    return false;
+// The brain's route plan goes.
+void FieldBaseHooks::brain_clear(void* brain) {
+    if (brain != nullptr) ai::route_free(field_brain(brain)->route);
+}
+// The brain routes over the net from where it stands to the node, when the
+// net is the one it runs.
+bool FieldBaseHooks::brain_go(void* brain, void* net, void* node) {
+    if (brain == nullptr || net == nullptr || node == nullptr) return false;
+    return field_brain(brain)->route_to(static_cast<qnet::Object*>(net), net_node(node));
 }
 bool FieldBaseHooks::station_position(void*, float* out) {
     clear3(out);

@@ -693,7 +693,14 @@ void fill_services(bool fill) {
     };
     // The navigation commands step the running mission's current waynet: 54
     // back, 55 on, 56 to the point nearest the vehicle, 115 its arrival test.
+    // In a mission whose field bases have their waynet, 115 (the "Mcb
+    // command" key) is the field-base key instead: one press picks the point
+    // nearest the vehicle, the next calls the bases there, a third cancels.
     s.waynet_step = [](VehicleRecord* vehicle, std::int32_t code) {
+        if (code == 115 && waynet_module().field_base_waynet != nullptr) {
+            field_base_key(vehicle);
+            return true;
+        }
         WaynetHooks* hooks = waynet_hooks();
         Waynet* waynet = hooks != nullptr ? hooks->current_waynet() : nullptr;
         if (waynet == nullptr) return false;

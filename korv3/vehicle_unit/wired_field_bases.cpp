@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <strings.h>
-
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/node_copy.h"
@@ -17,11 +15,9 @@
 #include "draxel/qsnd/sound_play.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
-#include "korv3/ai/brain.h"
 #include "korv3/ai/net_object.h"
-#include "korv3/ai/route.h"
-#include "korv3/ai/states.h"
 #include "korv3/ai/waynet.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/mech_hit.h"
 #include "korv3/engine/vehicle_life.h"
@@ -31,7 +27,6 @@
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/veh_basic/veh_basic.h"
-#include "korv3/camera/camera_control.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 
@@ -305,24 +300,7 @@ void WiredFieldCut::show_message(float seconds, std::int32_t text_id, const char
     hud_game_text(seconds, text_id, text);
 }
 
-// ---- The field base's brain and routes.
-
-namespace {
-
-ai::Brain* field_brain(void* brain) {
-    return static_cast<ai::Brain*>(brain);
-}
-
-ai::Behaviour* net_node(void* node) {
-    return static_cast<ai::Behaviour*>(node);
-}
-
-}  // namespace
-
-ai::AiParamBlock* WiredFieldBases::ai_params_of(BasicVehicle* vehicle) {
-    ai::Brain* brain = field_brain(brain_of(vehicle));
-    return brain != nullptr ? &brain->params.block() : nullptr;
-}
+// ---- The friendly-fire rule of a field base.
 
 std::int32_t WiredFieldBases::player_friend_mask() {
     const VehicleRecord* player = mech_player_refs().vehicle;
@@ -331,49 +309,6 @@ std::int32_t WiredFieldBases::player_friend_mask() {
 
 float WiredFieldBases::friendly_damage_factor() {
     return mech_hit_rules().player_damage_factor;
-}
-
-void* WiredFieldBases::brain_of(BasicVehicle* vehicle) {
-    auto* controls = vehicle != nullptr ? dynamic_cast<ai::AiVehicleControls*>(vehicle->controls) : nullptr;
-    return controls != nullptr ? controls->brain.get() : nullptr;
-}
-
-void* WiredFieldBases::brain_net(void* brain) {
-    return brain != nullptr ? static_cast<qnet::Object*>(field_brain(brain)->top_net()) : nullptr;
-}
-
-void* WiredFieldBases::brain_node(void* brain) {
-    ai::BehaviourState* state = brain != nullptr ? field_brain(brain)->top_state() : nullptr;
-    return state != nullptr ? state->behaviour() : nullptr;
-}
-
-void* WiredFieldBases::net_node_named(void* net, const char* name) {
-    auto* object = static_cast<qnet::Object*>(net);
-    if (object == nullptr || name == nullptr) return nullptr;
-    for (qnet::Element* element : object->table) {
-        ai::Behaviour* node = element != nullptr ? element->as_behaviour() : nullptr;
-        const char* own = node != nullptr ? node->name() : nullptr;
-        if (own != nullptr && strcasecmp(own, name) == 0) return node;
-    }
-    return nullptr;
-}
-
-std::int32_t WiredFieldBases::node_link_count(void* node) {
-    return node != nullptr ? net_node(node)->link_count() : 0;
-}
-
-void* WiredFieldBases::node_link(void* node, std::int32_t i) {
-    if (node == nullptr || i < 0 || i >= net_node(node)->link_count()) return nullptr;
-    return net_node(node)->link(i);
-}
-
-void WiredFieldBases::brain_clear(void* brain) {
-    if (brain != nullptr) ai::route_free(field_brain(brain)->route);
-}
-
-bool WiredFieldBases::brain_go(void* brain, void* net, void* node) {
-    if (brain == nullptr || net == nullptr || node == nullptr) return false;
-    return field_brain(brain)->route_to(static_cast<qnet::Object*>(net), net_node(node));
 }
 
 }  // namespace korv3

@@ -26,6 +26,10 @@ public:
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
     std::int32_t note_new_object(void* object, std::int32_t type) override;
     void prepare_type(const char* type, const char* node_name) override;
+    // A field base's death and hits go to the field-base code.
+    void destroy_vehicle(BasicVehicle* vehicle, std::int32_t a, std::int32_t b) override;
+    std::int32_t take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone,
+                          float damage) override;
     // Gives the vehicle its node and moves the tree's owner marks to it.
     void attach_node(BasicVehicle* vehicle, qcls::Node* node) override;
     void store_node(BasicVehicle* vehicle, qcls::Node* node) override;
@@ -212,26 +216,10 @@ public:
     // The current campaign game loses a base; any other game the report.
     void field_cut(void* game) override;
 
-    // The field base's brain and its routes (wired_field_bases.cpp): a brain
-    // is that of the vehicle's AI vehicle controls, a net the one its top
-    // frame runs, a node one of that net's behaviour nodes.
-    ai::AiParamBlock* ai_params_of(BasicVehicle* vehicle) override;
     // The friends mask of the player's vehicle; 0 without one.
     std::int32_t player_friend_mask() override;
     // The options' damage factor for friendly hits, the one the mechs use.
     float friendly_damage_factor() override;
-    void* brain_of(BasicVehicle* vehicle) override;
-    void* brain_net(void* brain) override;
-    // The node the brain's top state stands at.
-    void* brain_node(void* brain) override;
-    // The node of the net with that name (case-insensitive); null when none.
-    void* net_node_named(void* net, const char* name) override;
-    std::int32_t node_link_count(void* node) override;
-    void* node_link(void* node, std::int32_t i) override;
-    // The brain's route plan goes.
-    void brain_clear(void* brain) override;
-    // The brain routes over the net from where it stands to the node.
-    bool brain_go(void* brain, void* net, void* node) override;
 };
 
 // Its reports go nowhere, as the old interface's did.

@@ -27,6 +27,7 @@
 #include "korv3/engine/node_owner_marks.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
+#include "korv3/fieldbase/field_base.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/veh_basic/veh_motion.h"
 #include "korv3/vehicle_unit/wired_unit.h"
@@ -34,6 +35,13 @@
 #include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
+
+namespace {
+
+// A basic vehicle's kind flag of a field base.
+constexpr std::uint8_t kFieldBaseKind = 1;
+
+}  // namespace
 
 // ---- Nodes and the world.
 
@@ -84,6 +92,24 @@ void WiredVehicles::attach_node(BasicVehicle* vehicle, qcls::Node* node) {
     owners.entries[1] = vehicle;
     owners.entries[3] = vehicle;
     set_node_owner(node, vehicle, owners);
+}
+
+// A field base takes its hits and its death through the field-base code (its
+// radio, the friendly-fire factor, the end of a guidance with the last base,
+// the campaign's field cut); every other vehicle through the basic vehicle's.
+void WiredVehicles::destroy_vehicle(BasicVehicle* vehicle, std::int32_t a, std::int32_t b) {
+    if (vehicle != nullptr && vehicle->kind == kFieldBaseKind) {
+        field_base_destroyed(static_cast<FieldBaseVehicle*>(vehicle), a, b);
+        return;
+    }
+    VehBasicHooks::destroy_vehicle(vehicle, a, b);
+}
+
+std::int32_t WiredVehicles::take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone,
+                                     float damage) {
+    if (vehicle != nullptr && vehicle->kind == kFieldBaseKind)
+        return field_base_damage(static_cast<FieldBaseVehicle*>(vehicle), weapon, zone, damage);
+    return VehBasicHooks::take_hit(vehicle, weapon, zone, damage);
 }
 
 // The node goes to the point; the vehicle's place follows from its nodes.

@@ -795,14 +795,38 @@ void write_mission(GameBuild& game) {
     // navigation points from the base to the pad, a region round the base
     // (the ground the field base keeps to) and the editor's one teleport
     // place, by the pad.
-    const auto common_files = [&](const std::string& archive, const std::string& mission) {
-        game.entry(archive, "net_02.qrd",
-                   net_file(106, nullptr,
-                            {{kBase[0] - 80, kBase[1], {1}, {}},
-                             {kBase[0] + 40,
-                              kBase[1] - 160,
-                              {0},
-                              {text("mcbwait"), list({text("gate_open"), whole(1), decimal(5)})}}}));
+    //
+    // Mission 2's field base can be called: its net has the field-base point
+    // "mfb_alpha" on the player's start (an arrangenodes node, so the bases'
+    // waynet holds it) and, linked from it, the base's place 30 m north of
+    // it, a deploy node that faces away from the point. The base waits at its
+    // start for the call (the deploy valve), then takes the wait's second
+    // link round the north of the base to its place; there the place's
+    // deploy sets the base's own valve (its arrival) while the call holds,
+    // and once the call is over it drives back round the north to its start.
+    const auto common_files = [&](const std::string& archive, const std::string& mission, bool callable) {
+        const float point[2] = {start[0], start[1]};
+        const Item wait = callable ? list({text("mcbdeploy"), whole(1), decimal(5)})
+                                   : list({text("gate_open"), whole(1), decimal(5)});
+        std::vector<NetNode> base_net = {{kBase[0] - 80, kBase[1], {1}, {}},
+                                         {kBase[0] + 40, kBase[1] - 160, {0}, {text("mcbwait"), wait}}};
+        if (callable) {
+            base_net[1].links.push_back(4);
+            const float north = kBase[1] + 80;
+            const std::vector<Item> point_keys = {text("name"), list({text("mfb_alpha")}),
+                                                  text("arrangenodes"), list({decimal(30)})};
+            const std::vector<Item> place_keys = {
+                text("deploy"),
+                list({text("mobilehq_01"), whole(1), text("mfb_alpha_done"), whole(1), whole(2)})};
+            base_net.push_back({point[0], point[1], {3}, point_keys});
+            base_net.push_back({point[0], point[1] + 30, {6}, place_keys});
+            // The way there (4, 5) and the way back (6, 7).
+            base_net.push_back({kBase[0] - 80, north, {5}, {}});
+            base_net.push_back({point[0] + 10, north, {3}, {}});
+            base_net.push_back({point[0] + 50, north - 20, {7}, {}});
+            base_net.push_back({kBase[0] - 90, north, {0}, {}});
+        }
+        game.entry(archive, "net_02.qrd", net_file(106, nullptr, base_net));
         game.entry(archive, "waynet_1.qrd",
                    net_file(107, "waynet_1",
                             {{kBase[0] + 90, kBase[1] - 120, {1}, {text("name"), list({text("nav_alpha")})}},
@@ -862,7 +886,7 @@ void write_mission(GameBuild& game) {
                         {{kTankNet[0][0], kTankNet[0][1], {1}, {}},
                          {kTankNet[1][0], kTankNet[1][1], {2}, {}},
                          {kTankNet[2][0], kTankNet[2][1], {0}, {}}}));
-    common_files(m1, "c1m1");
+    common_files(m1, "c1m1", false);
 
     // ---- Mission 2 (c1m2), won by its valves: a hidden time limit of 0 s
     // sets raid_clock on the first step, whose delayed update sets raid_over
@@ -896,7 +920,7 @@ void write_mission(GameBuild& game) {
              {kPad[0] + 120, kPad[1] - 120, {2}, {}},
              {kPad[0] + 120, kPad[1] + 120, {3}, {}},
              {kPad[0] - 120, kPad[1] + 120, {0}, {text("valve"), list({whole(1), text("gate_open")})}}}));
-    common_files(m2, "c1m2");
+    common_files(m2, "c1m2", true);
 
     // ---- Missions 5 and 6 (c1m5, c1m6), in no campaign: ground where the
     // world's walls and slopes meet what moves. A primary objective far off

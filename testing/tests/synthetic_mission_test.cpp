@@ -674,7 +674,8 @@ TEST_F(SyntheticMission, TheVehicleTypesAndThePlayersSettings) {
     EXPECT_TRUE(reports().empty()) << reports_text();
 }
 
-// The field base's net waits at its second node for the gate's valve.
+// The field base's net waits at its second node for the gate's valve in
+// mission 1, which has no field-base point.
 TEST_F(SyntheticMission, TheFieldBasesNetWaitsForItsCall) {
     open_mission_archives();
     korv3::ai::NetFile* file = korv3::ai::open_net_file(2, nullptr);
@@ -687,6 +688,42 @@ TEST_F(SyntheticMission, TheFieldBasesNetWaitsForItsCall) {
     EXPECT_TRUE(wait->mcbwait_given);
     EXPECT_EQ(wait->mcbwait_valve, korv3::ai::valve_find("gate_open"));
     EXPECT_EQ(wait->links, (std::vector<std::int32_t>{0}));
+    korv3::ai::release_net_file(file);
+    EXPECT_TRUE(reports().empty()) << reports_text();
+}
+
+// Mission 2's field base can be called: its wait is for the field bases'
+// deploy valve, whose second link leads round the base (node 4) to its
+// place; the field-base point "mfb_alpha" on the player's start is an
+// arrangenodes node linked to that place, a deploy node 30 m north of it that
+// faces the point, sets the base's own valve and holds until the call ends.
+TEST_F(SyntheticMission, TheSecondMissionsFieldBaseHasAPointAndAPlace) {
+    open_mission_archives(2);
+    korv3::ai::NetFile* file = korv3::ai::open_net_file(2, nullptr);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->loaded());
+    ASSERT_EQ(file->entry_count(), 8);
+    const korv3::ai::NodeRecord* wait = file->net_at(1, nullptr);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->mcbwait_given);
+    EXPECT_EQ(wait->mcbwait_valve, korv3::ai::valve_find("mcbdeploy"));
+    EXPECT_EQ(wait->links, (std::vector<std::int32_t>{0, 4}));
+    const korv3::ai::NodeRecord* point = file->net_at(2, nullptr);
+    ASSERT_NE(point, nullptr);
+    EXPECT_TRUE(point->arrange_given);
+    EXPECT_EQ(point->aux_name.value_or(""), "mfb_alpha");
+    EXPECT_EQ(point->links, (std::vector<std::int32_t>{3}));
+    const float point_x = point->x, point_z = point->z;
+    const korv3::ai::NodeRecord* place = file->net_at(3, nullptr);
+    ASSERT_NE(place, nullptr);
+    EXPECT_TRUE(place->deploy_given);
+    EXPECT_EQ(place->deploy_first, korv3::ai::valve_find("mobilehq_01"));
+    EXPECT_EQ(place->deploy_item2, 1);
+    EXPECT_EQ(place->deploy_second, korv3::ai::valve_find("mfb_alpha_done"));
+    EXPECT_EQ(place->deploy_item4, 1);
+    EXPECT_EQ(place->deploy_item5, 2) << "it faces away from the point";
+    EXPECT_EQ(place->z - point_z, 30.0f);
+    EXPECT_EQ(place->x, point_x);
     korv3::ai::release_net_file(file);
     EXPECT_TRUE(reports().empty()) << reports_text();
 }

@@ -785,6 +785,14 @@ struct StepWaynet : korv3::Waynet {
 struct CurrentWaynet : korv3::WaynetHooks {
     korv3::Waynet* waynet = nullptr;
     korv3::Waynet* current_waynet() override { return waynet; }
+    // The field bases' side of the field-base key: one base up and idle.
+    void set_current_waynet(korv3::Waynet* w) override { waynet = w; }
+    bool position_of(void*, float* out) override {
+        out[0] = out[1] = out[2] = 0.0f;
+        return true;
+    }
+    std::int32_t field_bases_up() override { return 1; }
+    bool field_bases_idle() override { return true; }
 };
 const float kVehicleAt[3] = {7.0f, 0.0f, 0.0f};
 
@@ -832,6 +840,23 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
         for (std::int32_t code : {54, 55, 56, 115}) EXPECT_TRUE(services.waynet_step(&v, code)) << code;
         EXPECT_FALSE(services.waynet_step(&v, 57));
         EXPECT_EQ(waynet.steps, (std::vector<std::string>{"previous", "next", "nearest 7", "arrival"}));
+        // With the field bases' waynet in the mission 115 is the field-base
+        // key, even without a current waynet: the first press makes the
+        // bases' waynet current to pick its point; no arrival is tested.
+        {
+            korv3::McbWaynet bases(10001, "mcbwaynet");
+            korv3::waynet_module().field_base_waynet = &bases;
+            current.waynet = nullptr;
+            EXPECT_TRUE(services.waynet_step(&v, 115));
+            EXPECT_EQ(bases.key_state, 1);
+            EXPECT_EQ(current.waynet, &bases);
+            current.waynet = &waynet;
+            EXPECT_TRUE(services.waynet_step(&v, 115));
+            EXPECT_EQ(bases.key_state, 2) << "the second press calls the bases";
+            EXPECT_EQ(waynet.steps.size(), 4u);
+            bases.key_state = 0;
+        }
+        EXPECT_EQ(korv3::waynet_module().field_base_waynet, nullptr);
         korv3::mech_motion_callbacks().vehicle_position = saved_position;
         korv3::set_waynet_hooks(saved_hooks);
     }

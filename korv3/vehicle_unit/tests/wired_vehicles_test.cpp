@@ -20,10 +20,11 @@
 #include "draxel/qmodel/model.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/ai/sensors.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/fieldbase/field_base.h"
 #include "korv3/mech/vehicle_record.h"
-#include "korv3/camera/camera_control.h"
 #include "korv3/veh_basic/camera_mode.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/vehicle_unit/wired_unit.h"
@@ -175,6 +176,56 @@ TEST_F(WiredVehiclesTest, AVehiclesLife) {
     EXPECT_TRUE(list().empty());
     // The bump report goes with the vehicle: nothing is left to a default's report.
     EXPECT_TRUE(g_unported.empty()) << g_unported.front();
+    korv3::set_veh_basic_hooks(nullptr);
+}
+
+// The field-base hooks a hit on a field base goes through: a friendly
+// attacker's damage halved, its death counted.
+class HalvingBases : public korv3::FieldBaseHooks {
+public:
+    std::int32_t player_friend_mask() override { return 1; }
+    float friendly_damage_factor() override { return 0.5f; }
+    void vehicle_destroyed(BasicVehicle* vehicle, std::int32_t a, std::int32_t b) override {
+        ++destroyed;
+        FieldBaseHooks::vehicle_destroyed(vehicle, a, b);
+    }
+    int destroyed = 0;
+};
+
+// A field base takes its hits and its death through the field-base code (its
+// friendly-fire factor, its destruction), every other vehicle through the
+// basic vehicle's; a field base that is no longer active takes no hit.
+TEST_F(WiredVehiclesTest, AFieldBasesHitsAndDeathGoThroughTheFieldBaseCode) {
+    WiredVehicles wired;
+    korv3::set_veh_basic_hooks(&wired);
+    HalvingBases bases;
+    korv3::set_field_base_hooks(&bases);
+    struct Case {
+        const char* what;
+        std::uint8_t kind, alive;
+        float health_after;
+        int destroyed;
+    };
+    for (const Case& c :
+         {Case{"a field base", 1, 1, 95.0f, 1}, Case{"an inactive field base", 1, 0, 100.0f, 1},
+          Case{"a plain vehicle", 0, 1, 90.0f, 0}}) {
+        SCOPED_TRACE(c.what);
+        bases.destroyed = 0;
+        korv3::FieldBaseVehicle v;
+        v.kind = c.kind;
+        v.alive = c.alive;
+        LiveControls controls;
+        controls.health = controls.health_start = 100.0f;
+        v.controls = &controls;
+        korv3::veh_basic_hooks()->take_hit(&v, nullptr, 0, 10.0f);
+        EXPECT_EQ(controls.health, c.health_after);
+        v.alive = 1;
+        korv3::veh_basic_hooks()->destroy_vehicle(&v, 0, 0);
+        EXPECT_EQ(bases.destroyed, c.destroyed);
+        EXPECT_EQ(v.alive, 0) << "dead either way";
+        v.controls = nullptr;
+    }
+    korv3::set_field_base_hooks(nullptr);
     korv3::set_veh_basic_hooks(nullptr);
 }
 

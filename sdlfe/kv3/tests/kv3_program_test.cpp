@@ -4518,6 +4518,68 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     EXPECT_EQ(text.find("kv3: not ported: 0x0048f710", complete + 1), std::string::npos) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+// The old routines the field-base hooks stand for, from their table.
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) LABEL,
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) LABEL,
+const char* const kFieldBaseLabels[] = {
+#include "korv3/fieldbase/field_base_hooks.def"
+};
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+
+// The field base called from the cockpit: in mission c1m2 the "Mcb command"
+// key (M) picks the bases' one point, on the player's start, and a second
+// press calls them there. The base drives round its compound to its place,
+// and once the player's mech is shut down (S) inside the point's 12 m it
+// backs in, opens and after twelve seconds repairs the mech (the repair's
+// line; the mission is no campaign, so no store pays for armour), then drives
+// out; with --verbose none of the field-base hooks' slots on the way is an
+// unported routine. Without the second press, or with the mech left running,
+// the base never docks and nothing is repaired.
+TEST_F(Kv3Run, TheMcbCommandKeyCallsTheFieldBaseWhichDocksAndRepairsTheShutDownMech) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    constexpr const char* kRepaired =
+        "kv3: repair: the player's armour (standard, tech 2): no store (not a campaign): not restored";
+    struct Case {
+        const char* name;
+        std::vector<std::string> taps;
+        bool regroup;
+        bool repaired;
+    };
+    // Without the MFB REGROUP upgrade a base that stands still is never
+    // counted as arrived: only its place's deploy tells its arrival.
+    const Case cases[] = {
+        {"called_shut_down", {"50@100", "50@110", "31@120"}, true, true},
+        {"called_shut_down_no_regroup", {"50@100", "50@110", "31@120"}, false, true},
+        {"point_picked_only", {"50@100", "31@120"}, true, false},
+        {"called_running", {"50@100", "50@110"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name).string();
+        if (!c.regroup) kv3test::write_file(fs::path(w) / "kv3.cfg", "upgrade_mfb_regroup=0\n");
+        std::vector<std::string> args = {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2"};
+        args.insert(args.end(), {"--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "1900",
+                                 "--window", kSmallWindow});
+        for (const std::string& tap : c.taps) args.insert(args.end(), {"--tap-ingame", tap});
+        if (c.repaired && c.regroup) args.push_back("--verbose");
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        for (const char* label : kFieldBaseLabels) {
+            if (label[0] == '\0') continue;
+            EXPECT_EQ(text.find(label), std::string::npos) << label;
+        }
+        const std::size_t repaired = text.find(std::string(kRepaired) + "\n");
+        EXPECT_EQ(repaired != std::string::npos, c.repaired) << text;
+        if (repaired != std::string::npos) {
+            EXPECT_EQ(text.find(kRepaired, repaired + 1), std::string::npos) << "one repair a call\n" << text;
+        }
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+    }
+}
+
 // The old routines a --verbose run of the synthetic mission still reaches, as
 // its end-of-run summary names them: each label once, in order.
 std::vector<std::string> reached_old_routines(const std::string& text) {
@@ -4965,7 +5027,7 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_NE((o.out + text).find("kv3: valve map: " + (out / "c1m2.md").string() +
-                                  ", 7 valves, 0 vlist entries, 5 valves.qrd records\n"),
+                                  ", 8 valves, 0 vlist entries, 5 valves.qrd records\n"),
               std::string::npos)
         << o.out << text;
     ASSERT_TRUE(fs::exists(out / "c1m2.md")) << text;

@@ -177,7 +177,7 @@ TEST_F(NewUser, EveryToolModesResultReachesTheCallersOutput) {
         {"valve map",
          {"--install", game, "--mission", "c1m2", "--valve-map", map, "--hidden", "--nosound",
           "--fixed-clock", "--frames", "600"},
-         "kv3: valve map: " + map + "/c1m2.md, 7 valves, 0 vlist entries, 5 valves.qrd records",
+         "kv3: valve map: " + map + "/c1m2.md, 8 valves, 0 vlist entries, 5 valves.qrd records",
          0,
          true},
     };
