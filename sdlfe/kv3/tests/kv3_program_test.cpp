@@ -5243,7 +5243,8 @@ protected:
         return r;
     }
 
-    std::string fly_once(const std::string& mission, const std::vector<std::string>& taps, float until) {
+    std::string fly_once(const std::string& mission, const std::vector<std::string>& taps, float until,
+                         const std::vector<std::string>& more = {}) {
         if (!std::filesystem::exists(dir / "game"))
             kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
         const std::string w = (dir / ("w_" + mission)).string();
@@ -5256,6 +5257,7 @@ protected:
                                          kSmallWindow,  "--seed",  "9",           "--fight-report",
                                          report,        "--frames", "20000"};
         for (const std::string& t : taps) args.insert(args.end(), {"--tap", t});
+        args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
@@ -5356,7 +5358,8 @@ protected:
     }
 
     // DirectInput codes of the default controls' keys.
-    static constexpr int kTurnLeft = 203, kTurnRight = 205, kPitchUp = 12, kPitchDown = 13, kFire = 57;
+    static constexpr int kTurnLeft = 203, kTurnRight = 205, kPitchUp = 12, kPitchDown = 13, kFire = 57, kCtrl = 29,
+                         kQ = 16;
 };
 
 // A campaign mission won by the pilot above: its primary objectives met in
@@ -5414,7 +5417,26 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
     for (const char* staged :
          {"kv3: --win", "staged kill", "kv3: chain ", " placed ", "kv3: the player ", "(KV3_"})
         EXPECT_EQ(text.find(staged), std::string::npos) << staged << "\n" << text;
-    if (std::getenv("KV3_PILOT_TRACE") != nullptr) std::printf("%s", f.trace.c_str());
+    // The player ends the mission as a player ends one whose objectives are
+    // met, with the mission-complete key (Ctrl+Q) half a second after the
+    // kill: the game takes it to its debriefing. The same key 5 s into the
+    // mission, nothing met, leaves it playing.
+    const auto complete_at = [](std::vector<std::string> keys, int at) {
+        keys.push_back(std::to_string(kCtrl) + "@" + std::to_string(at) + ":" + std::to_string(at + 8));
+        keys.push_back(std::to_string(kQ) + "@" + std::to_string(at + 3) + ":" + std::to_string(at + 5));
+        return keys;
+    };
+    const int end = static_cast<int>(std::lround(killed_at / kStep)) + 15;
+    const std::string ended = fly_once(c.mission, complete_at(f.taps, end), killed_at + 10.0f, {"--verbose"});
+    EXPECT_NE(ended.find("kv3: state Win State"), std::string::npos) << ended;
+    const std::string early = fly_once(c.mission, complete_at({}, 150), 8.0f, {"--verbose"});
+    EXPECT_EQ(early.find("kv3: state Win State"), std::string::npos) << early;
+    EXPECT_NE(early.find("kv3: fight after 8.0 s"), std::string::npos) << early;
+    if (std::getenv("KV3_PILOT_TRACE") != nullptr) {
+        std::printf("%s", f.trace.c_str());
+        for (const std::string& t : f.taps) std::printf(" --tap %s", t.c_str());
+        std::printf("\n");
+    }
     std::printf("[ %s won by fire at %.1f s of the mission, %d runs, %d shots, %d hits, %zu keys ]\n", c.mission,
                 killed_at, f.runs, shots, hits, f.taps.size());
 }
