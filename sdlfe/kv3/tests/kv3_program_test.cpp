@@ -5367,7 +5367,10 @@ protected:
 // player's hits, the player alive; no --win, staged kill or placing played a
 // part (the run takes none, and its log tells of none). The missions listed
 // `long` run only with KV3_EVERY_MISSION=1: each plays a fight of a minute or
-// more, and every 5 s of it is played again from the start.
+// more, and every 5 s of it is played again from the start. Missions of the
+// same targets play the same fight (the worlds share one plan). c1m2 is not
+// here: its valves destroy its raider 10 s in, whatever the player does (the
+// synthetic game's mission won by its valves).
 struct MissionByFire {
     const char* mission;
     int targets;
@@ -5445,7 +5448,7 @@ INSTANTIATE_TEST_SUITE_P(
     Campaigns, Kv3MissionByFire,
     ::testing::Values(MissionByFire{"c1m1", 1, false}, MissionByFire{"c2m1", 1, false},
                       MissionByFire{"c1m3", 1, true}, MissionByFire{"c1m4", 1, true}, MissionByFire{"c2m2", 1, true},
-                      MissionByFire{"c2m3", 2, false}, MissionByFire{"c2m4", 1, true}, MissionByFire{"c3m1", 1, true},
+                      MissionByFire{"c2m3", 2, true}, MissionByFire{"c2m4", 1, true}, MissionByFire{"c3m1", 1, true},
                       MissionByFire{"c3m2", 1, true}, MissionByFire{"c3m3", 2, true}, MissionByFire{"c3m4", 1, true},
                       MissionByFire{"c3m5", 1, true}, MissionByFire{"c3m6", 2, true}, MissionByFire{"c4m1", 2, true},
                       MissionByFire{"c4m2", 1, true}, MissionByFire{"c4m3", 1, true}, MissionByFire{"c4bm1", 1, true},
