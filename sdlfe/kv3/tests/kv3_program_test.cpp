@@ -5387,6 +5387,265 @@ TEST_F(Kv3Fight, TheAisFireWinsAgainstAStandingPlayer) {
     EXPECT_EQ(lost.find("Objective met"), std::string::npos) << lost;
 }
 
+// A player at the keys of a mission opened with --mission: walk, turn, pitch
+// and fire, nothing else. Every 5 s of the mission's time the HUD's radar
+// (the fight report's HUD line) shows where each mech stands from the player;
+// the pilot reads it as a player glances at the radar and, for the next 5 s,
+// turns onto the nearest, sets the throttle by its range (slowing to turn
+// onto one well aside, since a mech at a run turns slowly), pitches the
+// reticle onto it and fires the group in bursts with pauses. The game plays
+// the same steps for the same seed and keys, so each 5 s is played by running
+// the mission again from its start with the keys so far and the next 5 s's.
+class Kv3Pilot : public Kv3Run {
+protected:
+    struct Mark {
+        float x = 0, z = 0, distance = 0;  // from the player: x to its right, -z ahead
+    };
+    struct Reading {
+        float clock = -1, speed = 0;
+        std::vector<Mark> marks;
+    };
+    struct Flight {
+        bool won = false;
+        float clock = 0;     // the last reading's mission time
+        std::string text;    // the last run's log
+        std::vector<std::string> taps;
+        int runs = 0;
+        std::string trace;  // each reading and what the pilot did on it
+    };
+
+    static constexpr float kStep = 0.033f;  // seconds a frame with --frame-ms 33
+
+    // The last HUD line's time, speed and mech marks.
+    static Reading last_reading(const std::string& text) {
+        Reading r;
+        const std::size_t at = text.rfind("kv3: hud at ");
+        if (at == std::string::npos) return r;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        if (std::sscanf(line.c_str(), "kv3: hud at %f s: speed %f kph", &r.clock, &r.speed) != 2) r.clock = -1;
+        for (std::size_t m = line.find("; mark "); m != std::string::npos; m = line.find("; mark ", m + 1)) {
+            int px = 0, py = 0;
+            Mark k;
+            if (std::sscanf(line.c_str() + m, "; mark %d,%d (mech at x %f z %f, %f m)", &px, &py, &k.x, &k.z,
+                            &k.distance) == 5)
+                r.marks.push_back(k);
+        }
+        return r;
+    }
+
+    std::string fly_once(const std::string& mission, const std::vector<std::string>& taps, float until,
+                         const std::vector<std::string>& more = {}) {
+        if (!std::filesystem::exists(dir / "game"))
+            kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+        const std::string w = (dir / ("w_" + mission)).string();
+        std::filesystem::remove_all(w);
+        char report[32];
+        std::snprintf(report, sizeof report, "%.2f", until);
+        std::vector<std::string> args = {"--write-dir", w,         "--install",   (dir / "game").string(),
+                                         "--mission",   mission,   "--hidden",    "--nosound",
+                                         "--fixed-clock", "--frame-ms", "33",     "--window",
+                                         kSmallWindow,  "--seed",  "9",           "--fight-report",
+                                         report,        "--frames", "20000"};
+        for (const std::string& t : taps) args.insert(args.end(), {"--tap", t});
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        return text;
+    }
+
+    // Plays `mission` until its primary objectives are met, the player's mech
+    // is lost, the radar shows no mech or `longest` seconds pass.
+    Flight fly(const std::string& mission, float longest) {
+        Flight f;
+        // The reticle pitched down a frame's worth of the key: the cockpit
+        // stands above a mech's middle, and so the beams meet a mech from 40
+        // to 200 m (level they pass over it); three frames' worth nearer.
+        f.taps.push_back(std::to_string(kPitchDown) + "@10:11");
+        int pitch = 1;
+        float clock = 0.0f;
+        // Where the pilot reckons it faces, from its own turns (degrees to the
+        // right of its start), and the nearest mech's bearing from that
+        // heading at the last reading, to tell which way it moves.
+        float heading = 0.0f, last_bearing = 0.0f, last_clock = -1.0f, last_distance = 0.0f;
+        while (clock < longest) {
+            f.text = fly_once(mission, f.taps, clock + 5.1f);
+            ++f.runs;
+            if (f.text.find("kv3: message: Objective met: Primary objectives") != std::string::npos) {
+                f.won = true;
+                break;
+            }
+            if (f.text.find(", dead: the player yes") != std::string::npos) break;
+            const Reading r = last_reading(f.text);
+            if (r.clock <= clock - 1.0f || r.marks.empty()) break;
+            clock = r.clock;
+            f.clock = clock;
+            const Mark m = *std::min_element(r.marks.begin(), r.marks.end(), [](const Mark& a, const Mark& b) {
+                return a.distance < b.distance;
+            });
+            const float bearing = std::atan2(m.x, -m.z) * 180.0f / 3.14159265f;  // right of ahead
+            // How fast it goes round the player, in degrees a second, when it
+            // is the mech of the last reading (about as far off).
+            float drift = 0.0f;
+            // Close by it seems to swing from side to side as both walk: only a
+            // mech farther off is led.
+            if (last_clock >= 0.0f && m.distance > 80.0f && std::fabs(m.distance - last_distance) < 60.0f) {
+                float seen = heading + bearing - last_bearing;
+                while (seen > 180.0f) seen -= 360.0f;
+                while (seen < -180.0f) seen += 360.0f;
+                drift = std::clamp(0.7f * seen / (clock - last_clock), -10.0f, 10.0f);
+            }
+            last_bearing = heading + bearing;
+            last_clock = clock;
+            last_distance = m.distance;
+            const int first = static_cast<int>(std::lround(clock / kStep)) + 2;
+            const int last = static_cast<int>(std::lround((clock + 5.0f) / kStep));
+            const auto tap = [&f](int key, int from, int to) {
+                f.taps.push_back(std::to_string(key) + "@" + std::to_string(from) + ":" + std::to_string(to));
+            };
+            // Throttle keys 1 to 0 ask 10% to 100%: at a run toward a far
+            // mech, slowed to turn onto one well aside, at a walk in the fight.
+            const int want_pitch = m.distance < 60.0f ? 3 : 1;
+            if (want_pitch != pitch)
+                tap(want_pitch > pitch ? kPitchDown : kPitchUp, first, first + std::abs(want_pitch - pitch));
+            pitch = want_pitch;
+            const bool close = m.distance < 220.0f;
+            const int throttle = m.distance < 60.0f ? 2 : close ? 4 : std::fabs(bearing) > 60.0f ? 4 : 11;
+            tap(throttle, first, first + 1);
+            // A mech turns some 1.9 degrees a frame standing, slower the
+            // faster it walks. Frame by frame the pilot turns toward where the
+            // mech will be, its drift carried on, and fires in bursts of a
+            // second with half a second's pause while it is within 4 degrees.
+            const float rate = 1.9f / (1.0f + r.speed / 20.0f);
+            int turning = 0, turn_from = 0, firing_from = -1, rest_until = 0, turned = 0, fired = 0;
+            for (int at = first; at <= last; ++at) {
+                const float ahead = last_bearing + drift * static_cast<float>(at - first) * kStep - heading;
+                const int want = ahead > rate / 2 ? 1 : ahead < -rate / 2 ? -1 : 0;
+                if (want != turning || at == last) {
+                    if (turning != 0 && at > turn_from) tap(turning > 0 ? kTurnRight : kTurnLeft, turn_from, at);
+                    turning = want;
+                    turn_from = at;
+                }
+                heading += rate * static_cast<float>(want);
+                turned += want != 0;
+                const bool aimed = close && std::fabs(ahead) < 4.0f && at >= rest_until;
+                if (firing_from < 0 && aimed) firing_from = at;
+                if (firing_from >= 0 && (!aimed || at - firing_from >= 30 || at == last)) {
+                    if (at > firing_from) tap(kFire, firing_from, at);
+                    fired += at - firing_from;
+                    if (at - firing_from >= 30) rest_until = at + 15;
+                    firing_from = -1;
+                }
+            }
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "%.2f s: %.0f kph, %zu mechs, the nearest %.0f m at %.0f deg drifting %.1f deg/s: throttle "
+                          "key %d, %d frames turning, %d firing\n",
+                          clock, r.speed, r.marks.size(), m.distance, bearing, drift, throttle, turned, fired);
+            f.trace += line;
+        }
+        return f;
+    }
+
+    // DirectInput codes of the default controls' keys.
+    static constexpr int kTurnLeft = 203, kTurnRight = 205, kPitchUp = 12, kPitchDown = 13, kFire = 57, kCtrl = 29,
+                         kQ = 16;
+};
+
+// A campaign mission won by the pilot above: its primary objectives met in
+// the step of its last target's fall, each of its targets destroyed by the
+// player's hits, the player alive; no --win, staged kill or placing played a
+// part (the run takes none, and its log tells of none). The missions listed
+// `long` run only with KV3_EVERY_MISSION=1: each plays a fight of a minute or
+// more, and every 5 s of it is played again from the start. Missions of the
+// same targets play the same fight (the worlds share one plan). c1m2 is not
+// here: its valves destroy its raider 10 s in, whatever the player does (the
+// synthetic game's mission won by its valves).
+struct MissionByFire {
+    const char* mission;
+    int targets;
+    bool long_run;
+};
+
+class Kv3MissionByFire : public Kv3Pilot, public ::testing::WithParamInterface<MissionByFire> {};
+
+TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
+    KV3_NEED_DISPLAY();
+    const MissionByFire& c = GetParam();
+    if (c.long_run) {
+        const char* every = std::getenv("KV3_EVERY_MISSION");
+        if (every == nullptr || std::string(every) != "1") GTEST_SKIP() << "a long fight: KV3_EVERY_MISSION=1 plays it";
+    }
+    const Flight f = fly(c.mission, 300.0f);
+    const std::string& text = f.text;
+    ASSERT_TRUE(f.won) << c.mission << " not won after " << f.runs << " runs, at " << f.clock << " s\n"
+                       << f.trace << text;
+    const std::size_t met = text.find("kv3: message: Objective met: Primary objectives");
+    int kills = 0;
+    std::size_t last_kill = std::string::npos;
+    for (std::size_t at = text.find("kv3: an AI mech destroyed at "); at != std::string::npos;
+         at = text.find("kv3: an AI mech destroyed at ", at + 1)) {
+        ++kills;
+        last_kill = at;
+    }
+    EXPECT_EQ(kills, c.targets) << text;
+    // The objectives are met in the step of the last fall.
+    EXPECT_LT(met, last_kill) << text;
+    EXPECT_EQ(text.substr(met, last_kill - met).find("kv3: frame "), std::string::npos) << text;
+    float killed_at = 0.0f;
+    ASSERT_EQ(std::sscanf(text.c_str() + last_kill, "kv3: an AI mech destroyed at %f s", &killed_at), 1) << text;
+    // The fight report after the win: the player's shots and hits on the AI,
+    // the player alive.
+    const std::size_t report = text.find("kv3: fight after ");
+    ASSERT_NE(report, std::string::npos) << text;
+    int shots = 0, hits = 0;
+    const std::size_t player = text.find("), player shots ", report);
+    ASSERT_NE(player, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + player, "), player shots %d, hits on the AI %d", &shots, &hits), 2) << text;
+    EXPECT_GT(shots, 0) << text;
+    EXPECT_GT(hits, 0) << text;
+    EXPECT_NE(text.find("dead: the player no, "), std::string::npos) << text;
+    const std::string all_dead = "AI mechs " + std::to_string(c.targets) + " of " + std::to_string(c.targets) + ";";
+    EXPECT_NE(text.find(all_dead, report), std::string::npos) << text;
+    for (const char* staged :
+         {"kv3: --win", "staged kill", "kv3: chain ", " placed ", "kv3: the player ", "(KV3_"})
+        EXPECT_EQ(text.find(staged), std::string::npos) << staged << "\n" << text;
+    // The player ends the mission as a player ends one whose objectives are
+    // met, with the mission-complete key (Ctrl+Q) half a second after the
+    // kill: the game takes it to its debriefing. The same key 5 s into the
+    // mission, nothing met, leaves it playing.
+    const auto complete_at = [](std::vector<std::string> keys, int at) {
+        keys.push_back(std::to_string(kCtrl) + "@" + std::to_string(at) + ":" + std::to_string(at + 8));
+        keys.push_back(std::to_string(kQ) + "@" + std::to_string(at + 3) + ":" + std::to_string(at + 5));
+        return keys;
+    };
+    const int end = static_cast<int>(std::lround(killed_at / kStep)) + 15;
+    const std::string ended = fly_once(c.mission, complete_at(f.taps, end), killed_at + 10.0f, {"--verbose"});
+    EXPECT_NE(ended.find("kv3: state Win State"), std::string::npos) << ended;
+    const std::string early = fly_once(c.mission, complete_at({}, 150), 8.0f, {"--verbose"});
+    EXPECT_EQ(early.find("kv3: state Win State"), std::string::npos) << early;
+    EXPECT_NE(early.find("kv3: fight after 8.0 s"), std::string::npos) << early;
+    if (std::getenv("KV3_PILOT_TRACE") != nullptr) {
+        std::printf("%s", f.trace.c_str());
+        for (const std::string& t : f.taps) std::printf(" --tap %s", t.c_str());
+        std::printf("\n");
+    }
+    std::printf("[ %s won by fire at %.1f s of the mission, %d runs, %d shots, %d hits, %zu keys ]\n", c.mission,
+                killed_at, f.runs, shots, hits, f.taps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Campaigns, Kv3MissionByFire,
+    ::testing::Values(MissionByFire{"c1m1", 1, false}, MissionByFire{"c2m1", 1, false},
+                      MissionByFire{"c1m3", 1, true}, MissionByFire{"c1m4", 1, true}, MissionByFire{"c2m2", 1, true},
+                      MissionByFire{"c2m3", 2, true}, MissionByFire{"c2m4", 1, true}, MissionByFire{"c3m1", 1, true},
+                      MissionByFire{"c3m2", 1, true}, MissionByFire{"c3m3", 2, true}, MissionByFire{"c3m4", 1, true},
+                      MissionByFire{"c3m5", 1, true}, MissionByFire{"c3m6", 2, true}, MissionByFire{"c4m1", 2, true},
+                      MissionByFire{"c4m2", 1, true}, MissionByFire{"c4m3", 1, true}, MissionByFire{"c4bm1", 1, true},
+                      MissionByFire{"c4bm4", 1, true}, MissionByFire{"c4bm5", 1, true},
+                      MissionByFire{"c4bm6", 2, true}),
+    [](const ::testing::TestParamInfo<MissionByFire>& p) { return std::string(p.param.mission); });
+
 // With the invulnerability code typed into the console the same fire hits
 // the standing player, who lives through it.
 TEST_F(Kv3Fight, TheAisFireHitsAnInvulnerablePlayerWhoLives) {
