@@ -59,11 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string staging = (work / "inner/staging").string();
         const std::string target = kind == 1 ? (work / "inner/target").string() : std::string();
         const korv3::StagedDisc r = korv3::stage_or_discard(found, staging, target, {});
-        if (entries_in(work) != 2 || entries_in(work / "inner") > 2) __builtin_trap();
+        // The work folder is listed only when it changed; the inner one once a stage.
+        if (kv3fuzz::folder_holds_only(work, {"source.zip", "inner"}) != 2) __builtin_trap();
+        const std::size_t inner = entries_in(work / "inner");
+        if (inner > 2) __builtin_trap();
         if (!r.ok && (fs::exists(staging, ec) || (!target.empty() && fs::exists(target, ec))))
             __builtin_trap();
         if (r.ok != (r.code == 0)) __builtin_trap();
-        if (entries_in(work / "inner") != 0) {
+        if (inner != 0) {
             fs::remove_all(work / "inner", ec);
             fs::create_directories(work / "inner", ec);
         }

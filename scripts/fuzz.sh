@@ -59,12 +59,19 @@ done
 wait
 [ ${#names[@]} -gt 0 ] || { echo "fuzz: no fuzz targets in $build/fuzz" >&2; exit 1; }
 
+# A target that runs fewer inputs a second than this on its seeds is named at
+# the end: in its bounded time it reaches too little. The rate hangs on the
+# machine's load, so a slow target is told, not failed.
+min_rate=1000
 failed=0
+slow=()
 for name in "${names[@]}"; do
     rc=$(cat "$work/$name/rc" 2>/dev/null || echo missing)
     if [ "$rc" = 0 ]; then
         runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name/log.txt" | grep -o '[0-9]*$' || echo '?')
-        echo "fuzz: $name: passed ($runs runs in ${seconds}s)"
+        rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$work/$name/log.txt" | grep -o '[0-9]*$' || echo '?')
+        echo "fuzz: $name: passed ($runs runs in ${seconds}s, $rate inputs a second)"
+        if ! [[ $rate =~ ^[0-9]+$ ]] || [ "$rate" -lt "$min_rate" ]; then slow+=("$name ($rate)"); fi
     else
         failed=1
         echo "fuzz: $name: FAILED (exit $rc); last lines of its log:" >&2
@@ -72,4 +79,9 @@ for name in "${names[@]}"; do
         ls "$work/$name/artifacts" >&2 || true
     fi
 done
+if [ ${#slow[@]} -gt 0 ]; then
+    echo "fuzz: under $min_rate inputs a second (load $(cut -d' ' -f1-3 /proc/loadavg)): ${slow[*]}" >&2
+else
+    echo "fuzz: every target ran at least $min_rate inputs a second"
+fi
 exit $failed

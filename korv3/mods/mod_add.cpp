@@ -204,18 +204,50 @@ std::string too_much_line(std::int64_t most, const AddLimits& limits) {
            " times its own size";
 }
 
+// The refusal of an archive entry its header alone gives, as the unpacking
+// meets it: a link or special file, or a name Windows cannot hold. Empty when
+// there is none; then `clean` holds the cleaned name (empty for the
+// archive's top itself).
+std::string entry_header_refusal(const tolvek::ArchiveReader::Entry& entry, std::string& clean) {
+    const std::string& name = entry.name;
+    clean.clear();
+    if (entry.is_other) return "it holds a link or special file (" + name + "), which a mod cannot have";
+    if (!tolvek::check_windows_name(name, &clean)) {
+        if (lands_outside(name)) return "it holds a file that would land outside its folder (" + name + ")";
+        return "it holds a name Windows cannot hold (" + name + ")";
+    }
+    return {};
+}
+
 // Why the archive must not be unpacked, from its entries' headers alone:
 // the sizes they state add up to more than the limit, or a zip entry states
 // more bytes than its packed data can inflate to (a zip bomb, which would
-// otherwise fill the staging folder up to the limit before it was refused).
-// Empty when neither holds. `reader` has the archive open and is stepped to
-// its end.
+// otherwise fill the staging folder up to the limit before it was refused),
+// or the unpacking would refuse it before it read a file's data. Empty when
+// none holds. `reader` has the archive open and is stepped to its end.
 std::string stated_size_problem(tolvek::ArchiveReader& reader, const ArchiveOpener& picked,
                                 const AddLimits& limits) {
     std::int64_t total = 0;
     const std::int64_t most = unpacked_bound(picked, limits);
+    // Until the unpacking would read a file's data, what it meets follows
+    // from the headers alone: the refusal it would give there (`met`), or,
+    // when no file comes at all, the end it would reach.
+    bool before_data = true;
+    std::string met;
     tolvek::ArchiveReader::Entry entry;
     while (reader.next(entry)) {
+        if (before_data) {
+            std::string clean;
+            met = entry_header_refusal(entry, clean);
+            if (!met.empty() || (!clean.empty() && !entry.is_folder)) {
+                before_data = false;
+                // The first file: its count and its stated size come before its data.
+                if (met.empty() && limits.max_files < 1)
+                    met = "it holds more than " + std::to_string(limits.max_files) + " files";
+                if (met.empty() && entry.size >= 1 && entry.size > most) met = too_much_line(most, limits);
+                if (met.empty()) met = oversized_mod_txt(clean, entry.size);
+            }
+        }
         if (entry.is_folder || entry.is_other || entry.size < 1) continue;
         if (entry.size > most - total) return too_much_line(most, limits);
         total += entry.size;
@@ -231,7 +263,13 @@ std::string stated_size_problem(tolvek::ArchiveReader& reader, const ArchiveOpen
         }
     }
     tolvek::zip_close(zip);
-    return why;
+    if (!why.empty() || !met.empty()) return why.empty() ? met : why;
+    // Differs from the old game: an archive without a file, or whose headers
+    // break before its first file, is refused as its unpacking would end,
+    // before a staging folder is made and written for nothing.
+    if (before_data)
+        return reader.error().empty() ? "the archive is empty" : "a damaged archive: " + reader.error();
+    return {};
 }
 
 // Why the archive is refused before anything is staged: it does not open as
@@ -268,14 +306,8 @@ std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& p
     const std::int64_t most = unpacked_bound(picked, limits);
     tolvek::ArchiveReader::Entry entry;
     while (reader.next(entry)) {
-        const std::string& name = entry.name;
-        if (entry.is_other) return "it holds a link or special file (" + name + "), which a mod cannot have";
         std::string clean;
-        if (!tolvek::check_windows_name(name, &clean)) {
-            if (lands_outside(name))
-                return "it holds a file that would land outside its folder (" + name + ")";
-            return "it holds a name Windows cannot hold (" + name + ")";
-        }
+        if (std::string why = entry_header_refusal(entry, clean); !why.empty()) return why;
         if (clean.empty()) continue;
         const fs::path target = files / to_path(clean);
         std::error_code ec;

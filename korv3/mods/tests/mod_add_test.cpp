@@ -67,6 +67,44 @@ TEST_F(Staging, ArchiveRefusalsLeaveNoStaging) {
     }
 }
 
+// What the headers give before the first file's data is refused before a
+// staging folder is made: a "mod-staging" that cannot be made (a file in its
+// place) shows which refusals came first and which after the staging.
+TEST_F(Staging, RefusalsBeforeTheFirstFilesDataComeBeforeTheStaging) {
+    std::string damaged = modadd::archive_bytes({modadd::folder("a/"), {"a/b.txt", "b"}}, "gnutar");
+    damaged[512 + 148] ^= 0x11;  // the second header's checksum
+    std::string huge_mod_txt = modadd::tar_header_only("m/mod.txt", 8 << 20);
+    const struct {
+        std::string bytes;
+        std::string refusal;  // its start
+    } cases[] = {
+        {modadd::archive_bytes({modadd::folder("a/")}, "gnutar"), "the archive is empty"},
+        {damaged, "a damaged archive: "},
+        {modadd::archive_bytes({modadd::folder("a/"), {"../x", "a"}}, "gnutar"),
+         "it holds a file that would land outside its folder (../x)"},
+        {modadd::archive_bytes({modadd::link("l", "ok.txt"), {"ok.txt", "a"}}, "gnutar"),
+         "it holds a link or special file (l), which a mod cannot have"},
+        {huge_mod_txt, "its m/mod.txt is larger than"},
+        // A file's data comes first: these are found as the unpacking reaches them.
+        {modadd::archive_bytes({{"ok.txt", "a"}, {"../x", "a"}}, "gnutar"), "cannot make a folder in "},
+    };
+    kv3test::write_file(staging_root(), "in the way");
+    for (const auto& c : cases) {
+        const auto m = add(pick_file("t.tar", c.bytes));
+        EXPECT_TRUE(m.refusal.starts_with(c.refusal)) << m.refusal;
+        EXPECT_TRUE(m.staging.empty());
+        EXPECT_TRUE(fs::is_regular_file(staging_root()));
+    }
+    // The same archives with the staging free give the same refusals, and no
+    // staging folder stays.
+    fs::remove(staging_root());
+    for (std::size_t i = 0; i < 5; ++i) {
+        const auto m = add(pick_file("t.tar", cases[i].bytes));
+        EXPECT_TRUE(m.refusal.starts_with(cases[i].refusal)) << m.refusal;
+        EXPECT_FALSE(fs::exists(staging_root())) << cases[i].refusal;
+    }
+}
+
 TEST_F(Staging, ZipClimbingOutIsRefused) {
     const auto m = add(pick_file("t.zip", modadd::archive_bytes({{"ok.txt", "a"}, {"../x", "a"}})));
     EXPECT_EQ(m.refusal, "it holds a file that would land outside its folder (../x)");
