@@ -235,6 +235,19 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             }
         }
         note_arrivals(frame, world, state);
+        // --lobby-rounds: each return to the lobby takes its waiting clicks up
+        // again (the players counted afresh, READY and START as the lobby
+        // allows them anew); a second after the last return the run ends.
+        if (args.lobby_rounds > 0 && state.return_frame == frame) {
+            ++state.rounds_back;
+            state.players_seen.fill(-1);
+            state.can_ready_seen = -1;
+            state.can_start_seen = -1;
+            std::printf("kv3: soak menus back in the lobby, round %d\n", state.rounds_back);
+        }
+        if (args.lobby_rounds > 0 && state.rounds_back >= args.lobby_rounds &&
+            frame >= state.return_frame + kFramesPerSecond)
+            counters.quit_asked = true;
         // The focus lost A frames into a multiplayer game, given back B ms later.
         if (const auto [at, ms] = args.blur_ingame; ms > 0 && state.soak_in && frame - state.soak_start_frame == at) {
             std::printf("kv3: blur at wall %lld\n", static_cast<long long>(world.wall_ms()));
