@@ -2510,8 +2510,12 @@ TEST_F(Kv3Run, ThreeGamesShowARespawnedMechWholeInItsDamageView) {
                                           {{joiners[0], joiners[1]}});
     expect_same_start(g, "\nkv3: soak menus game in");
     const auto blue = [](const kv3test::Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    // A hit part's green, yellow or red: a bright, strong colour other than
+    // the blue (the scene's tan mechs and grey sky around the view are neither).
     const auto hit = [](const kv3test::Rgb& p) {
-        return !(p.b > 200 && p.r < 60 && p.g < 60) && std::max({p.r, p.g, p.b}) > 150;
+        const int most = std::max({p.r, p.g, p.b});
+        const int least = std::min({p.r, p.g, p.b});
+        return !(p.b > 200 && p.r < 60 && p.g < 60) && most > 150 && most - least > 100;
     };
     const auto count_in = [](const kv3test::Picture& p, const auto& pred) {
         std::size_t n = 0;
@@ -2871,6 +2875,139 @@ TEST_F(Kv3Run, ThreeGamesFromTheMenusEndAtTheKillLimitByTheHostsFire) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
         EXPECT_EQ(outcomes[i].code, 0) << text;
     }
+}
+
+// The lines of `text` that begin with `start`, in order.
+std::vector<std::string> lines_from(const std::string& text, const std::string& start) {
+    std::vector<std::string> out;
+    for (std::size_t at = text.find("\n" + start); at != std::string::npos; at = text.find("\n" + start, at + 1))
+        out.push_back(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
+    return out;
+}
+
+// The soak: twenty matches in a row from the menus on one host. The host and
+// Jory stay for all twenty; a Kell comes and goes: each of five Kell games
+// joins from the LAN list, plays four matches and quits back in the lobby,
+// and the next joins after it. Each match ends at its 5 s time limit and
+// every game comes back to its lobby, where READY and START are clicked
+// again (--lobby-rounds). Every machine lists the host's slots at each
+// start, the host and Jory show the same scores at each return, and a
+// player leaves only from the lobby, never during a match. It takes some
+// five minutes: it runs only with KV3_SOAK=1.
+TEST_F(Kv3Run, TwentyMatchesFromTheMenusOnOneHostWithAPlayerComingAndGoing) {
+    KV3_NEED_DISPLAY();
+    if (const char* soak = std::getenv("KV3_SOAK"); soak == nullptr || std::string(soak) != "1")
+        GTEST_SKIP() << "the twenty matches' soak runs with KV3_SOAK=1 (some five minutes)";
+    constexpr int kMatches = 20;
+    constexpr int kKells = 5;
+    const std::string rounds_each = std::to_string(kMatches / kKells);
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const auto pilot_dir = [&](const std::string& name, const std::string& pilot) {
+        const std::string d = (dir / name).string();
+        fs::create_directories(fs::path(d) / "pilots");
+        fs::copy_file(fs::path(install) / "pilots" / "Ranna.kv3", fs::path(d) / "pilots" / (pilot + ".kv3"));
+        return d;
+    };
+    const std::string host_dir = pilot_dir("Hosta", "Hosta");
+    const std::string jory_dir = pilot_dir("Jory", "Jory");
+    const std::vector<std::string> menus = {"--hidden", "--nosound", "--frame-ms", "33", "--click-at", "520,168@20",
+                                            "--click-at", "520,318@50", "--net-soak", "--frames", "60000"};
+    const std::string search_port = std::to_string(30000 + (getpid() + 13) % 20000);
+    std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--click-at", "480,185@120",
+                                          "--click-players", "480,385@30/3", "--click-players", "250,380@60/3",
+                                          "--click-can-ready", "490,340@20", "--click-can-start", "540,445@10",
+                                          "--net-seconds", "5", "--lobby-rounds", std::to_string(kMatches),
+                                          "--net-discovery", search_port};
+    host_args.insert(host_args.end(), menus.begin(), menus.end());
+    const auto joiner_args = [&](const std::string& d, const std::string& rounds) {
+        std::vector<std::string> args = {"--write-dir", d, install, "--click-sessions", "250,72@10/1",
+                                         "--click-sessions", "480,135@20/1", "--click-can-ready", "490,340@20",
+                                         "--lobby-rounds", rounds, "--net-lan", "127.0.0.1:" + search_port};
+        args.insert(args.end(), menus.begin(), menus.end());
+        return args;
+    };
+    Outcome host_outcome, jory_outcome;
+    std::vector<Outcome> kells(kKells);
+    std::vector<std::string> kell_dirs;
+    {
+        std::vector<std::thread> games;
+        struct Joiner {
+            std::vector<std::thread>& threads;
+            ~Joiner() {
+                for (std::thread& t : threads)
+                    if (t.joinable()) t.join();
+            }
+        } joiner{games};
+        games.emplace_back([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+        ASSERT_TRUE(kv3test::wait_until([&] {
+            return fs::exists(fs::path(host_dir) / "kv3.log") &&
+                   log(host_dir).find("\nkv3: lobby entered 1") != std::string::npos;
+        })) << "the host's lobby";
+        games.emplace_back(
+            [&] { jory_outcome = run(joiner_args(jory_dir, std::to_string(kMatches)), kSessionEnv, "-Jory"); });
+        for (int k = 0; k < kKells; ++k) kell_dirs.push_back(pilot_dir("Kell" + std::to_string(k), "Kell"));
+        // One Kell after the other, each for its share of the matches.
+        games.emplace_back([&] {
+            for (int k = 0; k < kKells; ++k)
+                kells[static_cast<std::size_t>(k)] =
+                    run(joiner_args(kell_dirs[static_cast<std::size_t>(k)], rounds_each), kSessionEnv,
+                        "-Kell" + std::to_string(k));
+        });
+    }
+    const std::string host = log(host_dir);
+    const std::string jory = log(jory_dir);
+    const std::string starts = "kv3: multiplayer: the game starts, slots ";
+    const std::vector<std::string> host_starts = lines_from(host, starts);
+    ASSERT_EQ(host_starts.size(), static_cast<std::size_t>(kMatches)) << host;
+    EXPECT_EQ(lines_from(host, "kv3: soak menus back in the lobby, round ").size(), static_cast<std::size_t>(kMatches))
+        << host;
+    // The host and Jory: every start's slots and every return's scores alike.
+    EXPECT_EQ(lines_from(jory, starts), host_starts) << jory;
+    const auto returns = [](const std::string& text) {
+        std::vector<std::vector<std::string>> out;
+        const std::string first = "\nkv3: lobby entered 1,";
+        for (std::size_t at = text.find("\nkv3: lobby entered "); at != std::string::npos;
+             at = text.find("\nkv3: lobby entered ", at + 1)) {
+            if (text.compare(at, first.size(), first) == 0) continue;
+            out.push_back(scores_back(text.substr(at)));
+        }
+        return out;
+    };
+    const std::vector<std::vector<std::string>> host_scores = returns(host);
+    EXPECT_EQ(host_scores.size(), static_cast<std::size_t>(kMatches));
+    EXPECT_EQ(returns(jory), host_scores);
+    // A player leaves only from the lobby: between a return and the next start.
+    const auto left_only_in_the_lobby = [&](const std::string& text) {
+        for (std::size_t at = text.find(") left\n"); at != std::string::npos; at = text.find(") left\n", at + 1)) {
+            const std::size_t start = text.rfind("\n" + starts, at);
+            const std::size_t back = text.rfind("\nkv3: lobby entered ", at);
+            if (start != std::string::npos && (back == std::string::npos || back < start)) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(left_only_in_the_lobby(host)) << host;
+    EXPECT_TRUE(left_only_in_the_lobby(jory)) << jory;
+    EXPECT_EQ(host.find("(Jory) left"), std::string::npos) << host;
+    EXPECT_EQ(host_outcome.code, 0) << host;
+    EXPECT_EQ(jory_outcome.code, 0) << jory;
+    int kell_matches = 0;
+    for (int k = 0; k < kKells; ++k) {
+        SCOPED_TRACE("Kell" + std::to_string(k));
+        const std::string text = log(kell_dirs[static_cast<std::size_t>(k)]);
+        // Each Kell's starts are starts of the host's, with the host's slots.
+        const std::vector<std::string> own = lines_from(text, starts);
+        EXPECT_FALSE(own.empty()) << text;
+        for (const std::string& line : own)
+            EXPECT_NE(std::find(host_starts.begin(), host_starts.end(), line), host_starts.end()) << line;
+        kell_matches += static_cast<int>(own.size());
+        for (const std::vector<std::string>& scores : returns(text))
+            EXPECT_NE(std::find(host_scores.begin(), host_scores.end(), scores), host_scores.end()) << text;
+        EXPECT_TRUE(left_only_in_the_lobby(text)) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        EXPECT_EQ(kells[static_cast<std::size_t>(k)].code, 0) << text;
+    }
+    EXPECT_GE(kell_matches, kMatches / 2) << host;
 }
 
 // The lobby's start round after round: every time the three games list the
