@@ -2495,7 +2495,8 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
 // parts as the host's hits left them), comes back some 7 s later, and is
 // photographed 25 s in, when nothing has hit it since. Its damage view shows
 // the full health's blue on all eight parts, none of the hit parts' colours
-// it had before its death.
+// it had before its death. Under the sanitizers this is the case in which
+// the HUD's weapon panel read the groups the respawn's rebuild had freed.
 TEST_F(Kv3Run, ThreeGamesShowARespawnedMechWholeInItsDamageView) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
