@@ -357,6 +357,14 @@ void player_change_mech(std::int32_t mech_index) {
     char name[64];
     std::snprintf(name, sizeof name, "%s", object_name(v, 0, 0, 0));
 
+    // Differs from the old game: its record was rebuilt over the same memory,
+    // so the HUD's weapon groups stayed where they were; here the rebuild
+    // frees them and makes new ones, and a HUD still holding the old groups
+    // read freed memory when the new mech's groups told it of a change or
+    // the camera's mode below refreshed its weapon panel. The HUD lets go of
+    // them before the rebuild and is bound to the new ones right after it.
+    const bool followed = v == camera_target();
+    if (followed && steps.release_hud != nullptr) steps.release_hud(v);
     refs.vehicle = nullptr;
     refs.mech = nullptr;
     const bool rebuilt =
@@ -365,6 +373,7 @@ void player_change_mech(std::int32_t mech_index) {
         // Differs from the old game: a failed rebuild left the player with no vehicle; it stays the player's.
         refs.vehicle = v;
         refs.mech = v;
+        if (followed && steps.refresh_hud != nullptr) steps.refresh_hud(v);
         static bool told = false;
         if (!told) {
             std::printf("kv3: the change to mech %d failed: the player keeps the mech it had\n", mech_index);
@@ -372,6 +381,7 @@ void player_change_mech(std::int32_t mech_index) {
         }
         return;
     }
+    if (followed && steps.refresh_hud != nullptr) steps.refresh_hud(v);
     (void)v->drop_to_ground(position, heading);
     v->block.side = side;
     v->block.friends = side & ~1U;

@@ -132,7 +132,12 @@ struct PlayerMechSteps {
     bool (*rebuild)(VehicleRecord* vehicle, std::int32_t mech_index, const char* name) = nullptr;
     // Clears the sensors' event flag; empty: skipped.
     void (*clear_sensor_event)() = nullptr;
-    // Refreshes the HUD of the vehicle the camera follows; empty: skipped.
+    // The HUD of the vehicle the camera follows lets go of what the record
+    // owns (its weapon groups and weapons), before the rebuild frees them;
+    // empty: skipped.
+    void (*release_hud)(VehicleRecord* vehicle) = nullptr;
+    // Refreshes the HUD of the vehicle the camera follows (binds it to the
+    // record's parts and weapon groups); empty: skipped.
     void (*refresh_hud)(VehicleRecord* vehicle) = nullptr;
 };
 PlayerMechSteps& player_mech_steps();

@@ -216,6 +216,16 @@ void HudWeapons::hide() {
     markers_dirty = 0;
 }
 
+void HudWeapons::let_go() {
+    owner = nullptr;
+    groups = nullptr;
+    next_weapon = nullptr;
+    for (auto& line : lines) {
+        line->weapon = nullptr;
+        line->hide();
+    }
+}
+
 void HudWeapons::groups_changed() {
     rebuild();
     update_markers();

@@ -66,6 +66,10 @@ public:
     std::uint32_t show(float time) override;
     void hide() override;
     void layout(Hud* hud);
+    // Forgets the groups and the weapons the lines show, as the record that
+    // owns them is about to be rebuilt: nothing of them is read until the
+    // next layout binds the panel to the rebuilt record's.
+    void let_go();
     void groups_changed();
     void rebuild();
     void update_markers();

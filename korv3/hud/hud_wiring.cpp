@@ -28,6 +28,7 @@
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
+#include "korv3/engine/net_entries.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/squad_menu_entries.h"
@@ -762,6 +763,15 @@ void module_wiring(const EngineLink* link) {
         engine->hud_entries.show = [](Hud* hud, std::int32_t flag) { hud->show_hud(flag); };
         engine->hud_entries.refresh_weapons = [](Hud* hud) { hud_refresh_weapons(hud); };
         engine->hud_entries.read_layout = [](Hud* hud, VehicleRecord* vehicle) { hud_layout_read(*hud, vehicle); };
+        // The player's mech rebuilt in place (a respawn, a change of mech):
+        // its HUD lets go of the old weapon groups and is laid out again on
+        // the rebuilt record.
+        player_mech_steps().release_hud = [](VehicleRecord* vehicle) {
+            if (Hud* hud = hud_of_entity(vehicle); hud != nullptr) hud->weapons.let_go();
+        };
+        player_mech_steps().refresh_hud = [](VehicleRecord* vehicle) {
+            if (Hud* hud = hud_of_entity(vehicle); hud != nullptr) hud_layout_read(*hud, vehicle);
+        };
         engine->hud_entries.effects = [](Hud* hud, float dt) { hud->interference_step(dt); };
         engine->hud_entries.zoom_draw = [](Hud* hud, float dt) { hud->reticle.zoom.draw(dt); };
         engine->hud_entries.frame = [](float dt) {
@@ -810,6 +820,8 @@ void module_wiring(const EngineLink* link) {
     } else {
         cheat_callbacks().show_message = nullptr;
         hud_program_services().radar_cheat = nullptr;
+        player_mech_steps().release_hud = nullptr;
+        player_mech_steps().refresh_hud = nullptr;
         if (GameEngine* engine = g_entries_engine; engine != nullptr) {
             engine->hud_entries = GameEngine::HudEntries{};
             engine->make_panel = nullptr;

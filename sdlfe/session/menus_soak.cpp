@@ -153,7 +153,7 @@ void note_arrivals(std::int32_t frame, const MenusWorld& world, MenusSoakState& 
         for (std::int32_t k = 0; k < count && k < 8; ++k)
             if (seen[static_cast<std::size_t>(k)] < 0) seen[static_cast<std::size_t>(k)] = frame;
     };
-    mark(s.players_seen, world.players_in());
+    if (frame >= s.count_players_from) mark(s.players_seen, world.players_in());
     mark(s.sessions_seen, world.sessions_listed());
     if (s.can_ready_seen < 0 && world.lobby_can_ready && world.lobby_can_ready()) s.can_ready_seen = frame;
     if (s.can_start_seen < 0 && world.lobby_can_start && world.lobby_can_start()) s.can_start_seen = frame;
@@ -235,6 +235,23 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             }
         }
         note_arrivals(frame, world, state);
+        // --lobby-rounds: each return to the lobby takes its waiting clicks up
+        // again (READY and START as the lobby allows them anew, the players
+        // counted afresh from 3 s on, once a player who quits as the game
+        // ends has gone); a second after the last return the run ends, its
+        // clicks not taken up again.
+        if (args.lobby_rounds > 0 && state.return_frame == frame) {
+            std::printf("kv3: soak menus back in the lobby, round %d\n", ++state.rounds_back);
+            if (state.rounds_back < args.lobby_rounds) {
+                state.players_seen.fill(-1);
+                state.count_players_from = frame + 3 * kFramesPerSecond;
+                state.can_ready_seen = -1;
+                state.can_start_seen = -1;
+            }
+        }
+        if (args.lobby_rounds > 0 && state.rounds_back >= args.lobby_rounds &&
+            frame >= state.return_frame + kFramesPerSecond)
+            counters.quit_asked = true;
         // The focus lost A frames into a multiplayer game, given back B ms later.
         if (const auto [at, ms] = args.blur_ingame; ms > 0 && state.soak_in && frame - state.soak_start_frame == at) {
             std::printf("kv3: blur at wall %lld\n", static_cast<long long>(world.wall_ms()));

@@ -367,7 +367,7 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
             const std::int32_t shot = shot_frame_of(args, counters);
             return (args.frames > 0 && counters.frames >= args.frames) ||
                    (args.frames_ingame > 0 && in >= 0 && counters.frames >= in + args.frames_ingame) ||
-                   (!args.shot_file.empty() && shot >= 0 && counters.frames > shot);
+                   (!args.shot_file.empty() && shot >= 0 && counters.frames > shot) || counters.quit_asked;
         };
     }
     // Unless the menus' test hook counts the presented frames, the session

@@ -202,6 +202,14 @@ struct Rebuilt {
 std::vector<Rebuilt> g_rebuilt;
 bool g_rebuild_fails = false;
 std::vector<std::string> g_change_calls;
+// The weapon groups the HUD holds, as the HUD's weapon panel does between
+// two layouts; the rebuild replaces the record's with a new set.
+korv3::WeaponGroups* g_hud_groups = nullptr;
+korv3::WeaponGroups g_new_groups;
+// Each time something may reach the HUD's weapon panel during the change
+// (the new groups telling of a change inside the rebuild, the camera's mode
+// refreshing the panel): whether the HUD held the record's own groups or none.
+std::vector<bool> g_hud_groups_sound;
 korv3::CameraModes g_modes;
 // Without a facade the camera asks these hooks for the followed mech's modes.
 class OfferingHooks final : public korv3::ViewHooks {
@@ -219,12 +227,17 @@ protected:
         g_rebuilt.clear();
         g_rebuild_fails = false;
         g_change_calls.clear();
+        g_hud_groups = nullptr;
+        g_hud_groups_sound.clear();
         g_modes.modes = {korv3::CameraMode{}, korv3::CameraMode{}, korv3::CameraMode{}};
         for (std::int32_t i = 0; i < 3; ++i) g_modes.modes[static_cast<std::size_t>(i)].id = i;
         korv3::PlayerMechSteps& steps = korv3::player_mech_steps();
         steps.rebuild = [](korv3::VehicleRecord* v, std::int32_t index, const char*) {
             g_rebuilt.push_back({v, index, korv3::mech_player_refs().vehicle == nullptr});
             if (g_rebuild_fails) return false;
+            // The old groups go with the old record; the new mech's are told to the HUD.
+            v->weapon_groups = &g_new_groups;
+            g_hud_groups_sound.push_back(g_hud_groups == nullptr || g_hud_groups == v->weapon_groups);
             // A fresh record has its default masks and no target.
             v->block.side = 1;
             v->block.friends = 0;
@@ -233,9 +246,21 @@ protected:
             return true;
         };
         steps.clear_sensor_event = [] { g_change_calls.push_back("sensor event cleared"); };
-        steps.refresh_hud = [](korv3::VehicleRecord*) { g_change_calls.push_back("hud refreshed"); };
+        steps.release_hud = [](korv3::VehicleRecord*) {
+            g_change_calls.push_back("hud let go");
+            g_hud_groups = nullptr;
+        };
+        steps.refresh_hud = [](korv3::VehicleRecord* v) {
+            g_change_calls.push_back("hud refreshed");
+            g_hud_groups = v->weapon_groups;
+        };
         korv3::set_view_hooks(&g_offering);
-        korv3::camera_changed_call() = [] { g_change_calls.push_back("camera changed"); };
+        korv3::camera_changed_call() = [] {
+            g_change_calls.push_back("camera changed");
+            const korv3::VehicleRecord* player = korv3::mech_player_refs().vehicle;
+            g_hud_groups_sound.push_back(g_hud_groups == nullptr ||
+                                         (player != nullptr && g_hud_groups == player->weapon_groups));
+        };
         vehicle.root = qcls::object3d_create();
         vehicle.transform = &qcls::object3d_matrix(vehicle.root)->m[0][0];
         qcls::object3d_set_translate(vehicle.root, 4.0F, 5.0F, 6.0F);
@@ -295,9 +320,44 @@ TEST_F(ChangePlayerMech, RebuildsInPlaceAndFollowsItInTheSameMode) {
     EXPECT_EQ(korv3::camera_mode_id(), 2);
     EXPECT_EQ(vehicle.list_index, -1);
     EXPECT_EQ(vehicle.alive, 1);
-    const std::vector<std::string> expected = {"sensor event cleared", "view left",      "view entered",
-                                               "camera changed",       "camera changed", "hud refreshed"};
+    // Its HUD let go of the old record's groups before the rebuild and was
+    // bound to the new record's straight after it, before anything else.
+    const std::vector<std::string> expected = {"hud let go",     "hud refreshed",  "sensor event cleared",
+                                               "view left",      "view entered",   "camera changed",
+                                               "camera changed", "hud refreshed"};
     EXPECT_EQ(g_change_calls, expected);
+}
+
+// The HUD of the followed mech holds its weapon groups; the rebuild frees
+// them and makes new ones. From the rebuild on, whatever reaches the HUD
+// finds it holding no groups or the new ones, never the freed set (bound
+// again only at the change's end, the HUD read the freed groups when the new
+// mech's groups or the camera's mode refreshed its weapon panel). A vehicle
+// the camera did not follow is left to the change's end.
+TEST_F(ChangePlayerMech, TheHudNeverHoldsTheFreedWeaponGroups) {
+    korv3::WeaponGroups old_groups;
+    vehicle.weapon_groups = &old_groups;
+    korv3::CameraControl control;
+    korv3::set_camera_control(&control);
+    korv3::camera_follow(&vehicle);
+    g_hud_groups = vehicle.weapon_groups;
+    korv3::mech_player_refs().vehicle = &vehicle;
+    korv3::net_callbacks().change_player_mech(0, 3);
+    ASSERT_EQ(g_rebuilt.size(), 1U);
+    EXPECT_EQ(g_hud_groups, &g_new_groups);
+    ASSERT_FALSE(g_hud_groups_sound.empty());
+    for (std::size_t i = 0; i < g_hud_groups_sound.size(); ++i) EXPECT_TRUE(g_hud_groups_sound[i]) << i;
+
+    korv3::VehicleRecord other;
+    korv3::mech_player_refs().vehicle = &other;
+    g_change_calls.clear();
+    korv3::net_callbacks().change_player_mech(0, 3);
+    EXPECT_EQ(std::count(g_change_calls.begin(), g_change_calls.end(), "hud let go"), 0);
+    // Only the change's end refreshes the HUD of the record the camera now follows.
+    EXPECT_EQ(std::count(g_change_calls.begin(), g_change_calls.end(), "hud refreshed"), 1);
+    EXPECT_EQ(g_change_calls.back(), "hud refreshed");
+    other.weapon_groups = nullptr;
+    vehicle.weapon_groups = nullptr;
 }
 
 // The index comes from a network message: one that is none of the mech

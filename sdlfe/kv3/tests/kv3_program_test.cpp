@@ -2489,6 +2489,73 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     EXPECT_GE(hit_joiners, 1) << "the host's fire hit no joiner\n" << g.logs[1] << g.logs[2];
 }
 
+// A respawn shows the new mech whole: the host fires on the nearest mech for
+// the game's first 10 s while both joiners turn their MFD to the damage view
+// (D); each joiner's own mech is destroyed 12 s in (the staged kill, its
+// parts as the host's hits left them), comes back some 7 s later, and is
+// photographed 25 s in, when nothing has hit it since. Its damage view shows
+// the full health's blue on all eight parts, none of the hit parts' colours
+// it had before its death. Under the sanitizers this is the case in which
+// the HUD's weapon panel read the groups the respawn's rebuild had freed.
+TEST_F(Kv3Run, ThreeGamesShowARespawnedMechWholeInItsDamageView) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string shots[2] = {(dir / "jory.bmp").string(), (dir / "kell.bmp").string()};
+    std::vector<std::string> joiners[2];
+    for (int i = 0; i < 2; ++i)
+        joiners[i] = {"--net-soak", "--net-kill-at", "12", "--tap-ingame", "32@100", "--shot", shots[i],
+                      "--shot-any", "--shot-frame-ingame", "750"};
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "800", "800",
+                                          {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:300"},
+                                          {{joiners[0], joiners[1]}});
+    expect_same_start(g, "\nkv3: soak menus game in");
+    const auto blue = [](const kv3test::Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    // A hit part's green, yellow or red: a bright, strong colour other than
+    // the blue (the scene's tan mechs and grey sky around the view are neither).
+    const auto hit = [](const kv3test::Rgb& p) {
+        const int most = std::max({p.r, p.g, p.b});
+        const int least = std::min({p.r, p.g, p.b});
+        return !(p.b > 200 && p.r < 60 && p.g < 60) && most > 150 && most - least > 100;
+    };
+    const auto count_in = [](const kv3test::Picture& p, const auto& pred) {
+        std::size_t n = 0;
+        for (std::int32_t y = 0; y < p.height; ++y)
+            for (std::int32_t x = 0; x < p.width; ++x) n += pred(p.at(x, y)) ? 1U : 0U;
+        return n;
+    };
+    int whole = 0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = g.logs[i + 1];
+        EXPECT_EQ(g.codes[i + 1], 0) << text;
+        const std::string me = published_id(text);
+        ASSERT_FALSE(me.empty()) << text;
+        const std::size_t wrote = text.find("kv3: wrote " + shots[i]);
+        ASSERT_NE(wrote, std::string::npos) << text;
+        const std::size_t staged = text.find("\nkv3: soak menus staged kill\n");
+        ASSERT_NE(staged, std::string::npos) << text;
+        ASSERT_LT(staged, wrote) << text;
+        // Back and whole a second before its picture and at it (a hit from
+        // the other joiner's copy would be this mech's own damage).
+        std::size_t before = wrote;
+        for (int back = 0; back < 3 && before != std::string::npos && before > 0; ++back)
+            before = text.rfind("\nkv3: soak menus clock ", before - 1);
+        ASSERT_NE(before, std::string::npos) << text;
+        const float health_before = own_health(text.substr(0, text.find('\n', before + 1)));
+        const float health = own_health(text.substr(0, wrote));
+        if (health_before < 1.0F || health < 1.0F) continue;
+        ++whole;
+        kv3test::Picture shot;
+        ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
+        const kv3test::Picture mfd = kv3test::crop(shot, {530, 370, 75, 100});
+        EXPECT_GE(count_in(mfd, blue), 1500U) << "no whole damage view in " << shots[i];
+        EXPECT_LT(count_in(mfd, hit), 30U) << "the damage view of the respawned mech shows hit parts in "
+                                           << shots[i];
+    }
+    EXPECT_GE(whole, 1) << "no joiner stood whole at its picture\n" << g.logs[1] << g.logs[2];
+}
+
 // A kill by the host's own fire, with no staged kill: the host sets the
 // lobby's kill limit to one kill, keeps 40 m from the nearest mech with its
 // weapons on that mech's torso and holds its fire from the start. The
@@ -2694,6 +2761,254 @@ TEST_F(Kv3Run, ThreeGamesFromTheMenusAndTheHostsDisplayGoesAway) {
             EXPECT_EQ(outcomes[i].code, 0) << text;
         }
     }
+}
+
+// The lobby's scores list each game shows when it is back from the game (the
+// rows as the log gives them, sorted: players of equal score may stand in
+// another order on another machine, which lists them as it met them); empty
+// when it never came back.
+std::vector<std::string> scores_back(const std::string& text) {
+    const std::string back = "\nkv3: lobby entered 2, scores: ";
+    const std::size_t at = text.find(back);
+    if (at == std::string::npos) return {};
+    const std::string line = text.substr(at + back.size(), text.find('\n', at + 1) - at - back.size());
+    std::vector<std::string> rows;
+    for (std::size_t from = 0; from <= line.size();) {
+        const std::size_t bar = line.find(" | ", from);
+        rows.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos) break;
+        from = bar + 3;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// A match by clicks alone to the lobby's kill limit of one kill, made by the
+// host's aimed fire: the host's MULTIPLAYER, ACCEPT, HOST and the kill
+// limit's back arrow (5 kills to 1), LOCK OPTIONS and its OK once three are
+// in, READY, START; the joiners' MULTIPLAYER, ACCEPT, the first row the LAN
+// search lists, JOIN, READY. In the mission the host keeps 40 m from the
+// nearest mech with its weapons on that mech's torso and holds its fire until
+// the kill (the fight takes its time: the runs leave 80 s for it). The kill
+// is a player's, not staged; every HUD says it and the limit's end; every
+// game fades to the Multi-Exit state and comes back to its lobby, whose
+// scores list holds the same rows on all three, the host's kill first.
+TEST_F(Kv3Run, ThreeGamesFromTheMenusEndAtTheKillLimitByTheHostsFire) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string names[3] = {"Hosta", "Jory", "Kell"};
+    std::string dirs[3];
+    for (int i = 0; i < 3; ++i) {
+        dirs[i] = (dir / names[i]).string();
+        fs::create_directories(fs::path(dirs[i]) / "pilots");
+        fs::copy_file(fs::path(install) / "pilots" / "Ranna.kv3", fs::path(dirs[i]) / "pilots" / (names[i] + ".kv3"));
+    }
+    const std::vector<std::string> menus = {"--hidden", "--nosound", "--frame-ms", "33", "--click-at", "520,168@20",
+                                            "--click-at", "520,318@50", "--net-soak", "--frames", "4000000",
+                                            "--frames-ingame", "2400"};
+    const std::string search_port = std::to_string(30000 + (getpid() + 7) % 20000);
+    std::vector<std::string> host_args = {"--write-dir", dirs[0], install, "--click-at", "480,185@120",
+                                          "--click-at", "412,95@150", "--click-players", "480,385@30/3",
+                                          "--click-players", "250,380@60/3", "--click-can-ready", "490,340@20",
+                                          "--click-can-start", "540,445@10", "--net-ahead", "40",
+                                          "--hold-ingame", "30:2400", "--net-discovery", search_port};
+    host_args.insert(host_args.end(), menus.begin(), menus.end());
+    Outcome outcomes[3];
+    {
+        std::vector<std::thread> games;
+        struct Joiner {
+            std::vector<std::thread>& threads;
+            ~Joiner() {
+                for (std::thread& t : threads)
+                    if (t.joinable()) t.join();
+            }
+        } joiner{games};
+        games.emplace_back([&] { outcomes[0] = run(host_args, kSessionEnv, "-host"); });
+        ASSERT_TRUE(kv3test::wait_until([&] {
+            return fs::exists(fs::path(dirs[0]) / "kv3.log") &&
+                   log(dirs[0]).find("\nkv3: lobby entered 1") != std::string::npos;
+        })) << "the host's lobby";
+        for (int i = 1; i < 3; ++i) {
+            std::vector<std::string> args = {"--write-dir", dirs[i], install, "--click-sessions", "250,72@10/1",
+                                             "--click-sessions", "480,135@20/1", "--click-can-ready", "490,340@20",
+                                             "--net-lan", "127.0.0.1:" + search_port};
+            args.insert(args.end(), menus.begin(), menus.end());
+            games.emplace_back([&, i, args] { outcomes[i] = run(args, kSessionEnv, "-" + names[i]); });
+        }
+    }
+    std::string logs[3];
+    for (int i = 0; i < 3; ++i) logs[i] = log(dirs[i]);
+    EXPECT_TRUE(has_line(logs[0], "kv3: multiplayer: locked with 3 players")) << logs[0];
+    const std::string kill = " killed by player 1\n";
+    const std::size_t by = logs[0].find(kill);
+    ASSERT_NE(by, std::string::npos) << "no kill by the host\n" << logs[0] << logs[1] << logs[2];
+    const std::string victim = logs[0].substr(by - 1, 1);
+    ASSERT_TRUE(victim == "2" || victim == "3") << logs[0].substr(by - 30, 80);
+    std::string victim_name;
+    for (int i = 1; i < 3; ++i)
+        if (published_id(logs[i]) == victim) victim_name = names[i];
+    ASSERT_FALSE(victim_name.empty());
+    const std::vector<std::string> host_scores = scores_back(logs[0]);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string& text = logs[i];
+        EXPECT_TRUE(has_line(text, "kv3: multiplayer: the game starts, slots 1:Hosta 2:Jory 3:Kell") ||
+                    has_line(text, "kv3: multiplayer: the game starts, slots 1:Hosta 2:Kell 3:Jory"))
+            << text;
+        EXPECT_EQ(text.find("staged kill"), std::string::npos) << text;
+        const std::size_t kill_at = text.find("\nkv3: network: player " + victim + kill);
+        ASSERT_NE(kill_at, std::string::npos) << text;
+        // Nobody left before the game's end.
+        const std::size_t left = text.find(") left\n");
+        EXPECT_TRUE(left == std::string::npos || left > text.find("\nkv3: state Multi-Exit State")) << text;
+        const std::size_t words = box_line_with(text, victim_name + " was destroyed by Hosta");
+        ASSERT_NE(words, std::string::npos) << text;
+        EXPECT_LT(kill_at, words) << text;
+        EXPECT_NE(box_line_with(text, "The kill limit is reached"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nkv3: state Multi-Exit State"), std::string::npos) << text;
+        const std::vector<std::string> scores = scores_back(text);
+        ASSERT_EQ(scores.size(), 3U) << text;
+        EXPECT_EQ(scores, host_scores) << text;
+        EXPECT_NE(text.find("\nkv3: lobby entered 2, scores: Hosta                 1      1      0 | "),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        EXPECT_EQ(outcomes[i].code, 0) << text;
+    }
+}
+
+// The lines of `text` that begin with `start`, in order.
+std::vector<std::string> lines_from(const std::string& text, const std::string& start) {
+    std::vector<std::string> out;
+    for (std::size_t at = text.find("\n" + start); at != std::string::npos; at = text.find("\n" + start, at + 1))
+        out.push_back(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
+    return out;
+}
+
+// The soak: twenty matches in a row from the menus on one host. The host and
+// Jory stay for all twenty; a Kell comes and goes: each of five Kell games
+// joins from the LAN list, plays four matches and quits back in the lobby,
+// and the next joins after it. Each match ends at its 5 s time limit and
+// every game comes back to its lobby, where READY and START are clicked
+// again (--lobby-rounds). Every machine lists the host's slots at each
+// start, the host and Jory show the same scores at each return, and a
+// player leaves only from the lobby, never during a match. It takes some
+// five minutes: it runs only with KV3_SOAK=1.
+TEST_F(Kv3Run, TwentyMatchesFromTheMenusOnOneHostWithAPlayerComingAndGoing) {
+    KV3_NEED_DISPLAY();
+    if (const char* soak = std::getenv("KV3_SOAK"); soak == nullptr || std::string(soak) != "1")
+        GTEST_SKIP() << "the twenty matches' soak runs with KV3_SOAK=1 (some five minutes)";
+    constexpr int kMatches = 20;
+    constexpr int kKells = 5;
+    const std::string rounds_each = std::to_string(kMatches / kKells);
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const auto pilot_dir = [&](const std::string& name, const std::string& pilot) {
+        const std::string d = (dir / name).string();
+        fs::create_directories(fs::path(d) / "pilots");
+        fs::copy_file(fs::path(install) / "pilots" / "Ranna.kv3", fs::path(d) / "pilots" / (pilot + ".kv3"));
+        return d;
+    };
+    const std::string host_dir = pilot_dir("Hosta", "Hosta");
+    const std::string jory_dir = pilot_dir("Jory", "Jory");
+    const std::vector<std::string> menus = {"--hidden", "--nosound", "--frame-ms", "33", "--click-at", "520,168@20",
+                                            "--click-at", "520,318@50", "--net-soak", "--frames", "60000"};
+    const std::string search_port = std::to_string(30000 + (getpid() + 13) % 20000);
+    std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--click-at", "480,185@120",
+                                          "--click-players", "480,385@30/3", "--click-players", "250,380@60/3",
+                                          "--click-can-ready", "490,340@20", "--click-can-start", "540,445@10",
+                                          "--net-seconds", "5", "--lobby-rounds", std::to_string(kMatches),
+                                          "--net-discovery", search_port};
+    host_args.insert(host_args.end(), menus.begin(), menus.end());
+    const auto joiner_args = [&](const std::string& d, const std::string& rounds) {
+        std::vector<std::string> args = {"--write-dir", d, install, "--click-sessions", "250,72@10/1",
+                                         "--click-sessions", "480,135@20/1", "--click-can-ready", "490,340@20",
+                                         "--lobby-rounds", rounds, "--net-lan", "127.0.0.1:" + search_port};
+        args.insert(args.end(), menus.begin(), menus.end());
+        return args;
+    };
+    Outcome host_outcome, jory_outcome;
+    std::vector<Outcome> kells(kKells);
+    std::vector<std::string> kell_dirs;
+    {
+        std::vector<std::thread> games;
+        struct Joiner {
+            std::vector<std::thread>& threads;
+            ~Joiner() {
+                for (std::thread& t : threads)
+                    if (t.joinable()) t.join();
+            }
+        } joiner{games};
+        games.emplace_back([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+        ASSERT_TRUE(kv3test::wait_until([&] {
+            return fs::exists(fs::path(host_dir) / "kv3.log") &&
+                   log(host_dir).find("\nkv3: lobby entered 1") != std::string::npos;
+        })) << "the host's lobby";
+        games.emplace_back(
+            [&] { jory_outcome = run(joiner_args(jory_dir, std::to_string(kMatches)), kSessionEnv, "-Jory"); });
+        for (int k = 0; k < kKells; ++k) kell_dirs.push_back(pilot_dir("Kell" + std::to_string(k), "Kell"));
+        // One Kell after the other, each for its share of the matches.
+        games.emplace_back([&] {
+            for (int k = 0; k < kKells; ++k)
+                kells[static_cast<std::size_t>(k)] =
+                    run(joiner_args(kell_dirs[static_cast<std::size_t>(k)], rounds_each), kSessionEnv,
+                        "-Kell" + std::to_string(k));
+        });
+    }
+    const std::string host = log(host_dir);
+    const std::string jory = log(jory_dir);
+    const std::string starts = "kv3: multiplayer: the game starts, slots ";
+    const std::vector<std::string> host_starts = lines_from(host, starts);
+    ASSERT_EQ(host_starts.size(), static_cast<std::size_t>(kMatches)) << host;
+    EXPECT_EQ(lines_from(host, "kv3: soak menus back in the lobby, round ").size(), static_cast<std::size_t>(kMatches))
+        << host;
+    // The host and Jory: every start's slots and every return's scores alike.
+    EXPECT_EQ(lines_from(jory, starts), host_starts) << jory;
+    const auto returns = [](const std::string& text) {
+        std::vector<std::vector<std::string>> out;
+        const std::string first = "\nkv3: lobby entered 1,";
+        for (std::size_t at = text.find("\nkv3: lobby entered "); at != std::string::npos;
+             at = text.find("\nkv3: lobby entered ", at + 1)) {
+            if (text.compare(at, first.size(), first) == 0) continue;
+            out.push_back(scores_back(text.substr(at)));
+        }
+        return out;
+    };
+    const std::vector<std::vector<std::string>> host_scores = returns(host);
+    EXPECT_EQ(host_scores.size(), static_cast<std::size_t>(kMatches));
+    EXPECT_EQ(returns(jory), host_scores);
+    // A player leaves only from the lobby: between a return and the next start.
+    const auto left_only_in_the_lobby = [&](const std::string& text) {
+        for (std::size_t at = text.find(") left\n"); at != std::string::npos; at = text.find(") left\n", at + 1)) {
+            const std::size_t start = text.rfind("\n" + starts, at);
+            const std::size_t back = text.rfind("\nkv3: lobby entered ", at);
+            if (start != std::string::npos && (back == std::string::npos || back < start)) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(left_only_in_the_lobby(host)) << host;
+    EXPECT_TRUE(left_only_in_the_lobby(jory)) << jory;
+    EXPECT_EQ(host.find("(Jory) left"), std::string::npos) << host;
+    EXPECT_EQ(host_outcome.code, 0) << host;
+    EXPECT_EQ(jory_outcome.code, 0) << jory;
+    int kell_matches = 0;
+    for (int k = 0; k < kKells; ++k) {
+        SCOPED_TRACE("Kell" + std::to_string(k));
+        const std::string text = log(kell_dirs[static_cast<std::size_t>(k)]);
+        // Each Kell's starts are starts of the host's, with the host's slots.
+        const std::vector<std::string> own = lines_from(text, starts);
+        EXPECT_FALSE(own.empty()) << text;
+        for (const std::string& line : own)
+            EXPECT_NE(std::find(host_starts.begin(), host_starts.end(), line), host_starts.end()) << line;
+        kell_matches += static_cast<int>(own.size());
+        for (const std::vector<std::string>& scores : returns(text))
+            EXPECT_NE(std::find(host_scores.begin(), host_scores.end(), scores), host_scores.end()) << text;
+        EXPECT_TRUE(left_only_in_the_lobby(text)) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        EXPECT_EQ(kells[static_cast<std::size_t>(k)].code, 0) << text;
+    }
+    EXPECT_GE(kell_matches, kMatches / 2) << host;
 }
 
 // The lobby's start round after round: every time the three games list the
