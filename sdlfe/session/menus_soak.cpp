@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -142,8 +143,9 @@ void soak(const Args& args, std::int32_t frame, const MenusWorld& world, MenusSo
     }
     if (args.net_soak && world.game_kind() == kMultiplayerKind && in_mission && frame >= s.next_soak_line) {
         s.next_soak_line = frame + kSoakLineFrames;
-        std::printf("kv3: soak menus clock %.1f rss %zu wall %lld %s\n", static_cast<double>(world.mission_clock()),
-                    world.working_set_kib(), static_cast<long long>(world.wall_ms()), world.status_line().c_str());
+        std::printf("kv3: soak menus clock %.1f rss %zu wall %lld %s\n",
+                    static_cast<double>(world.mission_clock()), world.working_set_kib(),
+                    static_cast<long long>(world.wall_ms()), world.status_line().c_str());
     }
 }
 
@@ -208,6 +210,10 @@ void held_over_return(const Args& args, std::int32_t frame, std::int32_t n, bool
 std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::PassCounters& counters,
                                                   const std::vector<ScriptedClick>& clicks, MenusWorld world,
                                                   MenusSoakState& state) {
+#if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
+    // A test door: KV3_TEST_LOBBY_ROUNDS=N plays match after match from the menus.
+    if (const char* rounds = std::getenv("KV3_TEST_LOBBY_ROUNDS")) state.lobby_rounds = std::atoi(rounds);
+#endif
     return [&args, &counters, &clicks, world = std::move(world), &state](std::int32_t) {
         counters.observed = true;
         session::count_frame(counters, args, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
@@ -235,25 +241,27 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             }
         }
         note_arrivals(frame, world, state);
-        // --lobby-rounds: each return to the lobby takes its waiting clicks up
-        // again (READY and START as the lobby allows them anew, the players
-        // counted afresh from 3 s on, once a player who quits as the game
-        // ends has gone); a second after the last return the run ends, its
-        // clicks not taken up again.
-        if (args.lobby_rounds > 0 && state.return_frame == frame) {
+        // The lobby-rounds door: each return to the lobby takes its waiting
+        // clicks up again (READY and START as the lobby allows them anew, the
+        // players counted afresh from 3 s on, once a player who quits as the
+        // game ends has gone); a second after the last return the run ends,
+        // its clicks not taken up again.
+        const std::int32_t lobby_rounds = state.lobby_rounds;
+        if (lobby_rounds > 0 && state.return_frame == frame) {
             std::printf("kv3: soak menus back in the lobby, round %d\n", ++state.rounds_back);
-            if (state.rounds_back < args.lobby_rounds) {
+            if (state.rounds_back < lobby_rounds) {
                 state.players_seen.fill(-1);
                 state.count_players_from = frame + 3 * kFramesPerSecond;
                 state.can_ready_seen = -1;
                 state.can_start_seen = -1;
             }
         }
-        if (args.lobby_rounds > 0 && state.rounds_back >= args.lobby_rounds &&
+        if (lobby_rounds > 0 && state.rounds_back >= lobby_rounds &&
             frame >= state.return_frame + kFramesPerSecond)
             counters.quit_asked = true;
         // The focus lost A frames into a multiplayer game, given back B ms later.
-        if (const auto [at, ms] = args.blur_ingame; ms > 0 && state.soak_in && frame - state.soak_start_frame == at) {
+        if (const auto [at, ms] = args.blur_ingame;
+            ms > 0 && state.soak_in && frame - state.soak_start_frame == at) {
             std::printf("kv3: blur at wall %lld\n", static_cast<long long>(world.wall_ms()));
             world.set_inactive();
             world.focus_back_after(static_cast<std::uint32_t>(ms));
@@ -261,7 +269,8 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
         // Clicks: those that wait count from what they wait for.
         std::vector<ScriptedClick> due = clicks;
         for (ScriptedClick& c : due) rebase_click(c, state);
-        for (const session::ScriptedPointer& p : session::scripted_pointer_at(due, frame, world.canvas_width())) {
+        for (const session::ScriptedPointer& p :
+             session::scripted_pointer_at(due, frame, world.canvas_width())) {
             world.place_pointer(p.x, p.y);
             if (p.button >= 0) button_event(world, p.button != 0);
         }
@@ -299,9 +308,11 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             if (in_mission && ++state.launch_frames == 30 && world.launched_mech) {
                 if (const std::optional<korv3::PlayerMechSummary> m = world.launched_mech()) {
                     std::printf(
-                        "kv3: launched mech: %d weapons, %d sinks, engine %d, %.2f m/s, centre torso armour %d\n",
-                        static_cast<int>(m->weapons), static_cast<int>(m->heat_sinks), static_cast<int>(m->engine),
-                        static_cast<double>(m->speed), static_cast<int>(m->centre_torso_armour));
+                        "kv3: launched mech: %d weapons, %d sinks, engine %d, %.2f m/s, centre torso armour "
+                        "%d\n",
+                        static_cast<int>(m->weapons), static_cast<int>(m->heat_sinks),
+                        static_cast<int>(m->engine), static_cast<double>(m->speed),
+                        static_cast<int>(m->centre_torso_armour));
                 }
             }
         }
@@ -319,10 +330,11 @@ std::string state_report_line(const korv3::PilotFile* pilot) {
     for (const korv3::Store* store : {&game->store, &game->salvage})
         for (const auto& item : store->items)
             if (item) held[{item->kind(), item->type()}] += item->count;
-    std::string line = "Op " + std::to_string(game->operation) + " Mission " + std::to_string(game->mission) + ", " +
-                       std::to_string(held.size()) + " kinds held:";
+    std::string line = "Op " + std::to_string(game->operation) + " Mission " + std::to_string(game->mission) +
+                       ", " + std::to_string(held.size()) + " kinds held:";
     for (const auto& [key, count] : held)
-        line += " " + std::to_string(key.first) + "/" + std::to_string(key.second) + "x" + std::to_string(count);
+        line +=
+            " " + std::to_string(key.first) + "/" + std::to_string(key.second) + "x" + std::to_string(count);
     const korv3::MechConfig* config = game->player.config.get();
     line += "; mech " + std::to_string(game->player.mech) + " (" +
             (config != nullptr && !config->name.empty() ? config->name : std::string("-")) + ", " +
@@ -384,7 +396,9 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         (void)SDL_PushEvent(&copy);
     };
     world.players_in = [] {
-        return qnet::session_state().in_session ? static_cast<std::int32_t>(korv3::net_players().players.size()) : 0;
+        return qnet::session_state().in_session
+                   ? static_cast<std::int32_t>(korv3::net_players().players.size())
+                   : 0;
     };
     world.sessions_listed = [] { return static_cast<std::int32_t>(qnet::session_state().found.size()); };
     world.lobby_entries = [&engine] { return engine.lobby_entries(); };
@@ -425,7 +439,8 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         const qgame::State* state = top();
         if (state == &states.win2) return kAtTheWin;
         const auto* briefing = dynamic_cast<const korv3::BriefingScreen*>(engine.briefing_screen);
-        if (state == &states.load && briefing != nullptr && briefing->controller && briefing->controller->ready)
+        if (state == &states.load && briefing != nullptr && briefing->controller &&
+            briefing->controller->ready)
             return kAtTheBriefing;
         return kNoReport;
     };

@@ -117,8 +117,10 @@ struct MenusSoakState {
     // The frame of the last entry into the lobby from the second on (-1: none yet).
     std::int32_t return_frame = -1;
     std::int32_t lobby_entries = 0;
-    // The returns to the lobby that --lobby-rounds counted, and the frame
-    // from which the players are counted again after the last one.
+    // Match after match: the returns to the lobby the run lasts (0: off;
+    // test builds set it from KV3_TEST_LOBBY_ROUNDS), those counted so far,
+    // and the frame from which the players are counted again after the last.
+    std::int32_t lobby_rounds = 0;
     std::int32_t rounds_back = 0;
     std::int32_t count_players_from = 0;
     bool walk_installed = false;

@@ -138,7 +138,7 @@ struct PassCounters {
     // The frame a multiplayer mission entered through the menus first came
     // in (-1: not yet), which --frames-ingame and --shot-frame-ingame count from.
     std::int32_t game_in_frame = -1;
-    // The menus' test hook asks the run to end (--lobby-rounds reached).
+    // The menus' test hook asks the run to end (its lobby rounds reached).
     bool quit_asked = false;
 };
 

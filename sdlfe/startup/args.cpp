@@ -353,7 +353,6 @@ const Option kOptions[] = {
     {"--net-ahead", 1, Float{&Args::net_ahead}},
     {"--net-discovery", 1, Int{&Args::net_discovery}},
     {"--net-lan", 1, Text{&Args::net_lan}},
-    {"--lobby-rounds", 1, Int{&Args::lobby_rounds}},
     {"--net-upnp", 1, Text{&Args::net_upnp}},
     {"--net-say", 1, Custom{[](Pass& p, Values v) { net_say(p.args, v[0]); }}},
     // Presentation.

@@ -212,9 +212,6 @@ struct Args {
     float net_ahead = 0.0f;
     std::int32_t net_discovery = 27931;
     std::string net_lan;
-    // --lobby-rounds N: the lobby's waiting clicks come again at each return
-    // to the lobby, and the run ends a second after its N-th return (0: off).
-    std::int32_t lobby_rounds = 0;
     std::string net_upnp;
     bool net_soak = false;
     bool shot_any = false;

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tolvek/updater/kit_answer.h"
-#include "tolvek/updater/setup_message.h"
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tolvek/updater/kit_answer.h"
+#include "tolvek/updater/setup_message.h"
 
 #include <csignal>
 
@@ -38,12 +38,12 @@
 #include <vector>
 
 #include "draxel/qpaths/mounts.h"
-#include "platform/shown_path.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/setup/install_check.h"
 #include "korv3/source/tests/source_fixtures.h"
+#include "platform/shown_path.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_play/play.h"
@@ -51,7 +51,6 @@
 #include "sdlfe/startup/restart.h"
 #include "testing/draw_check.h"
 #include "testing/mechlib_json.h"
-#include "tolvek/disc/tests/disc_fixtures.h"
 #include "testing/mod_tree.h"
 #include "testing/picture.h"
 #include "testing/program_run.h"
@@ -60,6 +59,7 @@
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"
+#include "tolvek/disc/tests/disc_fixtures.h"
 #include "tolvek/files/launcher_records.h"
 #include "tolvek/updater/tests/update_world.h"
 #include "tolvek/updater/usage_counts.h"
@@ -240,7 +240,8 @@ TEST_F(Kv3Run, StatusPrintsOnlyTheAnswer) {
     fs::create_directories(empty);
     fs::create_directories(dir / "drives" / "music-cd");
     kv3test::write_file(dir / "drives" / "music-cd" / "track01.cda", "x");
-    const Outcome o = run({"--status", "--write-dir", empty.string()}, {"KV3_DISC_DRIVES=" + (dir / "drives").string()});
+    const Outcome o =
+        run({"--status", "--write-dir", empty.string()}, {"KV3_DISC_DRIVES=" + (dir / "drives").string()});
     EXPECT_EQ(o.code, 0);
     ASSERT_FALSE(o.out.empty());
     EXPECT_EQ(o.out.find('\n'), o.out.size() - 1) << o.out;
@@ -307,7 +308,8 @@ TEST_F(Kv3Run, SetupSharedWithoutSourcesIsRefusedAndSaysWhy) {
     const Outcome o = run({"--write-dir", w.string(), "--setup", "--shared"});
     EXPECT_EQ(o.code, 2) << o.err;
     EXPECT_EQ(o.out, "{\"done\": true, \"ok\": false, \"summary\": \"not a setup this game answers\"}\n");
-    EXPECT_NE(o.err.find("kv3: setup: --shared: no original sources are known to this build"), std::string::npos)
+    EXPECT_NE(o.err.find("kv3: setup: --shared: no original sources are known to this build"),
+              std::string::npos)
         << o.err;
 }
 
@@ -328,17 +330,18 @@ TEST_F(Kv3Run, SetupSharedCopiesAnotherGamesInstallOfTheSameSource) {
     std::sort(names.begin(), names.end());
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names)
-        table += "file " + tolvek::sha256_file(other / name) + " " + std::to_string(fs::file_size(other / name)) +
-                 " " + name + "\n";
+        table += "file " + tolvek::sha256_file(other / name) + " " +
+                 std::to_string(fs::file_size(other / name)) + " " + name + "\n";
     kv3test::write_file(other / "virirod-source.txt",
-                        "# The original source these files came from (tolvek/shared_original).\nsha256=" + source +
-                            "\nname=Invented Disc\nat=2026-01-01T00:00:00Z\n");
+                        "# The original source these files came from (tolvek/shared_original).\nsha256=" +
+                            source + "\nname=Invented Disc\nat=2026-01-01T00:00:00Z\n");
     kv3test::write_file(dir / "shared.txt", table);
     const fs::path w = dir / "settings";
     // The command line gives "--shared" no folder: the copy goes into the data folder's install.
     const fs::path target = w;
-    const Outcome o = run({"--write-dir", w.string(), "--setup", "--shared"},
-                          {"APPDATA=" + appdata.string(), "KV3_TEST_SHARED_SOURCES=" + (dir / "shared.txt").string()});
+    const Outcome o =
+        run({"--write-dir", w.string(), "--setup", "--shared"},
+            {"APPDATA=" + appdata.string(), "KV3_TEST_SHARED_SOURCES=" + (dir / "shared.txt").string()});
     EXPECT_EQ(o.code, 0) << o.out << o.err;
     const std::vector<tolvek::SetupMessage> lines = setup_lines(o.out);
     ASSERT_FALSE(lines.empty()) << o.out;
@@ -368,7 +371,8 @@ TEST_F(Kv3Run, SetupAddFromASyntheticImageAddsTheMoviesAndThreeTracks) {
     kv3test::write_file(dir / "image/disc.bin", disctest::wrap_raw(iso, 1));
     for (int t = 2; t <= 4; ++t) {
         const std::string bin = "track" + std::to_string(t) + ".bin";
-        cue += "FILE \"" + bin + "\" BINARY\n  TRACK 0" + std::to_string(t) + " AUDIO\n    INDEX 01 00:00:00\n";
+        cue +=
+            "FILE \"" + bin + "\" BINARY\n  TRACK 0" + std::to_string(t) + " AUDIO\n    INDEX 01 00:00:00\n";
         kv3test::write_file(dir / "image" / bin, disctest::audio_sectors(t, 40));
     }
     kv3test::write_file(dir / "image/disc.cue", cue);
@@ -387,7 +391,8 @@ TEST_F(Kv3Run, SetupAddFromASyntheticImageAddsTheMoviesAndThreeTracks) {
         EXPECT_GE(lines[i].at, 0.0);
         EXPECT_LE(lines[i].at, 1.0);
     }
-    for (const char* track : {"track02.wav", "track03.wav", "track04.wav"}) EXPECT_TRUE(fs::exists(w / "music" / track)) << track;
+    for (const char* track : {"track02.wav", "track03.wav", "track04.wav"})
+        EXPECT_TRUE(fs::exists(w / "music" / track)) << track;
     EXPECT_TRUE(fs::exists(w / "video/INTRO.AVI"));
     // An add names no install for kv3.cfg.
     EXPECT_EQ(o.err.find("saved to kv3.cfg"), std::string::npos) << o.err;
@@ -436,8 +441,8 @@ TEST_F(Kv3Run, ModsListsTheModsFolderAndTheTickedPlaces) {
     kv3test::write_file(fs::path(w) / "mods/recolour/mod.txt", "name=Recolour\nversion=1.0\nfor=kv3\n");
     kv3test::write_file(fs::path(w) / "mods/zz_other/mod.txt", "name=Other\nversion=2\nfor=kv3\n");
     fs::create_directories(fs::path(w) / "mods/broken");
-    const Outcome o =
-        run({"--write-dir", w, "--hidden", "--no-launcher", "--mod", "zz_other", "--mod", "recolour", "--mods"});
+    const Outcome o = run(
+        {"--write-dir", w, "--hidden", "--no-launcher", "--mod", "zz_other", "--mod", "recolour", "--mods"});
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = o.out + log(w);
     for (const std::string& line : {"kv3: mods in " + w + "/mods: 3", std::string("  broken: no mod.txt"),
@@ -482,8 +487,8 @@ TEST_F(Kv3Run, BuildAnimWritesTheWorldsFileAndFailsOnABrokenDefinition) {
     kv3test::write_file(mod / "qbd/c1/anim/door.json", door_def_json("door", "open"));
     kv3test::write_file(mod / "qbd/anim/crane.json", door_def_json("crane", "lift"));
     const std::string w = (dir / "w").string();
-    const std::vector<std::string> args = {"--write-dir", w,      "--hidden",  "--no-launcher",
-                                           "--build-anim", mod.string(), "--install", install};
+    const std::vector<std::string> args = {
+        "--write-dir", w, "--hidden", "--no-launcher", "--build-anim", mod.string(), "--install", install};
     const std::string out = (mod / "original/qbd/c1/anim.qbd").generic_string();
     Outcome o = run(args);
     EXPECT_EQ(o.code, 0) << o.err;
@@ -497,8 +502,10 @@ TEST_F(Kv3Run, BuildAnimWritesTheWorldsFileAndFailsOnABrokenDefinition) {
     kv3test::write_file(mod / "qbd/anim/broken.json", "{\"name\": ");
     o = run(args);
     EXPECT_EQ(o.code, 1);
-    EXPECT_NE(log(w).find("\nerror: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos) << log(w);
-    EXPECT_NE(o.out.find("error: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos) << o.out;
+    EXPECT_NE(log(w).find("\nerror: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos)
+        << log(w);
+    EXPECT_NE(o.out.find("error: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos)
+        << o.out;
     // Without an install there is nothing to build from.
     o = run({"--write-dir", w, "--hidden", "--no-launcher", "--build-anim", mod.string()});
     EXPECT_EQ(o.code, 1);
@@ -514,7 +521,8 @@ TEST_F(Kv3Run, EditorGuideIsTheCommittedGuideAndAFailedWriteSaysSo) {
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.out, "kv3: the editor's guide written to " + out + "\n");
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(kv3test::read_file(dir / "out.md"), kv3test::read_file(fs::path(KV3_DOCS_DIR) / "editor-guide.md"));
+    EXPECT_EQ(kv3test::read_file(dir / "out.md"),
+              kv3test::read_file(fs::path(KV3_DOCS_DIR) / "editor-guide.md"));
 
     const std::string bad = (dir / "no-such-folder" / "guide.md").string();
     const Outcome failed = run({"--editor-guide", bad});
@@ -525,7 +533,8 @@ TEST_F(Kv3Run, EditorGuideIsTheCommittedGuideAndAFailedWriteSaysSo) {
     EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 
     // With --reference too, the reference's answer comes first and no guide is written.
-    const Outcome both = run({"--reference", (dir / "ref.md").string(), "--editor-guide", (dir / "g.md").string()});
+    const Outcome both =
+        run({"--reference", (dir / "ref.md").string(), "--editor-guide", (dir / "g.md").string()});
     EXPECT_EQ(both.code, 0);
     EXPECT_TRUE(fs::exists(dir / "ref.md"));
     EXPECT_FALSE(fs::exists(dir / "g.md"));
@@ -600,7 +609,8 @@ TEST_F(Kv3Run, ModReportPrintsTheDescriptionAndEndsWithOneOnAnError) {
     fs::create_directories(dir / "empty");
     const Outcome empty = run({"--mod-report", (dir / "empty").string()});
     EXPECT_EQ(empty.code, 0);
-    EXPECT_EQ(empty.out, "It has no mod.txt, so it is read as files laid over the game's.\nNothing in it is refused.\n");
+    EXPECT_EQ(empty.out,
+              "It has no mod.txt, so it is read as files laid over the game's.\nNothing in it is refused.\n");
 
     kv3test::write_file(dir / "file.txt", "x");
     const Outcome file = run({"--mod-report", (dir / "file.txt").string()});
@@ -627,41 +637,55 @@ TEST_F(Kv3Run, CheckModToldAModsContent) {
     const std::string mod = tree.mod("m").string();
     const Outcome checked = run({"--write-dir", w, "--install", install, "--check-mod", mod});
     const std::string left =
-        ". The rebuild: this line of mod.txt is left out and the rest of the mod is used. The original game: has "
+        ". The rebuild: this line of mod.txt is left out and the rest of the mod is used. The original game: "
+        "has "
         "no mod.txt (mods are the rebuild's own).\n";
-    const std::string own = " The original game: does not read this kind of file (it is the rebuild's own).\n";
-    EXPECT_EQ(checked.out,
-              "mod.txt: Mesa\n"
-              "world mesa: ok\n"
-              "warning: world MESA: there is a world MESA already" + left +
-              "ia_world mesa \"mesa\": ok\n"
-              "campaign camp.txt \"Mesa run\": 2 missions\n"
-              "warning: campaign camp.txt: line 3: no world zz in the mod or the game: it plays only with a mod "
-              "that adds it\n"
-              "warning: salvage_chance 50%: it is not a whole number from 0 to 100" + left +
-              "mission_salvage c1 3 25: ok\n"
-              "camp.txt: added\n"
-              "mesa.gs: added\n"
-              "qbd/mesa/draxel.zip: added\n"
-              "warning: qbd/mesa/draxel.zip: not a zip the game can read. The rebuild: the world in it is not "
-              "read; the draxel.qbd is used." + own +
-              "qbd/motion/walk.json: added\n"
-              "warning: qbd/motion/walk.json: line 1 (at $): 'b' where a member's name should be. The rebuild: "
-              "this file is not read; the archive's motion is used." + own +
-              "qbd/soundsH.qbd: added\n"
-              "warning: qbd/soundsH.qbd: sound boom: it cannot be read as a sound. The rebuild: this sound is not "
-              "played; the rest of the file is used. The original game: not known.\n"
-              "strings.txt: added\n"
-              "warning: " + mod + "/strings.txt line 1: no id= here, left out\n"
-              "mod strings: 0 from " + mod + "/strings.txt\n"
-              "7 files, 1 archives, 2 reader entries checked; 0 errors, 7 warnings\n");
+    const std::string own =
+        " The original game: does not read this kind of file (it is the rebuild's own).\n";
+    EXPECT_EQ(
+        checked.out,
+        "mod.txt: Mesa\n"
+        "world mesa: ok\n"
+        "warning: world MESA: there is a world MESA already" +
+            left +
+            "ia_world mesa \"mesa\": ok\n"
+            "campaign camp.txt \"Mesa run\": 2 missions\n"
+            "warning: campaign camp.txt: line 3: no world zz in the mod or the game: it plays only with a "
+            "mod "
+            "that adds it\n"
+            "warning: salvage_chance 50%: it is not a whole number from 0 to 100" +
+            left +
+            "mission_salvage c1 3 25: ok\n"
+            "camp.txt: added\n"
+            "mesa.gs: added\n"
+            "qbd/mesa/draxel.zip: added\n"
+            "warning: qbd/mesa/draxel.zip: not a zip the game can read. The rebuild: the world in it is not "
+            "read; the draxel.qbd is used." +
+            own +
+            "qbd/motion/walk.json: added\n"
+            "warning: qbd/motion/walk.json: line 1 (at $): 'b' where a member's name should be. The rebuild: "
+            "this file is not read; the archive's motion is used." +
+            own +
+            "qbd/soundsH.qbd: added\n"
+            "warning: qbd/soundsH.qbd: sound boom: it cannot be read as a sound. The rebuild: this sound is "
+            "not "
+            "played; the rest of the file is used. The original game: not known.\n"
+            "strings.txt: added\n"
+            "warning: " +
+            mod +
+            "/strings.txt line 1: no id= here, left out\n"
+            "mod strings: 0 from " +
+            mod +
+            "/strings.txt\n"
+            "7 files, 1 archives, 2 reader entries checked; 0 errors, 7 warnings\n");
     EXPECT_EQ(checked.code, 0);
 
     const Outcome reported = run({"--write-dir", w, "--install", install, "--mod-report", mod});
     EXPECT_TRUE(has_line(reported.out, "The world mesa has no missions or maps of its own.")) << reported.out;
 
     tree.mod_txt("bad", {"version=1"}).file("bad", "qbd/motion/walk.json", "{ bad");
-    const Outcome refused = run({"--write-dir", w, "--install", install, "--check-mod", tree.mod("bad").string()});
+    const Outcome refused =
+        run({"--write-dir", w, "--install", install, "--check-mod", tree.mod("bad").string()});
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(has_line(refused.out, "error: mod.txt: mod.txt has no name= line")) << refused.out;
 }
@@ -832,8 +856,8 @@ TEST_F(Kv3Run, MakeStarterWritesTheModOnce) {
     const std::string w = (dir / "w").string();
     const std::string install = make_install("game");
     const fs::path folder = dir / "w" / "mods" / "starter_salvage";
-    const std::vector<std::string> args = {"--write-dir", w, "--install", install, "--hidden", "--no-launcher",
-                                           "--make-starter", "salvage"};
+    const std::vector<std::string> args = {
+        "--write-dir", w, "--install", install, "--hidden", "--no-launcher", "--make-starter", "salvage"};
     // Said on standard output, which the log has taken over by then.
     Outcome o = run(args);
     EXPECT_EQ(o.code, 0) << o.err;
@@ -900,8 +924,10 @@ TEST_F(Kv3Run, MountedModsTextsAreReadAtTheStart) {
     const std::string w = (dir / "w").string();
     const std::string install = make_game("game");
     kv3test::ModTree tree(dir / "w");
-    tree.mod_txt("a", {"name=A"}).file("a", "strings.txt", "5=from A\n").mod_txt("b", {"name=B"}).file(
-        "b", "strings.txt", "# B\n5=from B\nno id here\n");
+    tree.mod_txt("a", {"name=A"})
+        .file("a", "strings.txt", "5=from A\n")
+        .mod_txt("b", {"name=B"})
+        .file("b", "strings.txt", "# B\n5=from B\nno id here\n");
     std::vector<std::string> args = {"--write-dir", w, "--install", install, "--mod", "a", "--mod", "b"};
     args.insert(args.end(), kUnattended.begin(), kUnattended.end());
     run(args, kSessionEnv);
@@ -982,10 +1008,10 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     kv3test::write_game_folder(dir / "game", options);
     kv3test::ModTree(dir / "w").mod_txt("a", {"name=a"}).mod_txt("b", {"name=b"});
     const std::string shot = (dir / "mods.bmp").string();
-    const Outcome out = run({"--write-dir", w, "--install", (dir / "game").string(), "--open-mods", "--mods-entry",
-                             "kv3", "--hidden", "--nosound", "--frames", "8", "--shot-any", "--shot", shot,
-                             "--shot-frame", "7"},
-                            kSessionEnv);
+    const Outcome out =
+        run({"--write-dir", w, "--install", (dir / "game").string(), "--open-mods", "--mods-entry", "kv3",
+             "--hidden", "--nosound", "--frames", "8", "--shot-any", "--shot", shot, "--shot-frame", "7"},
+            kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(out.code, 0) << text;
     EXPECT_TRUE(has_line(text, "kv3: the main menu opens on MODS (--open-mods)")) << text;
@@ -1029,15 +1055,32 @@ TEST_F(Kv3Run, TheModsScreenAddsReportsAndExportsAScriptedPick) {
                         zip_test::stored_zip({{"tanks/mod.txt", "name=Tanks\n"}, {"tanks/readme.txt", "x"}}));
     fs::create_directories(dir / "out");
     // IMPORT at 108, 336, INFO at 188, 336 and, once INFO is open, EXPORT at 28, 336.
-    const Outcome out =
-        run({"--write-dir", w, "--install", (dir / "game").string(), "--open-mods", "--mods-entry", "kv3",
-             "--hidden", "--nosound", "--frames", "40", "--pick", (dir / "picks" / "tanks.zip").string(),
-             "--save-pick", (dir / "out" / "Example").string(), "--click-at", "120,342@10", "--click-at",
-             "196,342@16", "--click-at", "36,342@22"},
-            kSessionEnv);
+    const Outcome out = run({"--write-dir",
+                             w,
+                             "--install",
+                             (dir / "game").string(),
+                             "--open-mods",
+                             "--mods-entry",
+                             "kv3",
+                             "--hidden",
+                             "--nosound",
+                             "--frames",
+                             "40",
+                             "--pick",
+                             (dir / "picks" / "tanks.zip").string(),
+                             "--save-pick",
+                             (dir / "out" / "Example").string(),
+                             "--click-at",
+                             "120,342@10",
+                             "--click-at",
+                             "196,342@16",
+                             "--click-at",
+                             "36,342@22"},
+                            kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(out.code, 0) << text;
-    EXPECT_TRUE(has_line(text, "kv3: mods: on the screen: Added Tanks: tick it for a campaign, then PLAY. | "))
+    EXPECT_TRUE(
+        has_line(text, "kv3: mods: on the screen: Added Tanks: tick it for a campaign, then PLAY. | "))
         << text;
     EXPECT_TRUE(fs::exists(dir / "w" / "mods" / "Tanks" / "readme.txt"));
     EXPECT_TRUE(has_line(text, "kv3: mods: the left box shows INFO")) << text;
@@ -1134,9 +1177,11 @@ TEST_F(Kv3Run, EarlierInstallClearedByItsRecord) {
     const fs::path root = dir / "computer";
     const fs::path old = root / "pf64" / "Vornhold" / "Korvash 3";
     std::string record;
-    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-             {"kv3.exe", "program"}, {"data/a.qbd", "world"}, {"data/b.qbd", "original"},
-             {"music/t.wav", "song"}}) {
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"kv3.exe", "program"},
+                                                          {"data/a.qbd", "world"},
+                                                          {"data/b.qbd", "original"},
+                                                          {"music/t.wav", "song"}}) {
         kv3test::write_file(old / name, bytes);
         record += tolvek::sha256_text(bytes.data(), bytes.size()) + "  " + name + "\n";
     }
@@ -1149,7 +1194,8 @@ TEST_F(Kv3Run, EarlierInstallClearedByItsRecord) {
     const std::string w = (dir / "w").string();
     // No install is found, so the start offers the launcher; with no window
     // possible it leaves at once instead of waiting for a player.
-    const std::vector<std::string> env{"KV3_START_ONLY=1", "TOL_VEK_TEST=1",
+    const std::vector<std::string> env{"KV3_START_ONLY=1",
+                                       "TOL_VEK_TEST=1",
                                        "KV3_OLD_INSTALLS_ROOT=" + root.string(),
                                        "XDG_DATA_HOME=" + (dir / "share").string(),
                                        "SDL_VIDEO_DRIVER=no-such-driver",
@@ -1159,9 +1205,10 @@ TEST_F(Kv3Run, EarlierInstallClearedByItsRecord) {
     const Outcome started = run(args, env);
     const std::string first = log(w);
     ASSERT_EQ(started.code, 0) << first << started.err;
-    EXPECT_TRUE(has_line(first, "kv3: old installs: The earlier Korvash 3 folder " + old.string() +
-                                    " was cleared; these files in it are yours and stayed: data/b.qbd, linked, "
-                                    "music/. [line skipped: music/t.wav: in music/, the player's]"))
+    EXPECT_TRUE(
+        has_line(first, "kv3: old installs: The earlier Korvash 3 folder " + old.string() +
+                            " was cleared; these files in it are yours and stayed: data/b.qbd, linked, "
+                            "music/. [line skipped: music/t.wav: in music/, the player's]"))
         << first;
     for (const char* gone : {"kv3.exe", "data/a.qbd", "unins000.dat", "virirod-files.sha256"})
         EXPECT_FALSE(fs::exists(old / gone)) << gone;
@@ -1211,11 +1258,7 @@ TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
          0,
          {"kv3: launcher: entry KORVASH 3: Not found yet: click to find your game",
           "kv3: launcher: hover PLAY: edge"}},
-        {"no window",
-         {},
-         {"SDL_VIDEO_DRIVER=no-such-driver"},
-         0,
-         {"kv3: no install found: the find screen"}},
+        {"no window", {}, {"SDL_VIDEO_DRIVER=no-such-driver"}, 0, {"kv3: no install found: the find screen"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1223,9 +1266,9 @@ TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
         const std::string w = (dir / ("w" + std::to_string(n++))).string();
         std::vector<std::string> args = {"--write-dir", w};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<std::string> env = {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
-                                        "KV3_LAUNCHER_NOVSYNC=1", "KV3_CATALOG_URL=file:///nonexistent/games.json",
-                                        kSessionEnv.front()};
+        std::vector<std::string> env = {
+            "SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software", "KV3_LAUNCHER_NOVSYNC=1",
+            "KV3_CATALOG_URL=file:///nonexistent/games.json", kSessionEnv.front()};
         env.insert(env.end(), c.env.begin(), c.env.end());
         const Outcome o = run(args, env);
         EXPECT_EQ(o.code, c.code) << o.out << o.err;
@@ -1247,10 +1290,10 @@ TEST_F(Kv3Run, TheLaunchersShotShowsKorvashThreeReadyWithItsGame) {
     const std::string game = make_game("game");
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "shot.bmp").string();
-    const Outcome o = run({"--write-dir", w, "--install", game, "--launcher-shot", shot},
-                          {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software", "KV3_LAUNCHER_NOVSYNC=1",
-                           "KV3_CATALOG_URL=file:///nonexistent/games.json", "KV3_UPDATE_WORLD=",
-                           kSessionEnv.front()});
+    const Outcome o =
+        run({"--write-dir", w, "--install", game, "--launcher-shot", shot},
+            {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software", "KV3_LAUNCHER_NOVSYNC=1",
+             "KV3_CATALOG_URL=file:///nonexistent/games.json", "KV3_UPDATE_WORLD=", kSessionEnv.front()});
     EXPECT_EQ(o.code, 0) << o.out << o.err;
     const std::string text = log(w);
     EXPECT_NE(text.find("\nkv3: launcher: entry KORVASH 3: Ready, "), std::string::npos) << text;
@@ -1442,10 +1485,11 @@ TEST_F(Kv3Run, ShiftF12InAMissionOpensTheEditorOnlyWithDebugCamera) {
         const std::string w = (dir / (debug_camera ? "with" : "without")).string();
         // A hidden run draws only the frames it shows: the shot is one.
         const std::string shot = w + ".bmp";
-        std::vector<std::string> args = {"--write-dir", w,          "--install",  install,    "--mission",
-                                         "c1m1",        "--hidden",   "--nosound",  "--frame-ms", "100",
-                                         "--window",    kSmallWindow, "--tap",      "42@50:58", "--tap",
-                                         "88@52:54",    "--shot",     shot,         "--shot-frame", "70"};
+        std::vector<std::string> args = {"--write-dir", w,          "--install",    install,
+                                         "--mission",   "c1m1",     "--hidden",     "--nosound",
+                                         "--frame-ms",  "100",      "--window",     kSmallWindow,
+                                         "--tap",       "42@50:58", "--tap",        "88@52:54",
+                                         "--shot",      shot,       "--shot-frame", "70"};
         if (debug_camera) args.insert(args.begin() + 2, "--debug-camera");
         const Outcome o = run(args, kSessionEnv);
         const std::string text = log(w);
@@ -1597,17 +1641,23 @@ TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
         SCOPED_TRACE(c.name);
         const std::string w = (dir / c.name).string();
         // OPTIONS on the main menu, UPGRADES on the game options, then twice the way out.
-        std::vector<std::string> args = {"--write-dir", w, "--install", (dir / "game").string(), "--hidden",
-                                         "--nosound", "--frames", "90", "--frame-ms", "33", "--click-at",
-                                         "520,268@30", "--click-at", "462,173@45", "--click-at",
-                                         std::string(c.leave) + "@60", "--click-at", std::string(c.leave) + "@75"};
+        std::vector<std::string> args = {"--write-dir", w,
+                                         "--install",   (dir / "game").string(),
+                                         "--hidden",    "--nosound",
+                                         "--frames",    "90",
+                                         "--frame-ms",  "33",
+                                         "--click-at",  "520,268@30",
+                                         "--click-at",  "462,173@45",
+                                         "--click-at",  std::string(c.leave) + "@60",
+                                         "--click-at",  std::string(c.leave) + "@75"};
         // The wide-menus switch's right arrow (at 314, 218).
         if (c.toggled) args.insert(args.end(), {"--click-at", "320,224@52"});
         const Outcome out = run(args, kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(out.code, 0) << text;
         EXPECT_NE(text.find("kv3: state Upgrades State (frame "), std::string::npos) << text;
-        const std::size_t back = text.find("kv3: state Game Options State (frame ", text.find("Upgrades State"));
+        const std::size_t back =
+            text.find("kv3: state Game Options State (frame ", text.find("Upgrades State"));
         EXPECT_NE(text.find("kv3: state Main State (frame ", back), std::string::npos) << text;
         const fs::path cfg = fs::path(w) / "kv3.cfg";
         if (!c.written) {
@@ -1615,8 +1665,8 @@ TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
             continue;
         }
         const std::string lines = "\n" + kv3test::read_file(cfg);
-        for (const char* key : {"upgrade_water=", "upgrade_mfb_regroup=", "upgrade_improved_ai=", "upgrade_artemis=",
-                                "upgrade_small_fixes=", "widemenus=", "precisemouse="})
+        for (const char* key : {"upgrade_water=", "upgrade_mfb_regroup=", "upgrade_improved_ai=",
+                                "upgrade_artemis=", "upgrade_small_fixes=", "widemenus=", "precisemouse="})
             EXPECT_NE(lines.find(std::string("\n") + key), std::string::npos) << key << " in\n" << lines;
         EXPECT_NE(lines.find(c.toggled ? "\nwidemenus=0" : "\nwidemenus=1"), std::string::npos) << lines;
     }
@@ -1695,7 +1745,8 @@ TEST_F(Kv3Run, TheMainMenuIsReachedAndShowsItsButtonsAndVersionLine) {
         EXPECT_TRUE(kv3test::blank(kv3test::crop(picture, {240, 50, 160, 330})));
         const kv3test::SyntheticFont* version = kv3test::synthetic_font("debug_font");
         ASSERT_NE(version, nullptr);
-        EXPECT_TRUE(kv3test::holds_text(picture, {530, 455, 110, 25}, {version->red, version->green, version->blue}))
+        EXPECT_TRUE(
+            kv3test::holds_text(picture, {530, 455, 110, 25}, {version->red, version->green, version->blue}))
             << "no version line";
     }
 }
@@ -1712,7 +1763,8 @@ TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTabl
     std::vector<Case> cases = {
         {"no definitions or weapons table",
          {},
-         "kv3: pilots: none read from pilots: the install's qbd\\reader.qbd has no mech definitions (dfn_*.qrd) "
+         "kv3: pilots: none read from pilots: the install's qbd\\reader.qbd has no mech definitions "
+         "(dfn_*.qrd) "
          "and no weapons.qrd"},
         {"the stock table from the install", {}, "kv3: pilots: 1 loaded from pilots", true},
     };
@@ -1754,12 +1806,15 @@ TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTabl
         // The table built from the install says what of the stock ranges it lacks.
         // and how it took each row.
         if (c.whole && c.env.empty()) {
-            EXPECT_NE(text.find("\nkv3: mech tables: weapons.qrd has 4 of the 38 stock weapons\n"), std::string::npos)
+            EXPECT_NE(text.find("\nkv3: mech tables: weapons.qrd has 4 of the 38 stock weapons\n"),
+                      std::string::npos)
                 << text;
-            EXPECT_TRUE(has_line(text, "kv3: mech tables: 19 mechs by key order (tech from their loadouts' words 19, "
-                                       "sphere for want of one 0; tonnage from their loadouts' mass 19, 100 t for "
-                                       "want of loadouts that fit 0); 4 weapons: 4 by their names' text ids, 0 in "
-                                       "file order"))
+            EXPECT_TRUE(
+                has_line(text,
+                         "kv3: mech tables: 19 mechs by key order (tech from their loadouts' words 19, "
+                         "sphere for want of one 0; tonnage from their loadouts' mass 19, 100 t for "
+                         "want of loadouts that fit 0); 4 weapons: 4 by their names' text ids, 0 in "
+                         "file order"))
                 << text;
         }
     }
@@ -1826,12 +1881,13 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
     const std::string install = (dir / "T" / "game").string();
     // Frames enough for a loaded machine: the hidden frames go fast, and each
     // side must see the other's published mech before its run ends.
-    const std::vector<std::string> paced = {"--mission", "c1mp1",  "--hidden",    "--nosound", "--fixed-clock",
-                                            "--frames",  "900",    "--net-bind",  "127.0.0.1"};
+    const std::vector<std::string> paced = {"--mission", "c1mp1", "--hidden",   "--nosound", "--fixed-clock",
+                                            "--frames",  "900",   "--net-bind", "127.0.0.1"};
     const std::string host_dir = (dir / "host").string();
     const std::string join_dir = (dir / "join").string();
-    std::vector<std::string> host_args = {"--write-dir", host_dir, "--install", install, "--host",
-                                          "--net-port",  "0",      "--net-wait", "2",    "--net-name", "Hosta"};
+    std::vector<std::string> host_args = {"--write-dir", host_dir,     "--install", install,
+                                          "--host",      "--net-port", "0",         "--net-wait",
+                                          "2",           "--net-name", "Hosta"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
     std::vector<std::string> env = kSessionEnv;
     Outcome host_outcome;
@@ -1854,8 +1910,8 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
         return true;
     });
     ASSERT_FALSE(port.empty());
-    std::vector<std::string> join_args = {"--write-dir", join_dir,  "--install", install,
-                                          "--join",      "127.0.0.1:" + port, "--net-name", "Joiner"};
+    std::vector<std::string> join_args = {"--write-dir",       join_dir,     "--install", install, "--join",
+                                          "127.0.0.1:" + port, "--net-name", "Joiner"};
     join_args.insert(join_args.end(), paced.begin(), paced.end());
     const Outcome joined = run(join_args, env, "-join");
     host.join();
@@ -1914,15 +1970,16 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
                             const std::string& frames, const std::string& join_frames,
                             const std::vector<std::string>& host_extra,
                             const std::array<std::vector<std::string>, 2>& join_extra = {}) {
-    const std::vector<std::string> paced = {"--hidden", "--nosound", "--frame-ms", "33", "--net-bind", "127.0.0.1"};
+    const std::vector<std::string> paced = {"--hidden", "--nosound",  "--frame-ms",
+                                            "33",       "--net-bind", "127.0.0.1"};
     const std::string host_dir = (dir / "host").string();
     std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--host", "--net-port", "0",
                                           "--net-wait", "3", "--net-name", "Hosta",
                                           // HOST, LOCK and its question's OK (the message
                                           // box's first button at 190, 365), READY, START.
-                                          "--click-at", "480,185@20", "--click-at", "480,385@40", "--click-at",
-                                          "250,380@60", "--click-can-ready", "490,340@20", "--click-can-start",
-                                          "540,445@10"};
+                                          "--click-at", "480,185@20", "--click-at", "480,385@40",
+                                          "--click-at", "250,380@60", "--click-can-ready", "490,340@20",
+                                          "--click-can-start", "540,445@10"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
     host_args.insert(host_args.end(), {"--frames-ingame", frames, "--frames", lobby_bound(frames)});
     host_args.insert(host_args.end(), host_extra.begin(), host_extra.end());
@@ -1954,12 +2011,12 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
                                          "127.0.0.1:" + port, "--net-name", names[i],
                                          // JOIN, READY.
                                          "--click-at", "480,135@20", "--click-can-ready", "490,340@20",
-                                         "--frames-ingame", join_frames, "--frames", lobby_bound(join_frames)};
+                                         "--frames-ingame", join_frames, "--frames",
+                                         lobby_bound(join_frames)};
         args.insert(args.end(), paced.begin(), paced.end());
         args.insert(args.end(), join_extra[static_cast<std::size_t>(i)].begin(),
                     join_extra[static_cast<std::size_t>(i)].end());
-        joiners.threads.emplace_back(
-            [&, i, args] { outcomes[i + 1] = t.run(args, "-" + names[i]); });
+        joiners.threads.emplace_back([&, i, args] { outcomes[i + 1] = t.run(args, "-" + names[i]); });
     }
     for (std::thread& th : joiners.threads) th.join();
     const std::string dirs[3] = {host_dir, (dir / names[0]).string(), (dir / names[1]).string()};
@@ -1975,7 +2032,8 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
 // what the run looks at).
 void expect_same_start(const ThreeGames& g, const std::string& until) {
     EXPECT_TRUE(has_line(g.logs[0], "kv3: network: 3 players in")) << g.logs[0];
-    EXPECT_TRUE(has_line(g.logs[0], "kv3: multiplayer: hosting the session the program started")) << g.logs[0];
+    EXPECT_TRUE(has_line(g.logs[0], "kv3: multiplayer: hosting the session the program started"))
+        << g.logs[0];
     EXPECT_TRUE(has_line(g.logs[0], "kv3: multiplayer: locked with 3 players")) << g.logs[0];
     std::string slots;
     for (int i = 0; i < 3; ++i) {
@@ -1999,7 +2057,8 @@ void expect_same_start(const ThreeGames& g, const std::string& until) {
         const std::size_t left = text.find(") left\n");
         EXPECT_TRUE(left == std::string::npos || left > end) << text;
         // The host's slots in all three, in the host's order.
-        const std::string line = text.substr(start + starts.size(), text.find('\n', start + 1) - start - starts.size());
+        const std::string line =
+            text.substr(start + starts.size(), text.find('\n', start + 1) - start - starts.size());
         if (i == 0) {
             slots = line;
             EXPECT_TRUE(slots == "1:Hosta 2:Jory 3:Kell" || slots == "1:Hosta 2:Kell 3:Jory") << slots;
@@ -2081,7 +2140,8 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
         EXPECT_EQ(made, 2U) << text;
         const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
         const std::size_t unloaded = text.find("\nkv3: load: Done:Unloading db", placed);
-        const std::size_t main_menu = text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit);
+        const std::size_t main_menu =
+            text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit);
         EXPECT_LT(placed, exit);
         EXPECT_LT(unloaded, main_menu) << text;
         EXPECT_NE(main_menu, std::string::npos) << text;
@@ -2107,7 +2167,8 @@ ThreeGames play_to_one_kill(const ProgramDoors& t, const fs::path& dir, const st
         if (shots == nullptr && i > 0) continue;
         extra[i].insert(extra[i].end(), kill.begin(), kill.end());
         if (shots != nullptr)
-            extra[i].insert(extra[i].end(), {"--shot", (*shots)[i], "--shot-any", "--shot-frame-ingame", "270"});
+            extra[i].insert(extra[i].end(),
+                            {"--shot", (*shots)[i], "--shot-any", "--shot-frame-ingame", "270"});
     }
     return play_three_games(t, dir, install, "560", "460", extra[0], {{extra[1], extra[2]}});
 }
@@ -2314,7 +2375,7 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
     std::vector<std::string> extra[3];
     for (int i = 0; i < 3; ++i) {
         extra[i] = {
-            "--net-soak", "--net-walk",   "4,5", "--shot",        (dir / (names[i] + ".bmp")).string(),
+            "--net-soak", "--net-walk",          "4,5", "--shot",        (dir / (names[i] + ".bmp")).string(),
             "--shot-any", "--shot-frame-ingame", "240", "--shot-series", "5"};
         // The radar's large size (R) at its short range (Alt+R).
         extra[i].insert(extra[i].end(),
@@ -2425,8 +2486,8 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     const std::string shots[2] = {(dir / "jory.bmp").string(), (dir / "kell.bmp").string()};
     std::vector<std::string> joiners[2];
     for (int i = 0; i < 2; ++i)
-        joiners[i] = {"--net-soak", "--tap-ingame", "32@100",       "--shot",
-                      shots[i],     "--shot-any",   "--shot-frame-ingame", "690"};
+        joiners[i] = {"--net-soak", "--tap-ingame",        "32@100", "--shot", shots[i],
+                      "--shot-any", "--shot-frame-ingame", "690"};
     // The shots some 20 s into the game: on a loaded machine the games'
     // frames drift apart, and a joiner whose game starts late is seen (and
     // so kept by and fired at) only once its first state comes. The host
@@ -2504,8 +2565,8 @@ TEST_F(Kv3Run, ThreeGamesShowARespawnedMechWholeInItsDamageView) {
     const std::string shots[2] = {(dir / "jory.bmp").string(), (dir / "kell.bmp").string()};
     std::vector<std::string> joiners[2];
     for (int i = 0; i < 2; ++i)
-        joiners[i] = {"--net-soak", "--net-kill-at", "12", "--tap-ingame", "32@100", "--shot", shots[i],
-                      "--shot-any", "--shot-frame-ingame", "750"};
+        joiners[i] = {"--net-soak", "--net-kill-at", "12",         "--tap-ingame",        "32@100",
+                      "--shot",     shots[i],        "--shot-any", "--shot-frame-ingame", "750"};
     const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "800", "800",
                                           {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:300"},
                                           {{joiners[0], joiners[1]}});
@@ -2550,8 +2611,8 @@ TEST_F(Kv3Run, ThreeGamesShowARespawnedMechWholeInItsDamageView) {
         ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
         const kv3test::Picture mfd = kv3test::crop(shot, {530, 370, 75, 100});
         EXPECT_GE(count_in(mfd, blue), 1500U) << "no whole damage view in " << shots[i];
-        EXPECT_LT(count_in(mfd, hit), 30U) << "the damage view of the respawned mech shows hit parts in "
-                                           << shots[i];
+        EXPECT_LT(count_in(mfd, hit), 30U)
+            << "the damage view of the respawned mech shows hit parts in " << shots[i];
     }
     EXPECT_GE(whole, 1) << "no joiner stood whole at its picture\n" << g.logs[1] << g.logs[2];
 }
@@ -2654,7 +2715,8 @@ struct OwnDisplay {
     bool up = false;
     OwnDisplay() {
         for (int n = 140; n < 200 && !up; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
             const std::string display = ":" + std::to_string(n);
             pid = fork();
@@ -2701,40 +2763,50 @@ TEST_F(Kv3Run, ThreeGamesFromTheMenusAndTheHostsDisplayGoesAway) {
     for (int i = 0; i < 3; ++i) {
         dirs[i] = (dir / names[i]).string();
         fs::create_directories(fs::path(dirs[i]) / "pilots");
-        fs::copy_file(fs::path(install) / "pilots" / "Ranna.kv3", fs::path(dirs[i]) / "pilots" / (names[i] + ".kv3"));
+        fs::copy_file(fs::path(install) / "pilots" / "Ranna.kv3",
+                      fs::path(dirs[i]) / "pilots" / (names[i] + ".kv3"));
     }
     // MULTIPLAYER, then the pilot's ACCEPT.
-    const std::vector<std::string> menus = {"--hidden", "--nosound", "--frame-ms", "33", "--click-at", "520,168@20",
-                                            "--click-at", "520,318@50"};
+    const std::vector<std::string> menus = {"--hidden",   "--nosound",  "--frame-ms", "33",
+                                            "--click-at", "520,168@20", "--click-at", "520,318@50"};
     // The LAN search of a port of this test's own, so that the joiners find no
     // other test's host.
     const std::string search_port = std::to_string(30000 + getpid() % 20000);
-    std::vector<std::string> host_args = {"--write-dir", dirs[0], install, "--frames", "4000000",
-                                          "--frames-ingame", "4000000",
-                                          // HOST; LOCK and its box's OK once three are in; READY; START.
-                                          "--click-at", "480,185@120", "--click-players", "480,385@30/3",
-                                          "--click-players", "250,380@60/3", "--click-can-ready", "490,340@20",
-                                          "--click-can-start", "540,445@10"};
+    std::vector<std::string> host_args = {
+        "--write-dir", dirs[0], install, "--frames", "4000000", "--frames-ingame", "4000000",
+        // HOST; LOCK and its box's OK once three are in; READY; START.
+        "--click-at", "480,185@120", "--click-players", "480,385@30/3", "--click-players", "250,380@60/3",
+        "--click-can-ready", "490,340@20", "--click-can-start", "540,445@10"};
     host_args.insert(host_args.end(), menus.begin(), menus.end());
     host_args.insert(host_args.end(), {"--net-discovery", search_port});
     Outcome outcomes[3];
     {
         std::vector<std::thread> games;
-        games.emplace_back([&] { outcomes[0] = run(host_args, {kSessionEnv[0], "DISPLAY=" + own.name}, "-host"); });
+        games.emplace_back([&] {
+            outcomes[0] = run(host_args, {kSessionEnv[0], "DISPLAY=" + own.name}, "-host");
+        });
         ASSERT_TRUE(kv3test::wait_until([&] {
-            return fs::exists(fs::path(dirs[0]) / "kv3.log") && log(dirs[0]).find("\nkv3: lobby entered 1") != std::string::npos;
+            return fs::exists(fs::path(dirs[0]) / "kv3.log") &&
+                   log(dirs[0]).find("\nkv3: lobby entered 1") != std::string::npos;
         })) << "the host's lobby";
         for (int i = 1; i < 3; ++i) {
             // The first row the search lists, then JOIN.
-            std::vector<std::string> args = {"--write-dir", dirs[i], install, "--frames", "4000000",
-                                             "--frames-ingame", "900", "--click-sessions", "250,72@10/1",
-                                             "--click-sessions", "480,135@20/1", "--click-can-ready", "490,340@20"};
+            std::vector<std::string> args = {"--write-dir",  dirs[i],
+                                             install,        "--frames",
+                                             "4000000",      "--frames-ingame",
+                                             "900",          "--click-sessions",
+                                             "250,72@10/1",  "--click-sessions",
+                                             "480,135@20/1", "--click-can-ready",
+                                             "490,340@20"};
             args.insert(args.end(), menus.begin(), menus.end());
             args.insert(args.end(), {"--net-lan", "127.0.0.1:" + search_port});
             games.emplace_back([&, i, args] { outcomes[i] = run(args, kSessionEnv, "-" + names[i]); });
         }
         const bool in_mission = kv3test::wait_until(
-            [&] { return log(dirs[0]).find("\nkv3: network: the local mech's first state sent\n") != std::string::npos; },
+            [&] {
+                return log(dirs[0]).find("\nkv3: network: the local mech's first state sent\n") !=
+                       std::string::npos;
+            },
             std::chrono::milliseconds(120000));
         std::this_thread::sleep_for(std::chrono::seconds(2));
         own.take_away();
@@ -2802,17 +2874,24 @@ TEST_F(Kv3Run, ThreeGamesFromTheMenusEndAtTheKillLimitByTheHostsFire) {
     for (int i = 0; i < 3; ++i) {
         dirs[i] = (dir / names[i]).string();
         fs::create_directories(fs::path(dirs[i]) / "pilots");
-        fs::copy_file(fs::path(install) / "pilots" / "Ranna.kv3", fs::path(dirs[i]) / "pilots" / (names[i] + ".kv3"));
+        fs::copy_file(fs::path(install) / "pilots" / "Ranna.kv3",
+                      fs::path(dirs[i]) / "pilots" / (names[i] + ".kv3"));
     }
-    const std::vector<std::string> menus = {"--hidden", "--nosound", "--frame-ms", "33", "--click-at", "520,168@20",
-                                            "--click-at", "520,318@50", "--net-soak", "--frames", "4000000",
-                                            "--frames-ingame", "2400"};
+    const std::vector<std::string> menus = {
+        "--hidden",   "--nosound",  "--frame-ms", "33",      "--click-at",      "520,168@20", "--click-at",
+        "520,318@50", "--net-soak", "--frames",   "4000000", "--frames-ingame", "2400"};
     const std::string search_port = std::to_string(30000 + (getpid() + 7) % 20000);
-    std::vector<std::string> host_args = {"--write-dir", dirs[0], install, "--click-at", "480,185@120",
-                                          "--click-at", "412,95@150", "--click-players", "480,385@30/3",
-                                          "--click-players", "250,380@60/3", "--click-can-ready", "490,340@20",
-                                          "--click-can-start", "540,445@10", "--net-ahead", "40",
-                                          "--hold-ingame", "30:2400", "--net-discovery", search_port};
+    std::vector<std::string> host_args = {"--write-dir",  dirs[0],
+                                          install,        "--click-at",
+                                          "480,185@120",  "--click-at",
+                                          "412,95@150",   "--click-players",
+                                          "480,385@30/3", "--click-players",
+                                          "250,380@60/3", "--click-can-ready",
+                                          "490,340@20",   "--click-can-start",
+                                          "540,445@10",   "--net-ahead",
+                                          "40",           "--hold-ingame",
+                                          "30:2400",      "--net-discovery",
+                                          search_port};
     host_args.insert(host_args.end(), menus.begin(), menus.end());
     Outcome outcomes[3];
     {
@@ -2830,9 +2909,17 @@ TEST_F(Kv3Run, ThreeGamesFromTheMenusEndAtTheKillLimitByTheHostsFire) {
                    log(dirs[0]).find("\nkv3: lobby entered 1") != std::string::npos;
         })) << "the host's lobby";
         for (int i = 1; i < 3; ++i) {
-            std::vector<std::string> args = {"--write-dir", dirs[i], install, "--click-sessions", "250,72@10/1",
-                                             "--click-sessions", "480,135@20/1", "--click-can-ready", "490,340@20",
-                                             "--net-lan", "127.0.0.1:" + search_port};
+            std::vector<std::string> args = {"--write-dir",
+                                             dirs[i],
+                                             install,
+                                             "--click-sessions",
+                                             "250,72@10/1",
+                                             "--click-sessions",
+                                             "480,135@20/1",
+                                             "--click-can-ready",
+                                             "490,340@20",
+                                             "--net-lan",
+                                             "127.0.0.1:" + search_port};
             args.insert(args.end(), menus.begin(), menus.end());
             games.emplace_back([&, i, args] { outcomes[i] = run(args, kSessionEnv, "-" + names[i]); });
         }
@@ -2878,10 +2965,12 @@ TEST_F(Kv3Run, ThreeGamesFromTheMenusEndAtTheKillLimitByTheHostsFire) {
     }
 }
 
+#ifdef KV3_TEST_DOORS
 // The lines of `text` that begin with `start`, in order.
 std::vector<std::string> lines_from(const std::string& text, const std::string& start) {
     std::vector<std::string> out;
-    for (std::size_t at = text.find("\n" + start); at != std::string::npos; at = text.find("\n" + start, at + 1))
+    for (std::size_t at = text.find("\n" + start); at != std::string::npos;
+         at = text.find("\n" + start, at + 1))
         out.push_back(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
     return out;
 }
@@ -2891,7 +2980,7 @@ std::vector<std::string> lines_from(const std::string& text, const std::string& 
 // joins from the LAN list, plays four matches and quits back in the lobby,
 // and the next joins after it. Each match ends at its 5 s time limit and
 // every game comes back to its lobby, where READY and START are clicked
-// again (--lobby-rounds). Every machine lists the host's slots at each
+// again (the KV3_TEST_LOBBY_ROUNDS door). Every machine lists the host's slots at each
 // start, the host and Jory show the same scores at each return, and a
 // player leaves only from the lobby, never during a match. It takes some
 // five minutes: it runs only with KV3_SOAK=1.
@@ -2912,19 +3001,29 @@ TEST_F(Kv3Run, TwentyMatchesFromTheMenusOnOneHostWithAPlayerComingAndGoing) {
     };
     const std::string host_dir = pilot_dir("Hosta", "Hosta");
     const std::string jory_dir = pilot_dir("Jory", "Jory");
-    const std::vector<std::string> menus = {"--hidden", "--nosound", "--frame-ms", "33", "--click-at", "520,168@20",
-                                            "--click-at", "520,318@50", "--net-soak", "--frames", "60000"};
+    const std::vector<std::string> menus = {"--hidden",   "--nosound",  "--frame-ms", "33",
+                                            "--click-at", "520,168@20", "--click-at", "520,318@50",
+                                            "--net-soak", "--frames",   "60000"};
     const std::string search_port = std::to_string(30000 + (getpid() + 13) % 20000);
-    std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--click-at", "480,185@120",
-                                          "--click-players", "480,385@30/3", "--click-players", "250,380@60/3",
-                                          "--click-can-ready", "490,340@20", "--click-can-start", "540,445@10",
-                                          "--net-seconds", "5", "--lobby-rounds", std::to_string(kMatches),
-                                          "--net-discovery", search_port};
+    std::vector<std::string> host_args = {"--write-dir",       host_dir,          install,
+                                          "--click-at",        "480,185@120",     "--click-players",
+                                          "480,385@30/3",      "--click-players", "250,380@60/3",
+                                          "--click-can-ready", "490,340@20",      "--click-can-start",
+                                          "540,445@10",        "--net-seconds",   "5",
+                                          "--net-discovery",   search_port};
     host_args.insert(host_args.end(), menus.begin(), menus.end());
-    const auto joiner_args = [&](const std::string& d, const std::string& rounds) {
-        std::vector<std::string> args = {"--write-dir", d, install, "--click-sessions", "250,72@10/1",
-                                         "--click-sessions", "480,135@20/1", "--click-can-ready", "490,340@20",
-                                         "--lobby-rounds", rounds, "--net-lan", "127.0.0.1:" + search_port};
+    const auto joiner_args = [&](const std::string& d) {
+        std::vector<std::string> args = {"--write-dir",
+                                         d,
+                                         install,
+                                         "--click-sessions",
+                                         "250,72@10/1",
+                                         "--click-sessions",
+                                         "480,135@20/1",
+                                         "--click-can-ready",
+                                         "490,340@20",
+                                         "--net-lan",
+                                         "127.0.0.1:" + search_port};
         args.insert(args.end(), menus.begin(), menus.end());
         return args;
     };
@@ -2940,19 +3039,26 @@ TEST_F(Kv3Run, TwentyMatchesFromTheMenusOnOneHostWithAPlayerComingAndGoing) {
                     if (t.joinable()) t.join();
             }
         } joiner{games};
-        games.emplace_back([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+        const auto rounds_env = [](const std::string& rounds) {
+            std::vector<std::string> env = kSessionEnv;
+            env.push_back("KV3_TEST_LOBBY_ROUNDS=" + rounds);
+            return env;
+        };
+        games.emplace_back(
+            [&] { host_outcome = run(host_args, rounds_env(std::to_string(kMatches)), "-host"); });
         ASSERT_TRUE(kv3test::wait_until([&] {
             return fs::exists(fs::path(host_dir) / "kv3.log") &&
                    log(host_dir).find("\nkv3: lobby entered 1") != std::string::npos;
         })) << "the host's lobby";
-        games.emplace_back(
-            [&] { jory_outcome = run(joiner_args(jory_dir, std::to_string(kMatches)), kSessionEnv, "-Jory"); });
+        games.emplace_back([&] {
+            jory_outcome = run(joiner_args(jory_dir), rounds_env(std::to_string(kMatches)), "-Jory");
+        });
         for (int k = 0; k < kKells; ++k) kell_dirs.push_back(pilot_dir("Kell" + std::to_string(k), "Kell"));
         // One Kell after the other, each for its share of the matches.
         games.emplace_back([&] {
             for (int k = 0; k < kKells; ++k)
                 kells[static_cast<std::size_t>(k)] =
-                    run(joiner_args(kell_dirs[static_cast<std::size_t>(k)], rounds_each), kSessionEnv,
+                    run(joiner_args(kell_dirs[static_cast<std::size_t>(k)]), rounds_env(rounds_each),
                         "-Kell" + std::to_string(k));
         });
     }
@@ -2961,7 +3067,8 @@ TEST_F(Kv3Run, TwentyMatchesFromTheMenusOnOneHostWithAPlayerComingAndGoing) {
     const std::string starts = "kv3: multiplayer: the game starts, slots ";
     const std::vector<std::string> host_starts = lines_from(host, starts);
     ASSERT_EQ(host_starts.size(), static_cast<std::size_t>(kMatches)) << host;
-    EXPECT_EQ(lines_from(host, "kv3: soak menus back in the lobby, round ").size(), static_cast<std::size_t>(kMatches))
+    EXPECT_EQ(lines_from(host, "kv3: soak menus back in the lobby, round ").size(),
+              static_cast<std::size_t>(kMatches))
         << host;
     // The host and Jory: every start's slots and every return's scores alike.
     EXPECT_EQ(lines_from(jory, starts), host_starts) << jory;
@@ -2980,7 +3087,8 @@ TEST_F(Kv3Run, TwentyMatchesFromTheMenusOnOneHostWithAPlayerComingAndGoing) {
     EXPECT_EQ(returns(jory), host_scores);
     // A player leaves only from the lobby: between a return and the next start.
     const auto left_only_in_the_lobby = [&](const std::string& text) {
-        for (std::size_t at = text.find(") left\n"); at != std::string::npos; at = text.find(") left\n", at + 1)) {
+        for (std::size_t at = text.find(") left\n"); at != std::string::npos;
+             at = text.find(") left\n", at + 1)) {
             const std::size_t start = text.rfind("\n" + starts, at);
             const std::size_t back = text.rfind("\nkv3: lobby entered ", at);
             if (start != std::string::npos && (back == std::string::npos || back < start)) return false;
@@ -3010,6 +3118,7 @@ TEST_F(Kv3Run, TwentyMatchesFromTheMenusOnOneHostWithAPlayerComingAndGoing) {
     }
     EXPECT_GE(kell_matches, kMatches / 2) << host;
 }
+#endif
 
 // The lobby's start round after round: every time the three games list the
 // same slots and nobody leaves before the mission's load. (A link dropped
@@ -3244,7 +3353,8 @@ TEST_F(Kv3Run, ABriefingStartSavesItsPilotAndANonCampaignNameEndsWithTwo) {
         const Outcome o = run(args, kSessionEnv);
         EXPECT_EQ(o.code, 2);
         const std::string text = log(w) + o.err;
-        EXPECT_NE(text.find("kv3: --briefing t1m1: not a campaign mission (c1m1 .. c4bm7)\n"), std::string::npos)
+        EXPECT_NE(text.find("kv3: --briefing t1m1: not a campaign mission (c1m1 .. c4bm7)\n"),
+                  std::string::npos)
             << text;
         EXPECT_FALSE(fs::exists(fs::path(w) / "pilots" / "Briefing.kv3"));
     }
@@ -3275,18 +3385,24 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     // The synthetic Instant Action screen's first scenario is "Skirmish" and
     // its first world item is world 0.
     EXPECT_EQ(modes[0],
-              "kv3: modes case c1 Battle: world 0, scenario 0 (Skirmish), 0 lancemate(s), 1 enemy slot(s); ends won");
-    EXPECT_EQ(modes[1].rfind("kv3: modes c1 Battle round 1: world index 0 loaded, the game's world 0 mission 1 ", 0), 0u)
+              "kv3: modes case c1 Battle: world 0, scenario 0 (Skirmish), 0 lancemate(s), 1 enemy slot(s); "
+              "ends won");
+    EXPECT_EQ(modes[1].rfind(
+                  "kv3: modes c1 Battle round 1: world index 0 loaded, the game's world 0 mission 1 ", 0),
+              0u)
         << modes[1];
-    EXPECT_EQ(modes[2].rfind("kv3: modes c1 Battle round 1 lost at core frame 91 (0 kills, ", 0), 0u) << modes[2];
+    EXPECT_EQ(modes[2].rfind("kv3: modes c1 Battle round 1 lost at core frame 91 (0 kills, ", 0), 0u)
+        << modes[2];
     EXPECT_EQ(modes[3].rfind("kv3: modes c1 Battle debriefing rows round 1: ", 0), 0u) << modes[3];
     EXPECT_EQ(modes[4].rfind("kv3: modes c1 Battle debriefing round 1: score ", 0), 0u) << modes[4];
     EXPECT_TRUE(modes[4].ends_with(", CONTINUE (the next round)")) << modes[4];
     EXPECT_EQ(modes[5].rfind("kv3: modes c1 Battle round 2: world index 0 loaded", 0), 0u) << modes[5];
-    EXPECT_EQ(modes[6].rfind("kv3: modes c1 Battle round 2 won by its objectives at core frame ", 0), 0u) << modes[6];
+    EXPECT_EQ(modes[6].rfind("kv3: modes c1 Battle round 2 won by its objectives at core frame ", 0), 0u)
+        << modes[6];
     EXPECT_TRUE(modes[8].ends_with(", ABORT")) << modes[8];
-    EXPECT_EQ(modes[9], "kv3: modes case c1 Battle ended: player kills 0 -> 0, attack 0/0, defend 0/0, best wave 0: "
-                        "tallied as the exe tallies");
+    EXPECT_EQ(modes[9],
+              "kv3: modes case c1 Battle ended: player kills 0 -> 0, attack 0/0, defend 0/0, best wave 0: "
+              "tallied as the exe tallies");
     EXPECT_EQ(modes[10], "kv3: modes done: 1 cases, 1 tallied as expected, 0 not");
     // The pilot the chain made.
     EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Actions.kv3"));
@@ -3302,8 +3418,8 @@ TEST_F(Kv3Run, TheActionChainPlaysAllTwentyCasesAndTalliesEach) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
     kv3test::write_game_folder(dir / "game", {});
-    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--action-chain", "all", "--hidden", "--nosound",
-                           "--frame-ms", "33", "--window", kSmallWindow},
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--action-chain", "all", "--hidden",
+                           "--nosound", "--frame-ms", "33", "--window", kSmallWindow},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << o.err;
@@ -3423,7 +3539,8 @@ TEST_F(Kv3Run, TheCampaignChainStopsAtTheFirstBriefingWithZeroWins) {
     const auto main_menu = at("kv3: chain state Main State (frame 2, credits flag 0)");
     ASSERT_LT(main_menu + 1, static_cast<std::ptrdiff_t>(chain.size())) << text;
     // The press of NEWCAMPAIGN 30 frames into the main menu: the campaign state comes up.
-    EXPECT_EQ(chain[static_cast<std::size_t>(main_menu + 1)], "kv3: chain state Campaign State (frame 32, credits flag 0)");
+    EXPECT_EQ(chain[static_cast<std::size_t>(main_menu + 1)],
+              "kv3: chain state Campaign State (frame 32, credits flag 0)");
     EXPECT_LT(at("kv3: chain pilot new"), at("kv3: chain done at op 1 mission 1 after 0 wins")) << text;
     EXPECT_EQ(chain.back(), "kv3: chain done at op 1 mission 1 after 0 wins") << text;
     EXPECT_TRUE(has_line(text, "kv3: chain shot " + w + "/chain_00_briefing.bmp (op 1 mission 1)")) << text;
@@ -3506,11 +3623,13 @@ TEST_F(Kv3Run, TheNextMissionFromTheDebriefingDrawsItsWorld) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string install = (dir / "game").string();
-    const std::vector<std::string> common = {"--nosound", "--frame-ms", "33", "--seed", "7", "--window", kSmallWindow};
+    const std::vector<std::string> common = {"--nosound", "--frame-ms", "33",        "--seed",
+                                             "7",         "--window",   kSmallWindow};
     // The chain's mission 2 is on top from its frame 528 (its fade over) to its win at 588.
     const std::string chain_w = (dir / "chain").string();
-    std::vector<std::string> chain = {"--write-dir", chain_w, install, "--campaign-chain", ":2", "--shot",
-                                      chain_w + "/next.bmp", "--shot-frame", "560", "--shot-any"};
+    std::vector<std::string> chain = {
+        "--write-dir",         chain_w,        install, "--campaign-chain", ":2", "--shot",
+        chain_w + "/next.bmp", "--shot-frame", "560",   "--shot-any"};
     chain.insert(chain.end(), common.begin(), common.end());
     const Outcome o = run(chain, kSessionEnv, "chain");
     const std::string text = log(chain_w);
@@ -3526,8 +3645,9 @@ TEST_F(Kv3Run, TheNextMissionFromTheDebriefingDrawsItsWorld) {
     EXPECT_EQ(text.find("Bad Class Found"), std::string::npos) << text;
 
     const std::string direct_w = (dir / "direct").string();
-    std::vector<std::string> direct = {"--write-dir", direct_w, "--install", install, "--mission", "c1m2",
-                                       "--shot", direct_w + "/alone.bmp", "--shot-frame", "32"};
+    std::vector<std::string> direct = {"--write-dir",  direct_w, "--install", install,
+                                       "--mission",    "c1m2",   "--shot",    direct_w + "/alone.bmp",
+                                       "--shot-frame", "32"};
     direct.insert(direct.end(), common.begin(), common.end());
     const Outcome d = run(direct, kSessionEnv, "direct");
     EXPECT_EQ(d.code, 0) << log(direct_w);
@@ -3556,17 +3676,18 @@ TEST_F(Kv3Run, TheFirstTrainingLessonsBriefingShowsItsMapAndItsWords) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--action-chain", "training", "--nosound",
-                           "--frame-ms", "33", "--window", kSmallWindow, "--shot", w + "/briefing.bmp",
-                           "--shot-frame", "84", "--shot-any"},
-                          kSessionEnv);
+    const Outcome o = run(
+        {"--write-dir", w, (dir / "game").string(), "--action-chain", "training", "--nosound", "--frame-ms",
+         "33", "--window", kSmallWindow, "--shot", w + "/briefing.bmp", "--shot-frame", "84", "--shot-any"},
+        kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     const std::size_t load = text.find("kv3: state Load State (frame 75)");
     const std::size_t shot = text.find("kv3: wrote " + w + "/briefing.bmp (frame 84)");
     ASSERT_NE(load, std::string::npos) << text;
     ASSERT_NE(shot, std::string::npos) << text;
-    EXPECT_EQ(text.find("kv3: state Core State", load), text.find("kv3: state Core State (frame 86)")) << text;
+    EXPECT_EQ(text.find("kv3: state Core State", load), text.find("kv3: state Core State (frame 86)"))
+        << text;
     kv3test::Picture p;
     ASSERT_EQ(kv3test::read_bmp_file(fs::path(w) / "briefing.bmp", p), "");
     const auto lit = [&p](kv3test::Area a, int above) {
@@ -3600,8 +3721,8 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModePlaysTheWholeCampaignToTheCredits) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:99", "--hidden",
-                           "--nosound", "--frame-ms", "33", "--window", kSmallWindow},
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:99",
+                           "--hidden", "--nosound", "--frame-ms", "33", "--window", kSmallWindow},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << o.err;
@@ -3616,7 +3737,8 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModePlaysTheWholeCampaignToTheCredits) {
         if (line.rfind("kv3: chain debriefing rows after op ", 0) == 0) rows.push_back(line);
         EXPECT_EQ(line.find("won as --win"), std::string::npos) << line;
         EXPECT_EQ(line.find(": not fitted"), std::string::npos) << line;
-        EXPECT_FALSE(line.rfind("kv3: chain debriefing salvage {", 0) == 0 && !line.ends_with(": matches")) << line;
+        EXPECT_FALSE(line.rfind("kv3: chain debriefing salvage {", 0) == 0 && !line.ends_with(": matches"))
+            << line;
     }
     ASSERT_EQ(won.size(), order.size()) << text;
     ASSERT_EQ(debriefings.size(), order.size()) << text;
@@ -3627,17 +3749,20 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModePlaysTheWholeCampaignToTheCredits) {
         const std::string at = "op " + std::to_string(op) + " mission " + std::to_string(m);
         SCOPED_TRACE(at);
         EXPECT_EQ(won[i].rfind("kv3: chain won " + at + " by ", 0), 0u) << won[i];
-        const std::string next = i + 1 < order.size() ? "op " + std::to_string(order[i + 1].first) + " mission " +
-                                                            std::to_string(order[i + 1].second)
+        const std::string next = i + 1 < order.size() ? "op " + std::to_string(order[i + 1].first) +
+                                                            " mission " + std::to_string(order[i + 1].second)
                                                       : at;
-        EXPECT_EQ(debriefings[i].rfind("kv3: chain debriefing after " + at + ": score ", 0), 0u) << debriefings[i];
-        EXPECT_TRUE(debriefings[i].ends_with("(wins " + std::to_string(i + 1) + "; the game now at " + next + ")"))
+        EXPECT_EQ(debriefings[i].rfind("kv3: chain debriefing after " + at + ": score ", 0), 0u)
+            << debriefings[i];
+        EXPECT_TRUE(
+            debriefings[i].ends_with("(wins " + std::to_string(i + 1) + "; the game now at " + next + ")"))
             << debriefings[i];
         // "... | Campaign total | T | Mission score | S | ..."
         int shown_total = -1, score = -1;
         const std::size_t t = rows[i].find("| Campaign total | ");
         ASSERT_NE(t, std::string::npos) << rows[i];
-        ASSERT_EQ(std::sscanf(rows[i].c_str() + t, "| Campaign total | %d | Mission score | %d", &shown_total, &score),
+        ASSERT_EQ(std::sscanf(rows[i].c_str() + t, "| Campaign total | %d | Mission score | %d", &shown_total,
+                              &score),
                   2)
             << rows[i];
         total += score;
@@ -3668,9 +3793,17 @@ TEST_F(Kv3Run, TheFightsDebriefingTellsAWonFromALostMission) {
     for (End& end : ends) {
         SCOPED_TRACE(end.name);
         const std::string w = (dir / end.name).string();
-        std::vector<std::string> args = {"--write-dir", w,         (dir / "game").string(), "--campaign-chain",
-                                         end.chain,     "--hidden", "--nosound",             "--frame-ms",
-                                         "33",          "--seed",   "7"};
+        std::vector<std::string> args = {"--write-dir",
+                                         w,
+                                         (dir / "game").string(),
+                                         "--campaign-chain",
+                                         end.chain,
+                                         "--hidden",
+                                         "--nosound",
+                                         "--frame-ms",
+                                         "33",
+                                         "--seed",
+                                         "7"};
         if (std::string(end.name) == "lost") args.insert(args.end(), {"--lose", "60"});
         const Outcome o = run(args, kSessionEnv);
         EXPECT_EQ(o.code, 0) << o.err;
@@ -3679,8 +3812,9 @@ TEST_F(Kv3Run, TheFightsDebriefingTellsAWonFromALostMission) {
         ASSERT_EQ(kv3test::read_bmp_file(fs::path(w) / "chain_01_debriefing.bmp", end.picture), "") << text;
         ASSERT_EQ(end.picture.width, 1280) << text;
         if (std::string(end.name) == "lost") {
-            EXPECT_TRUE(has_line(text, "kv3: chain debriefing after op 1 mission 1: the fight lost (wins 0): the "
-                                       "chain ends"))
+            EXPECT_TRUE(has_line(text,
+                                 "kv3: chain debriefing after op 1 mission 1: the fight lost (wins 0): the "
+                                 "chain ends"))
                 << text;
         }
     }
@@ -3694,13 +3828,15 @@ TEST_F(Kv3Run, TheFightsDebriefingTellsAWonFromALostMission) {
     const auto white = [](const kv3test::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
     const auto yellow = [](const kv3test::Rgb& c) { return c.r > 150 && c.g > 150 && c.b < 110; };
     // In the 640 x 480 places the crop scales to the picture.
-    const kv3test::Area salvage = {435, 75, 190, 165}, replay = {357, 427, 125, 40}, title = {220, 5, 110, 18};
+    const kv3test::Area salvage = {435, 75, 190, 165}, replay = {357, 427, 125, 40},
+                        title = {220, 5, 110, 18};
     EXPECT_GE(count(ends[0].picture, salvage, white), 600u);
     EXPECT_LT(count(ends[1].picture, salvage, white), 20u);
     EXPECT_GE(count(ends[0].picture, replay, yellow), 2000u);
     EXPECT_LT(count(ends[1].picture, replay, yellow), 20u);
     // Two titles of different words.
-    const kv3test::Picture a = kv3test::crop(ends[0].picture, title), b = kv3test::crop(ends[1].picture, title);
+    const kv3test::Picture a = kv3test::crop(ends[0].picture, title),
+                           b = kv3test::crop(ends[1].picture, title);
     std::size_t differ = 0;
     for (std::int32_t y = 0; y < a.height; ++y)
         for (std::int32_t x = 0; x < a.width; ++x) {
@@ -3729,8 +3865,8 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     // Every frame counts as 33 ms, so that a loaded machine's long frames do
     // not let the AI's mech, awake from the start, walk off before the
     // shooting starts.
-    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1", "--hidden",
-                           "--nosound", "--frame-ms", "33"},
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1",
+                           "--hidden", "--nosound", "--frame-ms", "33"},
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
@@ -3764,7 +3900,8 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     for (const std::string& line : lines_of(text)) {
         if (line.rfind("kv3: chain killed mech vexa_01 (core frame ", 0) == 0) killed = line;
         if (line.rfind("kv3: chain killed ", 0) == 0)
-            for (const auto& [item, count] : items_of(braces(line, "): salvage {"))) kill_items[item] += count;
+            for (const auto& [item, count] : items_of(braces(line, "): salvage {")))
+                kill_items[item] += count;
         if (line.rfind("kv3: chain debriefing salvage {", 0) == 0) debriefing = line;
         if (kills < 0)
             (void)std::sscanf(line.c_str(), "kv3: chain won op 1 mission 1 by %d kills (%d hits", &kills,
@@ -3772,7 +3909,8 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     }
     ASSERT_FALSE(killed.empty()) << text;
     EXPECT_TRUE(killed.ends_with("}, its weapons")) << killed;
-    EXPECT_NE(braces(killed, "): salvage {").find("1/"), std::string::npos) << "a weapon salvaged: " << killed;
+    EXPECT_NE(braces(killed, "): salvage {").find("1/"), std::string::npos)
+        << "a weapon salvaged: " << killed;
     // The truck, the emplacement, the tank and the mech: the chain's hits
     // kill each enemy it lists before the mech's fall wins the mission.
     EXPECT_EQ(kills, 4) << text;
@@ -3781,7 +3919,8 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     ASSERT_FALSE(debriefing.empty()) << text;
     EXPECT_EQ(items_of(braces(debriefing, "kv3: chain debriefing salvage {")), kill_items) << debriefing;
     EXPECT_EQ(items_of(braces(debriefing, "the mission's store 1): kills {")), kill_items) << debriefing;
-    EXPECT_NE(debriefing.find(" units, 0 not their weapons), objectives {}, "), std::string::npos) << debriefing;
+    EXPECT_NE(debriefing.find(" units, 0 not their weapons), objectives {}, "), std::string::npos)
+        << debriefing;
     EXPECT_TRUE(debriefing.ends_with(": matches")) << debriefing;
     // The won mission moves the campaign on, and the next mission's game holds
     // the salvage the debriefing showed. Before, the campaign stayed at the
@@ -3848,14 +3987,15 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeTellsWhatAQuietMissionWaitsFor) {
     using namespace kv3test::qrd;
     const std::string w = (dir / "w").string();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-    replace_qbd_entry(dir / "game" / "qbd" / "c1" / "readerm1.qbd", "objectives.qrd",
-                      encode(list({text("m1"),
-                                   list({text("primary"),
-                                         list({text("destroy_entity"), list({text("vexa_01")}), text("valve_change"),
-                                               list({text("valve"), text("gate_open"), text("value"), whole(1)})})})})));
+    replace_qbd_entry(
+        dir / "game" / "qbd" / "c1" / "readerm1.qbd", "objectives.qrd",
+        encode(list({text("m1"),
+                     list({text("primary"),
+                           list({text("destroy_entity"), list({text("vexa_01")}), text("valve_change"),
+                                 list({text("valve"), text("gate_open"), text("value"), whole(1)})})})})));
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1", "--hidden",
-                           "--nosound", "--frame-ms", "33", "--frames", "600"},
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1",
+                           "--hidden", "--nosound", "--frame-ms", "33", "--frames", "600"},
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
@@ -3936,12 +4076,15 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsTheUnattendedRunAsFailed
     ASSERT_NE(failed, std::string::npos) << text;
     const std::size_t load = text.find("kv3: state Load State (frame ");
     EXPECT_LT(load, failed) << text;
-    EXPECT_TRUE(has_line(text, "kv3: message box: [Mission files missing] This mission could not be loaded: its world "
-                               "(qbd\\c1\\draxel.qbd) is missing or could not be read. Your game files may be damaged "
-                               "or incomplete: install them again from your disc (the launcher's GAME FILES)."))
+    EXPECT_TRUE(
+        has_line(text,
+                 "kv3: message box: [Mission files missing] This mission could not be loaded: its world "
+                 "(qbd\\c1\\draxel.qbd) is missing or could not be read. Your game files may be damaged "
+                 "or incomplete: install them again from your disc (the launcher's GAME FILES)."))
         << text;
-    EXPECT_TRUE(has_line(text, "kv3: the unattended run ends at the message box [Mission files missing]: nobody is "
-                               "there to answer it"))
+    EXPECT_TRUE(has_line(text,
+                         "kv3: the unattended run ends at the message box [Mission files missing]: nobody is "
+                         "there to answer it"))
         << text;
     const std::size_t back =
         text.find("\nkv3: the mission could not be loaded: back to the main menu\n", failed);
@@ -4006,17 +4149,17 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     env.insert(env.end(), {"KV3_BOX_ANSWER=1", "KV3_FOCUS_AT=3", "KV3_FOCUS_LOST_AT=6"});
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--frames", "5"},
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                           "--hidden", "--nosound", "--frames", "5"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 1) << text;
     EXPECT_TRUE(has_line(text, "kv3: the run ends as failed: its mission did not load")) << text;
     // The box is titled by what is missing and names the file. Before, it was
     // titled by the mech boxes' title text ("Mech missing" in the synthetic game).
-    const std::size_t answered =
-        text.find("kv3: box answered 1 (KV3_BOX_ANSWER): [Mission files missing] This mission could not be loaded: "
-                  "its world (qbd\\c1\\draxel.qbd) is missing or could not be read.");
+    const std::size_t answered = text.find(
+        "kv3: box answered 1 (KV3_BOX_ANSWER): [Mission files missing] This mission could not be loaded: "
+        "its world (qbd\\c1\\draxel.qbd) is missing or could not be read.");
     ASSERT_NE(answered, std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: box answered", answered + 1), std::string::npos) << text;
     EXPECT_TRUE(has_line(text, "kv3: focus given (KV3_FOCUS_AT)")) << text;
@@ -4155,20 +4298,22 @@ TEST_F(Kv3Run, AModsAnimationsAndTheirModelJoinTheWorldAtItsLoad) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     kv3test::write_file(dir / "game/qbd/c1/anim.qbd", bare_anim_file());
-    kv3test::write_file(dir / "game/c1.gs", "DraxelReadQBDFile qbd\\c1\\draxel.qbd\nAnimSetQBDFile qbd\\c1\\anim.qbd\n");
+    kv3test::write_file(dir / "game/c1.gs",
+                        "DraxelReadQBDFile qbd\\c1\\draxel.qbd\nAnimSetQBDFile qbd\\c1\\anim.qbd\n");
     const fs::path m = dir / "w/mods/animmod";
     kv3test::write_file(m / "mod.txt", "name=Anim mod\n");
     kv3test::write_file(m / "qbd/c1/anim/spin.json", door_def_json("crate.flt", "spin"));
-    kv3test::write_file(m / "qbd/c1/anim/crate.flt.json",
-                        R"({"materials": [{"Colored": {"color": {"r": 1, "g": 0, "b": 0}, "alpha": 255}}], "nodes": [)" +
-                            kv3test::node("crate_mesh", "[]", "0", 1) + R"(], "models": [)" +
-                            kv3test::mesh("", R"("materials": [{"material_index": 0, "uv_coords": null}], )") + "]}");
+    kv3test::write_file(
+        m / "qbd/c1/anim/crate.flt.json",
+        R"({"materials": [{"Colored": {"color": {"r": 1, "g": 0, "b": 0}, "alpha": 255}}], "nodes": [)" +
+            kv3test::node("crate_mesh", "[]", "0", 1) + R"(], "models": [)" +
+            kv3test::mesh("", R"("materials": [{"material_index": 0, "uv_coords": null}], )") + "]}");
     kv3test::write_file(m / "qbd/anim/sway.json", door_def_json("tower", "sway"));
     kv3test::write_file(m / "qbd/anim/ghost.json", door_def_json("ghost", "spin"));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mod", "animmod", "--mission",
-                           "c1m1", "--hidden", "--nosound", "--fixed-clock", "--frames", "20"},
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mod", "animmod",
+                           "--mission", "c1m1", "--hidden", "--nosound", "--fixed-clock", "--frames", "20"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -4193,8 +4338,8 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frames", "90", "--verbose"},
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                           "--hidden", "--nosound", "--fixed-clock", "--frames", "90", "--verbose"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -4298,9 +4443,9 @@ TEST_F(Kv3Run, TheFiredGroupsShotsFlyAndAreGoneAtTheirRange) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "60", "--fire", "30",
-                           "--fire-group", "3", "--mech-ahead", "300"},
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2",
+                           "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "60",
+                           "--fire", "30", "--fire-group", "3", "--mech-ahead", "300"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -4332,9 +4477,10 @@ TEST_F(Kv3Run, AScriptedKeyReachesThePlayersCommandInAMission) {
     std::vector<std::string> env = kSessionEnv;
     for (const bool chat_key : {true, false}) {
         const std::string w = (dir / (chat_key ? "with" : "without")).string();
-        std::vector<std::string> args = {"--write-dir", w,       "--install",   (dir / "game").string(),
-                                         "--mission",   "c1m1",  "--hidden",    "--nosound",
-                                         "--fixed-clock", "--frame-ms", "33",   "--frames", "200"};
+        std::vector<std::string> args = {
+            "--write-dir", w,          "--install", (dir / "game").string(), "--mission",
+            "c1m1",        "--hidden", "--nosound", "--fixed-clock",         "--frame-ms",
+            "33",          "--frames", "200"};
         if (chat_key) args.insert(args.end(), {"--tap", "74@100"});
         int frame = 106;
         for (const int key : typed) {
@@ -4396,10 +4542,22 @@ TEST_F(Kv3Run, TheSalvoRacksShotsAreSeenInFlight) {
     for (const bool firing : {true, false}) {
         const std::string w = (dir / (firing ? "fire" : "still")).string();
         const std::string shot = (dir / (firing ? "fire.bmp" : "still.bmp")).string();
-        std::vector<std::string> args = {"--write-dir", w,          "--install", (dir / "game").string(),
-                                         "--mission",   "c1m1",     "--hidden",  "--nosound",
-                                         "--fixed-clock", "--frame-ms", "33",    "--frames",
-                                         "36",          "--shot",   shot,        "--shot-frame",
+        std::vector<std::string> args = {"--write-dir",
+                                         w,
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--mission",
+                                         "c1m1",
+                                         "--hidden",
+                                         "--nosound",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--frames",
+                                         "36",
+                                         "--shot",
+                                         shot,
+                                         "--shot-frame",
                                          "34"};
         if (firing) args.insert(args.end(), {"--fire", "30", "--fire-group", "3"});
         std::vector<std::string> env = kSessionEnv;
@@ -4436,10 +4594,10 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "mission.bmp").string();
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "270", "--shot", shot,
-                           "--shot-frame", "260"},
-                          env);
+    const Outcome o = run(
+        {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden", "--nosound",
+         "--fixed-clock", "--frame-ms", "33", "--frames", "270", "--shot", shot, "--shot-frame", "260"},
+        env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     ASSERT_TRUE(fs::exists(shot)) << text;
@@ -4524,9 +4682,9 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
     const std::string text = play("ia", shot);
     EXPECT_TRUE(has_line(text, archive_line)) << text;
     // Nor a refusal of the old game's loose-data folder, which the screen no longer asks about.
-    for (const char* fault : {"is not in the game files", "kv3: qbd\\c1\\readeria1.qbd:", "no block ia1",
-                              "placed no unit", "InstantAction: Unable to Create", "truck_01",
-                              "is outside the game's folders"})
+    for (const char* fault :
+         {"is not in the game files", "kv3: qbd\\c1\\readeria1.qbd:", "no block ia1", "placed no unit",
+          "InstantAction: Unable to Create", "truck_01", "is outside the game's folders"})
         EXPECT_EQ(text.find(fault), std::string::npos) << fault << "\n" << text;
     EXPECT_LT(text.find(archive_line), text.find("kv3: state Core State")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
@@ -4678,17 +4836,17 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     for (const std::int32_t x : {100, 550, 1100}) {
         const auto px = static_cast<std::int32_t>(x / 2 * sx), py = static_cast<std::int32_t>(220 * sy);
         EXPECT_TRUE(near(px, py, {140, 153, 178}, 12))
-            << "at " << px << ", " << py << ": " << picture.at(px, py, 2) << " " << picture.at(px, py, 1) << " "
-            << picture.at(px, py, 0);
+            << "at " << px << ", " << py << ": " << picture.at(px, py, 2) << " " << picture.at(px, py, 1)
+            << " " << picture.at(px, py, 0);
     }
 
     // A second run of the same mission shoots the same picture, within 2 %.
     const std::string w2 = (dir / "w2").string();
     const std::string again = (dir / "again.bmp").string();
-    const Outcome o2 = run(
-        {"--write-dir", w2, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden", "--nosound",
-         "--fixed-clock", "--frame-ms", "33", "--frames", "70", "--shot", again, "--shot-frame", "60"},
-        env, "again");
+    const Outcome o2 = run({"--write-dir", w2, "--install", (dir / "game").string(), "--mission", "c1m2",
+                            "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "70",
+                            "--shot", again, "--shot-frame", "60"},
+                           env, "again");
     EXPECT_EQ(o2.code, 0) << log(w2);
     kv3test::Picture first, second;
     ASSERT_EQ(kv3test::read_bmp_file(shot, first), "");
@@ -4802,14 +4960,32 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
-                           "--tap", "29@800:810", "--tap", "16@803:806", "--window", kSmallWindow},
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "game").string(),
+                           "--mission",
+                           "c1m2",
+                           "--hidden",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--frames",
+                           "900",
+                           "--verbose",
+                           "--tap",
+                           "29@800:810",
+                           "--tap",
+                           "16@803:806",
+                           "--window",
+                           kSmallWindow},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     std::size_t at = 0;
-    for (const char* step : {"Loading [ c1 ]", "Loading InOut data", "Creating Objectives", "Ready To Launch"}) {
+    for (const char* step :
+         {"Loading [ c1 ]", "Loading InOut data", "Creating Objectives", "Ready To Launch"}) {
         const std::size_t found = text.find(std::string("kv3: load: ") + step + " (", at);
         ASSERT_NE(found, std::string::npos) << step << "\n" << text;
         EXPECT_NE(text.find(" ms)\n", found), std::string::npos) << step;
@@ -4817,8 +4993,9 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     }
     at = 0;
     // The met objective's message is in the log before the mission is won.
-    for (const char* state : {"kv3: state Load State", "kv3: state Core State",
-                              "kv3: message: Objective met: Destroy the target vehicle\n", "kv3: state Win State"}) {
+    for (const char* state :
+         {"kv3: state Load State", "kv3: state Core State",
+          "kv3: message: Objective met: Destroy the target vehicle\n", "kv3: state Win State"}) {
         const std::size_t found = text.find(state, at);
         ASSERT_NE(found, std::string::npos) << state << "\n" << text;
         at = found;
@@ -4874,9 +5051,10 @@ TEST_F(Kv3Run, TheMcbCommandKeyCallsTheFieldBaseWhichDocksAndRepairsTheShutDownM
         SCOPED_TRACE(c.name);
         const std::string w = (dir / c.name).string();
         if (!c.regroup) kv3test::write_file(fs::path(w) / "kv3.cfg", "upgrade_mfb_regroup=0\n");
-        std::vector<std::string> args = {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2"};
-        args.insert(args.end(), {"--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "1900",
-                                 "--window", kSmallWindow});
+        std::vector<std::string> args = {"--write-dir",           w,           "--install",
+                                         (dir / "game").string(), "--mission", "c1m2"};
+        args.insert(args.end(), {"--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
+                                 "1900", "--window", kSmallWindow});
         for (const std::string& tap : c.taps) args.insert(args.end(), {"--tap-ingame", tap});
         if (c.repaired && c.regroup) args.push_back("--verbose");
         const Outcome o = run(args, kSessionEnv);
@@ -4909,7 +5087,8 @@ std::vector<std::string> reached_old_routines(const std::string& text) {
         // Each entry is its label and " x" with its count; a label may hold spaces.
         std::size_t from = 0;
         for (std::size_t i = 0; i + 2 <= row.size(); ++i) {
-            if (row.compare(i, 2, " x") != 0 || i + 2 >= row.size() || !std::isdigit(static_cast<unsigned char>(row[i + 2])))
+            if (row.compare(i, 2, " x") != 0 || i + 2 >= row.size() ||
+                !std::isdigit(static_cast<unsigned char>(row[i + 2])))
                 continue;
             std::size_t j = i + 2;
             while (j < row.size() && std::isdigit(static_cast<unsigned char>(row[j]))) ++j;
@@ -4933,8 +5112,9 @@ TEST(Kv3VerboseSummary, TheReachedRoutinesAreReadLabelByLabel) {
         "  mission edit start x1 0x0040f040 x3\n"
         "kv3: 27 more reached, known (the program's own, deferred, or without effect):\n"
         "  0x0040f7f0 x1: deferred\n";
-    EXPECT_EQ(reached_old_routines(text), (std::vector<std::string>{"0x0040f040", "HUD text timer",
-                                                                    "[0x0060861c]+0x14", "mission edit start"}));
+    EXPECT_EQ(reached_old_routines(text),
+              (std::vector<std::string>{"0x0040f040", "HUD text timer", "[0x0060861c]+0x14",
+                                        "mission edit start"}));
     EXPECT_TRUE(reached_old_routines("kv3: closed, result 0\n").empty());
 }
 
@@ -4959,10 +5139,22 @@ TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunsReachOnlyTheOldRoutinesOfTheirTabl
     for (const auto& c : cases) {
         const std::string w = (dir / (std::string("w_") + c.mission)).string();
         std::vector<std::string> env = kSessionEnv;
-        std::vector<std::string> args = {"--write-dir", w,          "--install",    (dir / "game").string(),
-                                         "--mission",   c.mission,  "--hidden",     "--nosound",
-                                         "--fixed-clock", "--frame-ms", "33",       "--frames",
-                                         "900",         "--verbose", "--window",    kSmallWindow};
+        std::vector<std::string> args = {"--write-dir",
+                                         w,
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--mission",
+                                         c.mission,
+                                         "--hidden",
+                                         "--nosound",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--frames",
+                                         "900",
+                                         "--verbose",
+                                         "--window",
+                                         kSmallWindow};
         args.insert(args.end(), c.more.begin(), c.more.end());
         const Outcome o = run(args, env, std::string("verbose_") + c.mission);
         const std::string text = log(w);
@@ -4993,8 +5185,8 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
-    const std::vector<std::string> mission = {"--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                                              "--nosound"};
+    const std::vector<std::string> mission = {
+        "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden", "--nosound"};
     const auto start = [&](const std::string& name, std::vector<std::string> more) {
         std::vector<std::string> args = {"--write-dir", (dir / name).string()};
         args.insert(args.end(), mission.begin(), mission.end());
@@ -5013,13 +5205,15 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
     EXPECT_FALSE(fs::exists(dir / "a_30.bmp"));
 
     const auto dump = [&](const std::string& name, const char* seed) {
-        const std::string t = start(name, {"--fixed-clock", "--frame-ms", "33", "--frames", "600", "--step-state", "20",
-                                           "--seed", seed});
+        const std::string t = start(name, {"--fixed-clock", "--frame-ms", "33", "--frames", "600",
+                                           "--step-state", "20", "--seed", seed});
         const std::size_t at = t.find("kv3: state after 20 steps\n");
         EXPECT_NE(at, std::string::npos) << t;
         const std::size_t hash = t.find("\nhash ", at);
         EXPECT_NE(hash, std::string::npos) << t;
-        return at == std::string::npos || hash == std::string::npos ? std::string() : t.substr(at, t.find('\n', hash + 1) - at);
+        return at == std::string::npos || hash == std::string::npos
+                   ? std::string()
+                   : t.substr(at, t.find('\n', hash + 1) - at);
     };
     const std::string first = dump("seed5", "5");
     EXPECT_EQ(dump("seed5again", "5"), first);
@@ -5036,10 +5230,10 @@ TEST_F(Kv3Run, AMissionOfFixedFrameStepsRepeatsItselfWithoutASeed) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const auto shoot = [&](const std::string& name) {
         const std::string shot = (dir / (name + ".bmp")).string();
-        const Outcome o = run({"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
-                               "--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--hidden", "--shot",
-                               shot, "--shot-frame", "1200"},
-                              kSessionEnv, name);
+        const Outcome o = run(
+            {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(), "--mission", "c1m1",
+             "--fixed-clock", "--frame-ms", "33", "--hidden", "--shot", shot, "--shot-frame", "1200"},
+            kSessionEnv, name);
         const std::string text = log((dir / name).string());
         EXPECT_EQ(o.code, 0) << text;
         EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 1200)")) << text;
@@ -5140,17 +5334,17 @@ TEST_F(Kv3Run, TheThrottleKeysMoveTheThrottleAtTheMechsRateAndItWalksAtThatSpeed
             throttle = throttle * d + asked * (1.0f - d);
         }
         const std::string w = (dir / c.name).string();
-        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
-                               "--nosound", "--fixed-clock", "--frame-ms", "33", "--window", kSmallWindow,
-                               "--fight-report", "10", "--seed", "7", "--tap", c.tap},
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2",
+                               "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--window",
+                               kSmallWindow, "--fight-report", "10", "--seed", "7", "--tap", c.tap},
                               kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
         const std::size_t at = text.find("; the player's throttle ");
         ASSERT_NE(at, std::string::npos) << text;
         float got = 0.0f, target = 0.0f, speed = 0.0f;
-        ASSERT_EQ(std::sscanf(text.c_str() + at, "; the player's throttle %f (target %f), speed %f m/s", &got, &target,
-                              &speed),
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "; the player's throttle %f (target %f), speed %f m/s", &got,
+                              &target, &speed),
                   3)
             << text;
         EXPECT_FLOAT_EQ(target, asked) << text;
@@ -5202,8 +5396,9 @@ std::vector<std::array<float, 3>> dumped_positions(const std::string& text) {
         std::array<float, 3> position{};
         std::string word;
         for (int i = 0; i < 12 && words >> word; ++i) {
-            if (i >= 9) position[static_cast<std::size_t>(i - 9)] =
-                            std::bit_cast<float>(static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)));
+            if (i >= 9)
+                position[static_cast<std::size_t>(i - 9)] =
+                    std::bit_cast<float>(static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)));
         }
         out.push_back(position);
     }
@@ -5232,10 +5427,11 @@ TEST_F(Kv3Run, TheMouseTwistsThePlayersTorso) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const auto twist_at = [&](int steps) {
         const std::string name = "twist" + std::to_string(steps);
-        const Outcome o = run({"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
-                               "--mission", "c1m1", "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33",
-                               "--window", kSmallWindow, "--frames", "420", "--step-state", std::to_string(steps)},
-                              kSessionEnv, name);
+        const Outcome o =
+            run({"--write-dir", (dir / name).string(), "--install", (dir / "game").string(), "--mission",
+                 "c1m1", "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--window",
+                 kSmallWindow, "--frames", "420", "--step-state", std::to_string(steps)},
+                kSessionEnv, name);
         const std::string text = log((dir / name).string());
         EXPECT_EQ(o.code, 0) << text;
         const float twist = dumped_player_twist(text);
@@ -5256,9 +5452,19 @@ TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
     const auto start = [&](const std::string& name, std::vector<std::string> more) {
-        std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
-                                         "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
-                                         "--frame-ms",  "33",    "--window",  kSmallWindow};
+        std::vector<std::string> args = {"--write-dir",
+                                         (dir / name).string(),
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--mission",
+                                         "c1m1",
+                                         "--hidden",
+                                         "--nosound",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, env, name);
         const std::string text = log((dir / name).string());
@@ -5278,8 +5484,8 @@ TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
     EXPECT_EQ(fight.find("kv3: state Win State"), std::string::npos) << fight;
 
     const auto distance_at = [&](int steps) {
-        const std::string text =
-            start("steps" + std::to_string(steps), {"--frames", "900", "--step-state", std::to_string(steps)});
+        const std::string text = start("steps" + std::to_string(steps),
+                                       {"--frames", "900", "--step-state", std::to_string(steps)});
         const std::vector<std::array<float, 3>> mechs = dumped_positions(text);
         EXPECT_EQ(mechs.size(), 2u) << text;
         if (mechs.size() != 2u) return std::nan("");
@@ -5303,10 +5509,23 @@ TEST_F(Kv3Run, AStepStatePastTheMissionsEndEndsTheRunAsAFailure) {
     time_limit = "60";
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const auto start = [&](const std::string& name, std::vector<std::string> more) {
-        std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
-                                         "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
-                                         "--frame-ms",  "33",    "--window",  kSmallWindow, "--seed", "9",
-                                         "--tap",       "203@2:100"};
+        std::vector<std::string> args = {"--write-dir",
+                                         (dir / name).string(),
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--mission",
+                                         "c1m1",
+                                         "--hidden",
+                                         "--nosound",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow,
+                                         "--seed",
+                                         "9",
+                                         "--tap",
+                                         "203@2:100"};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv, name);
         const std::string text = log((dir / name).string());
@@ -5325,7 +5544,8 @@ TEST_F(Kv3Run, AStepStatePastTheMissionsEndEndsTheRunAsAFailure) {
     EXPECT_EQ(ended.find("not reached", at + said.size()), std::string::npos) << "said once: " << ended;
 
     const std::string stopped = start("stopped", {"--step-state", "5000", "--frames", "60"});
-    EXPECT_NE(stopped.find("kv3: state after 5000 steps not reached: the run ended at step "), std::string::npos)
+    EXPECT_NE(stopped.find("kv3: state after 5000 steps not reached: the run ended at step "),
+              std::string::npos)
         << stopped;
 }
 // The valve map of the synthetic game's second mission, written on the first
@@ -5336,13 +5556,15 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
     const std::string w = (dir / "w").string();
     const fs::path out = dir / "out";
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--valve-map",
-                           out.string(), "--hidden", "--nosound", "--fixed-clock", "--frames", "600"},
-                          env);
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--valve-map",
+             out.string(), "--hidden", "--nosound", "--fixed-clock", "--frames", "600"},
+            env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    EXPECT_NE((o.out + text).find("kv3: valve map: " + (out / "c1m2.md").string() +
-                                  ", 8 valves, 0 vlist entries, 5 valves.qrd records\n"),
+    EXPECT_NE((o.out + text)
+                  .find("kv3: valve map: " + (out / "c1m2.md").string() +
+                        ", 8 valves, 0 vlist entries, 5 valves.qrd records\n"),
               std::string::npos)
         << o.out << text;
     ASSERT_TRUE(fs::exists(out / "c1m2.md")) << text;
@@ -5362,9 +5584,9 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--fight-report", "30", "--window",
-                           kSmallWindow, "--seed", "7"},
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                           "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--fight-report",
+                           "30", "--window", kSmallWindow, "--seed", "7"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -5518,9 +5740,21 @@ protected:
     std::string fight(const std::string& name, const std::vector<std::string>& more) {
         if (!std::filesystem::exists(dir / "game"))
             kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-        std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
-                                         "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
-                                         "--frame-ms",  "33",    "--window",  kSmallWindow, "--seed", "9"};
+        std::vector<std::string> args = {"--write-dir",
+                                         (dir / name).string(),
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--mission",
+                                         "c1m1",
+                                         "--hidden",
+                                         "--nosound",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow,
+                                         "--seed",
+                                         "9"};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv);
         const std::string text = log((dir / name).string());
@@ -5555,21 +5789,22 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
     } cases[] = {{"1", "120", "4000", true}, {"2", "30", "1000", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.group);
-        const std::string text =
-            fight(std::string("g") + c.group, {"--fight-report", c.seconds, "--frames", c.frames, "--mech-ahead",
-                                               "80", "--fire", "30", "--fire-group", c.group, "--tap", "13@10:12"});
+        const std::string text = fight(std::string("g") + c.group,
+                                       {"--fight-report", c.seconds, "--frames", c.frames, "--mech-ahead",
+                                        "80", "--fire", "30", "--fire-group", c.group, "--tap", "13@10:12"});
         const std::size_t at = text.find("kv3: fight after ");
         ASSERT_NE(at, std::string::npos) << text;
         int shots = 0, hits = 0, ai_shots = 0, hits_on_player = 0;
         float first_ai_shot = 0.0f;
         ASSERT_EQ(std::sscanf(text.c_str() + text.find("first AI shot at ", at),
-                              "first AI shot at %f s, AI shots %d, hits on the player %d", &first_ai_shot, &ai_shots,
-                              &hits_on_player),
+                              "first AI shot at %f s, AI shots %d, hits on the player %d", &first_ai_shot,
+                              &ai_shots, &hits_on_player),
                   3)
             << text;
         const std::size_t player = text.find("), player shots ", at);
         ASSERT_NE(player, std::string::npos) << text;
-        ASSERT_EQ(std::sscanf(text.c_str() + player, "), player shots %d, hits on the AI %d", &shots, &hits), 2)
+        ASSERT_EQ(std::sscanf(text.c_str() + player, "), player shots %d, hits on the AI %d", &shots, &hits),
+                  2)
             << text;
         EXPECT_GT(shots, 0) << text;
         EXPECT_GT(hits, 0) << text;
@@ -5585,7 +5820,8 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
         ASSERT_NE(kill, std::string::npos) << text;
         ASSERT_NE(met, std::string::npos) << text;
         float killed_at = 0.0f;
-        ASSERT_EQ(std::sscanf(text.c_str() + kill, "kv3: an AI mech destroyed at %f s", &killed_at), 1) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + kill, "kv3: an AI mech destroyed at %f s", &killed_at), 1)
+            << text;
         EXPECT_GE(killed_at, 20.0f) << text;
         EXPECT_LE(killed_at, 120.0f) << text;
         // The kill is told at the end of the step it happened in, the
@@ -5608,24 +5844,29 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
 // walk) and the timer the program's clock.
 TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
     KV3_NEED_DISPLAY();
-    std::vector<std::string> args = {"--fight-report", "30", "--frames", "950", "--tap", "32@2:60",
-                                     "--tap", "11@65:67", "--tap", "18@70:72"};
-    for (int f = 150; f < 900; f += 100) args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
+    std::vector<std::string> args = {"--fight-report", "30",    "--frames", "950",   "--tap",
+                                     "32@2:60",        "--tap", "11@65:67", "--tap", "18@70:72"};
+    for (int f = 150; f < 900; f += 100)
+        args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
     const std::string text = fight("hud", args);
     int lines = 0, walking = 0, marks_seen = 0, targets_seen = 0;
-    for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos; at = text.find("kv3: hud at ", at + 1)) {
+    for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos;
+         at = text.find("kv3: hud at ", at + 1)) {
         const std::string line = text.substr(at, text.find('\n', at) - at);
         SCOPED_TRACE(line);
-        float clock = 0, speed = 0, ground = 0, throttle = 0, mech_throttle = 0, asked = 0, heat = 0, mech_heat = 0;
+        float clock = 0, speed = 0, ground = 0, throttle = 0, mech_throttle = 0, asked = 0, heat = 0,
+              mech_heat = 0;
         float mission = 0, range = 0;
         int bar = 0, heat_bar = 0, h = 0, m = 0, sec = 0, rx = 0, ry = 0, radius = 0, marks = 0, used = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(),
-                              "kv3: hud at %f s: speed %f kph (ground %f kph), throttle %f (mech %f, asked %f, bar %d "
-                              "px), heat %f (mech %f, bar %d px), timer %d:%d:%d (mission %f s); radar at %d,%d radius "
-                              "%d range %f m, %d marks%n",
-                              &clock, &speed, &ground, &throttle, &mech_throttle, &asked, &bar, &heat, &mech_heat,
-                              &heat_bar, &h, &m, &sec, &mission, &rx, &ry, &radius, &range, &marks, &used),
-                  19);
+        ASSERT_EQ(
+            std::sscanf(
+                line.c_str(),
+                "kv3: hud at %f s: speed %f kph (ground %f kph), throttle %f (mech %f, asked %f, bar %d "
+                "px), heat %f (mech %f, bar %d px), timer %d:%d:%d (mission %f s); radar at %d,%d radius "
+                "%d range %f m, %d marks%n",
+                &clock, &speed, &ground, &throttle, &mech_throttle, &asked, &bar, &heat, &mech_heat,
+                &heat_bar, &h, &m, &sec, &mission, &rx, &ry, &radius, &range, &marks, &used),
+            19);
         ++lines;
         // The bars to their pixel; the timer the mission's whole seconds.
         ASSERT_GT(bar, 0);
@@ -5655,7 +5896,8 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
             if (std::sscanf(rest, " (mech at x %f z %f, %f m)%n", &mx, &mz, &dist, &n) == 3) {
                 rest += n;
                 ++marks_seen;
-                const float b = std::min(static_cast<float>(radius), dist * static_cast<float>(radius) / range);
+                const float b =
+                    std::min(static_cast<float>(radius), dist * static_cast<float>(radius) / range);
                 EXPECT_NEAR(dx, mx / dist * b, 1.5f);
                 EXPECT_NEAR(dy, mz / dist * b, 1.5f);
             }
@@ -5697,7 +5939,8 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
 // spends its rounds on the brul's front and arms and leaves it standing.)
 TEST_F(Kv3Fight, TheAisFireWinsAgainstAStandingPlayer) {
     KV3_NEED_DISPLAY();
-    const std::string lost = fight("lost", {"--fight-report", "300", "--frames", "12000", "--tap", "203@2:100"});
+    const std::string lost =
+        fight("lost", {"--fight-report", "300", "--frames", "12000", "--tap", "203@2:100"});
     EXPECT_NE(lost.find(", dead: the player yes, AI mechs 0 of 1;"), std::string::npos) << lost;
     EXPECT_EQ(lost.find("Objective met"), std::string::npos) << lost;
 }
@@ -5722,8 +5965,8 @@ protected:
     };
     struct Flight {
         bool won = false;
-        float clock = 0;     // the last reading's mission time
-        std::string text;    // the last run's log
+        float clock = 0;   // the last reading's mission time
+        std::string text;  // the last run's log
         std::vector<std::string> taps;
         int runs = 0;
         std::string trace;  // each reading and what the pilot did on it
@@ -5737,7 +5980,8 @@ protected:
         const std::size_t at = text.rfind("kv3: hud at ");
         if (at == std::string::npos) return r;
         const std::string line = text.substr(at, text.find('\n', at) - at);
-        if (std::sscanf(line.c_str(), "kv3: hud at %f s: speed %f kph", &r.clock, &r.speed) != 2) r.clock = -1;
+        if (std::sscanf(line.c_str(), "kv3: hud at %f s: speed %f kph", &r.clock, &r.speed) != 2)
+            r.clock = -1;
         for (std::size_t m = line.find("; mark "); m != std::string::npos; m = line.find("; mark ", m + 1)) {
             int px = 0, py = 0;
             Mark k;
@@ -5756,11 +6000,25 @@ protected:
         std::filesystem::remove_all(w);
         char report[32];
         std::snprintf(report, sizeof report, "%.2f", until);
-        std::vector<std::string> args = {"--write-dir", w,         "--install",   (dir / "game").string(),
-                                         "--mission",   mission,   "--hidden",    "--nosound",
-                                         "--fixed-clock", "--frame-ms", "33",     "--window",
-                                         kSmallWindow,  "--seed",  "9",           "--fight-report",
-                                         report,        "--frames", "20000"};
+        std::vector<std::string> args = {"--write-dir",
+                                         w,
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--mission",
+                                         mission,
+                                         "--hidden",
+                                         "--nosound",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow,
+                                         "--seed",
+                                         "9",
+                                         "--fight-report",
+                                         report,
+                                         "--frames",
+                                         "20000"};
         for (const std::string& t : taps) args.insert(args.end(), {"--tap", t});
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv);
@@ -5795,9 +6053,9 @@ protected:
             if (r.clock <= clock - 1.0f || r.marks.empty()) break;
             clock = r.clock;
             f.clock = clock;
-            const Mark m = *std::min_element(r.marks.begin(), r.marks.end(), [](const Mark& a, const Mark& b) {
-                return a.distance < b.distance;
-            });
+            const Mark m =
+                *std::min_element(r.marks.begin(), r.marks.end(),
+                                  [](const Mark& a, const Mark& b) { return a.distance < b.distance; });
             const float bearing = std::atan2(m.x, -m.z) * 180.0f / 3.14159265f;  // right of ahead
             // How fast it goes round the player, in degrees a second, when it
             // is the mech of the last reading (about as far off).
@@ -5837,7 +6095,8 @@ protected:
                 const float ahead = last_bearing + drift * static_cast<float>(at - first) * kStep - heading;
                 const int want = ahead > rate / 2 ? 1 : ahead < -rate / 2 ? -1 : 0;
                 if (want != turning || at == last) {
-                    if (turning != 0 && at > turn_from) tap(turning > 0 ? kTurnRight : kTurnLeft, turn_from, at);
+                    if (turning != 0 && at > turn_from)
+                        tap(turning > 0 ? kTurnRight : kTurnLeft, turn_from, at);
                     turning = want;
                     turn_from = at;
                 }
@@ -5853,18 +6112,19 @@ protected:
                 }
             }
             char line[200];
-            std::snprintf(line, sizeof line,
-                          "%.2f s: %.0f kph, %zu mechs, the nearest %.0f m at %.0f deg drifting %.1f deg/s: throttle "
-                          "key %d, %d frames turning, %d firing\n",
-                          clock, r.speed, r.marks.size(), m.distance, bearing, drift, throttle, turned, fired);
+            std::snprintf(
+                line, sizeof line,
+                "%.2f s: %.0f kph, %zu mechs, the nearest %.0f m at %.0f deg drifting %.1f deg/s: throttle "
+                "key %d, %d frames turning, %d firing\n",
+                clock, r.speed, r.marks.size(), m.distance, bearing, drift, throttle, turned, fired);
             f.trace += line;
         }
         return f;
     }
 
     // DirectInput codes of the default controls' keys.
-    static constexpr int kTurnLeft = 203, kTurnRight = 205, kPitchUp = 12, kPitchDown = 13, kFire = 57, kCtrl = 29,
-                         kQ = 16;
+    static constexpr int kTurnLeft = 203, kTurnRight = 205, kPitchUp = 12, kPitchDown = 13, kFire = 57,
+                         kCtrl = 29, kQ = 16;
 };
 
 // A campaign mission won by the pilot above: its primary objectives met in
@@ -5889,7 +6149,8 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
     const MissionByFire& c = GetParam();
     if (c.long_run) {
         const char* every = std::getenv("KV3_EVERY_MISSION");
-        if (every == nullptr || std::string(every) != "1") GTEST_SKIP() << "a long fight: KV3_EVERY_MISSION=1 plays it";
+        if (every == nullptr || std::string(every) != "1")
+            GTEST_SKIP() << "a long fight: KV3_EVERY_MISSION=1 plays it";
     }
     const Flight f = fly(c.mission, 300.0f);
     const std::string& text = f.text;
@@ -5908,7 +6169,8 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
     EXPECT_LT(met, last_kill) << text;
     EXPECT_EQ(text.substr(met, last_kill - met).find("kv3: frame "), std::string::npos) << text;
     float killed_at = 0.0f;
-    ASSERT_EQ(std::sscanf(text.c_str() + last_kill, "kv3: an AI mech destroyed at %f s", &killed_at), 1) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + last_kill, "kv3: an AI mech destroyed at %f s", &killed_at), 1)
+        << text;
     // The fight report after the win: the player's shots and hits on the AI,
     // the player alive.
     const std::size_t report = text.find("kv3: fight after ");
@@ -5916,11 +6178,13 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
     int shots = 0, hits = 0;
     const std::size_t player = text.find("), player shots ", report);
     ASSERT_NE(player, std::string::npos) << text;
-    ASSERT_EQ(std::sscanf(text.c_str() + player, "), player shots %d, hits on the AI %d", &shots, &hits), 2) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + player, "), player shots %d, hits on the AI %d", &shots, &hits), 2)
+        << text;
     EXPECT_GT(shots, 0) << text;
     EXPECT_GT(hits, 0) << text;
     EXPECT_NE(text.find("dead: the player no, "), std::string::npos) << text;
-    const std::string all_dead = "AI mechs " + std::to_string(c.targets) + " of " + std::to_string(c.targets) + ";";
+    const std::string all_dead =
+        "AI mechs " + std::to_string(c.targets) + " of " + std::to_string(c.targets) + ";";
     EXPECT_NE(text.find(all_dead, report), std::string::npos) << text;
     for (const char* staged :
          {"kv3: --win", "staged kill", "kv3: chain ", " placed ", "kv3: the player ", "(KV3_"})
@@ -5945,21 +6209,24 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
         for (const std::string& t : f.taps) std::printf(" --tap %s", t.c_str());
         std::printf("\n");
     }
-    std::printf("[ %s won by fire at %.1f s of the mission, %d runs, %d shots, %d hits, %zu keys ]\n", c.mission,
-                killed_at, f.runs, shots, hits, f.taps.size());
+    std::printf("[ %s won by fire at %.1f s of the mission, %d runs, %d shots, %d hits, %zu keys ]\n",
+                c.mission, killed_at, f.runs, shots, hits, f.taps.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Campaigns, Kv3MissionByFire,
-    ::testing::Values(MissionByFire{"c1m1", 1, false}, MissionByFire{"c2m1", 1, false},
-                      MissionByFire{"c1m3", 1, true}, MissionByFire{"c1m4", 1, true}, MissionByFire{"c2m2", 1, true},
-                      MissionByFire{"c2m3", 2, true}, MissionByFire{"c2m4", 1, true}, MissionByFire{"c3m1", 1, true},
-                      MissionByFire{"c3m2", 1, true}, MissionByFire{"c3m3", 2, true}, MissionByFire{"c3m4", 1, true},
-                      MissionByFire{"c3m5", 1, true}, MissionByFire{"c3m6", 2, true}, MissionByFire{"c4m1", 2, true},
-                      MissionByFire{"c4m2", 1, true}, MissionByFire{"c4m3", 1, true}, MissionByFire{"c4bm1", 1, true},
-                      MissionByFire{"c4bm4", 1, true}, MissionByFire{"c4bm5", 1, true},
-                      MissionByFire{"c4bm6", 2, true}),
-    [](const ::testing::TestParamInfo<MissionByFire>& p) { return std::string(p.param.mission); });
+INSTANTIATE_TEST_SUITE_P(Campaigns, Kv3MissionByFire,
+                         ::testing::Values(MissionByFire{"c1m1", 1, false}, MissionByFire{"c2m1", 1, false},
+                                           MissionByFire{"c1m3", 1, true}, MissionByFire{"c1m4", 1, true},
+                                           MissionByFire{"c2m2", 1, true}, MissionByFire{"c2m3", 2, true},
+                                           MissionByFire{"c2m4", 1, true}, MissionByFire{"c3m1", 1, true},
+                                           MissionByFire{"c3m2", 1, true}, MissionByFire{"c3m3", 2, true},
+                                           MissionByFire{"c3m4", 1, true}, MissionByFire{"c3m5", 1, true},
+                                           MissionByFire{"c3m6", 2, true}, MissionByFire{"c4m1", 2, true},
+                                           MissionByFire{"c4m2", 1, true}, MissionByFire{"c4m3", 1, true},
+                                           MissionByFire{"c4bm1", 1, true}, MissionByFire{"c4bm4", 1, true},
+                                           MissionByFire{"c4bm5", 1, true}, MissionByFire{"c4bm6", 2, true}),
+                         [](const ::testing::TestParamInfo<MissionByFire>& p) {
+                             return std::string(p.param.mission);
+                         });
 
 // With the invulnerability code typed into the console the same fire hits
 // the standing player, who lives through it.
@@ -5973,11 +6240,12 @@ TEST_F(Kv3Fight, TheAisFireHitsAnInvulnerablePlayerWhoLives) {
     ASSERT_NE(at, std::string::npos) << text;
     float first = 0.0f, damage = 0.0f;
     int shots = 0, hits = 0;
-    ASSERT_EQ(std::sscanf(text.c_str() + at,
-                          "kv3: fight after 120.0 s: first AI shot at %f s, AI shots %d, hits on the player %d "
-                          "(damage %f",
-                          &first, &shots, &hits, &damage),
-              4)
+    ASSERT_EQ(
+        std::sscanf(text.c_str() + at,
+                    "kv3: fight after 120.0 s: first AI shot at %f s, AI shots %d, hits on the player %d "
+                    "(damage %f",
+                    &first, &shots, &hits, &damage),
+        4)
         << text;
     EXPECT_GT(hits, 0) << text;
     EXPECT_GT(damage, 0.0f) << text;
@@ -6016,9 +6284,10 @@ TEST_F(Kv3Fight, TheAisFireBreaksNoPartOfAnInvulnerablePlayer) {
 // The shut-down, its warning and the restart are the heat model's own tests.
 TEST_F(Kv3Fight, FireInBurstsDoesNotShutThePlayersMechDown) {
     KV3_NEED_DISPLAY();
-    std::vector<std::string> args = {"--fight-report", "12", "--frames", "400", "--fire-group", "1",
-                                     "--tap", "32@2:60", "--tap", "11@65:67"};
-    for (int f = 60; f < 360; f += 90) args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
+    std::vector<std::string> args = {"--fight-report", "12",      "--frames", "400",     "--fire-group", "1",
+                                     "--tap",          "32@2:60", "--tap",    "11@65:67"};
+    for (int f = 60; f < 360; f += 90)
+        args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
     const std::string text = fight("bursts", args);
     const std::size_t at = text.find("), player shots ");
     ASSERT_NE(at, std::string::npos) << text;
@@ -6227,21 +6496,23 @@ TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) 
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string install = (dir / "game").string();
     const std::string w = (dir / "w").string();
-    Outcome o = run({"--write-dir", w, "--install", install, "--fly", "c1m1", "--frames", "3", "--hidden", "--nosound"},
-                    kSessionEnv);
+    Outcome o = run(
+        {"--write-dir", w, "--install", install, "--fly", "c1m1", "--frames", "3", "--hidden", "--nosound"},
+        kSessionEnv);
     std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    EXPECT_TRUE(has_line(text,
-                         "kv3: mission c1 m1 running: W/S/A/D move, Q/E down/up, arrows turn, Shift fast, right "
-                         "mouse button looks, P prints the camera, Escape quits"))
+    EXPECT_TRUE(
+        has_line(text,
+                 "kv3: mission c1 m1 running: W/S/A/D move, Q/E down/up, arrows turn, Shift fast, right "
+                 "mouse button looks, P prints the camera, Escape quits"))
         << text;
     EXPECT_TRUE(has_line(text, "world.qrd m1: fog on, range 800..2400, altitude 200..0, sky -")) << text;
     EXPECT_NE(text.find("kv3: state Debug Mission State (frame "), std::string::npos) << text;
     expect_session_end(text, 0);
 
     const std::string shot = (dir / "fly.bmp").string();
-    o = run({"--write-dir", w, "--install", install, "--fly", "c1m1", "--shot", shot, "--shot-frame", "1", "--hidden",
-             "--nosound"},
+    o = run({"--write-dir", w, "--install", install, "--fly", "c1m1", "--shot", shot, "--shot-frame", "1",
+             "--hidden", "--nosound"},
             kSessionEnv);
     text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -6250,8 +6521,9 @@ TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) 
 
     // c9 is a world the synthetic game does not hold (a bounded run: a world
     // that is there would be flown until the frames run out).
-    o = run({"--write-dir", w, "--install", install, "--fly", "c9m1", "--frames", "3", "--hidden", "--nosound"},
-            kSessionEnv);
+    o = run(
+        {"--write-dir", w, "--install", install, "--fly", "c9m1", "--frames", "3", "--hidden", "--nosound"},
+        kSessionEnv);
     text = log(w);
     EXPECT_EQ(o.code, 1) << text;
     EXPECT_TRUE(has_line(text, "kv3: --mission c9: could not read qbd\\c9\\draxel.qbd")) << text;
@@ -6268,8 +6540,8 @@ TEST_F(Kv3Run, TheDialogViewerBindsItsObjectsAndWritesItsShot) {
                         "TEST ( BUTTONS ( PLAY ( POS ( 100 100 ) ) SOUND ( POS ( 100 160 ) CHECKED 1 ) )\n"
                         "       PRIMITIVES ( TITLE ( TEXT \"Synthetic\" POS ( 100 40 ) ) ) )\n");
     const std::string w = (dir / "w").string();
-    Outcome o = run({"--write-dir", w, install, "--dialog", "d.qrd", "TEST", "--shot", "d.bmp", "--shot-frame", "1",
-                     "--hidden", "--nosound"},
+    Outcome o = run({"--write-dir", w, install, "--dialog", "d.qrd", "TEST", "--shot", "d.bmp",
+                     "--shot-frame", "1", "--hidden", "--nosound"},
                     kSessionEnv);
     std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -6313,7 +6585,7 @@ TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
         const char* name;
         const char* frames;
         AviPatch patch;
-        const char* line;  // in the log
+        const char* line;    // in the log
         const char* beyond;  // not in the log (empty: no check)
     };
     const Case cases[] = {
@@ -6400,22 +6672,18 @@ TEST_F(Kv3Run, TheTickedModsAreMountedAheadOfTheGameWithOneLineEach) {
     kv3test::write_file(dir / "w" / "mods" / "m2" / "qbd" / "w1" / "draxel.qbd", "world");
     const std::string mods = (dir / "w" / "mods").generic_string();
     const std::vector<std::string> mount_lines = {
-        "kv3: mod m1 (One 2) mounted",
-        "kv3:   qbd/reader.qbd replaces the game's",
-        "kv3:   1 replaced, 0 added, 0 ignored",
-        "kv3: mod m2 (Two) mounted",
-        "kv3:   world w1 added (world 9)",
-        "kv3:   qbd/w1/draxel.qbd added",
-        "kv3:   0 replaced, 1 added, 0 ignored",
-        "kv3: mod gone: not in " + mods + ", left out",
+        "kv3: mod m1 (One 2) mounted",           "kv3:   qbd/reader.qbd replaces the game's",
+        "kv3:   1 replaced, 0 added, 0 ignored", "kv3: mod m2 (Two) mounted",
+        "kv3:   world w1 added (world 9)",       "kv3:   qbd/w1/draxel.qbd added",
+        "kv3:   0 replaced, 1 added, 0 ignored", "kv3: mod gone: not in " + mods + ", left out",
     };
     // No video driver of that name: the run ends at the window, with or without a display.
     const std::vector<std::string> env = {"SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()};
     for (const bool no_mods : {false, true}) {
         SCOPED_TRACE(no_mods ? "--no-mods" : "the mods");
-        std::vector<std::string> args = {"--write-dir", w,       "--install", install,   "--mod",    "m1",
-                                         "--mod",       "m2",    "--mod",     "gone",    "--mod",    "m1",
-                                         "--hidden",    "--nosound", "--frames", "5"};
+        std::vector<std::string> args = {"--write-dir", w,           "--install", install, "--mod", "m1",
+                                         "--mod",       "m2",        "--mod",     "gone",  "--mod", "m1",
+                                         "--hidden",    "--nosound", "--frames",  "5"};
         if (no_mods) args.push_back("--no-mods");
         run(args, env);
         const std::string text = log(w);
@@ -6538,19 +6806,20 @@ TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
     kv3test::write_file(dir / "disc.iso", iso);
     const std::string w = (dir / "w").string();
     const std::string target = (dir / "D").string();
-    std::vector<std::string> args = {"--write-dir", w, "--install-from", (dir / "disc.iso").string(), "--install-to",
-                                     target};
+    std::vector<std::string> args = {"--write-dir",  w,     "--install-from", (dir / "disc.iso").string(),
+                                     "--install-to", target};
     args.insert(args.end(), kUnattended.begin(), kUnattended.end());
     Outcome o = run(args, kSessionEnv);
     std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: installing Korvash 3 from " + (dir / "disc.iso").string() + " into " + target))
+    EXPECT_TRUE(
+        has_line(text, "kv3: installing Korvash 3 from " + (dir / "disc.iso").string() + " into " + target))
         << text;
     EXPECT_TRUE(has_line(text, "kv3: Reading the disc (0%)")) << text;
     EXPECT_NE(text.find("\nkv3: Copying the movies ("), std::string::npos) << text;
     const std::string shown = platform::shown_path(target);
     // No fingerprints are built in: the version cannot be told, and the note says so.
-    EXPECT_TRUE(has_line(text, "kv3: Korvash 3 (a version we don't know, perhaps modded) is installed in " + shown +
-                                   " (2 files and 1 movies, 0 MB)."))
+    EXPECT_TRUE(has_line(text, "kv3: Korvash 3 (a version we don't know, perhaps modded) is installed in " +
+                                   shown + " (2 files and 1 movies, 0 MB)."))
         << text;
     EXPECT_NE(text.find("kv3: Some files look modded or from another version. "), std::string::npos) << text;
     EXPECT_TRUE(has_line(text, "kv3: install " + target + " saved to kv3.cfg")) << text;
@@ -6574,22 +6843,26 @@ TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
     // A wrong patch ends with its sentence and 1, and leaves the folder alone.
     kv3test::write_file(dir / "patch.zip", "PK\x03\x04 not a patch");
     const std::string before = kv3test::read_file(fs::path(target) / "kv3-install.txt");
-    o = run({"--write-dir", w, "--install-from", (dir / "disc.iso").string(), "--install-to", target, "--patch",
-             (dir / "patch.zip").string(), "--hidden"},
+    o = run({"--write-dir", w, "--install-from", (dir / "disc.iso").string(), "--install-to", target,
+             "--patch", (dir / "patch.zip").string(), "--hidden"},
             {}, "3");
     EXPECT_EQ(o.code, 1);
-    EXPECT_NE((o.err + log(w)).find("kv3: The game was not installed, because the 1.2 patch given with it is not the official "
-                         "patch or is damaged. Try again without the patch, or with another copy of it.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        (o.err + log(w))
+            .find("kv3: The game was not installed, because the 1.2 patch given with it is not the official "
+                  "patch or is damaged. Try again without the patch, or with another copy of it.\n"),
+        std::string::npos)
         << o.err << log(w);
     EXPECT_EQ(kv3test::read_file(fs::path(target) / "kv3-install.txt"), before);
     EXPECT_FALSE(fs::exists(fs::path(target) / ".tolvek-stage"));
 
     // The same patch at a plain start: its sentence, 1, and no patch12.
-    o = run({"--write-dir", w, "--install", target, "--patch", (dir / "patch.zip").string(), "--hidden"}, {}, "4");
+    o = run({"--write-dir", w, "--install", target, "--patch", (dir / "patch.zip").string(), "--hidden"}, {},
+            "4");
     EXPECT_EQ(o.code, 1);
-    EXPECT_NE((o.err + log(w)).find("kv3: That is not the official Korvash 3 1.2 patch (none of its files were "
-                                    "found). Choose the patch's .zip, or the folder you unpacked it into.\n"),
+    EXPECT_NE((o.err + log(w))
+                  .find("kv3: That is not the official Korvash 3 1.2 patch (none of its files were "
+                        "found). Choose the patch's .zip, or the folder you unpacked it into.\n"),
               std::string::npos)
         << o.err << log(w);
     EXPECT_FALSE(fs::exists(fs::path(w) / "patch12"));
@@ -6620,8 +6893,8 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
     const auto shoot = [&](const std::string& name, const std::vector<std::string>& taps) {
         const std::string w = (dir / name / "w").string();
         const std::string shot = (dir / name / "menu.bmp").string();
-        std::vector<std::string> args = {"--write-dir", w,  install, "--hidden", "--nosound", "--shot", shot,
-                                         "--shot-frame", "60"};
+        std::vector<std::string> args = {"--write-dir", w,    install,        "--hidden", "--nosound",
+                                         "--shot",      shot, "--shot-frame", "60"};
         args.insert(args.end(), taps.begin(), taps.end());
         const Outcome o = run(args, kSessionEnv, name);
         const std::string text = log(w);
@@ -6640,7 +6913,7 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
     };
     // The four game kinds open the pilot screen first, which Escape leaves.
     const Case cases[] = {
-        {"INSTANT ACTION", "23", "Action State", false},  {"NEW CAMPAIGN", "46", "Campaign State", false},
+        {"INSTANT ACTION", "23", "Action State", false},   {"NEW CAMPAIGN", "46", "Campaign State", false},
         {"MULTIPLAYER", "50", "Multiplayer State", false}, {"TRAINING", "20", "Training State", false},
         {"OPTIONS", "24", "Game Options State", false},    {"CREDITS", "19", "Credits State", false},
     };
@@ -6665,8 +6938,9 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         SCOPED_TRACE(std::string(c.button) + (r % 2 == 0 ? " by its key" : " by a click"));
         const auto [text, picture] = shoot(routes[r].first, routes[r].second);
         const std::size_t opened = text.find(std::string("kv3: state ") + c.state + " (frame ");
-        const std::size_t said = text.find(std::string("kv3: ") + c.state +
-                                           ": its screen is not in this build yet; Escape or a click goes back");
+        const std::size_t said =
+            text.find(std::string("kv3: ") + c.state +
+                      ": its screen is not in this build yet; Escape or a click goes back");
         ASSERT_NE(opened, std::string::npos) << text;
         if (c.stub) {
             ASSERT_NE(said, std::string::npos) << text;
@@ -6696,8 +6970,8 @@ std::vector<int> text_rows(const std::string& bmp, int from, int to, const std::
     for (int y = 0; y < picture.height; ++y) {
         const int unit = static_cast<int>(y / sy);
         if (!rows.empty() && rows.back() == unit) continue;
-        for (int x = std::max(0, static_cast<int>(from * sx)); x < std::min(picture.width, static_cast<int>(to * sx));
-             ++x) {
+        for (int x = std::max(0, static_cast<int>(from * sx));
+             x < std::min(picture.width, static_cast<int>(to * sx)); ++x) {
             const kv3test::Rgb p = picture.at(x, y);
             const auto near = [&p](const kv3test::Rgb& c) {
                 return std::abs(p.r - c.r) <= 40 && std::abs(p.g - c.g) <= 40 && std::abs(p.b - c.b) <= 40;
@@ -6724,8 +6998,8 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
     kv3test::write_game_folder(dir / "game");
     const std::string install = (dir / "game").string();
     using Colour = std::array<int, 3>;
-    const Colour green = {60, 230, 60};  // main_green, ia_small_green
-    const Colour red = {220, 40, 40};    // main_red
+    const Colour green = {60, 230, 60};   // main_green, ia_small_green
+    const Colour red = {220, 40, 40};     // main_red
     const Colour grey = {150, 150, 150};  // ia_dark_grey
     const Colour yellow = {255, 255, 0};  // debug_font
     const Colour white = {255, 255, 255};
@@ -6743,18 +7017,26 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
     const std::vector<Screen> screens = {
         {"main menu", {}, {}, {{"M O D S", red}, {"Korvash Test 1.2", yellow}}},
         {"pilot", {"120,67@20"}, {}, {{"Ranna", red}}},
-        {"Instant Action", {"520,67@20", "470,320@35"}, {},
+        {"Instant Action",
+         {"520,67@20", "470,320@35"},
+         {},
          {{"WORLD", green}, {"ALLIES", red}, {"ENEMIES", red}, {"Aldra", green}}},
-        {"connect", {"520,167@20", "470,320@35"}, {},
+        {"connect",
+         {"520,167@20", "470,320@35"},
+         {},
          {{"JOIN", green}, {"HOST", green}, {"CANCEL", green}, {"CONNECT", green}}},
-        {"lobby", {"480,185@20"}, {"--host", "--net-port", "0", "--net-wait", "1", "--net-bind", "127.0.0.1"},
+        {"lobby",
+         {"480,185@20"},
+         {"--host", "--net-port", "0", "--net-wait", "1", "--net-bind", "127.0.0.1"},
          {{"START", green}, {"CANCEL", green}, {"LOCK OPTIONS", green}, {"JOIN TEAM", green}}},
         {"options", {"520,267@20"}, {}, {{"DIFFICULTY", grey}, {"Normal", green}}},
         {"graphics", {"520,267@20", "120,175@35"}, {}, {{"VIDEO DEVICE", grey}, {"MUSIC", grey}}},
         {"controls", {"520,267@20", "120,75@35"}, {}, {{"COMMAND", grey}}},
         {"upgrades", {"520,267@20", "410,170@35"}, {}, {{"WATER MOVEMENT", grey}}},
         {"credits", {"520,317@20"}, {}, {{"Credits", red}}},
-        {"MODS", {"122,425@20"}, {},
+        {"MODS",
+         {"122,425@20"},
+         {},
          {{"C A M P A I G N S", red}, {"MISSIONS", red}, {"P L A Y", red}, {"BACK", red}}},
         {"briefing", {"120,67@20", "150,135@35", "470,320@50"}, {}, {{"Operation 1, Mission 1", white}}},
     };
@@ -6762,8 +7044,10 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
         const Screen& screen = screens[n];
         SCOPED_TRACE(screen.name);
         int last = 0;
-        std::vector<std::string> args = {"--write-dir", (dir / ("w" + std::to_string(n))).string(), install,
-                                          "--hidden", "--nosound", "--frame-ms", "33", "--shot-any"};
+        std::vector<std::string> args = {"--write-dir", (dir / ("w" + std::to_string(n))).string(),
+                                         install,       "--hidden",
+                                         "--nosound",   "--frame-ms",
+                                         "33",          "--shot-any"};
         for (const std::string& click : screen.clicks) {
             args.insert(args.end(), {"--click-at", click});
             last = std::max(last, std::stoi(click.substr(click.find('@') + 1)));
@@ -6782,7 +7066,8 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
             EXPECT_EQ(text.find(fault), std::string::npos) << fault << "\n" << text;
         kv3test::DrawList list;
         std::string error;
-        ASSERT_TRUE(kv3test::read_draw_list(kv3test::read_file(drawn), list, error)) << error << "\n" << o.out;
+        ASSERT_TRUE(kv3test::read_draw_list(kv3test::read_file(drawn), list, error)) << error << "\n"
+                                                                                     << o.out;
         // The shot is the presented frame at the window's size, read in the
         // game's 640 x 480 units, as the list is.
         kv3test::Picture picture;
@@ -6791,16 +7076,19 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
         for (const Words& w : screen.words) {
             const auto it = std::find_if(list.texts.begin(), list.texts.end(),
                                          [&w](const kv3test::DrawnText& t) { return t.text == w.text; });
-            ASSERT_NE(it, list.texts.end()) << "no text \"" << w.text << "\" drawn\n" << kv3test::read_file(drawn);
+            ASSERT_NE(it, list.texts.end()) << "no text \"" << w.text << "\" drawn\n"
+                                            << kv3test::read_file(drawn);
             const kv3test::DrawRect ink = it->ink();
             EXPECT_LE(it->need_width, it->rect.width()) << w.text << " is cut";
             EXPECT_LE(it->need_height, it->rect.height()) << w.text << " is cut";
             EXPECT_TRUE(ink.left >= 0 && ink.top >= 0 && ink.right <= screen_rect.right &&
                         ink.bottom <= screen_rect.bottom)
                 << w.text << " lies outside the screen";
-            const kv3test::Picture part = kv3test::crop(picture, {ink.left, ink.top, ink.width(), ink.height()});
+            const kv3test::Picture part =
+                kv3test::crop(picture, {ink.left, ink.top, ink.width(), ink.height()});
             const auto lit = kv3test::pixels_near(part, {w.colour[0], w.colour[1], w.colour[2]}, 27);
-            EXPECT_GE(lit, 6) << w.text << " shows no glyphs in its colour at " << ink.left << ", " << ink.top;
+            EXPECT_GE(lit, 6) << w.text << " shows no glyphs in its colour at " << ink.left << ", "
+                              << ink.top;
         }
     }
 }
@@ -6855,9 +7143,22 @@ TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
         const std::string w = (dir / (std::string("w_") + c.name)).string();
         const std::string shot = (dir / (std::string("p_") + c.name)).string();
         const int second = c.first + 10, last = c.first + 14;
-        std::vector<std::string> args = {"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33",
-                                         "--window", kSmallWindow, "--shot-any", "--shot", shot + ".bmp",
-                                         "--shot-frame", std::to_string(last), "--shot-series", "12"};
+        std::vector<std::string> args = {"--write-dir",
+                                         w,
+                                         install,
+                                         "--hidden",
+                                         "--nosound",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow,
+                                         "--shot-any",
+                                         "--shot",
+                                         shot + ".bmp",
+                                         "--shot-frame",
+                                         std::to_string(last),
+                                         "--shot-series",
+                                         "12"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const auto at = [](const int p[2], int frame) {
             return std::to_string(p[0]) + "," + std::to_string(p[1]) + "@" + std::to_string(frame);
@@ -6867,7 +7168,8 @@ TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
         const std::string text = log(w);
         ASSERT_EQ(o.code, 0) << text << o.err;
         kv3test::Picture before, after;
-        ASSERT_EQ(kv3test::read_bmp_file(shot + "_" + std::to_string(second - 2) + ".bmp", before), "") << text;
+        ASSERT_EQ(kv3test::read_bmp_file(shot + "_" + std::to_string(second - 2) + ".bmp", before), "")
+            << text;
         ASSERT_EQ(kv3test::read_bmp_file(shot + ".bmp", after), "") << text;
         ASSERT_EQ(before.width, 640);
         ASSERT_EQ(after.width, 640);
@@ -6888,11 +7190,13 @@ TEST_F(Kv3Run, ThePilotsNameShowsInItsBarWhileItIsTyped) {
     if (install.empty()) GTEST_SKIP() << "no sans font to draw the game's words with";
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "typed").string();
-    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--window",
-                           kSmallWindow, "--shot-any", "--shot", shot + ".bmp", "--shot-frame", "70", "--shot-series",
-                           "30", "--click-at", "120,67@20", "--click-at", "230,80@35", "--tap", "30@45", "--tap",
-                           "48@50", "--tap", "46@55"},
-                          kSessionEnv);
+    const Outcome o =
+        run({"--write-dir",  w,           install,         "--hidden",   "--nosound",  "--frame-ms",
+             "33",           "--window",  kSmallWindow,    "--shot-any", "--shot",     shot + ".bmp",
+             "--shot-frame", "70",        "--shot-series", "30",         "--click-at", "120,67@20",
+             "--click-at",   "230,80@35", "--tap",         "30@45",      "--tap",      "48@50",
+             "--tap",        "46@55"},
+            kSessionEnv);
     const std::string text = log(w);
     ASSERT_EQ(o.code, 0) << text << o.err;
     kv3test::Picture before, after;
@@ -6917,10 +7221,17 @@ TEST_F(Kv3Run, AClickOnAVolumeSliderMovesItsFillToThePointer) {
     const std::string install = (dir / "T" / "game").string();
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "gfx.bmp").string();
-    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--window",
-                           kSmallWindow, "--shot-any", "--shot", shot, "--shot-frame", "75", "--click-at",
-                           "520,267@20", "--click-at", "120,175@35", "--click-at", "297,336@55", "--hover-at",
-                           "520,200@65"},
+    const Outcome o = run({"--write-dir",  w,
+                           install,        "--hidden",
+                           "--nosound",    "--frame-ms",
+                           "33",           "--window",
+                           kSmallWindow,   "--shot-any",
+                           "--shot",       shot,
+                           "--shot-frame", "75",
+                           "--click-at",   "520,267@20",
+                           "--click-at",   "120,175@35",
+                           "--click-at",   "297,336@55",
+                           "--hover-at",   "520,200@65"},
                           kSessionEnv);
     const std::string text = log(w);
     ASSERT_EQ(o.code, 0) << text << o.err;
@@ -6951,9 +7262,10 @@ TEST_F(Kv3Run, CreditsClickedOnTheMainMenuScrollUpInsideTheirRectangle) {
         const std::string name = "credits" + std::to_string(frame);
         const std::string w = (dir / name).string();
         const std::string shot = (dir / (name + ".bmp")).string();
-        const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--shot-any",
-                               "--shot", shot, "--shot-frame", std::to_string(frame), "--click-at", "520,317@20"},
-                              kSessionEnv, name);
+        const Outcome o =
+            run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--shot-any",
+                 "--shot", shot, "--shot-frame", std::to_string(frame), "--click-at", "520,317@20"},
+                kSessionEnv, name);
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text << o.err;
         EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame " + std::to_string(frame) + ")")) << text;
@@ -6981,8 +7293,8 @@ TEST_F(Kv3Run, CreditsClickedOnTheMainMenuScrollUpInsideTheirRectangle) {
     }
     // CANCEL (its middle at 80, 445) leaves for the main menu.
     const std::string w = (dir / "cancel").string();
-    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--frames", "120",
-                           "--click-at", "520,317@20", "--click-at", "80,445@70"},
+    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--frames",
+                           "120", "--click-at", "520,317@20", "--click-at", "80,445@70"},
                           kSessionEnv, "cancel");
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
@@ -7001,8 +7313,8 @@ TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
     const auto shoot = [&](const std::string& name, std::vector<std::string> more) {
         const std::string w = (dir / name).string();
         const std::string shot = (dir / (name + ".bmp")).string();
-        std::vector<std::string> args = {"--write-dir", w,   install,        "--hidden", "--nosound",
-                                         "--shot-any",  "--shot", shot, "--shot-frame", "60"};
+        std::vector<std::string> args = {"--write-dir", w,        install, "--hidden",     "--nosound",
+                                         "--shot-any",  "--shot", shot,    "--shot-frame", "60"};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv, name);
         const std::string text = log(w);
@@ -7041,7 +7353,8 @@ TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
         const kv3test::Picture here = kv3test::crop(options, right);
         EXPECT_GE(kv3test::pixels_near(here, want, 40) * 2, here.pixels()) << b.name;
         if (b.apart) {
-            EXPECT_EQ(kv3test::pixels_near(kv3test::crop(menu, right), want, 40), 0u) << b.name << " on the main menu";
+            EXPECT_EQ(kv3test::pixels_near(kv3test::crop(menu, right), want, 40), 0u)
+                << b.name << " on the main menu";
         }
     }
 }
@@ -7076,15 +7389,16 @@ TEST_F(Kv3Run, TheSetupMenusPicturesAreWrittenInOrder) {
     const std::string second = (dir / "m2.bmp").string();
     std::vector<std::string> env = kSessionEnv;
     // The second picture is listed first but due later: it waits for the first.
-    env.insert(env.end(), {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + first + "@3;" + second + "@6", "KV3_MENU_KEYS=d@4"});
-    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "80"},
-                          env);
+    env.insert(env.end(),
+               {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + first + "@3;" + second + "@6", "KV3_MENU_KEYS=d@4"});
+    const Outcome o = run(
+        {"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "80"}, env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
 #ifdef KV3_TEST_DOORS
-    const std::vector<std::string> said = {"kv3: menu: opened at game frame 20 (KV3_MENU_AT)",
-                                           "kv3: menu: wrote " + first, "kv3: menu: keys d at its frame 4 (KV3_MENU_KEYS)",
-                                           "kv3: menu: wrote " + second};
+    const std::vector<std::string> said = {
+        "kv3: menu: opened at game frame 20 (KV3_MENU_AT)", "kv3: menu: wrote " + first,
+        "kv3: menu: keys d at its frame 4 (KV3_MENU_KEYS)", "kv3: menu: wrote " + second};
     std::size_t at = 0;
     for (const std::string& line : said) {
         const std::size_t found = text.find(line + "\n", at);
@@ -7211,8 +7525,8 @@ TEST_F(Kv3Run, TheFirstShownFrameMakesTheReadyFileAndRemovesTheStatusFile) {
 // 720 layout scaled into the picture) within 8 of the colour in each channel.
 int page_pixels_of(const std::string& bmp, int r, int g, int b) {
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bmp.data()), static_cast<int>(bmp.size()),
-                                            &width, &height, &channels, 3);
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bmp.data()),
+                                            static_cast<int>(bmp.size()), &width, &height, &channels, 3);
     if (pixels == nullptr) return -1;
     const double scale = std::min(width / 1280.0, height / 720.0);
     const double left = (width - 1280 * scale) / 2, top = (height - 720 * scale) / 2;
@@ -7238,8 +7552,8 @@ TEST_F(Kv3Run, TheSetupMenusPagesArePicturedOneByOne) {
     std::string record;
     for (const auto& entry : fs::recursive_directory_iterator(game))
         if (entry.is_regular_file())
-            record += tolvek::sha256_file(entry.path()) + "  " + entry.path().lexically_relative(game).generic_string() +
-                      "\n";
+            record += tolvek::sha256_file(entry.path()) + "  " +
+                      entry.path().lexically_relative(game).generic_string() + "\n";
     kv3test::write_file(game / "virirod-files.sha256", record);
     kv3test::write_file(game / "extras" / "changed.txt", "changed since\n");
     fs::remove(game / "extras" / "removed.txt");
@@ -7249,9 +7563,11 @@ TEST_F(Kv3Run, TheSetupMenusPagesArePicturedOneByOne) {
     std::string shots, keys = "d@4;d@7;d@10;rx@13;ld@41;d@44";
     const int at[] = {3, 6, 9, 40, 43, 46};
     for (int i = 0; i < 6; ++i)
-        shots += (i ? ";" : "") + (dir / (std::string(pages[i]) + ".bmp")).string() + "@" + std::to_string(at[i]);
+        shots +=
+            (i ? ";" : "") + (dir / (std::string(pages[i]) + ".bmp")).string() + "@" + std::to_string(at[i]);
     std::vector<std::string> env = kSessionEnv;
-    env.insert(env.end(), {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + shots, "KV3_MENU_KEYS=" + keys, "KV3_MENU_CLOSE=1"});
+    env.insert(env.end(),
+               {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + shots, "KV3_MENU_KEYS=" + keys, "KV3_MENU_CLOSE=1"});
     const Outcome o = run({"--write-dir", w, game.string(), "--hidden", "--nosound", "--frames", "200"}, env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
@@ -7289,15 +7605,17 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_EDIT_SAVE_AT=60");
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
-                           "--entry-edit", "c1", "1", "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33",
-                           "--frames", "160"},
-                          env);
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3", "--entry-edit",
+             "c1", "1", "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "160"},
+            env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
-    EXPECT_TRUE(has_line(text, "kv3: Save as answered with \"Korvash 3, my edit\" (KV3_EDIT_SAVE_AT)")) << text;
-    const std::string saved = "Saved to mods/Korvash 3, my edit/qbd/c1/readerm1.qbd: in your copy, "
-                              "played from MODS; running now";
+    EXPECT_TRUE(has_line(text, "kv3: Save as answered with \"Korvash 3, my edit\" (KV3_EDIT_SAVE_AT)"))
+        << text;
+    const std::string saved =
+        "Saved to mods/Korvash 3, my edit/qbd/c1/readerm1.qbd: in your copy, "
+        "played from MODS; running now";
     EXPECT_TRUE(has_line(text, "kv3: editor: " + saved)) << text;
     const std::string archive =
         kv3test::read_file(fs::path(w) / "mods" / "Korvash 3, my edit" / "qbd" / "c1" / "readerm1.qbd");
@@ -7325,17 +7643,46 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
     // pointer comes between.
     if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
         env.push_back(std::string("DISPLAY=") + pointer);
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
-                           "--entry-edit", "c1", "1", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
-                           "330", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134", "--mouse-at",
-                           "60,344@160c", "--mouse-at", "274,231@190c", "--mouse-at", "60,272@220c", "--mouse-at",
-                           "274,622@250c", "--mouse-at", "60,320@280c", "--mouse-at", "274,133@310c"},
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "T" / "game").string(),
+                           "--entry",
+                           "kv3",
+                           "--entry-edit",
+                           "c1",
+                           "1",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--frames",
+                           "330",
+                           "--window",
+                           "1280x960",
+                           "--tap",
+                           "42@130:138",
+                           "--tap",
+                           "88@132:134",
+                           "--mouse-at",
+                           "60,344@160c",
+                           "--mouse-at",
+                           "274,231@190c",
+                           "--mouse-at",
+                           "60,272@220c",
+                           "--mouse-at",
+                           "274,622@250c",
+                           "--mouse-at",
+                           "60,320@280c",
+                           "--mouse-at",
+                           "274,133@310c"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
     const fs::path copy = fs::path(w) / "mods" / "Korvash 3, my edit";
-    EXPECT_TRUE(has_line(text, "kv3: game editor: moved to Current Location; the places saved to mods\\Korvash 3, "
-                               "my edit\\qbd\\c1\\location.qrd"))
+    EXPECT_TRUE(has_line(text,
+                         "kv3: game editor: moved to Current Location; the places saved to mods\\Korvash 3, "
+                         "my edit\\qbd\\c1\\location.qrd"))
         << text;
     EXPECT_EQ(kv3test::read_file(copy / "qbd" / "c1" / "location.qrd"),
               "(\n  ;; LOCATION.QRD stores teleport data for this mission.\n"
@@ -7345,14 +7692,16 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
               "\"nav_target\" ( (    760.0      0.0    300.0 )      0.0 )  ;; position/yaw\n"
               "\"Pad Gate\" ( (    760.0      0.0    250.0 )     90.0 )  ;; position/yaw\n"
               ")\n");
-    EXPECT_TRUE(has_line(text, "kv3: game editor: kelvra_B written into Korvash 3, my edit (mod.txt, "
-                               "qbd\\reader.qbd); the mech lab offers it from the next start"))
+    EXPECT_TRUE(has_line(text,
+                         "kv3: game editor: kelvra_B written into Korvash 3, my edit (mod.txt, "
+                         "qbd\\reader.qbd); the mech lab offers it from the next start"))
         << text;
     const std::string mod_txt = kv3test::read_file(copy / "mod.txt");
     EXPECT_NE(mod_txt.find("\nweapon=kelvra_B ammo=no tech=any\n"), std::string::npos) << mod_txt;
     EXPECT_NE(kv3test::read_file(copy / "qbd" / "reader.qbd").find("kelvra_B"), std::string::npos);
     // MISSION SETTINGS knows the running mission; its empty field changes nothing.
-    EXPECT_TRUE(has_line(text, "kv3: game editor: Mission settings: nothing changed for c1 mission 1")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: game editor: Mission settings: nothing changed for c1 mission 1"))
+        << text;
 }
 #endif
 
@@ -7377,18 +7726,53 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
     env.push_back("KV3_EDIT_SAVE_AT=5");
     if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
         env.push_back(std::string("DISPLAY=") + pointer);
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
-                           "--entry-edit", "c1", "2", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
-                           "460", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134",
-                           "--mouse-at", "60,224@160c", "--mouse-at", "274,116@190c", "--mouse-at", "988,484@220c",
-                           "--mouse-at", "60,296@250c", "--mouse-at", "300,127@280c", "--mouse-at",
-                           "274,432@310c", "--mouse-at", "988,484@340c", "--mouse-at", "60,272@370c",
-                           "--mouse-at", "274,513@400c", "--mouse-at", "60,392@430c"},
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "T" / "game").string(),
+                           "--entry",
+                           "kv3",
+                           "--entry-edit",
+                           "c1",
+                           "2",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--frames",
+                           "460",
+                           "--window",
+                           "1280x960",
+                           "--tap",
+                           "42@130:138",
+                           "--tap",
+                           "88@132:134",
+                           "--mouse-at",
+                           "60,224@160c",
+                           "--mouse-at",
+                           "274,116@190c",
+                           "--mouse-at",
+                           "988,484@220c",
+                           "--mouse-at",
+                           "60,296@250c",
+                           "--mouse-at",
+                           "300,127@280c",
+                           "--mouse-at",
+                           "274,432@310c",
+                           "--mouse-at",
+                           "988,484@340c",
+                           "--mouse-at",
+                           "60,272@370c",
+                           "--mouse-at",
+                           "274,513@400c",
+                           "--mouse-at",
+                           "60,392@430c"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
-    EXPECT_TRUE(has_line(text, "kv3: game editor: brul_01 on net 1: made; Saved to mods/Korvash 3, my edit/qbd"
-                               "/c1/readerm2.qbd: in your copy, played from MODS"))
+    EXPECT_TRUE(has_line(text,
+                         "kv3: game editor: brul_01 on net 1: made; Saved to mods/Korvash 3, my edit/qbd"
+                         "/c1/readerm2.qbd: in your copy, played from MODS"))
         << text;
     const std::string archive =
         kv3test::read_file(fs::path(w) / "mods" / "Korvash 3, my edit" / "qbd" / "c1" / "readerm2.qbd");
@@ -7446,8 +7830,8 @@ TEST_F(Kv3Run, TheLabMechTestReachesTheLabFromTheBriefing) {
     // The pilot list's rows are their names' width: they need a face to be clicked.
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, install, "--lab-mech", "0", "--hidden", "--nosound", "--fixed-clock",
-                           "--frame-ms", "33", "--frames", "2560", "--window", kSmallWindow},
+    const Outcome o = run({"--write-dir", w, install, "--lab-mech", "0", "--hidden", "--nosound",
+                           "--fixed-clock", "--frame-ms", "33", "--frames", "2560", "--window", kSmallWindow},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
@@ -7736,17 +8120,17 @@ TEST_F(Kv3Run, TheMenuOverARunningMissionHoldsItsFrames) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.insert(env.end(), {"TOLVEK_TEST_KEYS=5000:menu,5500:Escape",
-                           "TOLVEK_TEST_KEYS_I_MEAN_IT=1"});
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "10", "--frames", "700", "--window",
-                           kSmallWindow},
-                          env);
+    env.insert(env.end(), {"TOLVEK_TEST_KEYS=5000:menu,5500:Escape", "TOLVEK_TEST_KEYS_I_MEAN_IT=1"});
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+             "--nosound", "--fixed-clock", "--frame-ms", "10", "--frames", "700", "--window", kSmallWindow},
+            env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     const std::size_t running = text.rfind("kv3: state Core State (frame ");
     const std::size_t opened = text.find("kv3: menu: TEST KEY menu at 5000 ms");
-    const std::size_t resumed = text.find("kv3: menu: the game resumed: 0 game frames and 0.000 s of mission time");
+    const std::size_t resumed =
+        text.find("kv3: menu: the game resumed: 0 game frames and 0.000 s of mission time");
     ASSERT_NE(running, std::string::npos) << text;
     ASSERT_NE(opened, std::string::npos) << text;
     ASSERT_NE(resumed, std::string::npos) << text;
@@ -7771,12 +8155,13 @@ TEST_F(Kv3Run, TheLaunchersUpdateNewsRaisesTheNoticeAndTheHotKeyOpensThePrompt) 
         std::vector<std::string> env = kSessionEnv;
         env.insert(env.end(), {"TOL_LAUNCHER=1", std::string("TOL_UPDATE_AVAILABLE=") + c.value,
                                "TOLVEK_TEST_KEYS=0:menu", "TOLVEK_TEST_KEYS_I_MEAN_IT=1"});
-        const Outcome o = run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "5",
-                               "-nofmv"},
-                              env);
+        const Outcome o =
+            run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "5", "-nofmv"},
+                env);
         const std::string text = log(w);
         EXPECT_TRUE(closed_with(text, 0)) << text << o.err;
-        const std::size_t notice = text.find("kv3: menu: the update notice: Korvash 3 99.0.0 (Shift + Alt + F1)");
+        const std::size_t notice =
+            text.find("kv3: menu: the update notice: Korvash 3 99.0.0 (Shift + Alt + F1)");
         const std::size_t prompt = text.find("kv3: menu: the update prompt: Korvash 3 99.0.0");
         if (c.taken) {
             ASSERT_NE(notice, std::string::npos) << text;
@@ -7797,7 +8182,8 @@ TEST_F(Kv3Run, TheLaunchersUpdateNewsRaisesTheNoticeAndTheHotKeyOpensThePrompt) 
 TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPasses) {
     KV3_NEED_DISPLAY();
     const fs::path t = dir / "T";
-    ASSERT_EQ(kv3test::run(std::string(KV3TESTGAME_BINARY) + " " + shell_quote(t.string()) + " >/dev/null"), 0);
+    ASSERT_EQ(kv3test::run(std::string(KV3TESTGAME_BINARY) + " " + shell_quote(t.string()) + " >/dev/null"),
+              0);
     const std::string w = (dir / "W").string();
     Outcome o = run({"--write-dir", w, "--install-from", (t / "disc.iso").string(), "--hidden", "--nosound",
                      "--frames", "2"},
@@ -7834,7 +8220,7 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     struct Button {
         int r, g, b;
     };
-    const Button colours[7] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40}, {230, 220, 40},
+    const Button colours[7] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40},  {230, 220, 40},
                                {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
@@ -7861,8 +8247,8 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     EXPECT_LT(main_state_frame(text), 10) << text;
     int played_at = -1;
     for (const char* tag : {"4", "5"}) {
-        o = run({"--write-dir", w, "--hidden", "--nosound", "--frames", "90", "--frame-ms", "33"}, kSessionEnv,
-                tag);
+        o = run({"--write-dir", w, "--hidden", "--nosound", "--frames", "90", "--frame-ms", "33"},
+                kSessionEnv, tag);
         text = log(w);
         EXPECT_EQ(o.code, 0) << text << o.err;
         const int at = main_state_frame(text);
@@ -7881,10 +8267,12 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     // the game still reaches its main menu.
     fs::create_directories(fs::path(w) / "mods");
     fs::copy(t / "mods" / "recolour", fs::path(w) / "mods" / "recolour", fs::copy_options::recursive);
-    o = run({"--write-dir", w, "--mod", "recolour", "--hidden", "--nosound", "--frames", "40"}, kSessionEnv, "6");
+    o = run({"--write-dir", w, "--mod", "recolour", "--hidden", "--nosound", "--frames", "40"}, kSessionEnv,
+            "6");
     text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
-    for (const char* line : {"kv3: mod recolour (Recolour 1.0) mounted", "kv3:   qbd/rmechtex.qbd replaces the game's"})
+    for (const char* line :
+         {"kv3: mod recolour (Recolour 1.0) mounted", "kv3:   qbd/rmechtex.qbd replaces the game's"})
         EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
 }
@@ -8257,10 +8645,26 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     ASSERT_FALSE(main.empty());
     // "files" is "setup" with the flag the actions read, so only those two may look alike.
     std::vector<std::pair<std::string, std::string>> seen{{"main", main}};
-    for (const char* screen :
-         {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work", "vrnotes", "vrdisc",
-          "place", "nomusic", "game:kv3", "game:kv3:uninstall", "game:vr", "game:gls:uninstall", "copies",
-          "vrcopies", "glsfiles"}) {
+    for (const char* screen : {"pick",
+                               "setup",
+                               "files",
+                               "disc",
+                               "data",
+                               "notes",
+                               "found",
+                               "updatebox",
+                               "work",
+                               "vrnotes",
+                               "vrdisc",
+                               "place",
+                               "nomusic",
+                               "game:kv3",
+                               "game:kv3:uninstall",
+                               "game:vr",
+                               "game:gls:uninstall",
+                               "copies",
+                               "vrcopies",
+                               "glsfiles"}) {
         const std::string picture = shot_of(screen);
         ASSERT_FALSE(picture.empty()) << screen;
         for (const auto& [name, other] : seen)
@@ -8309,7 +8713,8 @@ TEST_F(Kv3Run, TheLaunchersShotWritesItsDrawList) {
     const fs::path drawn = dir / "main.jsonl";
     std::vector<std::string> env = launcher_offline_env(dir.path());
     env.push_back("KV3_TEST_DRAW_LIST=" + drawn.string());
-    const Outcome o = run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", "main"}, env);
+    const Outcome o =
+        run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", "main"}, env);
     ASSERT_EQ(o.code, 0) << o.out << o.err;
     const std::string text = o.out + log(w);
     EXPECT_NE(text.find("kv3: draw list written to " + drawn.string()), std::string::npos) << text;
@@ -8322,12 +8727,13 @@ TEST_F(Kv3Run, TheLaunchersShotWritesItsDrawList) {
                                    [](const kv3test::DrawnText& t) { return t.text == "PLAY"; });
     ASSERT_NE(play, list.texts.end()) << kv3test::read_file(drawn);
     EXPECT_TRUE(play->clipped);
-    const auto button = std::find_if(list.pictures.begin(), list.pictures.end(), [&play](const kv3test::DrawnPicture& p) {
-        return p.button && p.control == play->control;
-    });
+    const auto button = std::find_if(
+        list.pictures.begin(), list.pictures.end(),
+        [&play](const kv3test::DrawnPicture& p) { return p.button && p.control == play->control; });
     ASSERT_NE(button, list.pictures.end()) << kv3test::read_file(drawn);
     EXPECT_TRUE(play->rect.left >= button->rect.left && play->rect.right <= button->rect.right);
-    for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
+    for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list))
+        ADD_FAILURE() << kv3test::finding_line(f);
 }
 #endif
 
@@ -8372,10 +8778,11 @@ TEST_F(Kv3Run, TheUpdateShotShowsTheUpdateScreenForANewerRelease) {
     };
     const std::string offline_main = shot_of("offline-main", "main");
     EXPECT_EQ(shot_of("offline-update", "update"), offline_main);
-    kv3test::write_file(dir / "offline" / "releases",
-                        R"([{"tag_name": "v1.12.0", "name": "1.12.0", "body": "Faster loading.", "draft": false, )"
-                        R"("prerelease": false, "assets": [{"name": "KV3-Vevazur-Setup-v1.12.0.exe", )"
-                        R"("browser_download_url": "file:///nowhere/setup.exe", "size": 1}]}])");
+    kv3test::write_file(
+        dir / "offline" / "releases",
+        R"([{"tag_name": "v1.12.0", "name": "1.12.0", "body": "Faster loading.", "draft": false, )"
+        R"("prerelease": false, "assets": [{"name": "KV3-Vevazur-Setup-v1.12.0.exe", )"
+        R"("browser_download_url": "file:///nowhere/setup.exe", "size": 1}]}])");
     const std::string main = shot_of("main", "main");
     const std::string update = shot_of("update", "update");
     ASSERT_FALSE(update.empty());
@@ -8458,7 +8865,8 @@ TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
         {"the other game's copy",
          {"KV3_LAUNCHER_PICK=" + vr.string(), "KV3_LAUNCHER_NO_PLAY=1"},
          {"kv3: launcher: work stage: Looking into vr copy",
-          "kv3: launcher: This is Korvash 3: Varrow's Reach, a game of its own: in the launcher, click VARROW'S "
+          "kv3: launcher: This is Korvash 3: Varrow's Reach, a game of its own: in the launcher, click "
+          "VARROW'S "
           "REACH, then GAME FILES, and give it there."},
          {false, true, false, false}},
         {"a copy beside the program",
@@ -8472,12 +8880,13 @@ TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
         const fs::path bmp = dir / (std::string(c.name) + ".bmp");
         std::vector<std::string> env = launcher_offline_env(dir.path());
         for (const std::string& more : c.env) {
-            if (more.rfind("KV3_SEARCH_PROGRAM_DIR=", 0) == 0) std::erase(env, std::string("KV3_SEARCH_PROGRAM_DIR="));
+            if (more.rfind("KV3_SEARCH_PROGRAM_DIR=", 0) == 0)
+                std::erase(env, std::string("KV3_SEARCH_PROGRAM_DIR="));
             env.push_back(more);
         }
-        for (const std::string& more : {std::string("KV3_LAUNCHER_FRAMES=12"),
-                                        std::string("KV3_LAUNCHER_FRAMES_HOLD=checks"),
-                                        "KV3_LAUNCHER_FRAME_SHOT=" + bmp.string()})
+        for (const std::string& more :
+             {std::string("KV3_LAUNCHER_FRAMES=12"), std::string("KV3_LAUNCHER_FRAMES_HOLD=checks"),
+              "KV3_LAUNCHER_FRAME_SHOT=" + bmp.string()})
             env.push_back(more);
         const Outcome o = run({"--write-dir", w, "--window", "640x360"}, env);
         EXPECT_EQ(o.code, 0) << o.out << o.err;
@@ -8510,9 +8919,10 @@ TEST_F(Kv3Run, AFoundCopyAnsweringForAnotherGameIsDroppedWithItsSentence) {
     kv3test::write_file(dir / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
     kv3test::write_file(image, "#!/bin/sh\ncat " + shell_quote((dir / "answer.txt").string()) + "\n");
     fs::permissions(image, fs::perms::owner_all);
-    kv3test::write_file(home() / ".local" / "share" / "Vornhold" / "Korvash 1 Vevazur" / "virirod-program.txt",
-                        std::string(tolvek::kProgramLinkComment) + "\ngame=kv1r\nprogram=" + image.string() +
-                            "\nversion=kv1r-v1.0.0\n");
+    kv3test::write_file(
+        home() / ".local" / "share" / "Vornhold" / "Korvash 1 Vevazur" / "virirod-program.txt",
+        std::string(tolvek::kProgramLinkComment) + "\ngame=kv1r\nprogram=" + image.string() +
+            "\nversion=kv1r-v1.0.0\n");
     const std::string w = (dir / "w").string();
     const fs::path bmp = dir / "dropped.bmp";
     std::vector<std::string> env = launcher_offline_env(dir.path());
@@ -8527,10 +8937,11 @@ TEST_F(Kv3Run, AFoundCopyAnsweringForAnotherGameIsDroppedWithItsSentence) {
     const Outcome o = run({"--write-dir", w, "--window", "640x360"}, env);
     EXPECT_EQ(o.code, 0) << o.out << o.err;
     const std::string text = log(w);
-    const std::size_t found = text.find("kv3: launcher: games: kv1r: found " + image.string() + " (its record), linked\n");
+    const std::size_t found =
+        text.find("kv3: launcher: games: kv1r: found " + image.string() + " (its record), linked\n");
     const std::size_t pressed = text.find("kv3: launcher: focus KORVASH 1\n");
-    const std::size_t dropped =
-        text.find("kv3: launcher: games: kv1r: the linked " + image.string() + " is gone or not this game's now\n");
+    const std::size_t dropped = text.find("kv3: launcher: games: kv1r: the linked " + image.string() +
+                                          " is gone or not this game's now\n");
     ASSERT_NE(found, std::string::npos) << text;
     ASSERT_NE(pressed, std::string::npos) << text;
     ASSERT_NE(dropped, std::string::npos) << text;
@@ -8556,9 +8967,10 @@ TEST_F(Kv3Run, OneVarrowsReachPressWithItsDiscInTheDriveStartsItWithTheCopy) {
     kv3test::SyntheticOptions options;
     options.only = kv3test::SyntheticOptions::Part::disc;
     kv3test::write_synthetic_game(dir / "syn", options);
-    const cabtest::Pair disc = korv3test::installer({{"qbd", "reader.qbd", korv3test::reader_bytes(100, 2)},
-                                                     {"qbd\\c1", "readersa1.qbd", korv3test::reader_bytes(120, 2)},
-                                                     {"", "Korv3Msg.dll", "messages"}});
+    const cabtest::Pair disc =
+        korv3test::installer({{"qbd", "reader.qbd", korv3test::reader_bytes(100, 2)},
+                              {"qbd\\c1", "readersa1.qbd", korv3test::reader_bytes(120, 2)},
+                              {"", "Korv3Msg.dll", "messages"}});
     kv3test::write_file(dir / "drives" / "d1" / "DATA1.HDR", std::string(disc.hdr.begin(), disc.hdr.end()));
     kv3test::write_file(dir / "drives" / "d1" / "DATA1.CAB", std::string(disc.cab.begin(), disc.cab.end()));
     tolvek::KitAnswer answer;
@@ -8578,9 +8990,10 @@ TEST_F(Kv3Run, OneVarrowsReachPressWithItsDiscInTheDriveStartsItWithTheCopy) {
     std::vector<std::string> env = launcher_offline_env(dir.path());
     for (const std::string& more :
          {"KV3_LAUNCHER_PICK=" + (dir / "syn" / "disc.iso").string(), std::string("KV3_LAUNCHER_NO_PLAY=1"),
-          std::string("KV3_LAUNCHER_NAV_LATE=1"), std::string("KV3_LAUNCHER_NAV=next,next,next,press,next,press"),
-          std::string("KV3_LAUNCHER_GO=1"), "KV3_DISC_DRIVES=" + (dir / "drives").string(),
-          std::string("KV3_LAUNCHER_FRAMES=60"), std::string("KV3_LAUNCHER_FRAMES_HOLD=checks")})
+          std::string("KV3_LAUNCHER_NAV_LATE=1"),
+          std::string("KV3_LAUNCHER_NAV=next,next,next,press,next,press"), std::string("KV3_LAUNCHER_GO=1"),
+          "KV3_DISC_DRIVES=" + (dir / "drives").string(), std::string("KV3_LAUNCHER_FRAMES=60"),
+          std::string("KV3_LAUNCHER_FRAMES_HOLD=checks")})
         env.push_back(more);
     // The same way twice from no install: the first time the expansion's notes on the new copy come
     // up before its start (shown once), the second time the start goes straight on.
@@ -8591,8 +9004,9 @@ TEST_F(Kv3Run, OneVarrowsReachPressWithItsDiscInTheDriveStartsItWithTheCopy) {
         fs::remove_all(vr_data);
         fs::remove(args);
         fs::create_directories(w);
-        kv3test::write_file(fs::path(w) / "kv3.cfg",
-                            "link_vr=" + image.string() + "\n" + (notes_known ? "vr_notes=" + notes_seen + "\n" : ""));
+        kv3test::write_file(
+            fs::path(w) / "kv3.cfg",
+            "link_vr=" + image.string() + "\n" + (notes_known ? "vr_notes=" + notes_seen + "\n" : ""));
         const Outcome o = run({"--write-dir", w}, env);
         EXPECT_EQ(o.code, 0) << o.out << o.err;
         const std::string text = log(w);
@@ -8649,7 +9063,8 @@ TEST_F(Kv3Run, ASlowLinkedAppImageDoesNotHoldTheFirstFrame) {
     answer.version = "v1.11.0";
     kv3test::write_file(dir / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
     const fs::path image = dir / "apps" / "Varrows-Reach.AppImage";
-    kv3test::write_file(image, "#!/bin/sh\nsleep 2\ncat " + shell_quote((dir / "answer.txt").string()) + "\n");
+    kv3test::write_file(image,
+                        "#!/bin/sh\nsleep 2\ncat " + shell_quote((dir / "answer.txt").string()) + "\n");
     fs::permissions(image, fs::perms::owner_all);
     const std::string w = (dir / "w").string();
     fs::create_directories(w);
@@ -8661,7 +9076,8 @@ TEST_F(Kv3Run, ASlowLinkedAppImageDoesNotHoldTheFirstFrame) {
     EXPECT_EQ(o.code, 0) << o.out << o.err;
     const std::string text = log(w);
     const std::size_t first = text.find("kv3: launcher: first frame shown ");
-    const std::size_t linked = text.find("kv3: launcher: games: vr: linked v1.11.0 at " + image.string() + "\n");
+    const std::size_t linked =
+        text.find("kv3: launcher: games: vr: linked v1.11.0 at " + image.string() + "\n");
     const std::size_t status = text.find("kv3: launcher: games: vr: status ");
     ASSERT_NE(first, std::string::npos) << text;
     ASSERT_NE(linked, std::string::npos) << text;
@@ -8740,8 +9156,7 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
                          "4", "--shot-any", "--shot", p},
                         kSessionEnv);
          },
-         1,
-         [](const std::string& p, const std::string&) { return "kv3: " + p + " not written (frame 4): "; },
+         1, [](const std::string& p, const std::string&) { return "kv3: " + p + " not written (frame 4): "; },
          true},
         {"--dialog --shot",
          [&](const std::string& p, const std::string& w) {
@@ -8749,11 +9164,11 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
                          "--shot-frame", "1", "--shot", p},
                         kSessionEnv);
          },
-         1,
-         [](const std::string& p, const std::string&) { return "kv3: " + p + " not written (frame 1): "; },
+         1, [](const std::string& p, const std::string&) { return "kv3: " + p + " not written (frame 1): "; },
          true},
     };
-    kv3test::write_file(dir / "d.qrd", "TEST ( PRIMITIVES ( TITLE ( TEXT \"Synthetic\" POS ( 100 40 ) ) ) )\n");
+    kv3test::write_file(dir / "d.qrd",
+                        "TEST ( PRIMITIVES ( TITLE ( TEXT \"Synthetic\" POS ( 100 40 ) ) ) )\n");
     int n = 0;
     for (const Writer& writer : writers) {
         if (writer.needs_display && !display_present()) {
@@ -8821,8 +9236,8 @@ TEST_F(Kv3Run, TheLauncherMovesTheDataFolderAndRemovesTheOldCopy) {
     std::string wait;
     for (int i = 0; i < 8; ++i) wait += "move 5,5;";
     const std::string mouse = wait + "click 735,458;" + wait + wait + wait + "click 580,97;" + wait +
-                              "click 716,94;" + wait + "click 560,244;" + wait + "click 128,143;" + wait + wait +
-                              "click 540,458;" + wait;
+                              "click 716,94;" + wait + "click 560,244;" + wait + "click 128,143;" + wait +
+                              wait + "click 540,458;" + wait;
     std::vector<std::string> env = launcher_offline_env(dir.path());
     env.insert(env.end(), {"KV3_USUAL_FOLDER=" + usual.string(), "XDG_DATA_HOME=" + (dir / "xdg").string(),
                            "SDL_AUDIO_DRIVER=dummy", "KV3_VULKAN_CHECK=nodriver", "KV3_LAUNCHER_FRAMES=700",
@@ -8861,8 +9276,8 @@ TEST_F(Kv3Run, CheckNowOnUpdatesChecksTheTestWorld) {
     // Down to UPDATES, right into the page (the check-at-start switch), down to CHECK NOW, Return.
     env.insert(env.end(), {"KV3_MENU_AT=20:drdx", "KV3_UPDATE_WORLD=" + world.root().string(),
                            "KV3_UPDATE_KEY=" + world.key().public_hex(), "KV3_COUNTS_TO="});
-    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "600"},
-                          env);
+    const Outcome o = run(
+        {"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "600"}, env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
     const std::size_t checked = text.find("menu: checked: Version 9.0.0 is available (this copy is ");
@@ -8886,34 +9301,66 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
         std::vector<std::string> lines;
         int code;
     };
-    const std::vector<std::string> hidden = {"--hidden", "--nosound", "--frame-ms", "33", "--window", kSmallWindow};
+    const std::vector<std::string> hidden = {"--hidden", "--nosound", "--frame-ms",
+                                             "33",       "--window",  kSmallWindow};
     const Case cases[] = {
-        {"script fan-out", "", true, {"--mission", "c1m1", "--frames", "3"},
+        {"script fan-out",
+         "",
+         true,
+         {"--mission", "c1m1", "--frames", "3"},
          {"kv3: interp: c1.gs stopped: more than 250000 lines run for one script (at x.gs)",
-          "kv3: interp: source x.gs refused: scripts are nested 32 deep already", "kv3: the mission load failed",
-          "kv3: the unattended run ends at the message box [Mission files missing]: nobody is there to answer it"},
+          "kv3: interp: source x.gs refused: scripts are nested 32 deep already",
+          "kv3: the mission load failed",
+          "kv3: the unattended run ends at the message box [Mission files missing]: nobody is there to "
+          "answer it"},
          1},
-        {"a box nobody answers", "vexa", false, {"--mission", "c1m1", "--frames", "3"},
+        {"a box nobody answers",
+         "vexa",
+         false,
+         {"--mission", "c1m1", "--frames", "3"},
          {"kv3: message box: [Mech missing] The model of the mech vexa is missing.",
           "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
          1},
-        {"a launch that made no mech", "", false, {"--mission", "ia99999999999w99999999999", "--frames", "30"},
+        {"a launch that made no mech",
+         "",
+         false,
+         {"--mission", "ia99999999999w99999999999", "--frames", "30"},
          {"kv3: the mission's launch made no mech for the player: counted as a failed load",
           "kv3: the run ends as failed: its mission did not load"},
          1},
-        {"--shot-frame-ingame", "", false, {"--frames", "60", "--shot-frame-ingame", "50", "--shot", "s.bmp"},
-         {"kv3: --shot-frame-ingame 50 not reached: no multiplayer mission was entered through the menus in 60 "
+        {"--shot-frame-ingame",
+         "",
+         false,
+         {"--frames", "60", "--shot-frame-ingame", "50", "--shot", "s.bmp"},
+         {"kv3: --shot-frame-ingame 50 not reached: no multiplayer mission was entered through the menus in "
+          "60 "
           "frames"},
          1},
-        {"--frames-ingame", "", false, {"--frames", "60", "--frames-ingame", "100"},
-         {"kv3: --frames-ingame 100 not reached: no multiplayer mission was entered through the menus in 60 frames"},
+        {"--frames-ingame",
+         "",
+         false,
+         {"--frames", "60", "--frames-ingame", "100"},
+         {"kv3: --frames-ingame 100 not reached: no multiplayer mission was entered through the menus in 60 "
+          "frames"},
          1},
-        {"--fight-report", "", false, {"--frames", "60", "--fight-report", "2"},
-         {"kv3: fight report after 2 s not reached: no mission ran a step"}, 1},
-        {"--step-state", "", false, {"--frames", "60", "--step-state", "50"},
-         {"kv3: state after 50 steps not reached: the run ended at step 0"}, 1},
-        {"--click-players", "", false, {"--frames", "60", "--click-players", "10,10@5/2"},
-         {"kv3: --click-players 10,10@5/2 not reached: 2 players were never in, in 60 frames"}, 1},
+        {"--fight-report",
+         "",
+         false,
+         {"--frames", "60", "--fight-report", "2"},
+         {"kv3: fight report after 2 s not reached: no mission ran a step"},
+         1},
+        {"--step-state",
+         "",
+         false,
+         {"--frames", "60", "--step-state", "50"},
+         {"kv3: state after 50 steps not reached: the run ended at step 0"},
+         1},
+        {"--click-players",
+         "",
+         false,
+         {"--frames", "60", "--click-players", "10,10@5/2"},
+         {"kv3: --click-players 10,10@5/2 not reached: 2 players were never in, in 60 frames"},
+         1},
     };
     time_limit = "60";
     int n = 0;
@@ -8935,7 +9382,8 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
         for (const std::string& a : c.args) args.push_back(a == "s.bmp" ? (dir / "s.bmp").string() : a);
         const auto began = std::chrono::steady_clock::now();
         const Outcome o = run(args, kSessionEnv, std::to_string(n));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         const std::string text = log(w);
         EXPECT_EQ(o.code, c.code) << text;
         for (const std::string& line : c.lines) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
@@ -8959,8 +9407,18 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
 // 0, one that could not 1), no sanitizer report, the game folder untouched.
 TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
     KV3_NEED_DISPLAY();
-    enum class Damage { cut_third, cut_in_index, cut_in_footer, flip_data, flip_index, count_max, count_min,
-                        footer_version, record_size_max, record_offset_min };
+    enum class Damage {
+        cut_third,
+        cut_in_index,
+        cut_in_footer,
+        flip_data,
+        flip_index,
+        count_max,
+        count_min,
+        footer_version,
+        record_size_max,
+        record_offset_min
+    };
     struct Case {
         const char* file;
         Damage damage;
@@ -8969,10 +9427,12 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
     };
     // What each damage of a footer says after the archive's name.
     const std::string no_footer = "is damaged or no archive (it does not end in an archive's footer)";
-    const std::string counts = "is damaged (its footer counts more index records than the file holds; cut short?)";
+    const std::string counts =
+        "is damaged (its footer counts more index records than the file holds; cut short?)";
     const std::string mechlib = "kv3: qbd\\mechlib.qbd ";
     const std::string no_models = ": the mechs have no models";
-    const std::string no_library = "kv3: qbd\\mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
+    const std::string no_library =
+        "kv3: qbd\\mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
     const std::string motion = "kv3: qbd/motion.qbd ";
     const std::string no_motions = ": its motions are not read";
     const std::string reader = "kv3: GAME/qbd/reader.qbd ";
@@ -9023,7 +9483,8 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
     };
     // How a run that could not play its mission ends, by the archive.
     const std::map<std::string, std::string> failed_end = {
-        {"qbd/mechlib.qbd", "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
+        {"qbd/mechlib.qbd",
+         "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
         {"qbd/reader.qbd", "kv3: [Korvash Test] The detail settings are missing."},
         {"qbd/c1/readerm1.qbd", "kv3: the run ends as failed: its mission did not load"},
     };
@@ -9040,23 +9501,38 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
             for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
         };
         std::uint32_t count = 0;
-        for (int i = 0; i < 4; ++i) count |= std::uint32_t{static_cast<unsigned char>(b[b.size() - 4 + i])} << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            count |= std::uint32_t{static_cast<unsigned char>(b[b.size() - 4 + i])} << (8 * i);
         const std::size_t index = b.size() - 8 - 148 * std::size_t{count};
         switch (damage) {
-            case Damage::cut_third: return b.substr(0, b.size() / 3);
-            case Damage::cut_in_index: return b.substr(0, index + 74);
-            case Damage::cut_in_footer: return b.substr(0, b.size() - 4);
+            case Damage::cut_third:
+                return b.substr(0, b.size() / 3);
+            case Damage::cut_in_index:
+                return b.substr(0, index + 74);
+            case Damage::cut_in_footer:
+                return b.substr(0, b.size() - 4);
             case Damage::flip_data:
             case Damage::flip_index: {
                 const std::size_t from = damage == Damage::flip_data ? index / 2 : index;
-                for (std::size_t i = from; i < from + 148 && i < b.size(); ++i) b[i] = static_cast<char>(~b[i]);
+                for (std::size_t i = from; i < from + 148 && i < b.size(); ++i)
+                    b[i] = static_cast<char>(~b[i]);
                 return b;
             }
-            case Damage::count_max: put(b.size() - 4, 0x7fffffffu); return b;
-            case Damage::count_min: put(b.size() - 4, 0x80000000u); return b;
-            case Damage::footer_version: put(b.size() - 8, 0x7fffffffu); return b;
-            case Damage::record_size_max: put(index + 4, 0x7fffffffu); return b;
-            case Damage::record_offset_min: put(index, 0x80000000u); return b;
+            case Damage::count_max:
+                put(b.size() - 4, 0x7fffffffu);
+                return b;
+            case Damage::count_min:
+                put(b.size() - 4, 0x80000000u);
+                return b;
+            case Damage::footer_version:
+                put(b.size() - 8, 0x7fffffffu);
+                return b;
+            case Damage::record_size_max:
+                put(index + 4, 0x7fffffffu);
+                return b;
+            case Damage::record_offset_min:
+                put(index, 0x80000000u);
+                return b;
         }
         return b;
     };
@@ -9070,15 +9546,18 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
         kv3test::write_file(game / c.file, damaged(whole, c.damage));
         const std::string w = (dir / ("w" + std::to_string(n))).string();
         const auto began = std::chrono::steady_clock::now();
-        const Outcome o = run({"--write-dir", w, "--install", game.string(), "--hidden", "--nosound", "--frame-ms", "33",
-                               "--window", kSmallWindow, "--mission", "c1m1", "--frames", "3"},
-                              kSessionEnv, std::to_string(n));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const Outcome o =
+            run({"--write-dir", w, "--install", game.string(), "--hidden", "--nosound", "--frame-ms", "33",
+                 "--window", kSmallWindow, "--mission", "c1m1", "--frames", "3"},
+                kSessionEnv, std::to_string(n));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         kv3test::write_file(game / c.file, whole);
         const std::string text = log(w);
         EXPECT_EQ(o.code, c.code) << text;
         std::string line = c.line;
-        if (const std::size_t at = line.find("GAME/"); at != std::string::npos) line.replace(at, 5, game.string() + "/");
+        if (const std::size_t at = line.find("GAME/"); at != std::string::npos)
+            line.replace(at, 5, game.string() + "/");
         if (line == played) {
             EXPECT_NE(text.find("\n" + line), std::string::npos) << text;
         } else {
@@ -9102,7 +9581,8 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
             if (e.is_regular_file()) bytes += e.file_size();
         EXPECT_LT(bytes, std::uintmax_t{1} << 20);
         EXPECT_LT(seconds, 60.0);
-        std::printf("[ case ] %s: %.1f s, write folder %ju bytes, code %d\n", name.c_str(), seconds, bytes, o.code);
+        std::printf("[ case ] %s: %.1f s, write folder %ju bytes, code %d\n", name.c_str(), seconds, bytes,
+                    o.code);
         ++n;
     }
     EXPECT_EQ(listing(), before);
@@ -9142,12 +9622,14 @@ TEST_F(Kv3Run, PicturesThatCannotBeWrittenAreToldAndAPlayersRunKeepsItsBoxes) {
     };
     const Case cases[] = {
         {"a shot given as a device",
-         {"--mission", "c1m1", "--frames", "40", "--shot", "/dev/full", "--shot-series", "3", "--shot-frame", "30"},
+         {"--mission", "c1m1", "--frames", "40", "--shot", "/dev/full", "--shot-series", "3", "--shot-frame",
+          "30"},
          {"kv3: /dev/full not written (frame 30): something that is no regular file is there"}},
         {"a series picture whose place is a folder",
          {"--mission", "c1m1", "--frames", "40", "--shot", a_bmp, "--shot-series", "3", "--shot-frame", "30"},
          {"kv3: wrote " + a_bmp + " (frame 30)"}},
-        {"the launcher's shot to a device", {"--launcher-shot", "/dev/full"},
+        {"the launcher's shot to a device",
+         {"--launcher-shot", "/dev/full"},
          {"kv3: launcher: shot /dev/full: something that is no regular file is there"}},
     };
     time_limit = "60";
@@ -9155,8 +9637,9 @@ TEST_F(Kv3Run, PicturesThatCannotBeWrittenAreToldAndAPlayersRunKeepsItsBoxes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string w = (dir / ("w" + std::to_string(n))).string();
-        std::vector<std::string> args = {"--write-dir", w, "--install", install, "--hidden", "--nosound",
-                                         "--frame-ms", "33", "--window", kSmallWindow};
+        std::vector<std::string> args = {"--write-dir", w,           "--install",  install,
+                                         "--hidden",    "--nosound", "--frame-ms", "33",
+                                         "--window",    kSmallWindow};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Outcome o = run(args, kSessionEnv, std::to_string(n++));
         const std::string text = log(w) + o.err;
@@ -9174,11 +9657,12 @@ TEST_F(Kv3Run, PicturesThatCannotBeWrittenAreToldAndAPlayersRunKeepsItsBoxes) {
     kv3test::write_game_folder(dir / "missing", options);
     const std::string w = (dir / "wp").string();
     time_limit = "12";
-    (void)run({"--write-dir", w, "--install", (dir / "missing").string(), "--nosound", "--windowed", "--window",
-               kSmallWindow, "--frame-ms", "33", "--mission", "c1m1", "--frames", "3"},
+    (void)run({"--write-dir", w, "--install", (dir / "missing").string(), "--nosound", "--windowed",
+               "--window", kSmallWindow, "--frame-ms", "33", "--mission", "c1m1", "--frames", "3"},
               kSessionEnv, "player");
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: message box: [Mech missing] The model of the mech vexa is missing.")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: message box: [Mech missing] The model of the mech vexa is missing."))
+        << text;
     EXPECT_EQ(text.find("the unattended run ends at the message box"), std::string::npos) << text;
 }
 
@@ -9193,9 +9677,9 @@ TEST_F(Kv3Run, ACutPilotFileIsToldOnce) {
     kv3test::write_file(pilot, bytes.substr(0, bytes.size() / 2));
     const std::string w = (dir / "w").string();
     time_limit = "60";
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
-                           "--frames", "5"},
-                          kSessionEnv);
+    const Outcome o = run(
+        {"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound", "--frames", "5"},
+        kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     const std::string line = "kv3: pilot file pilots\\Ranna.kv3 ends early; it is not loaded\n";

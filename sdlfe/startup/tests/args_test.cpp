@@ -243,7 +243,6 @@ const std::vector<Case>& field_cases() {
         {{"--net-ahead", "2.5"}, [](Args& a) { a.net_ahead = 2.5f; }},
         {{"--net-discovery", "4000"}, [](Args& a) { a.net_discovery = 4000; }},
         {{"--net-lan", "on"}, [](Args& a) { a.net_lan = "on"; }},
-        {{"--lobby-rounds", "20"}, [](Args& a) { a.lobby_rounds = 20; }},
         {{"--net-upnp", "off"}, [](Args& a) { a.net_upnp = "off"; }},
         {{"--net-say", "hi there@12"},
          [](Args& a) {
