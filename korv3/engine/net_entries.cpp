@@ -197,7 +197,11 @@ void delete_mech(void* vehicle) {
     const std::uint32_t handle = game_link_handle(vehicle);
     unregister_entity(record, handle);
     if (g_delete_steps.destroy != nullptr) g_delete_steps.destroy(vehicle);
-    mech_set_remove(record);
+    // Differs from the old game: the sensed entities' list loses the mech's
+    // handles too, while they still resolve. Left there, a player who left the
+    // network game kept a handle that the sensors and the entity update asked
+    // about every frame after the handle was dropped.
+    forget_listed_mech(record);
     const EngineLink& link = game_link();
     if (link.drop_handle != nullptr) link.drop_handle(link.engine, vehicle);
     if (g_delete_steps.free_record != nullptr) g_delete_steps.free_record(vehicle);

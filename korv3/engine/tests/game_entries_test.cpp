@@ -871,6 +871,15 @@ TEST(DeleteMech, SixStepsInOrderAndTheRecordLeavesRegistryAndMechSet) {
     korv3::EngineLink& link = korv3::game_link();
     link.handle_for = [](qgame::Unported*, void*) { return std::uint32_t{0x100005}; };
     link.drop_handle = [](qgame::Unported*, void*) { g_delete_order.push_back("drop"); };
+    // The sensed entities' list holds the mech's handle twice among others';
+    // the handle resolves only until it is dropped.
+    link.object_for_handle = [](qgame::Unported*, std::uint32_t h) -> void* {
+        const bool dropped = !g_delete_order.empty() && g_delete_order.back() == "drop";
+        return h == 0x100005 && !dropped ? reinterpret_cast<void*>(std::uintptr_t{0x4000}) : nullptr;
+    };
+    std::vector<std::uint32_t> sensors = {0x100001, 0x100005, 0x100009, 0x100005};
+    std::vector<std::uint32_t>* const saved_sensors = korv3::command_target_env().sensor_entities;
+    korv3::command_target_env().sensor_entities = &sensors;
 
     korv3::delete_mech(mech);
     EXPECT_EQ(g_delete_order,
@@ -879,6 +888,8 @@ TEST(DeleteMech, SixStepsInOrderAndTheRecordLeavesRegistryAndMechSet) {
     korv3::named_entities(&count);
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(korv3::is_mech(mech));
+    EXPECT_EQ(sensors, (std::vector<std::uint32_t>{0x100001, 0x100009}));
+    korv3::command_target_env().sensor_entities = saved_sensors;
     g_delete_order.clear();
     korv3::delete_mech(nullptr);
     EXPECT_TRUE(g_delete_order.empty());

@@ -2220,6 +2220,81 @@ std::size_t hostile_blip_pixels(const kv3test::Picture& shot, const kv3test::Are
     return red;
 }
 
+// Three games on loopback start the synthetic network mission (no lobby) and
+// one of them, Kell's, ends early: the two that stay see the player leave
+// and drop its mech, and from then on nothing of theirs asks about the mech's
+// handle. The verbose summary of old routines reached lists none of the
+// sensors' or the entity update's questions about a vehicle (they stayed on
+// the handle of the mech that went, every frame), nor the report that stood
+// in for the game session's after_player_left.
+TEST_F(Kv3Run, ThreeGamesOnTheNetworkMissionForgetAPlayerWhoLeaves) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::vector<std::string> paced = {"--mission", "c1mp1",      "--hidden", "--nosound", "--fixed-clock",
+                                            "--frame-ms", "20",        "--net-bind", "127.0.0.1", "--verbose"};
+    const std::string host_dir = (dir / "host").string();
+    std::vector<std::string> host_args = {"--write-dir", host_dir, "--install", install,  "--host", "--net-port",
+                                          "0",           "--net-wait", "3",     "--net-name", "Hosta", "--frames",
+                                          "1400"};
+    host_args.insert(host_args.end(), paced.begin(), paced.end());
+    Outcome outcomes[3];
+    struct Joiner {
+        std::vector<std::thread> threads;
+        ~Joiner() {
+            for (std::thread& th : threads)
+                if (th.joinable()) th.join();
+        }
+    } joiners;
+    joiners.threads.emplace_back([&] { outcomes[0] = run(host_args, kSessionEnv, "-host"); });
+    const std::string hosting = "kv3: network: hosting on port ";
+    std::string port;
+    kv3test::wait_until([&] {
+        const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+        const std::size_t at = text.find(hosting);
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+        std::size_t end = at + hosting.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        port = text.substr(at + hosting.size(), end - at - hosting.size());
+        return true;
+    });
+    ASSERT_FALSE(port.empty());
+    // Kell plays a third as long as the others.
+    const std::string names[2] = {"Jory", "Kell"};
+    const std::string frames[2] = {"1400", "500"};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::string> args = {"--write-dir", (dir / names[i]).string(), "--install", install,
+                                         "--join",      "127.0.0.1:" + port,       "--net-name", names[i],
+                                         "--frames",    frames[i]};
+        args.insert(args.end(), paced.begin(), paced.end());
+        joiners.threads.emplace_back([&, i, args] { outcomes[i + 1] = run(args, kSessionEnv, "-" + names[i]); });
+    }
+    for (std::thread& th : joiners.threads) th.join();
+    const std::string logs[2] = {log(host_dir), log((dir / "Jory").string())};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = logs[i];
+        // Kell is the first to leave, and its mech was made here before.
+        const std::size_t first_left = text.find(") left\n");
+        const std::size_t left = text.find(" (Kell) left\n");
+        ASSERT_NE(left, std::string::npos) << text;
+        const std::size_t kell = text.rfind("\nkv3: network: player ", left);
+        ASSERT_NE(kell, std::string::npos) << text;
+        const std::string id = text.substr(kell + 22, left - kell - 22);
+        const std::size_t kells_mech = text.find("\nkv3: network: player " + id + "'s mech made (chassis 3)\n");
+        ASSERT_NE(kells_mech, std::string::npos) << text;
+        EXPECT_LT(kells_mech, left) << text;
+        EXPECT_EQ(first_left, left + std::string(" (Kell").size()) << text;
+        const std::size_t summary = text.find(" original functions reached that are not ported:\n");
+        ASSERT_NE(summary, std::string::npos) << text;
+        for (const char* label : {"veh.vt+0x2c", "entity vt+0x34", "0x004237c0", "0x00495b10"})
+            EXPECT_EQ(text.find(label), std::string::npos) << label << "\n" << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        EXPECT_EQ(outcomes[i].code, 0) << text;
+    }
+    EXPECT_EQ(outcomes[2].code, 0);
+}
+
 // Two games started by the program (--host, --join) into the network
 // mission: the host is player 1 and the joiner player 2, each placed at its
 // own spawn, and from there each cockpit shows the other's brul straight
