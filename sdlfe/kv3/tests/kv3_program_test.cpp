@@ -6590,6 +6590,42 @@ TEST_F(Kv3Run, TheSetupMenusPagesArePicturedOneByOne) {
 }
 #endif
 
+// A mission started to be edited from MODS looks through the stealth
+// vehicle, which takes the mouse: its reticle (the game's "ret_off", a bright
+// green cross) stands where the pointer was moved, away from the screen's
+// middle where it starts.
+TEST_F(Kv3Run, TheEditorsStealthVehicleShowsItsReticleWhereTheMouseIs) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "edit.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    // The scripted move warps the display's pointer (see the editor's rows below).
+    if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
+        env.push_back(std::string("DISPLAY=") + pointer);
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
+                           "--entry-edit", "c1", "1", "--nosound", "--fixed-clock", "--frame-ms", "33",
+                           "--window", "1280x960", "--shot-any", "--mouse-at", "900,300@150", "--shot", shot,
+                           "--shot-frame", "160"},
+                          env);
+    const std::string text = log(w);
+    ASSERT_EQ(o.code, 0) << text << o.err;
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+    const auto green = [&](std::int32_t cx, std::int32_t cy) {
+        std::size_t n = 0;
+        for (std::int32_t y = cy - 30; y < cy + 30; ++y)
+            for (std::int32_t x = cx - 30; x < cx + 30; ++x) {
+                const kv3test::Rgb c = picture.at(x, y);
+                if (c.g > 200 && c.r < 120 && c.b < 120) ++n;
+            }
+        return n;
+    };
+    // The 25-pixel cross drawn at twice the game's scale.
+    EXPECT_GE(green(900, 300), 60U) << "no reticle at the pointer in " << shot;
+    EXPECT_EQ(green(640, 480), 0U) << "the reticle stayed in the middle in " << shot;
+}
+
 #ifdef KV3_TEST_DOORS
 // A mission started to be edited from MODS: the editor opens with the mission,
 // and the edit step's test door saves net_01 into the campaign's copy, whose
