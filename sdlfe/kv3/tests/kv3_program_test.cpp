@@ -8317,9 +8317,9 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
     // What each damage of a footer says after the archive's name.
     const std::string no_footer = "is damaged or no archive (it does not end in an archive's footer)";
     const std::string counts = "is damaged (its footer counts more index records than the file holds; cut short?)";
-    const std::string mechlib = "kv3: qbd\\mechlib.qbd ";
+    const std::string mechlib = "kv3: qbd/mechlib.qbd ";
     const std::string no_models = ": the mechs have no models";
-    const std::string no_library = "kv3: qbd\\mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
+    const std::string no_library = "kv3: qbd/mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
     const std::string motion = "kv3: qbd/motion.qbd ";
     const std::string no_motions = ": its motions are not read";
     const std::string reader = "kv3: GAME/qbd/reader.qbd ";
