@@ -6600,7 +6600,8 @@ TEST_F(Kv3Run, TheEditorsStealthVehicleShowsItsReticleWhereTheMouseIs) {
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "edit.bmp").string();
     std::vector<std::string> env = kSessionEnv;
-    // The scripted move warps the display's pointer (see the editor's rows below).
+    // The reticle follows the pointer: the run takes the display of its own
+    // that the test run gives the tests that move the pointer.
     if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
         env.push_back(std::string("DISPLAY=") + pointer);
     const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
