@@ -2299,71 +2299,82 @@ TEST_F(Kv3Run, ThreeGamesOnTheNetworkMissionForgetAPlayerWhoLeaves) {
 // mission: the host is player 1 and the joiner player 2, each placed at its
 // own spawn, and from there each cockpit shows the other's brul straight
 // away, some 10 degrees aside (before, every player of such a game was
-// number 0 and stood on the first spawn, inside the other's mech). The
-// joiner's shot comes later than the host's, so each shot falls while the
-// other game still plays.
+// number 0 and stood on the first spawn, inside the other's mech).
 TEST_F(Kv3Run, TwoGamesSeeEachOthersMechFromTheirSpawns) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
     const std::vector<std::string> paced = {"--mission",  "c1mp1", "--windowed", "--nosound", "--fixed-clock",
                                             "--frame-ms", "33",    "--net-bind", "127.0.0.1", "--shot-any"};
-    const std::string host_dir = (dir / "host").string();
-    const std::string join_dir = (dir / "join").string();
-    const std::string shots[2] = {(dir / "host.bmp").string(), (dir / "join.bmp").string()};
-    std::vector<std::string> host_args = {
-        "--write-dir", host_dir,     "--install", install,  "--host", "--net-port",   "0",  "--net-wait",
-        "2",           "--net-name", "Hosta",     "--shot", shots[0], "--shot-frame", "300"};
-    host_args.insert(host_args.end(), paced.begin(), paced.end());
-    Outcome host_outcome;
-    std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
-    struct Joiner {
-        std::thread& t;
-        ~Joiner() {
-            if (t.joinable()) t.join();
+    // A shot ends its game, and a player who leaves takes its mech out of the
+    // other's world: each round one side takes the picture while the other
+    // plays on past it.
+    for (int shooter = 0; shooter < 2; ++shooter) {
+        SCOPED_TRACE(shooter);
+        const std::string round = std::to_string(shooter);
+        const std::string host_dir = (dir / ("host" + round)).string();
+        const std::string join_dir = (dir / ("join" + round)).string();
+        const std::string shot = (dir / ((shooter == 0 ? "host" : "join") + round + ".bmp")).string();
+        const std::vector<std::string> shooting = {"--shot", shot, "--shot-frame", shooter == 0 ? "300" : "450"};
+        const std::vector<std::string> playing_on = {"--frames", "700"};
+        std::vector<std::string> host_args = {"--write-dir", host_dir,     "--install", install, "--host",
+                                              "--net-port",  "0",          "--net-wait", "2",    "--net-name",
+                                              "Hosta"};
+        host_args.insert(host_args.end(), paced.begin(), paced.end());
+        const auto& host_end = shooter == 0 ? shooting : playing_on;
+        host_args.insert(host_args.end(), host_end.begin(), host_end.end());
+        Outcome host_outcome;
+        std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+        struct Joiner {
+            std::thread& t;
+            ~Joiner() {
+                if (t.joinable()) t.join();
+            }
+        } joiner{host};
+        const std::string hosting = "kv3: network: hosting on port ";
+        std::string port;
+        kv3test::wait_until([&] {
+            const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+            const std::size_t at = text.find(hosting);
+            if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+            std::size_t end = at + hosting.size();
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            port = text.substr(at + hosting.size(), end - at - hosting.size());
+            return true;
+        });
+        ASSERT_FALSE(port.empty());
+        std::vector<std::string> join_args = {"--write-dir", join_dir,   "--install", install, "--join",
+                                              "127.0.0.1:" + port, "--net-name", "Joiner"};
+        join_args.insert(join_args.end(), paced.begin(), paced.end());
+        const auto& join_end = shooter == 1 ? shooting : playing_on;
+        join_args.insert(join_args.end(), join_end.begin(), join_end.end());
+        const Outcome joined = run(join_args, kSessionEnv, "-join");
+        host.join();
+        const std::string logs[2] = {log(host_dir), log(join_dir)};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(has_line(logs[i], "kv3: network: local mech published as player " + std::to_string(i + 1) +
+                                              ", placed at its spawn"))
+                << logs[i];
         }
-    } joiner{host};
-    const std::string hosting = "kv3: network: hosting on port ";
-    std::string port;
-    kv3test::wait_until([&] {
-        const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
-        const std::size_t at = text.find(hosting);
-        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
-        std::size_t end = at + hosting.size();
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        port = text.substr(at + hosting.size(), end - at - hosting.size());
-        return true;
-    });
-    ASSERT_FALSE(port.empty());
-    std::vector<std::string> join_args = {"--write-dir",       join_dir,     "--install", install,  "--join",
-                                          "127.0.0.1:" + port, "--net-name", "Joiner",    "--shot", shots[1],
-                                          "--shot-frame",      "450"};
-    join_args.insert(join_args.end(), paced.begin(), paced.end());
-    const Outcome joined = run(join_args, kSessionEnv, "-join");
-    host.join();
-    const std::string logs[2] = {log(host_dir), log(join_dir)};
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const std::string& text = logs[i];
-        EXPECT_TRUE(has_line(text, "kv3: network: local mech published as player " + std::to_string(i + 1) +
-                                       ", placed at its spawn"))
-            << text;
-        const std::size_t made = text.find("kv3: network: player " + std::to_string(2 - i) + "'s mech made");
-        const std::size_t wrote = text.find("kv3: wrote " + shots[i]);
+        const std::string& text = logs[shooter];
+        const std::size_t made = text.find("kv3: network: player " + std::to_string(2 - shooter) + "'s mech made");
+        const std::size_t wrote = text.find("kv3: wrote " + shot);
         ASSERT_NE(made, std::string::npos) << text;
         ASSERT_NE(wrote, std::string::npos) << text;
         EXPECT_LT(made, wrote) << text;
-        kv3test::Picture shot;
-        ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
+        // The other played on past the shot: it had not left when it was taken.
+        EXPECT_EQ(text.find(") left\n"), std::string::npos) << text;
+        kv3test::Picture picture;
+        ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
         // The view left of the HUD's right-hand gauges and above the MFD,
         // whose picture of the player's own brul is in the same colours (in
         // the 640 x 480 units of the areas).
-        const std::vector<bool> mech = brul_pixels(shot, {0, 50, 520, 310});
+        const std::vector<bool> mech = brul_pixels(picture, {0, 50, 520, 310});
         // A brul 60 m off is some 10000 pixels of 1280 x 960.
-        EXPECT_GE(std::count(mech.begin(), mech.end(), true), 4000) << "no mech in view in " << shots[i];
+        EXPECT_GE(std::count(mech.begin(), mech.end(), true), 4000) << "no mech in view in " << shot;
+        EXPECT_EQ(host_outcome.code, 0);
+        EXPECT_EQ(joined.code, 0);
     }
-    EXPECT_EQ(host_outcome.code, 0);
-    EXPECT_EQ(joined.code, 0);
 }
 
 // Each side sees the mechs its spawn faces, moving: in the cockpit, player 1
