@@ -954,7 +954,8 @@ bool put_player_in_region(const char* name) {
     float centre[3];
     if (region == nullptr || player == nullptr || !region->centre(centre)) return false;
     // The ground there at any height: a region's points may lie well below a roof over it.
-    const float at[3] = {centre[0], ground_height(centre[0], centre[2], centre[1], std::numeric_limits<float>::max()),
+    const float at[3] = {centre[0],
+                         ground_height(centre[0], centre[2], centre[1], std::numeric_limits<float>::max()),
                          centre[2]};
     player->place(at, 0.0f);
     return true;
@@ -1086,12 +1087,14 @@ std::vector<EntityRecord*> other_live_vehicles(const EntityRecord* vehicle) {
     std::vector<EntityRecord*> out;
     for (const std::uint32_t handle : ai::sensor_entities()) {
         EntityRecord* r = entity_record(handle);
-        if (r == nullptr || r == vehicle || (!is(r, EntityType::mech) && !is(r, EntityType::vehicle))) continue;
+        if (r == nullptr || r == vehicle || (!is(r, EntityType::mech) && !is(r, EntityType::vehicle)))
+            continue;
         if (!entity_alive(handle)) continue;
         // What the vehicle already has a contact for is not another to look at.
-        const bool sensed = vehicle != nullptr &&
-                            std::any_of(vehicle->block.contacts.begin(), vehicle->block.contacts.end(),
-                                        [&](const ai::Contact* c) { return c != nullptr && entity_record(c->key) == r; });
+        const bool sensed =
+            vehicle != nullptr &&
+            std::any_of(vehicle->block.contacts.begin(), vehicle->block.contacts.end(),
+                        [&](const ai::Contact* c) { return c != nullptr && entity_record(c->key) == r; });
         if (!sensed) out.push_back(r);
     }
     return out;

@@ -160,8 +160,8 @@ std::vector<std::int32_t> entity_weapon_list(std::uint32_t handle);
 std::vector<EntityRecord*> other_live_vehicles(const EntityRecord* vehicle);
 // One hit of the weapon on the first node of the node's subtree (at most 16
 // levels deep) that takes hits, from 30 units toward the player at that
-// node's height (along +x when the player stands on it); true when it was applied (node, struck node, player and
-// weapon all there).
+// node's height (along +x when the player stands on it); true when it was
+// applied (node, struck node, player and weapon all there).
 bool test_shot_at(qcls::Node* node, WeaponDefinition* weapon);
 // test_shot_at on the entity's damage node (its main scene node when it has
 // none); true when the hit was applied and the entity is no longer alive after it.

@@ -966,13 +966,15 @@ TEST_F(EntityModule, OtherLiveVehiclesLeaveOutTheDeadTheSelfAndTheSensed) {
     Record& turret = make(EntityType::turret, 50.0f);
     Record& target = make(EntityType::target, 60.0f);
     Record& sensed = make(EntityType::vehicle, 70.0f);
-    for (Record* r : {&self, &mech, &vehicle, &dead_mech, &destroyed, &dead_vehicle, &turret, &target, &sensed})
+    for (Record* r :
+         {&self, &mech, &vehicle, &dead_mech, &destroyed, &dead_vehicle, &turret, &target, &sensed})
         r->alive = 1;
     dead_mech.alive = 0;
     destroyed.state = 10;
     dead_vehicle.alive = 0;
-    sensor_entities() = {handle(self),         handle(mech),   handle(vehicle), handle(dead_mech), handle(destroyed),
-                         handle(dead_vehicle), handle(turret), handle(target),  handle(sensed),    0x7777};
+    sensor_entities() = {
+        handle(self),         handle(mech),   handle(vehicle), handle(dead_mech), handle(destroyed),
+        handle(dead_vehicle), handle(turret), handle(target),  handle(sensed),    0x7777};
     Contact contact;
     contact.key = handle(sensed);
     self.block.contacts.push_back(&contact);

@@ -335,12 +335,14 @@ TEST_F(LabListTest, TheLayoutsArrowsStandFromTheListAndBelongToIt) {
 // kind of none of the three changes nothing.
 TEST_F(LabListTest, EquipmentTakesTheShortSizeAndTheDownArrowFollowsTheEdge) {
     using namespace kv3test::qrd;
-    const std::vector<Item> entry{text("POSITION"),   list({whole(100), whole(50)}),
-                                  text("SIZE"),       list({whole(180), whole(100)}),
-                                  text("SHORT_SIZE"), list({whole(170), whole(60)}),
-                                  text("HEIGHT"),     whole(12),
-                                  text("DOWN"),       list({text("POSITION"), list({whole(200), whole(90)})})};
-    entries.put("lab.qrd", encode(list({text("LAB"), list({text("BUTTONS"), list({text("ITEMS"), list(entry)})})})));
+    const std::vector<Item> entry{
+        text("POSITION"),   list({whole(100), whole(50)}),
+        text("SIZE"),       list({whole(180), whole(100)}),
+        text("SHORT_SIZE"), list({whole(170), whole(60)}),
+        text("HEIGHT"),     whole(12),
+        text("DOWN"),       list({text("POSITION"), list({whole(200), whole(90)})})};
+    entries.put("lab.qrd",
+                encode(list({text("LAB"), list({text("BUTTONS"), list({text("ITEMS"), list(entry)})})})));
     ASSERT_TRUE(screen.load("lab.qrd", "LAB", false));
     korv3::LabPlacingList list(&engine, nullptr, false);
     ASSERT_TRUE(screen.BindButton(&list, "ITEMS"));
@@ -352,8 +354,11 @@ TEST_F(LabListTest, EquipmentTakesTheShortSizeAndTheDownArrowFollowsTheEdge) {
         bool armour;
         std::int32_t width, height, arrow_y;
     };
-    const Case cases[] = {{3, false, 170, 60, 100}, {1, false, 180, 100, 140}, {3, true, 170, 60, 100},
-                          {7, false, 170, 60, 100}, {2, false, 180, 100, 140}};
+    const Case cases[] = {{3, false, 170, 60, 100},
+                          {1, false, 180, 100, 140},
+                          {3, true, 170, 60, 100},
+                          {7, false, 170, 60, 100},
+                          {2, false, 180, 100, 140}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         list.set_filter(c.kind, c.armour);

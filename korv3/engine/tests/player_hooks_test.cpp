@@ -238,7 +238,8 @@ TEST_F(WiredPlayerHooksTest, TheStealthVehiclesHandleTakesTheStealthFrame) {
     const std::uint32_t not_it = engine.handle_for_any(other);
     hooks.update_stealth(not_it, 0.5f);
     EXPECT_EQ(g_stepped, nullptr);
-    EXPECT_EQ(engine.reports, std::vector<std::string>{"stealth.vt+0x34 " + std::to_string(not_it) + " 1056964608"});  // the step as its bits
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"stealth.vt+0x34 " + std::to_string(not_it) +
+                                                       " 1056964608"});  // the step as its bits
     hooks.update_stealth(engine.handle_for_any(storage), 0.25f);
     EXPECT_EQ(g_stepped, stealth);
     EXPECT_EQ(g_step_taken, 0.25f);

@@ -116,7 +116,8 @@ TEST(ProgramObjectiveHooks, TheReportLineFillsOnlyItsOwnConversions) {
         std::int32_t value;
         const char* line;
     } cases[] = {
-        {"Failed to find node (%s)", "gate", 0, "kv3: report 0x200 mech_objective.cpp:393 Failed to find node (gate)"},
+        {"Failed to find node (%s)", "gate", 0,
+         "kv3: report 0x200 mech_objective.cpp:393 Failed to find node (gate)"},
         {"key %d of (%s)", "a", 1536, "kv3: report 0x200 mech_objective.cpp:393 key 1536 of (a)"},
         {"100%% (%s) %n %x %", nullptr, 0, "kv3: report 0x200 mech_objective.cpp:393 100% () %n %x %"},
         {nullptr, "x", 0, "kv3: report 0x200 mech_objective.cpp:393 "},

@@ -2231,12 +2231,12 @@ TEST_F(Kv3Run, ThreeGamesOnTheNetworkMissionForgetAPlayerWhoLeaves) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    const std::vector<std::string> paced = {"--mission", "c1mp1",      "--hidden", "--nosound", "--fixed-clock",
-                                            "--frame-ms", "20",        "--net-bind", "127.0.0.1", "--verbose"};
+    const std::vector<std::string> paced = {"--mission",  "c1mp1", "--hidden",   "--nosound", "--fixed-clock",
+                                            "--frame-ms", "20",    "--net-bind", "127.0.0.1", "--verbose"};
     const std::string host_dir = (dir / "host").string();
-    std::vector<std::string> host_args = {"--write-dir", host_dir, "--install", install,  "--host", "--net-port",
-                                          "0",           "--net-wait", "3",     "--net-name", "Hosta", "--frames",
-                                          "1400"};
+    std::vector<std::string> host_args = {"--write-dir", host_dir,   "--install",  install, "--host",
+                                          "--net-port",  "0",        "--net-wait", "3",     "--net-name",
+                                          "Hosta",       "--frames", "1400"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
     Outcome outcomes[3];
     struct Joiner {
@@ -2263,11 +2263,14 @@ TEST_F(Kv3Run, ThreeGamesOnTheNetworkMissionForgetAPlayerWhoLeaves) {
     const std::string names[2] = {"Jory", "Kell"};
     const std::string frames[2] = {"1400", "500"};
     for (int i = 0; i < 2; ++i) {
-        std::vector<std::string> args = {"--write-dir", (dir / names[i]).string(), "--install", install,
-                                         "--join",      "127.0.0.1:" + port,       "--net-name", names[i],
+        std::vector<std::string> args = {"--write-dir", (dir / names[i]).string(),
+                                         "--install",   install,
+                                         "--join",      "127.0.0.1:" + port,
+                                         "--net-name",  names[i],
                                          "--frames",    frames[i]};
         args.insert(args.end(), paced.begin(), paced.end());
-        joiners.threads.emplace_back([&, i, args] { outcomes[i + 1] = run(args, kSessionEnv, "-" + names[i]); });
+        joiners.threads.emplace_back(
+            [&, i, args] { outcomes[i + 1] = run(args, kSessionEnv, "-" + names[i]); });
     }
     for (std::thread& th : joiners.threads) th.join();
     const std::string logs[2] = {log(host_dir), log((dir / "Jory").string())};
@@ -2281,7 +2284,8 @@ TEST_F(Kv3Run, ThreeGamesOnTheNetworkMissionForgetAPlayerWhoLeaves) {
         const std::size_t kell = text.rfind("\nkv3: network: player ", left);
         ASSERT_NE(kell, std::string::npos) << text;
         const std::string id = text.substr(kell + 22, left - kell - 22);
-        const std::size_t kells_mech = text.find("\nkv3: network: player " + id + "'s mech made (chassis 3)\n");
+        const std::size_t kells_mech =
+            text.find("\nkv3: network: player " + id + "'s mech made (chassis 3)\n");
         ASSERT_NE(kells_mech, std::string::npos) << text;
         EXPECT_LT(kells_mech, left) << text;
         EXPECT_EQ(first_left, left + std::string(" (Kell").size()) << text;
@@ -2315,11 +2319,12 @@ TEST_F(Kv3Run, TwoGamesSeeEachOthersMechFromTheirSpawns) {
         const std::string host_dir = (dir / ("host" + round)).string();
         const std::string join_dir = (dir / ("join" + round)).string();
         const std::string shot = (dir / ((shooter == 0 ? "host" : "join") + round + ".bmp")).string();
-        const std::vector<std::string> shooting = {"--shot", shot, "--shot-frame", shooter == 0 ? "300" : "450"};
+        const std::vector<std::string> shooting = {"--shot", shot, "--shot-frame",
+                                                   shooter == 0 ? "300" : "450"};
         const std::vector<std::string> playing_on = {"--frames", "700"};
-        std::vector<std::string> host_args = {"--write-dir", host_dir,     "--install", install, "--host",
-                                              "--net-port",  "0",          "--net-wait", "2",    "--net-name",
-                                              "Hosta"};
+        std::vector<std::string> host_args = {"--write-dir", host_dir,     "--install", install,
+                                              "--host",      "--net-port", "0",         "--net-wait",
+                                              "2",           "--net-name", "Hosta"};
         host_args.insert(host_args.end(), paced.begin(), paced.end());
         const auto& host_end = shooter == 0 ? shooting : playing_on;
         host_args.insert(host_args.end(), host_end.begin(), host_end.end());
@@ -2334,7 +2339,8 @@ TEST_F(Kv3Run, TwoGamesSeeEachOthersMechFromTheirSpawns) {
         const std::string hosting = "kv3: network: hosting on port ";
         std::string port;
         kv3test::wait_until([&] {
-            const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+            const std::string text =
+                fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
             const std::size_t at = text.find(hosting);
             if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
             std::size_t end = at + hosting.size();
@@ -2343,8 +2349,9 @@ TEST_F(Kv3Run, TwoGamesSeeEachOthersMechFromTheirSpawns) {
             return true;
         });
         ASSERT_FALSE(port.empty());
-        std::vector<std::string> join_args = {"--write-dir", join_dir,   "--install", install, "--join",
-                                              "127.0.0.1:" + port, "--net-name", "Joiner"};
+        std::vector<std::string> join_args = {"--write-dir", join_dir, "--install",
+                                              install,       "--join", "127.0.0.1:" + port,
+                                              "--net-name",  "Joiner"};
         join_args.insert(join_args.end(), paced.begin(), paced.end());
         const auto& join_end = shooter == 1 ? shooting : playing_on;
         join_args.insert(join_args.end(), join_end.begin(), join_end.end());
@@ -2352,12 +2359,13 @@ TEST_F(Kv3Run, TwoGamesSeeEachOthersMechFromTheirSpawns) {
         host.join();
         const std::string logs[2] = {log(host_dir), log(join_dir)};
         for (int i = 0; i < 2; ++i) {
-            EXPECT_TRUE(has_line(logs[i], "kv3: network: local mech published as player " + std::to_string(i + 1) +
-                                              ", placed at its spawn"))
+            EXPECT_TRUE(has_line(logs[i], "kv3: network: local mech published as player " +
+                                              std::to_string(i + 1) + ", placed at its spawn"))
                 << logs[i];
         }
         const std::string& text = logs[shooter];
-        const std::size_t made = text.find("kv3: network: player " + std::to_string(2 - shooter) + "'s mech made");
+        const std::size_t made =
+            text.find("kv3: network: player " + std::to_string(2 - shooter) + "'s mech made");
         const std::size_t wrote = text.find("kv3: wrote " + shot);
         ASSERT_NE(made, std::string::npos) << text;
         ASSERT_NE(wrote, std::string::npos) << text;
@@ -6615,10 +6623,28 @@ TEST_F(Kv3Run, TheEditorsStealthVehicleShowsItsReticleWhereTheMouseIs) {
     // that the test run gives the tests that move the pointer.
     if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
         env.push_back(std::string("DISPLAY=") + pointer);
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
-                           "--entry-edit", "c1", "1", "--nosound", "--fixed-clock", "--frame-ms", "33",
-                           "--window", "1280x960", "--shot-any", "--mouse-at", "900,300@150", "--shot", shot,
-                           "--shot-frame", "160"},
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "T" / "game").string(),
+                           "--entry",
+                           "kv3",
+                           "--entry-edit",
+                           "c1",
+                           "1",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--window",
+                           "1280x960",
+                           "--shot-any",
+                           "--mouse-at",
+                           "900,300@150",
+                           "--shot",
+                           shot,
+                           "--shot-frame",
+                           "160"},
                           env);
     const std::string text = log(w);
     ASSERT_EQ(o.code, 0) << text << o.err;
@@ -8331,7 +8357,8 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
     const std::string counts = "is damaged (its footer counts more index records than the file holds; cut short?)";
     const std::string mechlib = "kv3: qbd/mechlib.qbd ";
     const std::string no_models = ": the mechs have no models";
-    const std::string no_library = "kv3: qbd/mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
+    const std::string no_library =
+        "kv3: qbd/mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
     const std::string motion = "kv3: qbd/motion.qbd ";
     const std::string no_motions = ": its motions are not read";
     const std::string reader = "kv3: GAME/qbd/reader.qbd ";
