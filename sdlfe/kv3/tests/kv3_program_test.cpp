@@ -2414,9 +2414,10 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
         extra[i].insert(extra[i].end(),
                         {"--tap-ingame", "19@100", "--tap-ingame", "56@104:110", "--tap-ingame", "19@106"});
     }
-    // Each game plays on some 2.5 s past its last shot: the others' mechs
-    // (and their blips) go when their games end, and the three start their
-    // missions apart.
+    // Each game ends at its last shot, and the others' mechs (and their
+    // blips) go from its world when their games end: the three start their
+    // missions apart, so only a game whose shots all came while both others
+    // still played is held to seeing them.
     const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "320", "320", extra[0],
                                           {{extra[1], extra[2]}});
     expect_same_start(g, "\nkv3: soak menus game in");
@@ -2429,7 +2430,7 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
     ASSERT_NE(slots_at, std::string::npos) << g.logs[0];
     const std::string slots = g.logs[0].substr(slots_at, g.logs[0].find('\n', slots_at) - slots_at);
     const std::string shown_names[3] = {"Hosta", "Jory", "Kell"};
-    int radar_games = 0;
+    int seeing_games = 0;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
         const std::string& text = g.logs[i];
@@ -2454,6 +2455,11 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
         SCOPED_TRACE(state != std::string::npos
                          ? text.substr(state + 1, text.find('\n', state + 1) - state - 1)
                          : std::string("no state line"));
+        // (The series logs its last shot.)
+        const std::size_t wrote = text.find("kv3: wrote " + (dir / last_file).string());
+        ASSERT_NE(wrote, std::string::npos) << text;
+        if (text.find(") left\n") < wrote) continue;
+        ++seeing_games;
         const auto count = [](const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true); };
         std::size_t sides_seen = 0;
         std::ptrdiff_t all = 0;
@@ -2474,15 +2480,8 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
         }
         EXPECT_GE(moved, 100U) << "the mechs in view stand still from " << first_file << " to " << last_file;
         // Ahead of the large radar's centre (320, 240): the blips of the foes
-        // the player faces, in every shot taken while both others still play
-        // (a game that runs its frames faster ends sooner, and its mech goes
-        // with it).
+        // the player faces.
         const kv3test::Area ahead[2] = {{280, 180, 40, 58}, {320, 180, 40, 58}};
-        // (The series logs its last shot.)
-        const std::size_t wrote = text.find("kv3: wrote " + (dir / last_file).string());
-        ASSERT_NE(wrote, std::string::npos) << text;
-        if (text.find(") left\n") < wrote) continue;
-        ++radar_games;
         std::size_t blips_first = 0, blips_last = 0;
         for (const kv3test::Area& blip : ahead) {
             blips_first += hostile_blip_pixels(first_shot, blip) >= 16U ? 1 : 0;
@@ -2492,7 +2491,7 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
         EXPECT_GE(blips_first, faced) << "a foe's blip missing ahead in " << first_file;
         EXPECT_GE(blips_last, faced) << "a foe's blip missing ahead in " << last_file;
     }
-    EXPECT_GE(radar_games, 1) << "every game's radar shots came after a player had left";
+    EXPECT_GE(seeing_games, 1) << "every game's shots came after a player had left";
 }
 
 // The health a game's last soak line gives its own mech (-1 without one).
