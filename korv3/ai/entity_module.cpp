@@ -909,7 +909,7 @@ qcls::Node* named_entity_node(const char* name) {
 
 }  // namespace
 
-bool move_player_toward(qcls::Node* node, float distance, bool keep_low) {
+bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
     EntityRecord* player = player_record();
     if (player == nullptr || node == nullptr) return false;
     float at[3];
@@ -935,12 +935,12 @@ bool move_player_toward(qcls::Node* node, float distance, bool keep_low) {
 
 namespace korv3 {
 
-bool move_player_near(const char* name, float distance) {
+bool move_player_near_named(const char* name, float distance) {
     qcls::Node* node = named_entity_node(name);
-    return node != nullptr && move_player_toward(node, distance, false);
+    return node != nullptr && move_player_near(node, distance, false);
 }
 
-bool move_player_to(const float* point) {
+bool put_player_at(const float* point) {
     EntityRecord* player = player_record();
     if (player == nullptr || point == nullptr) return false;
     const float at[3] = {point[0], ground_height(point[0], point[2], point[1], point[1] + 10.0f), point[2]};
@@ -948,13 +948,20 @@ bool move_player_to(const float* point) {
     return true;
 }
 
-bool move_player_into_region(const char* name) {
+bool put_player_in_region(const char* name) {
     const ai::Region* region = ai::region_find(name);
+    EntityRecord* player = player_record();
     float centre[3];
-    return region != nullptr && region->centre(centre) && move_player_to(centre);
+    if (region == nullptr || player == nullptr || !region->centre(centre)) return false;
+    // The ground there at any height: a region's points may lie well below a roof over it.
+    const float at[3] = {centre[0],
+                         ground_height(centre[0], centre[2], centre[1], std::numeric_limits<float>::max()),
+                         centre[2]};
+    player->place(at, 0.0f);
+    return true;
 }
 
-bool face_player_toward(const float* point) {
+bool turn_player_toward(const float* point) {
     EntityRecord* player = player_record();
     if (player == nullptr || point == nullptr) return false;
     float own[3];
@@ -1004,6 +1011,39 @@ bool sets_valve(const ai::NodeRecord& r, const char* valve, std::int32_t value) 
 
 }  // namespace
 
+namespace {
+
+// The place of the file's node "node_%02d" that a link record's first listed
+// node number names; false when the record lists none or the file has no
+// such node.
+bool first_listed_node(ai::NetFile& net, const ai::NodeRecord& r, float* point) {
+    if (r.links.empty()) return false;
+    const ai::NodeRecord* first = net.node_named(ai::net_node_name(r.links.front()).c_str());
+    if (first == nullptr || first->kind != 0) return false;
+    point[0] = first->x;
+    point[1] = first->y;
+    point[2] = first->z;
+    return true;
+}
+
+}  // namespace
+
+bool valve_node_position(const char* valve, std::int32_t value, float* point) {
+    if (valve == nullptr || point == nullptr) return false;
+    bool found = false;
+    ai::visit_net_files([&](std::int32_t, ai::NetFile& net) {
+        const std::int32_t count = net.entry_count();
+        for (std::int32_t i = 0; i < count && !found; ++i) {
+            // The record may be the file's scratch record: read before the next look-up.
+            const ai::NodeRecord* r = net.net_at(i, nullptr);
+            if (r == nullptr || r->kind != 1 || !sets_valve(*r, valve, value)) continue;
+            found = first_listed_node(net, *r, point);
+        }
+        return !found;
+    });
+    return found;
+}
+
 bool valve_net_link(const char* valve, std::int32_t value, float* point) {
     if (valve == nullptr || point == nullptr) return false;
     bool found = false;
@@ -1018,13 +1058,8 @@ bool valve_net_link(const char* valve, std::int32_t value, float* point) {
                 point[1] = r->y;
                 point[2] = r->z;
                 found = true;
-            } else if (!r->links.empty()) {
-                const ai::NodeRecord* first = net.node_named(ai::net_node_name(r->links.front()).c_str());
-                if (first == nullptr || first->kind != 0) continue;
-                point[0] = first->x;
-                point[1] = first->y;
-                point[2] = first->z;
-                found = true;
+            } else {
+                found = first_listed_node(net, *r, point);
             }
         }
         return !found;
@@ -1032,15 +1067,37 @@ bool valve_net_link(const char* valve, std::int32_t value, float* point) {
     return found;
 }
 
-WeaponDefinition* first_striking_weapon() {
-    for (WeaponDefinition& d : weapons_state().definitions)
-        if (d.keys != nullptr && d.impact_filter == nullptr && d.damage > 1.0f) return &d;
+WeaponDefinition* first_usable_weapon() {
+    // Beams and weapons that give their impact values to others are left out,
+    // as is a marker (a hit that only marks the mech deals nothing).
+    constexpr std::uint32_t kLeftOut = kWeaponBeam | kWeaponImpactValues;
+    for (WeaponDefinition& d : weapons_state().definitions) {
+        if ((d.flags & kLeftOut) != 0 || d.impact_filter != nullptr || d.keys == nullptr) continue;
+        if (d.keys->is_narc == 0 && d.damage > 1.0f) return &d;
+    }
     return nullptr;
 }
 
-std::vector<std::int32_t> entity_weapon_types(std::uint32_t handle) {
+std::vector<std::int32_t> entity_weapon_list(std::uint32_t handle) {
     if (g_module.engine == nullptr || handle == 0) return {};
     return entity_weapon_indices(g_module.engine->object_of_any_handle(handle));
+}
+
+std::vector<EntityRecord*> other_live_vehicles(const EntityRecord* vehicle) {
+    std::vector<EntityRecord*> out;
+    for (const std::uint32_t handle : ai::sensor_entities()) {
+        EntityRecord* r = entity_record(handle);
+        if (r == nullptr || r == vehicle || (!is(r, EntityType::mech) && !is(r, EntityType::vehicle)))
+            continue;
+        if (!entity_alive(handle)) continue;
+        // What the vehicle already has a contact for is not another to look at.
+        const bool sensed =
+            vehicle != nullptr &&
+            std::any_of(vehicle->block.contacts.begin(), vehicle->block.contacts.end(),
+                        [&](const ai::Contact* c) { return c != nullptr && entity_record(c->key) == r; });
+        if (!sensed) out.push_back(r);
+    }
+    return out;
 }
 
 namespace {
@@ -1059,7 +1116,7 @@ qcls::Node* struck_node(qcls::Node* node, int depth) {
 
 }  // namespace
 
-bool shoot_node(qcls::Node* node, WeaponDefinition* weapon) {
+bool test_shot_at(qcls::Node* node, WeaponDefinition* weapon) {
     EntityRecord* player = player_record();
     qcls::Node* own = player != nullptr ? entity_scene_node(entity_handle(player), 0) : nullptr;
     qcls::Node* target = struck_node(node, 1);
@@ -1073,19 +1130,20 @@ bool shoot_node(qcls::Node* node, WeaponDefinition* weapon) {
     const float dx = at[0] - hit.point[0];
     const float dz = at[2] - hit.point[2];
     const float far = std::sqrt(dx * dx + dz * dz);
-    const float ux = far > 0.001f ? dx / far : 0.0f;
-    const float uz = far > 0.001f ? dz / far : 1.0f;
+    // Standing on it gives no direction: the shot comes along +x.
+    const float ux = far > 0.001f ? dx / far : 1.0f;
+    const float uz = far > 0.001f ? dz / far : 0.0f;
     const float from[3] = {hit.point[0] + ux * kShotDistance, hit.point[1], hit.point[2] + uz * kShotDistance};
     // The shots of the player's weapons are owned by its scene node.
     (void)shot_damage_object(weapon, own, from, &hit, weapon->damage, nullptr);
     return true;
 }
 
-bool shoot_entity(std::uint32_t handle, WeaponDefinition* weapon) {
+bool entity_seen_destroyed(std::uint32_t handle, WeaponDefinition* weapon) {
     const EntityRecord* r = entity_record(handle);
     qcls::Node* node = r != nullptr ? r->damage_node() : nullptr;
     if (node == nullptr) node = entity_scene_node(handle, 0);
-    return shoot_node(node, weapon) && !entity_alive(handle);
+    return test_shot_at(node, weapon) && !entity_alive(handle);
 }
 
 }  // namespace korv3

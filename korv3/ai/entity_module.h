@@ -118,18 +118,19 @@ float ground_height(float x, float z, float default_height, float maximum_height
 // stood, when it is farther than 1.5 × distance, facing the node; with
 // `keep_low` the ground is looked for no higher than 10 above the node. True
 // whenever both exist.
-bool move_player_toward(qcls::Node* node, float distance, bool keep_low);
-// move_player_toward (no height limit) for the first sensed entity whose first
+bool move_player_near(qcls::Node* node, float distance, bool keep_low);
+// move_player_near (no height limit) for the first sensed entity whose first
 // scene node has the name; false when none has.
-bool move_player_near(const char* name, float distance);
+bool move_player_near_named(const char* name, float distance);
 // Places the player's vehicle at the point on the ground there, heading 0.
-bool move_player_to(const float* point);
-// Places the player's vehicle at the centre of the loaded AI region of that
-// name (move_player_to); false without the region, its edges or the player.
-bool move_player_into_region(const char* name);
+bool put_player_at(const float* point);
+// Places the player's vehicle at the mean of the points of the loaded AI
+// region of that name, on the ground there at any height, heading 0; false
+// without the region, its points or the player.
+bool put_player_in_region(const char* name);
 // Turns the player's vehicle where it stands to face the point; false when it
 // stands on it (horizontally within 0.001).
-bool face_player_toward(const float* point);
+bool turn_player_toward(const float* point);
 // The position of the first sensed entity whose first scene node has the name.
 bool entity_position_by_name(const char* name, float* point);
 
@@ -141,24 +142,30 @@ std::vector<qcls::Node*> building_fall_nodes();
 // value (a deploy node or a valve assignment); its place (a link entry's: its
 // first linked node's) into `point`. False when there is none.
 bool valve_net_link(const char* valve, std::int32_t value, float* point);
+// Only the link entries of that search: the place of the file's node that the
+// first link entry setting the valve to the value lists first.
+bool valve_node_position(const char* valve, std::int32_t value, float* point);
 
 // ---- Hits for the test drivers, through the weapons' own damage path.
 
-// The first loaded weapon definition, in load order, that has its keys
-// record, no impact filter of its own and deals more than 1.0 damage; null
-// when none does.
-WeaponDefinition* first_striking_weapon();
+// The first loaded weapon definition, in load order, that is no beam and
+// gives no impact values, has its keys record (not a marker's), no impact
+// filter of its own and deals more than 1.0 damage; null when none does.
+WeaponDefinition* first_usable_weapon();
 // The weapon type numbers an entity carries, one a weapon (a mech's from its
 // configuration, a vehicle's from its weapon set); empty for anything else.
-std::vector<std::int32_t> entity_weapon_types(std::uint32_t handle);
+std::vector<std::int32_t> entity_weapon_list(std::uint32_t handle);
+// The live mechs and vehicles of the sensed entities other than the vehicle
+// and those it already has a contact for, in list order.
+std::vector<EntityRecord*> other_live_vehicles(const EntityRecord* vehicle);
 // One hit of the weapon on the first node of the node's subtree (at most 16
 // levels deep) that takes hits, from 30 units toward the player at that
-// node's height; true when it was applied (node, struck node, player and
-// weapon all there).
-bool shoot_node(qcls::Node* node, WeaponDefinition* weapon);
-// shoot_node on the entity's damage node (its main scene node when it has
+// node's height (along +x when the player stands on it); true when it was
+// applied (node, struck node, player and weapon all there).
+bool test_shot_at(qcls::Node* node, WeaponDefinition* weapon);
+// test_shot_at on the entity's damage node (its main scene node when it has
 // none); true when the hit was applied and the entity is no longer alive after it.
-bool shoot_entity(std::uint32_t handle, WeaponDefinition* weapon);
+bool entity_seen_destroyed(std::uint32_t handle, WeaponDefinition* weapon);
 
 }  // namespace korv3
 

@@ -198,6 +198,10 @@ constexpr const char* kSortKeys[4] = {"SORT_ITEM", "SORT_QTY", "SORT_MASS", "SOR
 
 bool LabPlacingList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
     const bool read = LabItemList::read_layout(entry, screen_dialog);
+    std::copy_n(area_size, 2, normal_size);
+    std::copy_n(area_size, 2, short_size);
+    if (entry != nullptr) qrdr::get_int2(entry, "SHORT_SIZE", short_size);
+    down_arrow_offset = down_arrow != nullptr ? down_arrow->y_ - normal_size[1] : 0;
     if (!assigned && entry != nullptr && screen_dialog != nullptr) {
         for (std::size_t i = 0; i < kind_buttons.size(); ++i)
             if (const qrdr::Node* node = qrdr::find_value(entry, kKindKeys[i])) {
@@ -248,13 +252,20 @@ void LabPlacingList::hide() {
 void LabPlacingList::set_filter(std::int32_t kind, bool armour_mode) {
     if (assigned) return;
     for (auto& b : kind_buttons) (void)b->set_checked(0);
+    const std::int32_t* size = normal_size;
     if (kind == 3) {
         (void)kind_buttons[armour_mode ? 3 : 2]->set_checked(1);
+        size = short_size;
     } else if (kind == 2) {
         (void)kind_buttons[1]->set_checked(1);
     } else if (kind == 1) {
         (void)kind_buttons[0]->set_checked(1);
+    } else {
+        return;
     }
+    std::copy_n(size, 2, area_size);
+    if (down_arrow != nullptr) down_arrow->move_to(down_arrow->x_, area_size[1] + down_arrow_offset);
+    layout_rows();
 }
 
 void LabPlacingList::show_titles(std::int32_t free_spaces, std::int32_t endo_spaces, std::int32_t ferro_spaces) {

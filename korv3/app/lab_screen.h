@@ -128,6 +128,9 @@ public:
     void hide() override;
     // The unassigned list's kind (1 weapons, 2 ammunition, 3 equipment) and
     // armour mode: the kind button that stands for them is the checked one.
+    // Equipment takes the list's "SHORT_SIZE" (the engine table stands below
+    // it), weapons and ammunition its "SIZE"; the down arrow follows the
+    // list's lower edge.
     void set_filter(std::int32_t kind, bool armour_mode);
     // The titles: the configuration's free spaces, then its Endo-Steel and
     // ferro-fibrous spaces when it has them.
@@ -144,6 +147,11 @@ public:
     std::int32_t static_font = 0;
     std::int32_t mass_font = 0;
     std::int32_t count_font = 0;
+    // "SIZE" and "SHORT_SIZE" (SIZE's own when the list has none), and the
+    // down arrow's place below the list's lower edge.
+    std::int32_t normal_size[2] = {0, 0};
+    std::int32_t short_size[2] = {0, 0};
+    std::int32_t down_arrow_offset = 0;
 };
 
 // The armour block: a button that takes half a ton of armour off, one that

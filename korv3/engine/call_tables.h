@@ -140,6 +140,10 @@ struct VehicleUnitCalls {
     VehicleControls* (*stealth_controls_new)() = nullptr;
     BasicVehicle* (*stealth_vehicle_set)(VehicleControls* controls) = nullptr;
     BasicVehicle* (*stealth_vehicle)() = nullptr;
+    // The stealth vehicle's step while the view is its own (the editor's free
+    // camera): its controls read the keys and the mouse, its reticle follows
+    // the mouse and aims, it moves, and its overlay is refreshed and drawn.
+    void (*stealth_frame)(BasicVehicle* vehicle, float step) = nullptr;
 };
 VehicleUnitCalls& vehicle_unit_calls();
 

@@ -235,6 +235,10 @@ std::int32_t entity_shadow_of(const void* entity) {
     return it != shadows.end() ? it->second : 0;
 }
 
+void forget_entity_shadow(const void* entity) {
+    release_entity_shadow(entity);
+}
+
 void reset_entity_shadows() {
     for (const auto& [entity, number] : entity_shadows()) model_shadow_free(number);
     entity_shadows().clear();

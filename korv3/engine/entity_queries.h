@@ -121,6 +121,9 @@ void update_entity_shadows(const ShadowSun* sun, float (*ground)(const float* po
 // every entity's shadow (each mission load).
 std::int32_t entity_shadow_of(const void* entity);
 void reset_entity_shadows();
+// The release of one entity's shadow: an entity that leaves the sensors' list
+// for good is no longer reached by the shadow pass.
+void forget_entity_shadow(const void* entity);
 
 // The motion figures an AI brain steers a mech by. speed_for_throttle is
 // x times the mech's top speed; throttle_for_speed is x over its gait's

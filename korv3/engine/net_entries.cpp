@@ -10,6 +10,7 @@
 
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/query_entries.h"
@@ -197,7 +198,20 @@ void delete_mech(void* vehicle) {
     const std::uint32_t handle = game_link_handle(vehicle);
     unregister_entity(record, handle);
     if (g_delete_steps.destroy != nullptr) g_delete_steps.destroy(vehicle);
-    mech_set_remove(record);
+    // The mech's model and its shadow leave the scene: a player who left the
+    // game stood on in the others' worlds, frozen where it was last seen.
+    forget_entity_shadow(record);
+    if (qcls::Node* root = record->root; root != nullptr) {
+        for (std::int32_t n = root->parent_count; n > 0; --n) {
+            qcls::Node* parent = qcls::node_first_parent(root);
+            if (parent == nullptr || qcls::node_remove_child(parent, root) != 0) break;
+        }
+    }
+    // Differs from the old game: the sensed entities' list loses the mech's
+    // handles too, while they still resolve. Left there, a player who left the
+    // network game kept a handle that the sensors and the entity update asked
+    // about every frame after the handle was dropped.
+    forget_listed_mech(record);
     const EngineLink& link = game_link();
     if (link.drop_handle != nullptr) link.drop_handle(link.engine, vehicle);
     if (g_delete_steps.free_record != nullptr) g_delete_steps.free_record(vehicle);

@@ -645,7 +645,19 @@ public:
         if (GameEngine* engine = wired_engine()) engine->old_write32(kOldGlobal6099c0, 0);
     }
     void update_player_vehicle(std::uint32_t, float) override {}
-    void update_stealth(std::uint32_t, float) override {}
+    // The view is the stealth vehicle's own: it takes the frame's step. A
+    // zero handle (a mission without one, looked at through no vehicle) names
+    // nothing to step or to report.
+    void update_stealth(std::uint32_t entity, float step) override {
+        if (entity == 0) return;
+        const VehicleUnitCalls& calls = vehicle_unit_calls();
+        BasicVehicle* stealth = calls.stealth_vehicle != nullptr ? calls.stealth_vehicle() : nullptr;
+        if (stealth != nullptr && object_of(entity) == stealth) {
+            if (calls.stealth_frame != nullptr) calls.stealth_frame(stealth, step);
+            return;
+        }
+        PlayerHooks::update_stealth(entity, step);
+    }
     void update_entities(float) override {}
     void update_wrecks(float step) override { wreck_list_update(step); }
     void update_texture_cycles(std::int32_t) override {}

@@ -418,7 +418,7 @@ std::string objective_report_line(std::uint32_t level, std::int32_t line, const 
     // nothing else is read as a conversion.
     const std::string message = qutil::fill_by_hand(format, {text}, value, kReportMax);
     char head[64];
-    std::snprintf(head, sizeof head, "kv3: report %#x mech_objective:%d ", level, line);
+    std::snprintf(head, sizeof head, "kv3: report %#x mech_objective.cpp:%d ", level, line);
     return std::string(head) + message;
 }
 

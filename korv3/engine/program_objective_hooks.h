@@ -17,7 +17,7 @@ class ObjectiveHooks;
 // without a facade; the operations that need one answer as with nothing found).
 ObjectiveHooks& program_objective_hooks(GameEngine* engine);
 
-// The objective report's line: "kv3: report %#x mech_objective:%d %s" with
+// The objective report's line: "kv3: report %#x mech_objective.cpp:%d %s" with
 // the format filled by the text and the value (at most 512 characters).
 std::string objective_report_line(std::uint32_t level, std::int32_t line, const char* format, const char* text,
                                   std::int32_t value);

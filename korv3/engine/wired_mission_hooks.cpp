@@ -76,6 +76,7 @@
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
+#include "platform/shown_path.h"
 #include "upgrades/editor/editor.h"
 
 namespace korv3 {
@@ -384,10 +385,13 @@ public:
         if (mechlib_open()) return;
         // A damaged archive is named as damaged, not as missing.
         const char* why = mechlib_refusal();
+        // Differs from the old game: the player reads the archive's place in
+        // this system's separators, not the game's "\\".
+        const std::string archive = platform::shown_path("qbd/mechlib.qbd");
         if (why == nullptr || std::strcmp(why, qutl::kArchiveNotOpened) == 0)
-            std::fprintf(stderr, "kv3: no qbd\\mechlib.qbd: the mechs have no models\n");
+            std::fprintf(stderr, "kv3: no %s: the mechs have no models\n", archive.c_str());
         else
-            std::fprintf(stderr, "kv3: qbd\\mechlib.qbd %s: the mechs have no models\n", why);
+            std::fprintf(stderr, "kv3: %s %s: the mechs have no models\n", archive.c_str(), why);
     }
     // The world's and the mission's reader archives; a refused one is said in
     // the log, once for its reason (the mission's start opens them again).

@@ -83,8 +83,8 @@ void StealthHooks::attach_controls(BasicVehicle* vehicle, VehicleControls* contr
 void StealthHooks::release(BasicVehicle* vehicle) {
     veh_basic_release(vehicle);
 }
-void StealthHooks::load_picture(Reticle* image, const char*) {
-    if (image != nullptr) image->picture = nullptr;
+void StealthHooks::load_picture(Reticle* image, const char* name) {
+    if (image != nullptr) (void)image->load_picture(name);
 }
 std::uint32_t StealthHooks::command_state(std::int32_t index) {
     return qin::command_state(index);
@@ -146,10 +146,17 @@ std::int32_t StealthControls::read_input(const void*) {
 
 StealthLayer::StealthLayer(BasicVehicle* owner) : vehicle(owner) {
     H()->load_picture(&reticle, "ret_off");
-    reticle.centred = true;
-    reticle.x = reticle.y = 0;
-    reticle.shown = true;
+    reticle.centred = 1;
+    reticle.move_to(0, 0);
+    reticle.invalidate();
+    (void)reticle.show(-1.0f);
+    (void)add(&reticle);
     active = 1;
+}
+
+StealthLayer::~StealthLayer() {
+    // The reticle is a member: it leaves the list before it goes.
+    (void)remove(&reticle);
 }
 
 std::string stealth_overlay_line_1(BasicVehicle* v) {
@@ -243,8 +250,8 @@ void stealth_vehicle_frame(BasicVehicle* v, const void* frame) {
     v->controls->read_input(frame);
     auto* layer = static_cast<StealthLayer*>(v->layer);
     if (auto* c = dynamic_cast<StealthControls*>(v->controls); c != nullptr && layer != nullptr) {
-        layer->reticle.x = 320 - static_cast<std::int32_t>(c->aim_x * -320.0f);
-        layer->reticle.y = 240 - static_cast<std::int32_t>(c->aim_y * -240.0f);
+        layer->reticle.move_to(320 - static_cast<std::int32_t>(c->aim_x * -320.0f),
+                               240 - static_cast<std::int32_t>(c->aim_y * -240.0f));
         H()->reticle_ray(&layer->reticle);
     }
     veh_basic_hooks()->vehicle_move(v);

@@ -12,6 +12,7 @@
 
 #include "draxel/qgame/hook_form.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qtwod/image.h"
 #include "draxel/qtwod/object2d.h"
 #include "korv3/veh_basic/veh_basic.h"
 
@@ -26,13 +27,8 @@ struct StealthInput {
 // The answer of an input device that is not there.
 inline constexpr std::uint32_t kInputNotReady = 0x8007001Eu;
 
-// The reticle on the 640 x 480 screen: its picture and its place.
-struct Reticle {
-    void* picture = nullptr;
-    std::int32_t x = 0, y = 0;
-    bool centred = false;
-    bool shown = false;
-};
+// The reticle on the 640 x 480 screen: a picture placed by its centre.
+using Reticle = qtwod::Image;
 
 class StealthHooks : public qgame::Unported {
 public:
@@ -76,11 +72,13 @@ public:
 class StealthLayer : public qtwod::Layer {
 public:
     explicit StealthLayer(BasicVehicle* owner);
+    ~StealthLayer() override;
     void update(float dt) override;
     void set_active(std::int32_t value) override;
 
     BasicVehicle* vehicle = nullptr;
-    Reticle reticle;
+    // In the layer's own list: it is drawn when the layer is ticked.
+    Reticle reticle{true};
     float aim_point[3] = {0.0f, 0.0f, 0.0f};
 };
 

@@ -488,6 +488,10 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         calls.stealth_controls_new = []() -> VehicleControls* { return new StealthControls; };
         calls.stealth_vehicle_set = &create_stealth_vehicle;
         calls.stealth_vehicle = [] { return current_stealth_vehicle(); };
+        calls.stealth_frame = [](BasicVehicle* vehicle, float step) {
+            stealth_vehicle_frame(vehicle, &step);
+            vehicle_report(vehicle);
+        };
         // The entity module lists and finds the registered vehicles through these.
         VehicleEntityCalls& entities = vehicle_entity_calls();
         entities.header = [](std::uint32_t handle) -> EntityHeader* { return vehicle_of_handle(handle); };

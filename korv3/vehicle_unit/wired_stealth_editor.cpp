@@ -56,7 +56,7 @@ void WiredStealth::reticle_ray(Reticle* image) {
     StealthLayer* overlay = stealth_overlay();
     if (overlay == nullptr || image == nullptr) return;
     // The reticle's place on the 640 x 480 screen, in the view's pixels.
-    std::int32_t x = image->x, y = image->y, width = 0, height = 0;
+    std::int32_t x = image->x(), y = image->y(), width = 0, height = 0;
     scale_rect_between_screens(x, y, width, height);
     qcls::Node* camera = active_camera_node();
     qcls::CameraData* view = active_camera_view();

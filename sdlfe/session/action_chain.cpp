@@ -740,13 +740,13 @@ ActionWorld game_action_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         return point_of(node != 0, point);
     };
     world.move_player_to = [](const std::array<float, 3>& point) {
-        (void)korv3::move_player_to(point.data());
+        (void)korv3::put_player_at(point.data());
     };
     world.face_player_toward = [](const std::array<float, 3>& point) {
-        (void)korv3::face_player_toward(point.data());
+        (void)korv3::turn_player_toward(point.data());
     };
     world.move_player_into_region = [](const std::string& name) {
-        return korv3::move_player_into_region(name.c_str());
+        return korv3::put_player_in_region(name.c_str());
     };
     world.valve_trigger = [](const std::string& valve) {
         qrdr::Node* root = qrdr::load_entry("aiv.qrd");

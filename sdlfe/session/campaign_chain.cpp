@@ -1253,28 +1253,28 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
     };
     const auto strike_weapon = [strike = std::make_shared<Strike>()] {
         if (strike->weapon == nullptr || strike->generation != korv3::weapons_generation()) {
-            strike->weapon = korv3::first_striking_weapon();
+            strike->weapon = korv3::first_usable_weapon();
             strike->generation = korv3::weapons_generation();
         }
         return strike->weapon;
     };
     world.shoot_entity = [strike_weapon](std::uint32_t handle) {
-        return korv3::shoot_entity(handle, strike_weapon());
+        return korv3::entity_seen_destroyed(handle, strike_weapon());
     };
     world.shoot_node = [&engine, strike_weapon](std::uint32_t handle) {
         qcls::Node* node = handle != 0 ? engine.object_for_handle<qcls::Node>(handle) : nullptr;
-        return node != nullptr && korv3::shoot_node(node, strike_weapon());
+        return node != nullptr && korv3::test_shot_at(node, strike_weapon());
     };
     world.move_player_toward = [&engine](std::uint32_t handle, float distance) {
         qcls::Node* node = handle != 0 ? engine.object_for_handle<qcls::Node>(handle) : nullptr;
-        return node != nullptr && korv3::move_player_toward(node, distance, false);
+        return node != nullptr && korv3::move_player_near(node, distance, false);
     };
     world.fall_nodes = [&engine] {
         std::vector<ChainWorld::FallNode> nodes;
         for (qcls::Node* node : korv3::building_fall_nodes()) nodes.push_back({engine.handle_for(node), node->name});
         return nodes;
     };
-    world.entity_weapon_types = [](std::uint32_t handle) { return korv3::entity_weapon_types(handle); };
+    world.entity_weapon_types = [](std::uint32_t handle) { return korv3::entity_weapon_list(handle); };
     world.anim_census_wanted = [] {
         static const bool wanted = std::getenv("CHAIN_ANIM_CENSUS") != nullptr;
         return wanted;
@@ -1306,11 +1306,11 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
         return valve->value();
     };
     world.move_player_into_region = [](const std::string& name) {
-        return korv3::move_player_into_region(name.c_str());
+        return korv3::put_player_in_region(name.c_str());
     };
-    world.move_player_to = [](const ChainWorld::Point& point) { return korv3::move_player_to(point.data()); };
+    world.move_player_to = [](const ChainWorld::Point& point) { return korv3::put_player_at(point.data()); };
     world.move_player_near = [](const std::string& name, float distance) {
-        return korv3::move_player_near(name.c_str(), distance);
+        return korv3::move_player_near_named(name.c_str(), distance);
     };
     world.entity_position_by_name = [point_of](const std::string& name) {
         float at[3] = {};

@@ -546,8 +546,8 @@ public:
     bool keep_near_mech(std::uint32_t handle, float distance) override {
         const korv3::VehicleRecord* mech = mech_of(handle);
         if (mech == nullptr) return false;
-        (void)korv3::move_player_toward(korv3::entity_scene_node(handle, 0), distance, true);
-        (void)korv3::face_player_toward(mech->transform + 9);
+        (void)korv3::move_player_near(korv3::entity_scene_node(handle, 0), distance, true);
+        (void)korv3::turn_player_toward(mech->transform + 9);
         return true;
     }
     std::optional<PlacedVehicle> place_vehicle_ahead(float metres) override {
@@ -610,11 +610,11 @@ public:
         return nearest;
     }
     void move_player_toward(std::uint32_t handle, float distance) override {
-        (void)korv3::move_player_toward(korv3::entity_scene_node(handle, 0), distance, false);
+        (void)korv3::move_player_near(korv3::entity_scene_node(handle, 0), distance, false);
     }
     void face(std::uint32_t handle) override {
         float at[3];
-        if (entity_place(handle, at)) (void)korv3::face_player_toward(at);
+        if (entity_place(handle, at)) (void)korv3::turn_player_toward(at);
     }
     std::optional<GroupState> group_state() override {
         const korv3::VehicleRecord* const me = player();

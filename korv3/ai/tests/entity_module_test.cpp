@@ -852,7 +852,7 @@ TEST_F(EntityModule, TheTurretModulesTurretsAreSensedInTheirOwnHeaders) {
 TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances) {
     qcls::Node* node = qcls::object3d_create();
     qcls::object3d_set_translate(node, 0.0f, 5.0f, 0.0f);
-    EXPECT_FALSE(korv3::move_player_toward(node, 10.0f, true));
+    EXPECT_FALSE(korv3::move_player_near(node, 10.0f, true));
     struct Row {
         float x;
         bool moves;
@@ -860,7 +860,7 @@ TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances
     for (const Row r : {Row{14.9f, false}, Row{15.0f, false}, Row{15.1f, true}, Row{100.0f, true}}) {
         Record& player = make(EntityType::mech, r.x, 0.0f);
         make_player(handle(player));
-        EXPECT_TRUE(korv3::move_player_toward(node, 10.0f, true));
+        EXPECT_TRUE(korv3::move_player_near(node, 10.0f, true));
         EXPECT_EQ(player.placed, r.moves) << r.x;
         if (r.moves) {
             EXPECT_FLOAT_EQ(player.at[0], 10.0f);
@@ -879,7 +879,7 @@ TEST_F(EntityModule, PlayerOnTheNodeItselfTakesTheUnitXAxis) {
     qcls::object3d_set_translate(node, 0.0f, 0.0f, 0.0f);
     Record& player = make(EntityType::mech, 0.0003f, 0.0004f);
     make_player(handle(player));
-    ASSERT_TRUE(korv3::move_player_toward(node, 0.0f, false));
+    ASSERT_TRUE(korv3::move_player_near(node, 0.0f, false));
     ASSERT_TRUE(player.placed);
     EXPECT_FLOAT_EQ(player.heading, std::atan2(1.0f, 0.0f));
     EXPECT_FLOAT_EQ(player.at[0], 0.0f);
@@ -888,62 +888,115 @@ TEST_F(EntityModule, PlayerOnTheNodeItselfTakesTheUnitXAxis) {
 
 TEST_F(EntityModule, PlayerPlacedTurnedAndMovedByName) {
     const float point[3] = {4.0f, 2.0f, 6.0f};
-    EXPECT_FALSE(korv3::move_player_to(point));
-    EXPECT_FALSE(korv3::face_player_toward(point));
+    EXPECT_FALSE(korv3::put_player_at(point));
+    EXPECT_FALSE(korv3::turn_player_toward(point));
     Record& player = make(EntityType::mech, 1.0f, 2.0f);
     Record& other = make(EntityType::vehicle, 50.0f, 0.0f);
     qcls::node_set_name(engine->object_for_handle<qcls::Node>(other.nodes[0]), "tank_7");
     sensor_entities() = {handle(player), handle(other)};
     make_player(handle(player));
 
-    ASSERT_TRUE(korv3::move_player_to(point));
+    ASSERT_TRUE(korv3::put_player_at(point));
     EXPECT_EQ(player.at[0], 4.0f);
     EXPECT_EQ(player.at[1], 2.0f);
     EXPECT_EQ(player.at[2], 6.0f);
     EXPECT_EQ(player.heading, 0.0f);
 
     // The record's node still stands at (1, 0, 2): it turns to face away from the point.
-    ASSERT_TRUE(korv3::face_player_toward(point));
+    ASSERT_TRUE(korv3::turn_player_toward(point));
     EXPECT_FLOAT_EQ(player.heading, std::atan2(1.0f - 4.0f, 2.0f - 6.0f));
     const float on_it[3] = {1.0f, 9.0f, 2.0005f};
-    EXPECT_FALSE(korv3::face_player_toward(on_it));
+    EXPECT_FALSE(korv3::turn_player_toward(on_it));
 
     float at[3] = {9, 9, 9};
     EXPECT_FALSE(korv3::entity_position_by_name("nobody", at));
     ASSERT_TRUE(korv3::entity_position_by_name("tank_7", at));
     EXPECT_EQ(at[0], 50.0f);
-    EXPECT_FALSE(korv3::move_player_near("nobody", 5.0f));
+    EXPECT_FALSE(korv3::move_player_near_named("nobody", 5.0f));
     player.placed = false;
-    ASSERT_TRUE(korv3::move_player_near("tank_7", 5.0f));
+    ASSERT_TRUE(korv3::move_player_near_named("tank_7", 5.0f));
     EXPECT_TRUE(player.placed);
     EXPECT_NEAR(std::hypot(player.at[0] - 50.0f, player.at[2]), 5.0f, 1e-4f);
 }
 
-// The strike weapon: the first definition, in load order, that has its keys,
-// no impact filter of its own and more than 1.0 damage.
-TEST_F(EntityModule, TheStrikingWeaponIsTheFirstKeyedUnfilteredOneAboveOneDamage) {
+// The strike weapon: the first definition, in load order, that is no beam,
+// gives no impact values, has its keys (not a marker's), no impact filter of
+// its own and more than 1.0 damage. Each row but the last fails one test.
+TEST_F(EntityModule, TheUsableWeaponIsTheFirstKeyedUnfilteredOneAboveOneDamage) {
     std::vector<korv3::WeaponDefinition>& definitions = korv3::weapons_state().definitions;
     definitions.clear();
-    EXPECT_EQ(korv3::first_striking_weapon(), nullptr);
+    EXPECT_EQ(korv3::first_usable_weapon(), nullptr);
     struct Row {
         bool keyed;
         bool filtered;
         float damage;
+        std::uint32_t flags = 0;
+        bool marker = false;
     };
-    for (const Row r : {Row{false, false, 5.0f}, Row{true, true, 5.0f}, Row{true, false, 1.0f},
-                        Row{true, false, 1.5f}, Row{true, false, 9.0f}}) {
+    const Row rows[] = {{false, false, 5.0f},
+                        {true, true, 5.0f},
+                        {true, false, 1.0f},
+                        {true, false, 5.0f, korv3::kWeaponBeam},
+                        {true, false, 5.0f, korv3::kWeaponImpactValues},
+                        {true, false, 5.0f, 0, true},
+                        {true, false, 1.5f, korv3::kWeaponCrater},
+                        {true, false, 9.0f}};
+    definitions.reserve(std::size(rows));
+    for (const Row& r : rows) {
         korv3::WeaponDefinition& d = definitions.emplace_back();
         if (r.keyed) d.keys = std::make_unique<korv3::WeaponKeys>(nullptr, &d);
         if (r.filtered) d.impact_filter = [](korv3::WeaponDefinition*, korv3::ShotHit*, korv3::Shot*) { return 0u; };
+        if (r.marker) d.keys->is_narc = 1;
         d.damage = r.damage;
+        d.flags = r.flags;
     }
-    EXPECT_EQ(korv3::first_striking_weapon(), &definitions[3]);
+    EXPECT_EQ(korv3::first_usable_weapon(), &definitions[6]);
     definitions.clear();
+}
+
+// The other live vehicles a vehicle could look at: the sensed mechs and
+// vehicles, alive, not itself and not one it has a contact for.
+TEST_F(EntityModule, OtherLiveVehiclesLeaveOutTheDeadTheSelfAndTheSensed) {
+    Record& self = make(EntityType::mech);
+    Record& mech = make(EntityType::mech, 10.0f);
+    Record& vehicle = make(EntityType::vehicle, 20.0f);
+    Record& dead_mech = make(EntityType::mech, 30.0f);
+    Record& destroyed = make(EntityType::mech, 35.0f);
+    Record& dead_vehicle = make(EntityType::vehicle, 40.0f);
+    Record& turret = make(EntityType::turret, 50.0f);
+    Record& target = make(EntityType::target, 60.0f);
+    Record& sensed = make(EntityType::vehicle, 70.0f);
+    for (Record* r :
+         {&self, &mech, &vehicle, &dead_mech, &destroyed, &dead_vehicle, &turret, &target, &sensed})
+        r->alive = 1;
+    dead_mech.alive = 0;
+    destroyed.state = 10;
+    dead_vehicle.alive = 0;
+    sensor_entities() = {
+        handle(self),         handle(mech),   handle(vehicle), handle(dead_mech), handle(destroyed),
+        handle(dead_vehicle), handle(turret), handle(target),  handle(sensed),    0x7777};
+    Contact contact;
+    contact.key = handle(sensed);
+    self.block.contacts.push_back(&contact);
+    struct Case {
+        const EntityRecord* vehicle;
+        std::vector<const EntityRecord*> others;
+    };
+    const Case cases[] = {
+        {&self, {&mech, &vehicle}},
+        {&mech, {&self, &vehicle, &sensed}},
+        {nullptr, {&self, &mech, &vehicle, &sensed}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<EntityRecord*> got = korv3::other_live_vehicles(c.vehicle);
+        EXPECT_EQ(std::vector<const EntityRecord*>(got.begin(), got.end()), c.others);
+    }
+    self.block.contacts.clear();
 }
 
 // A hit through the weapons' damage path: on the first node of the subtree
 // that takes hits, from 30 units toward the player at that node's height;
-// shoot_entity tells whether the entity is down after it.
+// entity_seen_destroyed tells whether the entity is down after it.
 struct Struck {
     void* owner = nullptr;
     qcls::Node* node = nullptr;
@@ -989,15 +1042,15 @@ TEST_F(EntityModule, AShotStrikesTheFirstNodeThatTakesHitsAndTellsAKill) {
     ASSERT_EQ(qcls::node_add_child(body, arm), 0);
     ASSERT_EQ(qcls::node_add_child(arm, hand), 0);
     blocked = hand;
-    EXPECT_FALSE(korv3::shoot_node(body, &weapon)) << "no player";
+    EXPECT_FALSE(korv3::test_shot_at(body, &weapon)) << "no player";
     Record& player = make(EntityType::mech, 0.0f, 0.0f);
     make_player(handle(player));
-    EXPECT_FALSE(korv3::shoot_node(body, nullptr)) << "no weapon";
-    EXPECT_FALSE(korv3::shoot_node(nullptr, &weapon)) << "no node";
+    EXPECT_FALSE(korv3::test_shot_at(body, nullptr)) << "no weapon";
+    EXPECT_FALSE(korv3::test_shot_at(nullptr, &weapon)) << "no node";
     EXPECT_EQ(g_struck.calls, 0);
 
     korv3::projectile_state().record = 1;
-    ASSERT_TRUE(korv3::shoot_node(body, &weapon));
+    ASSERT_TRUE(korv3::test_shot_at(body, &weapon));
     korv3::projectile_state().record = 0;
     const float* from = korv3::projectile_state().from_point;
     EXPECT_FLOAT_EQ(from[0], 0.0f);
@@ -1012,13 +1065,23 @@ TEST_F(EntityModule, AShotStrikesTheFirstNodeThatTakesHitsAndTellsAKill) {
 
     // The mech survives a hit, then falls to the next.
     enemy.block.side = 2;
-    EXPECT_FALSE(korv3::shoot_entity(handle(enemy), &weapon));
+    EXPECT_FALSE(korv3::entity_seen_destroyed(handle(enemy), &weapon));
     g_struck.kill = &enemy;
-    EXPECT_TRUE(korv3::shoot_entity(handle(enemy), &weapon));
+    EXPECT_TRUE(korv3::entity_seen_destroyed(handle(enemy), &weapon));
     EXPECT_EQ(g_struck.calls, 3);
+    // A player standing over the struck node: the shot comes along +x.
+    Record& above = make(EntityType::mech, 0.0f, 100.0f);
+    make_player(handle(above));
+    korv3::projectile_state().record = 1;
+    ASSERT_TRUE(korv3::test_shot_at(body, &weapon));
+    korv3::projectile_state().record = 0;
+    EXPECT_FLOAT_EQ(from[0], 30.0f);
+    EXPECT_FLOAT_EQ(from[1], 3.0f);
+    EXPECT_FLOAT_EQ(from[2], 100.0f);
+    EXPECT_EQ(g_struck.calls, 4);
     blocked = nullptr;
-    EXPECT_FALSE(korv3::shoot_node(body, &weapon)) << "nothing in the subtree takes hits";
-    EXPECT_EQ(g_struck.calls, 3);
+    EXPECT_FALSE(korv3::test_shot_at(body, &weapon)) << "nothing in the subtree takes hits";
+    EXPECT_EQ(g_struck.calls, 4);
     korv3::projectile_state().last_damage_source = nullptr;
     p = kept_p;
     sc = kept_sc;

@@ -1,5 +1,6 @@
 // Where the mission's AI nets set a valve to a value: the first deploy node
-// or valve assignment that does, in net and entry order, and its place.
+// or valve assignment that does, in net and entry order, and its place; and
+// the same among the link entries alone.
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,19 @@ TEST_F(ValveNetLink, TheFirstNodeThatSetsTheValveToTheValue) {
         const char* valve;
         std::int32_t value;
         std::optional<std::array<float, 3>> at;
+        // valve_node_position: link entries only.
+        std::optional<std::array<float, 3>> node_at;
     };
     const Case cases[] = {
-        {"gate", 1, std::array<float, 3>{5, 3, 6}},
-        {"gate", 2, std::array<float, 3>{7, 0, 8}},
-        {"door", 1, std::array<float, 3>{9, 4, 10}},
-        {"late", 4, std::array<float, 3>{13, 0, 14}},
-        {"hatch", 2, std::array<float, 3>{15, 0, 16}},
-        {"gate", 3, std::nullopt},
-        {"lift", 0, std::nullopt},  // the deploy node's guard is read, not set
-        {"watch", 1, std::nullopt},
-        {"nothing", 1, std::nullopt},
+        {"gate", 1, std::array<float, 3>{5, 3, 6}, std::nullopt},
+        {"gate", 2, std::array<float, 3>{7, 0, 8}, std::nullopt},
+        {"door", 1, std::array<float, 3>{9, 4, 10}, std::array<float, 3>{9, 4, 10}},
+        {"late", 4, std::array<float, 3>{13, 0, 14}, std::nullopt},
+        {"hatch", 2, std::array<float, 3>{15, 0, 16}, std::nullopt},
+        {"gate", 3, std::nullopt, std::nullopt},
+        {"lift", 0, std::nullopt, std::nullopt},  // the deploy node's guard is read, not set
+        {"watch", 1, std::nullopt, std::nullopt},
+        {"nothing", 1, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.valve) + "=" + std::to_string(c.value));
@@ -61,10 +64,17 @@ TEST_F(ValveNetLink, TheFirstNodeThatSetsTheValveToTheValue) {
         if (c.at) {
             EXPECT_EQ(at, *c.at);
         }
+        std::array<float, 3> node_at{-1, -1, -1};
+        ASSERT_EQ(korv3::valve_node_position(c.valve, c.value, node_at.data()), c.node_at.has_value());
+        if (c.node_at) {
+            EXPECT_EQ(node_at, *c.node_at);
+        }
     }
     float at[3];
     EXPECT_FALSE(korv3::valve_net_link(nullptr, 1, at));
     EXPECT_FALSE(korv3::valve_net_link("gate", 1, nullptr));
+    EXPECT_FALSE(korv3::valve_node_position(nullptr, 1, at));
+    EXPECT_FALSE(korv3::valve_node_position("door", 1, nullptr));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/app/lab_item_list.h"
+#include "korv3/app/lab_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/app/tests/panel_host.h"
@@ -326,6 +327,48 @@ TEST_F(LabListTest, TheLayoutsArrowsStandFromTheListAndBelongToIt) {
     EXPECT_EQ(list->up_arrow->step, -1);
     EXPECT_EQ(list->down_arrow->step, 1);
     screen.remove(list.get());
+}
+
+// The unassigned list is shorter for equipment (its "SHORT_SIZE"; the engine
+// table stands below it) and as tall as its "SIZE" for weapons and
+// ammunition; its down arrow keeps its place under the list's lower edge. A
+// kind of none of the three changes nothing.
+TEST_F(LabListTest, EquipmentTakesTheShortSizeAndTheDownArrowFollowsTheEdge) {
+    using namespace kv3test::qrd;
+    const std::vector<Item> entry{
+        text("POSITION"),   list({whole(100), whole(50)}),
+        text("SIZE"),       list({whole(180), whole(100)}),
+        text("SHORT_SIZE"), list({whole(170), whole(60)}),
+        text("HEIGHT"),     whole(12),
+        text("DOWN"),       list({text("POSITION"), list({whole(200), whole(90)})})};
+    entries.put("lab.qrd",
+                encode(list({text("LAB"), list({text("BUTTONS"), list({text("ITEMS"), list(entry)})})})));
+    ASSERT_TRUE(screen.load("lab.qrd", "LAB", false));
+    korv3::LabPlacingList list(&engine, nullptr, false);
+    ASSERT_TRUE(screen.BindButton(&list, "ITEMS"));
+    ASSERT_NE(list.down_arrow, nullptr);
+    EXPECT_EQ(list.down_arrow->y_, 140);
+    for (int i = 0; i < 20; ++i) list.add_text("x", i);
+    struct Case {
+        std::int32_t kind;
+        bool armour;
+        std::int32_t width, height, arrow_y;
+    };
+    const Case cases[] = {{3, false, 170, 60, 100},
+                          {1, false, 180, 100, 140},
+                          {3, true, 170, 60, 100},
+                          {7, false, 170, 60, 100},
+                          {2, false, 180, 100, 140}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        list.set_filter(c.kind, c.armour);
+        EXPECT_EQ(list.area_size[0], c.width);
+        EXPECT_EQ(list.area_size[1], c.height);
+        EXPECT_EQ(list.down_arrow->y_, c.arrow_y);
+        // The rows that are shown end inside the list's area.
+        EXPECT_LE(list.end_shown * 12, c.height + 12);
+    }
+    screen.remove(&list);
 }
 
 TEST_F(LabListTest, TheWheelScrollsOnlyAfterItsFirstFrameAndOnlyWithTheFixes) {

@@ -850,8 +850,15 @@ TEST(ChatMessage, PrintsTheLineForFiveSecondsThroughTheHudPrint) {
 
 std::vector<std::string> g_delete_order;
 
+korv3::VehicleRecord g_deleted;
+
 TEST(DeleteMech, SixStepsInOrderAndTheRecordLeavesRegistryAndMechSet) {
-    auto* mech = reinterpret_cast<korv3::VehicleRecord*>(std::uintptr_t{0x4000});
+    korv3::VehicleRecord* mech = &g_deleted;
+    // Its model stands in the world until it goes.
+    qcls::Node* world = qcls::world_create();
+    qcls::Node* root = qcls::object3d_create();
+    ASSERT_EQ(qcls::node_add_child(world, root), 0);
+    mech->root = root;
     korv3::clear_named_entities();
     korv3::register_entity(mech, nullptr, "alpha");
     korv3::mech_set_add(mech);
@@ -871,6 +878,15 @@ TEST(DeleteMech, SixStepsInOrderAndTheRecordLeavesRegistryAndMechSet) {
     korv3::EngineLink& link = korv3::game_link();
     link.handle_for = [](qgame::Unported*, void*) { return std::uint32_t{0x100005}; };
     link.drop_handle = [](qgame::Unported*, void*) { g_delete_order.push_back("drop"); };
+    // The sensed entities' list holds the mech's handle twice among others';
+    // the handle resolves only until it is dropped.
+    link.object_for_handle = [](qgame::Unported*, std::uint32_t h) -> void* {
+        const bool dropped = !g_delete_order.empty() && g_delete_order.back() == "drop";
+        return h == 0x100005 && !dropped ? static_cast<void*>(&g_deleted) : nullptr;
+    };
+    std::vector<std::uint32_t> sensors = {0x100001, 0x100005, 0x100009, 0x100005};
+    std::vector<std::uint32_t>* const saved_sensors = korv3::command_target_env().sensor_entities;
+    korv3::command_target_env().sensor_entities = &sensors;
 
     korv3::delete_mech(mech);
     EXPECT_EQ(g_delete_order,
@@ -879,6 +895,13 @@ TEST(DeleteMech, SixStepsInOrderAndTheRecordLeavesRegistryAndMechSet) {
     korv3::named_entities(&count);
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(korv3::is_mech(mech));
+    EXPECT_EQ(sensors, (std::vector<std::uint32_t>{0x100001, 0x100009}));
+    EXPECT_EQ(root->parent_count, 0);
+    EXPECT_EQ(world->child_count, 0);
+    mech->root = nullptr;
+    qcls::node_delete(root);
+    qcls::node_delete(world);
+    korv3::command_target_env().sensor_entities = saved_sensors;
     g_delete_order.clear();
     korv3::delete_mech(nullptr);
     EXPECT_TRUE(g_delete_order.empty());

@@ -243,7 +243,7 @@ TEST_F(MissionHookSlots, WithoutTheMechLibraryTheMechsHaveNoModels) {
     testing::internal::CaptureStderr();
     hooks->prepare_engine_modules(0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("kv3: no qbd\\mechlib.qbd: the mechs have no models\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("kv3: no qbd/mechlib.qbd: the mechs have no models\n"), std::string::npos) << err;
 }
 
 // The unload turns off the motion report the launch turned on: the camera of

@@ -216,6 +216,36 @@ TEST_F(WiredPlayerHooksTest, TheRefreshRunsOnThePlayersVehicleOnly) {
     vehicle.block.target = nullptr;
 }
 
+// The stealth step: the stealth vehicle's handle takes the vehicle unit's
+// frame with the step; another handle is reported; handle 0 does nothing.
+korv3::BasicVehicle* g_stepped = nullptr;
+float g_step_taken = 0.0f;
+
+TEST_F(WiredPlayerHooksTest, TheStealthVehiclesHandleTakesTheStealthFrame) {
+    static int storage[4];
+    static int other[4];
+    auto* stealth = reinterpret_cast<korv3::BasicVehicle*>(storage);
+    const korv3::VehicleUnitCalls saved = korv3::vehicle_unit_calls();
+    korv3::VehicleUnitCalls& calls = korv3::vehicle_unit_calls();
+    calls.stealth_vehicle = [] { return reinterpret_cast<korv3::BasicVehicle*>(storage); };
+    calls.stealth_frame = [](korv3::BasicVehicle* v, float step) {
+        g_stepped = v;
+        g_step_taken = step;
+    };
+    g_stepped = nullptr;
+    hooks.update_stealth(0, 0.5f);
+    EXPECT_EQ(g_stepped, nullptr);
+    const std::uint32_t not_it = engine.handle_for_any(other);
+    hooks.update_stealth(not_it, 0.5f);
+    EXPECT_EQ(g_stepped, nullptr);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"stealth.vt+0x34 " + std::to_string(not_it) +
+                                                       " 1056964608"});  // the step as its bits
+    hooks.update_stealth(engine.handle_for_any(storage), 0.25f);
+    EXPECT_EQ(g_stepped, stealth);
+    EXPECT_EQ(g_step_taken, 0.25f);
+    korv3::vehicle_unit_calls() = saved;
+}
+
 // The player node's frame action reaches the refresh with the player's own
 // vehicle: nothing is reported and the refresh has run.
 TEST_F(WiredPlayerHooksTest, TheFrameActionRefreshesThePlayersVehicle) {

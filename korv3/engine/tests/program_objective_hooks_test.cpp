@@ -116,16 +116,17 @@ TEST(ProgramObjectiveHooks, TheReportLineFillsOnlyItsOwnConversions) {
         std::int32_t value;
         const char* line;
     } cases[] = {
-        {"Failed to find node (%s)", "gate", 0, "kv3: report 0x200 mech_objective:393 Failed to find node (gate)"},
-        {"key %d of (%s)", "a", 1536, "kv3: report 0x200 mech_objective:393 key 1536 of (a)"},
-        {"100%% (%s) %n %x %", nullptr, 0, "kv3: report 0x200 mech_objective:393 100% () %n %x %"},
-        {nullptr, "x", 0, "kv3: report 0x200 mech_objective:393 "},
+        {"Failed to find node (%s)", "gate", 0,
+         "kv3: report 0x200 mech_objective.cpp:393 Failed to find node (gate)"},
+        {"key %d of (%s)", "a", 1536, "kv3: report 0x200 mech_objective.cpp:393 key 1536 of (a)"},
+        {"100%% (%s) %n %x %", nullptr, 0, "kv3: report 0x200 mech_objective.cpp:393 100% () %n %x %"},
+        {nullptr, "x", 0, "kv3: report 0x200 mech_objective.cpp:393 "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(objective_report_line(0x200, 393, c.format, c.text, c.value), c.line) << c.line;
     const std::string long_name(600, 'n');
     EXPECT_EQ(objective_report_line(0x200, 402, "(%s)", long_name.c_str(), 0).size(),
-              std::string("kv3: report 0x200 mech_objective:402 ").size() + 512);
+              std::string("kv3: report 0x200 mech_objective.cpp:402 ").size() + 512);
 }
 
 class ProgramObjectiveNodes : public scene_test::Scene {};

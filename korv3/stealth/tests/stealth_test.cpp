@@ -16,6 +16,7 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/qtwod/tests/fake_host.h"
 #include "korv3/veh_basic/tests/veh_motion_fake.h"
 #include "testing/testing.h"
 
@@ -180,16 +181,53 @@ TEST_F(Stealth, CreatedFromTheMotionItemAndTheReticleCentred) {
     auto* layer = static_cast<korv3::StealthLayer*>(v->layer);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->active, 1);
+    // The reticle is the layer's one object, shown for good.
+    EXPECT_EQ(layer->first, &layer->reticle);
+    EXPECT_EQ(layer->reticle.next, nullptr);
+    EXPECT_EQ(layer->reticle.flags & (qtwod::kHidden | qtwod::kTimed), 0u);
     korv3::stealth_vehicle_frame(v, nullptr);
-    EXPECT_EQ(layer->reticle.x, 320);
-    EXPECT_EQ(layer->reticle.y, 240);
+    EXPECT_EQ(layer->reticle.x(), 320);
+    EXPECT_EQ(layer->reticle.y(), 240);
     EXPECT_EQ(hooks.rays, 1);
     hooks.axes[0] = 0.5f, hooks.axes[1] = -1.0f;
     korv3::stealth_vehicle_frame(v, nullptr);
-    EXPECT_EQ(layer->reticle.x, 480);
-    EXPECT_EQ(layer->reticle.y, 0);
+    EXPECT_EQ(layer->reticle.x(), 480);
+    EXPECT_EQ(layer->reticle.y(), 0);
     korv3::free_stealth_vehicle(v);
     EXPECT_EQ(korv3::current_stealth_vehicle(), nullptr);
+}
+
+// The overlay's reticle is the host's "ret_off", loaded by the default
+// picture load; ticking the layer draws it centred where the mouse puts it.
+TEST_F(Stealth, TheReticleIsTheHostsPictureDrawnWhereTheMouseIs) {
+    qtwod_test::FakeHost host;
+    host.add_picture("ret_off", 24, 16);
+    hooks.file_text = "stealth (common_mode () motion (rates (5 20)))\n";
+    korv3::BasicVehicle* v = korv3::create_stealth_vehicle(new StealthControls);
+    ASSERT_NE(v, nullptr);
+    auto* layer = static_cast<korv3::StealthLayer*>(v->layer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(host.take(), "load ret_off; ");
+    ASSERT_NE(layer->reticle.picture, nullptr);
+    EXPECT_EQ(layer->reticle.picture->width, 24);
+    struct Case {
+        float axes[2];
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f}, "draw ret_off 308 232"},
+        {{0.5f, -1.0f}, "draw ret_off 468 -8"},
+        {{-1.0f, 1.0f}, "draw ret_off -12 472"},
+    };
+    for (const Case& c : cases) {
+        hooks.axes[0] = c.axes[0], hooks.axes[1] = c.axes[1];
+        korv3::stealth_vehicle_frame(v, nullptr);
+        layer->update(0.0f);
+        const std::string calls = host.take();
+        EXPECT_NE(calls.find(c.drawn), std::string::npos) << calls;
+    }
+    korv3::free_stealth_vehicle(v);
+    EXPECT_NE(host.take().find("release ret_off"), std::string::npos);
 }
 
 TEST_F(Stealth, WithoutTheMotionItemOneReportAndTheDefaultMotion) {

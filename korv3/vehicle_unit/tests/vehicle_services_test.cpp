@@ -774,10 +774,10 @@ TEST_F(ServicesTest, StealthOverlayCallAndDrive) {
     EXPECT_EQ(korv3::stealth_overlay_call(&stealth, 0, 5), &stealth);
     EXPECT_EQ(overlay->active, 0);
 
-    overlay->reticle.x = overlay->reticle.y = -1;
+    overlay->reticle.move_to(-1, -1);
     korv3::stealth_drive(0.0f, 0.0f, nullptr);
-    EXPECT_EQ(overlay->reticle.x, 320);
-    EXPECT_EQ(overlay->reticle.y, 240);
+    EXPECT_EQ(overlay->reticle.x(), 320);
+    EXPECT_EQ(overlay->reticle.y(), 240);
 
     stealth.layer = nullptr;
     EXPECT_EQ(korv3::stealth_overlay_call(&stealth, 1, 0), &stealth);  // no overlay: nothing to switch

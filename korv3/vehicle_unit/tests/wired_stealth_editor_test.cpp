@@ -138,9 +138,8 @@ TEST_F(StealthEditorTest, PickWithoutItsPartsChangesNothing) {
 TEST_F(StealthEditorTest, PickHittingNothingGivesTheFarEnd) {
     korv3::StealthLayer* overlay = make_stealth();
     make_camera();
-    korv3::Reticle reticle;
-    reticle.x = 320;
-    reticle.y = 240;
+    korv3::Reticle reticle{true};
+    reticle.move_to(320, 240);
     korv3::stealth_hooks()->reticle_ray(&reticle);
     const float dx = overlay->aim_point[0] - 10.0f;
     const float dy = overlay->aim_point[1] - 20.0f;

@@ -2281,34 +2281,33 @@ std::size_t hostile_blip_pixels(const kv3test::Picture& shot, const kv3test::Are
     return red;
 }
 
-// Two games started by the program (--host, --join) into the network
-// mission: the host is player 1 and the joiner player 2, each placed at its
-// own spawn, and from there each cockpit shows the other's brul straight
-// away, some 10 degrees aside (before, every player of such a game was
-// number 0 and stood on the first spawn, inside the other's mech). The
-// joiner's shot comes later than the host's, so each shot falls while the
-// other game still plays.
-TEST_F(Kv3Run, TwoGamesSeeEachOthersMechFromTheirSpawns) {
+// Three games on loopback start the synthetic network mission (no lobby) and
+// one of them, Kell's, ends early: the two that stay see the player leave
+// and drop its mech, and from then on nothing of theirs asks about the mech's
+// handle. The verbose summary of old routines reached lists none of the
+// sensors' or the entity update's questions about a vehicle (they stayed on
+// the handle of the mech that went, every frame), nor the report that stood
+// in for the game session's after_player_left.
+TEST_F(Kv3Run, ThreeGamesOnTheNetworkMissionForgetAPlayerWhoLeaves) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    const std::vector<std::string> paced = {"--mission",  "c1mp1", "--windowed", "--nosound", "--fixed-clock",
-                                            "--frame-ms", "33",    "--net-bind", "127.0.0.1", "--shot-any"};
+    const std::vector<std::string> paced = {"--mission",  "c1mp1", "--hidden",   "--nosound", "--fixed-clock",
+                                            "--frame-ms", "20",    "--net-bind", "127.0.0.1", "--verbose"};
     const std::string host_dir = (dir / "host").string();
-    const std::string join_dir = (dir / "join").string();
-    const std::string shots[2] = {(dir / "host.bmp").string(), (dir / "join.bmp").string()};
-    std::vector<std::string> host_args = {
-        "--write-dir", host_dir,     "--install", install,  "--host", "--net-port",   "0",  "--net-wait",
-        "2",           "--net-name", "Hosta",     "--shot", shots[0], "--shot-frame", "300"};
+    std::vector<std::string> host_args = {"--write-dir", host_dir,   "--install",  install, "--host",
+                                          "--net-port",  "0",        "--net-wait", "3",     "--net-name",
+                                          "Hosta",       "--frames", "1400"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
-    Outcome host_outcome;
-    std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+    Outcome outcomes[3];
     struct Joiner {
-        std::thread& t;
+        std::vector<std::thread> threads;
         ~Joiner() {
-            if (t.joinable()) t.join();
+            for (std::thread& th : threads)
+                if (th.joinable()) th.join();
         }
-    } joiner{host};
+    } joiners;
+    joiners.threads.emplace_back([&] { outcomes[0] = run(host_args, kSessionEnv, "-host"); });
     const std::string hosting = "kv3: network: hosting on port ";
     std::string port;
     kv3test::wait_until([&] {
@@ -2321,35 +2320,130 @@ TEST_F(Kv3Run, TwoGamesSeeEachOthersMechFromTheirSpawns) {
         return true;
     });
     ASSERT_FALSE(port.empty());
-    std::vector<std::string> join_args = {"--write-dir",       join_dir,     "--install", install,  "--join",
-                                          "127.0.0.1:" + port, "--net-name", "Joiner",    "--shot", shots[1],
-                                          "--shot-frame",      "450"};
-    join_args.insert(join_args.end(), paced.begin(), paced.end());
-    const Outcome joined = run(join_args, kSessionEnv, "-join");
-    host.join();
-    const std::string logs[2] = {log(host_dir), log(join_dir)};
+    // Kell plays a third as long as the others.
+    const std::string names[2] = {"Jory", "Kell"};
+    const std::string frames[2] = {"1400", "500"};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::string> args = {"--write-dir", (dir / names[i]).string(),
+                                         "--install",   install,
+                                         "--join",      "127.0.0.1:" + port,
+                                         "--net-name",  names[i],
+                                         "--frames",    frames[i]};
+        args.insert(args.end(), paced.begin(), paced.end());
+        joiners.threads.emplace_back(
+            [&, i, args] { outcomes[i + 1] = run(args, kSessionEnv, "-" + names[i]); });
+    }
+    for (std::thread& th : joiners.threads) th.join();
+    const std::string logs[2] = {log(host_dir), log((dir / "Jory").string())};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const std::string& text = logs[i];
-        EXPECT_TRUE(has_line(text, "kv3: network: local mech published as player " + std::to_string(i + 1) +
-                                       ", placed at its spawn"))
-            << text;
-        const std::size_t made = text.find("kv3: network: player " + std::to_string(2 - i) + "'s mech made");
-        const std::size_t wrote = text.find("kv3: wrote " + shots[i]);
+        // Kell is the first to leave, and its mech was made here before.
+        const std::size_t first_left = text.find(") left\n");
+        const std::size_t left = text.find(" (Kell) left\n");
+        ASSERT_NE(left, std::string::npos) << text;
+        const std::size_t kell = text.rfind("\nkv3: network: player ", left);
+        ASSERT_NE(kell, std::string::npos) << text;
+        const std::string id = text.substr(kell + 22, left - kell - 22);
+        const std::size_t kells_mech =
+            text.find("\nkv3: network: player " + id + "'s mech made (chassis 3)\n");
+        ASSERT_NE(kells_mech, std::string::npos) << text;
+        EXPECT_LT(kells_mech, left) << text;
+        EXPECT_EQ(first_left, left + std::string(" (Kell").size()) << text;
+        const std::size_t summary = text.find(" original functions reached that are not ported:\n");
+        ASSERT_NE(summary, std::string::npos) << text;
+        for (const char* label : {"veh.vt+0x2c", "entity vt+0x34", "0x004237c0", "0x00495b10"})
+            EXPECT_EQ(text.find(label), std::string::npos) << label << "\n" << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        EXPECT_EQ(outcomes[i].code, 0) << text;
+    }
+    EXPECT_EQ(outcomes[2].code, 0);
+}
+
+// Two games started by the program (--host, --join) into the network
+// mission: the host is player 1 and the joiner player 2, each placed at its
+// own spawn, and from there each cockpit shows the other's brul straight
+// away, some 10 degrees aside (before, every player of such a game was
+// number 0 and stood on the first spawn, inside the other's mech).
+TEST_F(Kv3Run, TwoGamesSeeEachOthersMechFromTheirSpawns) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::vector<std::string> paced = {"--mission",  "c1mp1", "--windowed", "--nosound", "--fixed-clock",
+                                            "--frame-ms", "33",    "--net-bind", "127.0.0.1", "--shot-any"};
+    // A shot ends its game, and a player who leaves takes its mech out of the
+    // other's world: each round one side takes the picture while the other
+    // plays on past it.
+    for (int shooter = 0; shooter < 2; ++shooter) {
+        SCOPED_TRACE(shooter);
+        const std::string round = std::to_string(shooter);
+        const std::string host_dir = (dir / ("host" + round)).string();
+        const std::string join_dir = (dir / ("join" + round)).string();
+        const std::string shot = (dir / ((shooter == 0 ? "host" : "join") + round + ".bmp")).string();
+        const std::vector<std::string> shooting = {"--shot", shot, "--shot-frame",
+                                                   shooter == 0 ? "300" : "450"};
+        const std::vector<std::string> playing_on = {"--frames", "700"};
+        std::vector<std::string> host_args = {"--write-dir", host_dir,     "--install", install,
+                                              "--host",      "--net-port", "0",         "--net-wait",
+                                              "2",           "--net-name", "Hosta"};
+        host_args.insert(host_args.end(), paced.begin(), paced.end());
+        const auto& host_end = shooter == 0 ? shooting : playing_on;
+        host_args.insert(host_args.end(), host_end.begin(), host_end.end());
+        Outcome host_outcome;
+        std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+        struct Joiner {
+            std::thread& t;
+            ~Joiner() {
+                if (t.joinable()) t.join();
+            }
+        } joiner{host};
+        const std::string hosting = "kv3: network: hosting on port ";
+        std::string port;
+        kv3test::wait_until([&] {
+            const std::string text =
+                fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+            const std::size_t at = text.find(hosting);
+            if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+            std::size_t end = at + hosting.size();
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            port = text.substr(at + hosting.size(), end - at - hosting.size());
+            return true;
+        });
+        ASSERT_FALSE(port.empty());
+        std::vector<std::string> join_args = {"--write-dir", join_dir, "--install",
+                                              install,       "--join", "127.0.0.1:" + port,
+                                              "--net-name",  "Joiner"};
+        join_args.insert(join_args.end(), paced.begin(), paced.end());
+        const auto& join_end = shooter == 1 ? shooting : playing_on;
+        join_args.insert(join_args.end(), join_end.begin(), join_end.end());
+        const Outcome joined = run(join_args, kSessionEnv, "-join");
+        host.join();
+        const std::string logs[2] = {log(host_dir), log(join_dir)};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(has_line(logs[i], "kv3: network: local mech published as player " +
+                                              std::to_string(i + 1) + ", placed at its spawn"))
+                << logs[i];
+        }
+        const std::string& text = logs[shooter];
+        const std::size_t made =
+            text.find("kv3: network: player " + std::to_string(2 - shooter) + "'s mech made");
+        const std::size_t wrote = text.find("kv3: wrote " + shot);
         ASSERT_NE(made, std::string::npos) << text;
         ASSERT_NE(wrote, std::string::npos) << text;
         EXPECT_LT(made, wrote) << text;
-        kv3test::Picture shot;
-        ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
+        // The other played on past the shot: it had not left when it was taken.
+        EXPECT_EQ(text.find(") left\n"), std::string::npos) << text;
+        kv3test::Picture picture;
+        ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
         // The view left of the HUD's right-hand gauges and above the MFD,
         // whose picture of the player's own brul is in the same colours (in
         // the 640 x 480 units of the areas).
-        const std::vector<bool> mech = brul_pixels(shot, {0, 50, 520, 310});
+        const std::vector<bool> mech = brul_pixels(picture, {0, 50, 520, 310});
         // A brul 60 m off is some 10000 pixels of 1280 x 960.
-        EXPECT_GE(std::count(mech.begin(), mech.end(), true), 4000) << "no mech in view in " << shots[i];
+        EXPECT_GE(std::count(mech.begin(), mech.end(), true), 4000) << "no mech in view in " << shot;
+        EXPECT_EQ(host_outcome.code, 0);
+        EXPECT_EQ(joined.code, 0);
     }
-    EXPECT_EQ(host_outcome.code, 0);
-    EXPECT_EQ(joined.code, 0);
 }
 
 // Each side sees the mechs its spawn faces, moving: in the cockpit, player 1
@@ -2381,9 +2475,10 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
         extra[i].insert(extra[i].end(),
                         {"--tap-ingame", "19@100", "--tap-ingame", "56@104:110", "--tap-ingame", "19@106"});
     }
-    // Each game plays on some 2.5 s past its last shot: the others' mechs
-    // (and their blips) go when their games end, and the three start their
-    // missions apart.
+    // Each game ends at its last shot, and the others' mechs (and their
+    // blips) go from its world when their games end: the three start their
+    // missions apart, so only a game whose shots all came while both others
+    // still played is held to seeing them.
     const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "320", "320", extra[0],
                                           {{extra[1], extra[2]}});
     expect_same_start(g, "\nkv3: soak menus game in");
@@ -2396,7 +2491,7 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
     ASSERT_NE(slots_at, std::string::npos) << g.logs[0];
     const std::string slots = g.logs[0].substr(slots_at, g.logs[0].find('\n', slots_at) - slots_at);
     const std::string shown_names[3] = {"Hosta", "Jory", "Kell"};
-    int radar_games = 0;
+    int seeing_games = 0;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
         const std::string& text = g.logs[i];
@@ -2421,6 +2516,11 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
         SCOPED_TRACE(state != std::string::npos
                          ? text.substr(state + 1, text.find('\n', state + 1) - state - 1)
                          : std::string("no state line"));
+        // (The series logs its last shot.)
+        const std::size_t wrote = text.find("kv3: wrote " + (dir / last_file).string());
+        ASSERT_NE(wrote, std::string::npos) << text;
+        if (text.find(") left\n") < wrote) continue;
+        ++seeing_games;
         const auto count = [](const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true); };
         std::size_t sides_seen = 0;
         std::ptrdiff_t all = 0;
@@ -2441,15 +2541,8 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
         }
         EXPECT_GE(moved, 100U) << "the mechs in view stand still from " << first_file << " to " << last_file;
         // Ahead of the large radar's centre (320, 240): the blips of the foes
-        // the player faces, in every shot taken while both others still play
-        // (a game that runs its frames faster ends sooner, and its mech goes
-        // with it).
+        // the player faces.
         const kv3test::Area ahead[2] = {{280, 180, 40, 58}, {320, 180, 40, 58}};
-        // (The series logs its last shot.)
-        const std::size_t wrote = text.find("kv3: wrote " + (dir / last_file).string());
-        ASSERT_NE(wrote, std::string::npos) << text;
-        if (text.find(") left\n") < wrote) continue;
-        ++radar_games;
         std::size_t blips_first = 0, blips_last = 0;
         for (const kv3test::Area& blip : ahead) {
             blips_first += hostile_blip_pixels(first_shot, blip) >= 16U ? 1 : 0;
@@ -2459,7 +2552,7 @@ TEST_F(Kv3Run, ThreeGamesEachSeeTheMechsTheirSpawnsFaceMoving) {
         EXPECT_GE(blips_first, faced) << "a foe's blip missing ahead in " << first_file;
         EXPECT_GE(blips_last, faced) << "a foe's blip missing ahead in " << last_file;
     }
-    EXPECT_GE(radar_games, 1) << "every game's radar shots came after a player had left";
+    EXPECT_GE(seeing_games, 1) << "every game's shots came after a player had left";
 }
 
 // The health a game's last soak line gives its own mech (-1 without one).
@@ -7595,6 +7688,61 @@ TEST_F(Kv3Run, TheSetupMenusPagesArePicturedOneByOne) {
 }
 #endif
 
+// A mission started to be edited from MODS looks through the stealth
+// vehicle, which takes the mouse: its reticle (the game's "ret_off", a bright
+// green cross) stands where the pointer was moved, away from the screen's
+// middle where it starts.
+TEST_F(Kv3Run, TheEditorsStealthVehicleShowsItsReticleWhereTheMouseIs) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "edit.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    // The reticle follows the pointer: the run takes the display of its own
+    // that the test run gives the tests that move the pointer.
+    if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
+        env.push_back(std::string("DISPLAY=") + pointer);
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "T" / "game").string(),
+                           "--entry",
+                           "kv3",
+                           "--entry-edit",
+                           "c1",
+                           "1",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--window",
+                           "1280x960",
+                           "--shot-any",
+                           "--mouse-at",
+                           "900,300@150",
+                           "--shot",
+                           shot,
+                           "--shot-frame",
+                           "160"},
+                          env);
+    const std::string text = log(w);
+    ASSERT_EQ(o.code, 0) << text << o.err;
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+    const auto green = [&](std::int32_t cx, std::int32_t cy) {
+        std::size_t n = 0;
+        for (std::int32_t y = cy - 30; y < cy + 30; ++y)
+            for (std::int32_t x = cx - 30; x < cx + 30; ++x) {
+                const kv3test::Rgb c = picture.at(x, y);
+                if (c.g > 200 && c.r < 120 && c.b < 120) ++n;
+            }
+        return n;
+    };
+    // The 25-pixel cross drawn at twice the game's scale.
+    EXPECT_GE(green(900, 300), 60U) << "no reticle at the pointer in " << shot;
+    EXPECT_EQ(green(640, 480), 0U) << "the reticle stayed in the middle in " << shot;
+}
+
 #ifdef KV3_TEST_DOORS
 // A mission started to be edited from MODS: the editor opens with the mission,
 // and the edit step's test door saves net_01 into the campaign's copy, whose
@@ -9427,12 +9575,11 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
     };
     // What each damage of a footer says after the archive's name.
     const std::string no_footer = "is damaged or no archive (it does not end in an archive's footer)";
-    const std::string counts =
-        "is damaged (its footer counts more index records than the file holds; cut short?)";
-    const std::string mechlib = "kv3: qbd\\mechlib.qbd ";
+    const std::string counts = "is damaged (its footer counts more index records than the file holds; cut short?)";
+    const std::string mechlib = "kv3: qbd/mechlib.qbd ";
     const std::string no_models = ": the mechs have no models";
     const std::string no_library =
-        "kv3: qbd\\mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
+        "kv3: qbd/mechlib.qbd is no mech library (its version and format are not 27 and 1)" + no_models;
     const std::string motion = "kv3: qbd/motion.qbd ";
     const std::string no_motions = ": its motions are not read";
     const std::string reader = "kv3: GAME/qbd/reader.qbd ";
