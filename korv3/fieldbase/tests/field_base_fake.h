@@ -6,7 +6,6 @@
 // guidance.
 
 #include <cmath>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,6 +127,11 @@ public:
         routed.emplace_back(brain, node);
         return true;
     }
+    // The fake's brains (the bases themselves) hold no route plan to let go
+    // of and stand at no node of a net: the real bodies would read them as
+    // the AI's brains.
+    void brain_clear(void*) override {}
+    void* brain_node(void*) override { return nullptr; }
     char places[3] = {};
 };
 
