@@ -1028,23 +1028,13 @@ bool first_listed_node(ai::NetFile& net, const ai::NodeRecord& r, float* point) 
 
 }  // namespace
 
-bool valve_node_position(const char* valve, std::int32_t value, float* point) {
-    if (valve == nullptr || point == nullptr) return false;
-    bool found = false;
-    ai::visit_net_files([&](std::int32_t, ai::NetFile& net) {
-        const std::int32_t count = net.entry_count();
-        for (std::int32_t i = 0; i < count && !found; ++i) {
-            // The record may be the file's scratch record: read before the next look-up.
-            const ai::NodeRecord* r = net.net_at(i, nullptr);
-            if (r == nullptr || r->kind != 1 || !sets_valve(*r, valve, value)) continue;
-            found = first_listed_node(net, *r, point);
-        }
-        return !found;
-    });
-    return found;
-}
+namespace {
 
-bool valve_net_link(const char* valve, std::int32_t value, float* point) {
+// The first node entry of the mission's AI nets that sets the valve to the
+// value and gives a place: a link entry (kind 1) its first listed node's, and
+// with `points` a point entry (kind 0) its own; the other kinds give the
+// first listed node's too when `points` is set.
+bool valve_place(const char* valve, std::int32_t value, bool points, float* point) {
     if (valve == nullptr || point == nullptr) return false;
     bool found = false;
     ai::visit_net_files([&](std::int32_t, ai::NetFile& net) {
@@ -1053,18 +1043,28 @@ bool valve_net_link(const char* valve, std::int32_t value, float* point) {
             // The record may be the file's scratch record: read before the next look-up.
             const ai::NodeRecord* r = net.net_at(i, nullptr);
             if (r == nullptr || !sets_valve(*r, valve, value)) continue;
-            if (r->kind == 0) {
+            if (points && r->kind == 0) {
                 point[0] = r->x;
                 point[1] = r->y;
                 point[2] = r->z;
                 found = true;
-            } else {
+            } else if (points || r->kind == 1) {
                 found = first_listed_node(net, *r, point);
             }
         }
         return !found;
     });
     return found;
+}
+
+}  // namespace
+
+bool valve_node_position(const char* valve, std::int32_t value, float* point) {
+    return valve_place(valve, value, false, point);
+}
+
+bool valve_net_link(const char* valve, std::int32_t value, float* point) {
+    return valve_place(valve, value, true, point);
 }
 
 WeaponDefinition* first_usable_weapon() {
