@@ -405,6 +405,7 @@ void write_fmvh(std::string& out, std::string_view kind, const StreamHeader& s) 
     out.append(kind);
     out += 'f';
     static const char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + 3 * s.format.size() + 1);
     for (const std::uint8_t v : s.format) {
         out += ' ';
         out += kHex[v >> 4];
@@ -466,6 +467,23 @@ int hex_digit(char c) {
     return -1;
 }
 
+// A format line: the bytes its hex pairs after the six-letter tag give.
+void read_format(std::string_view line, StreamHeader& s) {
+    s.format.clear();
+    const std::string_view rest = line.size() > 6 ? line.substr(6) : std::string_view{};
+    s.format.reserve(rest.size() / 3 + 1);
+    for (std::size_t i = 0; i < rest.size();) {
+        const int hi = hex_digit(rest[i]);
+        const int lo = i + 1 < rest.size() ? hex_digit(rest[i + 1]) : -1;
+        if (hi >= 0 && lo >= 0) {
+            s.format.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+}
+
 }  // namespace
 
 void read_fmvh_text(std::string_view text, MovieHeader& h) {
@@ -473,11 +491,23 @@ void read_fmvh_text(std::string_view text, MovieHeader& h) {
         const std::size_t nl = text.find('\n');
         const std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        const std::vector<std::string_view> w = words(line);
-        if (w.empty()) continue;
-        if (w[0] == "fmv") {
+        // The line's tag alone first: the format lines hold a word a byte
+        // and the key line one a key frame, none of which is split apart.
+        std::size_t at = 0;
+        while (at < line.size() && is_blank(line[at])) ++at;
+        std::size_t tag_end = at;
+        while (tag_end < line.size() && !is_blank(line[tag_end])) ++tag_end;
+        const std::string_view tag = line.substr(at, tag_end - at);
+        if (tag == "fmv") {
             h.has_fmv_mark = true;
-        } else if (w[0] == "avih") {
+            continue;
+        }
+        if (tag != "avih" && tag != "video" && tag != "audio") {
+            if (tag == "videof" || tag == "audiof") read_format(line, tag == "videof" ? h.video : h.audio);
+            continue;
+        }
+        const std::vector<std::string_view> w = words(line);
+        if (w[0] == "avih") {
             read_numbers(w, 1, {&h.microseconds_per_frame, &h.total_frames, &h.suggested_buffer_size, &h.width,
                                 &h.height});
         } else if (w[0] == "video" || w[0] == "audio") {
@@ -487,20 +517,6 @@ void read_fmvh_text(std::string_view text, MovieHeader& h) {
             if (w.size() > 2) s.handler = std::string(w[2]);
             read_numbers(w, 3, {&s.flags, &s.priority, &s.language, &s.initial_frames, &s.scale, &s.rate,
                                 &s.start, &s.length});
-        } else if (w[0] == "videof" || w[0] == "audiof") {
-            StreamHeader& s = w[0] == "videof" ? h.video : h.audio;
-            s.format.clear();
-            const std::string_view rest = line.size() > 6 ? line.substr(6) : std::string_view{};
-            for (std::size_t i = 0; i < rest.size();) {
-                const int hi = hex_digit(rest[i]);
-                const int lo = i + 1 < rest.size() ? hex_digit(rest[i + 1]) : -1;
-                if (hi >= 0 && lo >= 0) {
-                    s.format.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
         }
     }
 }
