@@ -1,5 +1,6 @@
 #include "tolvek/json/json.h"
 
+#include "platform/json_scan.h"
 #include "platform/json_string.h"
 
 namespace tolvek {
@@ -12,11 +13,6 @@ constexpr int kMaxDepth = 32;
 // Lenient: a lone surrogate becomes U+FFFD and an unknown escape stands for its character.
 constexpr platform::JsonEscapeRules kEscapes{platform::JsonSurrogates::replace, true};
 
-// What isspace accepts in the default locale.
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool is_word_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
            c == '-' || c == '.';
@@ -26,106 +22,33 @@ bool at_end(const JsonParser& p) {
     return p.pos >= p.text.size();
 }
 
-void skip_space(JsonParser& p) {
-    while (!at_end(p) && is_space(p.text[p.pos])) ++p.pos;
-}
+// The quietest dialect: a failure says nothing, and every run of word bytes is
+// a value whose meaning is the caller's.
+struct KitDialect {
+    using Parser = JsonParser;
+    static constexpr int kMaxDepth = tolvek::kMaxDepth;
+    static constexpr std::uint8_t kString = kJsonString;
+    static constexpr std::uint8_t kList = kJsonList;
+    static constexpr std::uint8_t kObject = kJsonObject;
 
-// One reading: the tree's builder and a text reused for each string.
-struct Reading {
-    JsonParser& p;
-    platform::JsonTreeBuilder& tree;
-    std::string scratch;
+    static bool fail(JsonParser&, const char*) { return false; }
+    static bool string(JsonParser& p, std::string& out) { return json_parse_string(p, out); }
+    static bool scalar(JsonParser& p, platform::JsonTreeBuilder& tree, JsonValue& value) {
+        const std::uint64_t start = p.pos;
+        while (!at_end(p) && is_word_byte(p.text[p.pos])) ++p.pos;
+        if (p.pos == start) return false;
+        const std::string_view word = p.text.substr(start, p.pos - start);
+        tree.set_text(value, word);
+        if (word == "true" || word == "false") {
+            value.kind = kJsonBool;
+        } else if (word == "null") {
+            value.kind = kJsonNull;
+        } else {
+            value.kind = kJsonNumber;
+        }
+        return true;
+    }
 };
-
-bool parse_value(Reading& r, JsonValue& value, int depth);
-
-bool parse_list(Reading& r, JsonValue& value, int depth) {
-    JsonParser& p = r.p;
-    value.kind = kJsonList;
-    ++p.pos;
-    skip_space(p);
-    if (!at_end(p) && p.text[p.pos] == ']') {
-        ++p.pos;
-        return true;
-    }
-    std::vector<JsonValue>& items = r.tree.scratch_items(depth);
-    items.clear();
-    while (true) {
-        if (!parse_value(r, items.emplace_back(), depth + 1)) return false;
-        skip_space(p);
-        if (at_end(p)) return false;
-        char c = p.text[p.pos];
-        if (c == ']') {
-            ++p.pos;
-            r.tree.set_items(value, items);
-            return true;
-        }
-        if (c != ',') return false;
-        ++p.pos;
-    }
-}
-
-bool parse_object(Reading& r, JsonValue& value, int depth) {
-    JsonParser& p = r.p;
-    value.kind = kJsonObject;
-    ++p.pos;
-    skip_space(p);
-    if (!at_end(p) && p.text[p.pos] == '}') {
-        ++p.pos;
-        return true;
-    }
-    std::vector<JsonMember>& members = r.tree.scratch_members(depth);
-    members.clear();
-    while (true) {
-        skip_space(p);
-        JsonMember& member = members.emplace_back();
-        if (!json_parse_string(p, r.scratch)) return false;
-        r.tree.set_text(r.tree.member_name(member), r.scratch);
-        skip_space(p);
-        if (at_end(p) || p.text[p.pos] != ':') return false;
-        ++p.pos;
-        if (!parse_value(r, member.value, depth + 1)) return false;
-        skip_space(p);
-        if (at_end(p)) return false;
-        char c = p.text[p.pos];
-        if (c == '}') {
-            ++p.pos;
-            r.tree.set_members(value, members);
-            return true;
-        }
-        if (c != ',') return false;
-        ++p.pos;
-    }
-}
-
-bool parse_value(Reading& r, JsonValue& value, int depth) {
-    JsonParser& p = r.p;
-    if (depth > kMaxDepth) return false;
-    skip_space(p);
-    if (at_end(p)) return false;
-    char c = p.text[p.pos];
-    if (c == '"') {
-        value.kind = kJsonString;
-        if (!json_parse_string(p, r.scratch)) return false;
-        r.tree.set_text(value, r.scratch);
-        return true;
-    }
-    if (c == '[') return parse_list(r, value, depth);
-    if (c == '{') return parse_object(r, value, depth);
-    std::uint64_t start = p.pos;
-    while (!at_end(p) && is_word_byte(p.text[p.pos])) ++p.pos;
-    if (p.pos == start) return false;
-    const std::string_view word = p.text.substr(start, p.pos - start);
-    r.tree.set_text(value, word);
-    if (word == "true" || word == "false") {
-        value.kind = kJsonBool;
-    } else if (word == "null") {
-        value.kind = kJsonNull;
-    } else {
-        value.kind = kJsonNumber;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -157,15 +80,13 @@ bool json_parse_string(JsonParser& p, std::string& out) {
 }
 
 bool json_parse_value(JsonParser& p, JsonValue& value, int depth) {
-    platform::JsonTreeBuilder tree(value);
-    Reading r{p, tree, {}};
-    return parse_value(r, tree.top_body(), depth);
+    return platform::json_scan<KitDialect>(p, value, depth);
 }
 
 bool json_parse_document(std::string_view document, JsonValue& value) {
     JsonParser p(document);
     if (!json_parse_value(p, value, 0)) return false;
-    skip_space(p);
+    platform::json_skip_space(p);
     return at_end(p);
 }
 

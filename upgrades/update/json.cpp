@@ -3,6 +3,7 @@
 #include <climits>
 #include <utility>
 
+#include "platform/json_scan.h"
 #include "platform/json_string.h"
 
 namespace upgrades::update {
@@ -16,11 +17,6 @@ constexpr int kMaxDepth = 64;
 // escape, and an unknown escape's character, is taken as it is.
 constexpr platform::JsonEscapeRules kEscapes{platform::JsonSurrogates::join_any, true};
 
-// What isspace accepts in the default locale.
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -31,10 +27,6 @@ bool at_end(const JsonParser& p) {
 
 char peek(const JsonParser& p) {
     return p.text[p.pos];
-}
-
-void skip_space(JsonParser& p) {
-    while (!at_end(p) && is_space(peek(p))) ++p.pos;
 }
 
 bool next_is(const JsonParser& p, std::string_view word) {
@@ -72,127 +64,51 @@ bool parse_string(JsonParser& p, std::string& out) {
     }
 }
 
-// One reading: the tree's builder and a text reused for each string.
-struct Reading {
-    JsonParser& p;
-    platform::JsonTreeBuilder& tree;
-    std::string scratch;
+// The catalog's dialect: the first failure is told with its byte offset, and
+// only true, false, null and numbers stand bare.
+struct CatalogDialect {
+    using Parser = JsonParser;
+    static constexpr int kMaxDepth = update::kMaxDepth;
+    static constexpr std::uint8_t kString = kJsonString;
+    static constexpr std::uint8_t kList = kJsonList;
+    static constexpr std::uint8_t kObject = kJsonObject;
+
+    static bool fail(JsonParser& p, const char* message) { return p.fail(message); }
+    static bool string(JsonParser& p, std::string& out) { return parse_string(p, out); }
+    static bool scalar(JsonParser& p, platform::JsonTreeBuilder& tree, JsonValue& value) {
+        const char c = peek(p);
+        if (next_is(p, "true")) {
+            value.kind = kJsonBool;
+            value.truth = true;
+            p.pos += 4;
+            return true;
+        }
+        if (next_is(p, "false")) {
+            value.kind = kJsonBool;
+            value.truth = false;
+            p.pos += 5;
+            return true;
+        }
+        if (next_is(p, "null")) {
+            value.kind = kJsonNull;
+            p.pos += 4;
+            return true;
+        }
+        if (c == '-' || is_digit(c)) {
+            // The characters are kept unchecked; the catalog's rules judge them.
+            value.kind = kJsonNumber;
+            const std::uint64_t start = p.pos;
+            while (!at_end(p)) {
+                const char d = peek(p);
+                if (!is_digit(d) && d != '+' && d != '-' && d != '.' && d != 'e' && d != 'E') break;
+                ++p.pos;
+            }
+            tree.set_text(value, p.text.substr(start, p.pos - start));
+            return true;
+        }
+        return p.fail("not JSON");
+    }
 };
-
-bool parse_value(Reading& r, JsonValue& value, int depth);
-
-bool parse_list(Reading& r, JsonValue& value, int depth) {
-    JsonParser& p = r.p;
-    value.kind = kJsonList;
-    ++p.pos;
-    skip_space(p);
-    if (!at_end(p) && peek(p) == ']') {
-        ++p.pos;
-        return true;
-    }
-    std::vector<JsonValue>& items = r.tree.scratch_items(depth);
-    items.clear();
-    while (true) {
-        items.emplace_back();
-        if (!parse_value(r, items.back(), depth + 1)) return false;
-        skip_space(p);
-        if (at_end(p)) return p.fail("',' or ']' expected");
-        char c = p.text[p.pos];
-        if (c == ',') {
-            ++p.pos;
-            continue;
-        }
-        if (c == ']') {
-            ++p.pos;
-            r.tree.set_items(value, items);
-            return true;
-        }
-        return p.fail("',' or ']' expected");
-    }
-}
-
-bool parse_object(Reading& r, JsonValue& value, int depth) {
-    JsonParser& p = r.p;
-    value.kind = kJsonObject;
-    ++p.pos;
-    skip_space(p);
-    if (!at_end(p) && peek(p) == '}') {
-        ++p.pos;
-        return true;
-    }
-    std::vector<JsonMember>& members = r.tree.scratch_members(depth);
-    members.clear();
-    while (true) {
-        skip_space(p);
-        if (at_end(p) || peek(p) != '"') return p.fail("a key expected");
-        JsonMember& member = members.emplace_back();
-        if (!parse_string(p, r.scratch)) return false;
-        r.tree.set_text(r.tree.member_name(member), r.scratch);
-        skip_space(p);
-        if (at_end(p) || peek(p) != ':') return p.fail("':' expected");
-        ++p.pos;
-        if (!parse_value(r, member.value, depth + 1)) return false;
-        skip_space(p);
-        if (at_end(p)) return p.fail("',' or '}' expected");
-        char c = p.text[p.pos];
-        if (c == ',') {
-            ++p.pos;
-            continue;
-        }
-        if (c == '}') {
-            ++p.pos;
-            r.tree.set_members(value, members);
-            return true;
-        }
-        return p.fail("',' or '}' expected");
-    }
-}
-
-bool parse_value(Reading& r, JsonValue& value, int depth) {
-    JsonParser& p = r.p;
-    if (depth > kMaxDepth) return p.fail("nested too deep");
-    skip_space(p);
-    if (at_end(p)) return p.fail("ends early");
-    char c = peek(p);
-    if (c == '"') {
-        value.kind = kJsonString;
-        if (!parse_string(p, r.scratch)) return false;
-        r.tree.set_text(value, r.scratch);
-        return true;
-    }
-    if (c == '[') return parse_list(r, value, depth);
-    if (c == '{') return parse_object(r, value, depth);
-    if (next_is(p, "true")) {
-        value.kind = kJsonBool;
-        value.truth = true;
-        p.pos += 4;
-        return true;
-    }
-    if (next_is(p, "false")) {
-        value.kind = kJsonBool;
-        value.truth = false;
-        p.pos += 5;
-        return true;
-    }
-    if (next_is(p, "null")) {
-        value.kind = kJsonNull;
-        p.pos += 4;
-        return true;
-    }
-    if (c == '-' || is_digit(c)) {
-        // The characters are kept unchecked; the catalog's rules judge them.
-        value.kind = kJsonNumber;
-        std::uint64_t start = p.pos;
-        while (!at_end(p)) {
-            char d = peek(p);
-            if (!is_digit(d) && d != '+' && d != '-' && d != '.' && d != 'e' && d != 'E') break;
-            ++p.pos;
-        }
-        r.tree.set_text(value, p.text.substr(start, p.pos - start));
-        return true;
-    }
-    return p.fail("not JSON");
-}
 
 }  // namespace
 
@@ -206,15 +122,13 @@ bool JsonParser::fail(std::string_view message) {
 }
 
 bool json_parse(JsonParser& p, JsonValue& value, int depth) {
-    platform::JsonTreeBuilder tree(value);
-    Reading r{p, tree, {}};
-    return parse_value(r, tree.top_body(), depth);
+    return platform::json_scan<CatalogDialect>(p, value, depth);
 }
 
 bool json_parse_document(std::string_view text, JsonValue& value, std::string& error) {
     JsonParser parser(text);
     if (json_parse(parser, value, 0)) {
-        skip_space(parser);
+        platform::json_skip_space(parser);
         if (!at_end(parser)) parser.fail("text after the value");
     }
     error = std::move(parser.error);
