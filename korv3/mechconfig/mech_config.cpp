@@ -94,11 +94,10 @@ ConfigItem* MechConfig::add_copy(const ConfigItem* item, std::int32_t n) {
 ConfigItem* MechConfig::add_equipment(std::int32_t type, std::int32_t variant, std::int32_t n) {
     changed = 1;
     if (type == 1 || type == 2) {
-        const std::int32_t v = type == 2 ? variant : 3;
+        const std::int32_t v = armour_item_variant(type, variant);
         ConfigItem* item = nullptr;
         for (const auto& entry : items) {
-            if (entry->kind() == 3 && entry->type() == type &&
-                (entry->variant == 3 || v == 3 || entry->variant == v)) {
+            if (entry->kind() == 3 && armour_joins(entry->type(), entry->variant, type, v)) {
                 item = entry.get();
                 break;
             }
@@ -268,10 +267,8 @@ double MechConfig::mass(std::int32_t part) const {
         }
         case 2:
             return sum_of([](const ConfigItem& e) { return e.kind() == 3 && e.type() == 11; });
-        case 3: {
-            const double structure = mech_mass(chassis) * 0.10000000149011612;
-            return endo_steel ? std::floor(structure + 0.5) * 0.5 : structure;
-        }
+        case 3:
+            return structure_mass(mech_mass(chassis), endo_steel != 0);
         case 4:
             return armor_tons;
         case 5:
@@ -285,29 +282,30 @@ double MechConfig::mass(std::int32_t part) const {
             });
         case 8:
             return mech_mass(chassis);
-        case -1: {
-            // The parts are summed in single precision, as the lab always did.
-            float running = 0.0f;
-            for (int p = 0; p <= 7; ++p) running = static_cast<float>(static_cast<double>(running) + mass(p));
-            const float gyro = static_cast<float>(
-                std::ceil(engine_rating(static_cast<std::uint32_t>(engine_index)) * 0.009998999536037445));
-            double total = static_cast<double>(running) + 3.0 + static_cast<double>(gyro);
-            if (chassis == 9) total -= 0.5;
-            return total;
-        }
+        case -1:
+            return loadout_mass(mass_parts(), mech_mass(chassis), chassis);
         default:
             return 0.0;
     }
 }
 
+LoadoutMass MechConfig::mass_parts() const {
+    LoadoutMass parts;
+    for (int p = 0; p <= 7; ++p)
+        if (p != 3) parts.part[p] = mass(p);
+    parts.endo_steel = endo_steel != 0;
+    parts.engine_rating = engine_rating(static_cast<std::uint32_t>(engine_index));
+    return parts;
+}
+
 bool MechConfig::is_valid(bool check_checksum) const {
-    if (chassis == 7) return true;
+    if (chassis_takes_any_loadout(chassis)) return true;
     if (check_checksum && static_cast<std::uint32_t>(stored_checksum) != checksum()) return false;
     return fits_rules();
 }
 
 bool MechConfig::fits_rules() const {
-    if (static_cast<float>(mass(-1) - 0.23999999463558197) > mech_mass(chassis)) return false;
+    if (!mass_within(mass(-1), mech_mass(chassis))) return false;
     for (const auto& e : items) {
         if (e->location_index == -1 && e->spaces() != 0) return false;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "korv3/mechconfig/config_item.h"
+#include "korv3/mechtables/mass_rule.h"
 
 namespace korv3 {
 
@@ -50,6 +51,8 @@ public:
     // 5 weapons, 6 ammunition, 7 other equipment, 8 the chassis mass; -1 the
     // total.
     double mass(std::int32_t part) const;
+    // Parts 0-7 as the mass rule weighs them (the structure left to it).
+    LoadoutMass mass_parts() const;
     void distribute_armor();
     bool is_valid(bool check_checksum) const;
     // The rules of is_valid without its free pass for chassis 7 and without

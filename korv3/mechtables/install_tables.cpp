@@ -216,22 +216,20 @@ bool weapon_tons(const qrdr::Node* ballistics, const StockTables& numbered, cons
     return false;
 }
 
-// One stock loadout's mass parts as the lab sums them (engine, heat sinks,
-// jump jets, structure, armour, weapons, ammunition, other equipment); the
-// structure follows the tonnage tried.
-struct LoadoutParts {
-    double part[8] = {};
-    bool endo_steel = false;
-    std::int32_t rating = 200;
-};
+}  // namespace
 
-LoadoutParts loadout_parts(const qrdr::Node* block, const qrdr::Node* ballistics, const StockTables& numbered,
-                           std::int32_t tech) {
-    LoadoutParts l;
+LoadoutMass stock_loadout_mass(const qrdr::Node* block, const qrdr::Node* ballistics,
+                               const StockTables& numbered, std::int32_t tech) {
+    LoadoutMass l;
     // Equipment: each item with its own tech word, else the mech's side.
     std::int32_t sinks = 0, sink_tech = tech;
     bool double_sinks = false;
-    std::int32_t armor_type = -1, armor_count = 0;
+    // The armour items fitted as equipment, as the lab keeps them: the tons
+    // are those of the item the last entry joined.
+    struct ArmourItem {
+        std::int32_t type, variant, count;
+    };
+    std::vector<ArmourItem> armour;
     float armor_tons = 0.0f;
     const qrdr::Node* equipment = qrdr::find_in_list(block, "equipment", 1);
     for (std::int32_t i = 1; i <= count_of(equipment); ++i) {
@@ -248,10 +246,15 @@ LoadoutParts loadout_parts(const qrdr::Node* block, const qrdr::Node* ballistics
         } else if (index == 11) {
             l.part[2] += equipment_weight(index, side);
         } else if (index == 1 || index == 2) {
-            // Armour fitted as equipment joins the armour item of its kind.
-            armor_count = index == armor_type ? armor_count + 1 : 1;
-            armor_type = index;
-            armor_tons = static_cast<float>(armor_count) * 0.5f;
+            const std::int32_t variant = armour_item_variant(index, side);
+            auto joined = std::find_if(armour.begin(), armour.end(), [&](const ArmourItem& a) {
+                return armour_joins(a.type, a.variant, index, variant);
+            });
+            if (joined == armour.end()) {
+                joined = armour.insert(armour.end(), ArmourItem{index, variant, 0});
+            }
+            ++joined->count;
+            armor_tons = static_cast<float>(joined->count * 0.5);
         } else {
             l.part[7] += equipment_weight(index, side);
         }
@@ -266,7 +269,7 @@ LoadoutParts loadout_parts(const qrdr::Node* block, const qrdr::Node* ballistics
         qrdr::get_bool(engine, "xl", &xl);
     }
     const std::uint32_t engine = engine_index(rating);
-    l.rating = engine_rating(engine);
+    l.engine_rating = engine_rating(engine);
     l.part[0] = engine_weight(engine, xl != 0);
     if (const qrdr::Node* armor = qrdr::find_in_list(block, "armor", 1)) {
         float mass = 0.0f;
@@ -300,22 +303,7 @@ LoadoutParts loadout_parts(const qrdr::Node* block, const qrdr::Node* ballistics
     return l;
 }
 
-// The lab's mass rule for the loadout on a chassis of `tons`.
-bool passes_at(const LoadoutParts& l, float tons, std::int32_t index) {
-    float running = 0.0f;
-    for (int p = 0; p <= 7; ++p) {
-        double value = l.part[p];
-        if (p == 3) {
-            const double structure = tons * 0.10000000149011612;
-            value = l.endo_steel ? std::floor(structure + 0.5) * 0.5 : structure;
-        }
-        running = static_cast<float>(static_cast<double>(running) + value);
-    }
-    const auto gyro = static_cast<float>(std::ceil(l.rating * 0.009998999536037445));
-    double total = static_cast<double>(running) + 3.0 + static_cast<double>(gyro);
-    if (index == 9) total -= 0.5;
-    return static_cast<float>(total - 0.23999999463558197) <= tons;
-}
+namespace {
 
 // The tech side the first tech word of the loadouts' equipment gives; 0 when
 // there is none.
@@ -474,15 +462,18 @@ float loadouts_tonnage(const qrdr::Node* tree, const qrdr::Node* weapons, const 
     std::int32_t version = 0;
     if (!tree || !qrdr::get_int(tree, "version", &version) || version != 2) return 0.0f;
     const qrdr::Node* list = qrdr::find_value(tree, "configurations");
-    std::vector<LoadoutParts> loadouts;
+    std::vector<LoadoutMass> loadouts;
     for (std::int32_t i = 1; i + 1 <= count_of(list); i += 2)
         if (item(list, i)->type == qrdr::kText)
-            loadouts.push_back(loadout_parts(item(list, i + 1), weapons, numbered, tech));
+            loadouts.push_back(stock_loadout_mass(item(list, i + 1), weapons, numbered, tech));
     if (loadouts.empty()) return 0.0f;
+    // The tonnage that carries the loadouts' mass. The lab's leave to fit any
+    // loadout on one chassis says nothing of its tonnage: asked here it would
+    // make that chassis the lightest tried.
     for (std::int32_t tons = 10; tons <= 100; tons += 5) {
         const auto t = static_cast<float>(tons);
         if (std::all_of(loadouts.begin(), loadouts.end(),
-                        [&](const LoadoutParts& l) { return passes_at(l, t, index); }))
+                        [&](const LoadoutMass& l) { return mass_within(loadout_mass(l, t, index), t); }))
             return t;
     }
     return 0.0f;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "korv3/mechtables/mass_rule.h"
 #include "korv3/mechtables/mech_tables.h"
 
 namespace qloc {
@@ -59,11 +60,18 @@ inline constexpr float kInstallMechTonnage = 100.0f;
 // objectives files name them.
 extern const char* const kEquipmentKeys[15];
 
+// One stock loadout's parts (its block in a definition's configurations) as
+// the lab weighs them, for a mech of that tech side; the weapons' tons from
+// the BALLISTICS list (may be null), of the weapons `numbered` gives a number.
+LoadoutMass stock_loadout_mass(const qrdr::Node* block, const qrdr::Node* ballistics,
+                               const StockTables& numbered, std::int32_t tech);
+
 // The least multiple of 5 tons (10 to 100) at which the lab's mass rule lets
 // every loadout of the definition `tree` through, for a mech of that index and
 // tech side; the weapons' tons come from the BALLISTICS list `weapons` (may be
 // null), of the weapons `numbered` gives a number. 0 when the definition does
-// not load, has no loadout, or one does not fit in 100 tons.
+// not load, has no loadout, or one does not fit in 100 tons. The mass alone
+// counts: the lab's leave to fit anything on one chassis is no tonnage.
 float loadouts_tonnage(const qrdr::Node* tree, const qrdr::Node* weapons, const StockTables& numbered,
                        std::int32_t index, std::int32_t tech);
 
