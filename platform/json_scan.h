@@ -11,7 +11,6 @@
 //   static bool fail(Parser&, const char* message);   // always false
 //   static bool string(Parser&, std::string& out);    // from the opening '"'
 //   static bool scalar(Parser&, JsonTreeBuilder&, JsonTree& value);  // anything else
-// and the kinds it puts in JsonTree::kind for strings, lists and objects.
 
 #include <cstdint>
 #include <string>
@@ -46,7 +45,7 @@ public:
         if (at_end()) return Dialect::fail(p_, "ends early");
         const char c = p_.text[p_.pos];
         if (c == '"') {
-            value.kind = Dialect::kString;
+            value.kind = kJsonString;
             if (!Dialect::string(p_, scratch_)) return false;
             tree_.set_text(value, scratch_);
             return true;
@@ -85,7 +84,7 @@ private:
     }
 
     bool list(JsonTree& value, int depth) {
-        value.kind = Dialect::kList;
+        value.kind = kJsonList;
         if (empty_run(']')) return true;
         std::vector<JsonTree>& items = tree_.scratch_items(depth);
         items.clear();
@@ -104,7 +103,7 @@ private:
     }
 
     bool object(JsonTree& value, int depth) {
-        value.kind = Dialect::kObject;
+        value.kind = kJsonObject;
         if (empty_run('}')) return true;
         std::vector<JsonTreeMember>& members = tree_.scratch_members(depth);
         members.clear();

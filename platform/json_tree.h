@@ -20,6 +20,17 @@
 
 namespace platform {
 
+// The kinds the program's readers put in JsonTree::kind. A bare word that is
+// not true, false or null is a number to the readers that take any word.
+enum : std::uint8_t {
+    kJsonNull = 0,
+    kJsonBool = 1,
+    kJsonNumber = 2,
+    kJsonString = 3,
+    kJsonList = 4,
+    kJsonObject = 5,
+};
+
 struct JsonTreeMember;
 class JsonTreeBuilder;
 

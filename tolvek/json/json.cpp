@@ -27,9 +27,6 @@ bool at_end(const JsonParser& p) {
 struct KitDialect {
     using Parser = JsonParser;
     static constexpr int kMaxDepth = tolvek::kMaxDepth;
-    static constexpr std::uint8_t kString = kJsonString;
-    static constexpr std::uint8_t kList = kJsonList;
-    static constexpr std::uint8_t kObject = kJsonObject;
 
     static bool fail(JsonParser&, const char*) { return false; }
     static bool string(JsonParser& p, std::string& out) { return json_parse_string(p, out); }

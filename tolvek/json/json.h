@@ -13,16 +13,14 @@
 
 namespace tolvek {
 
-// Codes of JsonValue::kind.
-enum : std::int32_t {
-    kJsonNull = 0,
-    kJsonBool = 1,
-    // Also every other bare word (True, 0x1F, Infinity); its meaning is the caller's.
-    kJsonNumber = 2,
-    kJsonString = 3,
-    kJsonList = 4,
-    kJsonObject = 5,
-};
+// Codes of JsonValue::kind. kJsonNumber is also every other bare word (True,
+// 0x1F, Infinity); its meaning is the caller's.
+using platform::kJsonBool;
+using platform::kJsonList;
+using platform::kJsonNull;
+using platform::kJsonNumber;
+using platform::kJsonObject;
+using platform::kJsonString;
 
 // A value: its kind; text() is a bare word exactly as written ("true",
 // "null", a number, any other word) or a string's contents in UTF-8; items()

@@ -69,9 +69,6 @@ bool parse_string(JsonParser& p, std::string& out) {
 struct CatalogDialect {
     using Parser = JsonParser;
     static constexpr int kMaxDepth = update::kMaxDepth;
-    static constexpr std::uint8_t kString = kJsonString;
-    static constexpr std::uint8_t kList = kJsonList;
-    static constexpr std::uint8_t kObject = kJsonObject;
 
     static bool fail(JsonParser& p, const char* message) { return p.fail(message); }
     static bool string(JsonParser& p, std::string& out) { return parse_string(p, out); }

@@ -15,14 +15,12 @@
 namespace upgrades::update {
 
 // Codes of JsonValue::kind.
-enum : std::int32_t {
-    kJsonNull = 0,
-    kJsonBool = 1,
-    kJsonNumber = 2,
-    kJsonString = 3,
-    kJsonList = 4,
-    kJsonObject = 5,
-};
+using platform::kJsonBool;
+using platform::kJsonList;
+using platform::kJsonNull;
+using platform::kJsonNumber;
+using platform::kJsonObject;
+using platform::kJsonString;
 
 // A value: its kind, its truth (a bool's), text() a number's characters as
 // written or a string's contents in UTF-8, items() a list's elements and
