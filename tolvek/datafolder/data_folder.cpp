@@ -7,6 +7,7 @@
 #include "platform/os/regular_file.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/join_path.h"
+#include "tolvek/files/path_kind.h"
 #include "tolvek/files/kit_paths.h"
 
 namespace fs = std::filesystem;
@@ -14,17 +15,6 @@ namespace fs = std::filesystem;
 namespace tolvek {
 
 namespace {
-
-bool exists_itself(const fs::path& p) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(p, ec);
-    return !ec && fs::exists(st);
-}
-
-bool is_folder(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec) && !ec;
-}
 
 std::string strip_trailing_separators(std::string s) {
     while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();

@@ -7,6 +7,7 @@
 
 #include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
+#include "tolvek/files/path_kind.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/staging/copy_folder.h"
@@ -16,17 +17,6 @@ namespace fs = std::filesystem;
 namespace tolvek {
 
 namespace {
-
-bool exists_itself(const fs::path& p) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(p, ec);
-    return !ec && fs::exists(st);
-}
-
-bool is_folder(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec) && !ec;
-}
 
 std::string ascii_lower(std::string_view s) {
     std::string out(s);

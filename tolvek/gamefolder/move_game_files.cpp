@@ -9,6 +9,7 @@
 
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/files/path_kind.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
 #include "tolvek/gamefolder/move_ops.h"
 #include "tolvek/staging/faults.h"
@@ -38,11 +39,6 @@ std::string test_switch(const char* name) {
 bool is_regular_marker(const fs::path& path) {
     std::error_code ec;
     return !is_link(path) && fs::is_regular_file(fs::status(path, ec)) && !ec;
-}
-
-bool is_folder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(fs::status(path, ec)) && !ec;
 }
 
 bool is_empty_folder(const fs::path& path) {
