@@ -543,25 +543,31 @@ void ActionScreen::update_screen(double dt) {
         std::printf("kv3: Instant Action's pictures: %d wide in all\n", static_cast<int>(width));
         std::fflush(stdout);
     }
-    if (!mods_entry) return;
-    ActionModsEntry& m = *mods_entry;
-    const qtwod::Rect* r = m.rect();
-    const bool inside = r != nullptr && (m.flags & qtwod::kHidden) == 0 && mouse.x >= r->left &&
-                        mouse.x < r->right && mouse.y >= r->top && mouse.y < r->bottom;
-    if (inside == m.hovered) return;
-    m.hovered = inside;
     TwoLines lines;
-    if (inside) {
-        lines = mods_text_two_lines(
-            kHoverText, [&m](std::string_view t) { return text_fits_width(t, &m.line2, 210, 50); });
-    }
-    m.line2.printf("%s", lines.first.c_str());
-    m.line3.printf("%s", lines.second.c_str());
-    if (inside) {
+    if (!mods_entry || !mods_entry->follow_pointer(mouse.x, mouse.y, kHoverText, 210, 50, lines)) return;
+    if (mods_entry->hovered) {
         std::printf("kv3: Instant Action: hover: %s | %s\n", lines.first.c_str(), lines.second.c_str());
         std::fflush(stdout);
     }
     invalidate_all();
+}
+
+bool ActionModsEntry::follow_pointer(std::int32_t x, std::int32_t y, std::string_view text,
+                                     std::int32_t width, std::int32_t height, TwoLines& shown) {
+    const qtwod::Rect* r = rect();
+    const bool inside = r != nullptr && (flags & qtwod::kHidden) == 0 && x >= r->left && x < r->right &&
+                        y >= r->top && y < r->bottom;
+    if (inside == hovered) return false;
+    hovered = inside;
+    shown = {};
+    if (inside) {
+        shown = mods_text_two_lines(text, [this, width, height](std::string_view t) {
+            return text_fits_width(t, &line2, width, height);
+        });
+    }
+    line2.printf("%s", shown.first.c_str());
+    line3.printf("%s", shown.second.c_str());
+    return true;
 }
 
 void register_action_screen(GameEngine& engine) {

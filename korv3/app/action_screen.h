@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "draxel/qtwod/text.h"
@@ -91,6 +93,12 @@ public:
 class ActionModsEntry : public ShellButton {
 public:
     using ShellButton::ShellButton;
+    // Follows the pointer at (x, y): when it comes onto the shown entry, the
+    // hover lines take `text` fitted into `width` x `height` of line 2; when
+    // it leaves, they go blank. True when it came or left; `shown` then holds
+    // the lines (blank on leaving).
+    bool follow_pointer(std::int32_t x, std::int32_t y, std::string_view text, std::int32_t width,
+                        std::int32_t height, std::pair<std::string, std::string>& shown);
     qtwod::Text line1;
     qtwod::Text line2;
     qtwod::Text line3;

@@ -495,22 +495,14 @@ void ConnectScreen::update_screen(double dt) {
 }
 
 void ConnectScreen::hover_mods_entry() {
-    if (!mods_entry) return;
-    ActionModsEntry& m = *mods_entry;
-    const qtwod::Rect* r = m.rect();
-    const bool inside = r != nullptr && (m.flags & qtwod::kHidden) == 0 && mouse.x >= r->left &&
-                        mouse.x < r->right && mouse.y >= r->top && mouse.y < r->bottom;
-    if (inside == m.hovered) return;
-    m.hovered = inside;
     TwoLines lines;
-    if (inside) {
-        lines = mods_text_two_lines(
+    if (!mods_entry ||
+        !mods_entry->follow_pointer(
+            mouse.x, mouse.y,
             "Play multiplayer with mods. The game starts again to load them. Everyone needs the same mods.",
-            [&m](std::string_view t) { return text_fits_width(t, &m.line2, 420, 90); });
-    }
-    m.line2.printf("%s", lines.first.c_str());
-    m.line3.printf("%s", lines.second.c_str());
-    if (inside) log_line("kv3: multiplayer: hover: " + lines.first + " | " + lines.second);
+            420, 90, lines))
+        return;
+    if (mods_entry->hovered) log_line("kv3: multiplayer: hover: " + lines.first + " | " + lines.second);
     invalidate_all();
 }
 
