@@ -496,29 +496,29 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
         const std::string key = lower(file.name);
         const auto known = index.find(key);
         if (known == index.end()) {
-            // The one pass over a new file's bytes for the digests the rest of
-            // the install asks about: the file groups' check, the judgement,
-            // the recognition and the record of the files.
-            auto [crc, sha256] = crc_and_sha256(file.data.data(), file.data.size());
+            // The digests the rest of the install asks about (the file groups'
+            // check, the judgement, the recognition and the record of the
+            // files) come with the file, summed beside its MD5.
+            const std::uint32_t crc = file.crc32;
             index.emplace(key, std::make_pair(std::uint64_t{file.data.size()}, crc));
             if (!write_whole(out, file.data.data(), file.data.size())) {
                 cab_failure = DiscInstall::write_failed;
                 reason = "cannot write " + out.string();
                 return false;
             }
-            keep_written(r, safe, out, std::move(sha256), crc);
+            keep_written(r, safe, out, std::move(file.sha256), crc);
             ++r.files;
             r.bytes += file.data.size();
             return true;
         }
-        const std::uint32_t crc = qutl::crc32(0, file.data.data(), file.data.size());
-        if (known->second.first == file.data.size() && known->second.second == crc) return true;
+        if (known->second.first == file.data.size() && known->second.second == file.crc32) return true;
         cab_failure = DiscInstall::not_the_disc;
         reason = file.name + " is in two file groups with different contents";
         return false;
     };
     std::string cab_error;
-    if (!tolvek::read_installshield_cab(header_bytes, cabinet->size, read_cab, take, &cab_error)) {
+    const tolvek::CabSums sums{&qutl::crc32};
+    if (!tolvek::read_installshield_cab(header_bytes, cabinet->size, read_cab, take, &cab_error, &sums)) {
         fail_staged(cab_failure, source + ": " + (reason.empty() ? cab_error : reason));
         return r;
     }
