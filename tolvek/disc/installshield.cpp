@@ -38,7 +38,7 @@ constexpr std::size_t kSummedAside = std::size_t{64} << 10;
 // files, and of their expanded bytes no more than kAheadBytes (but always one
 // file), so that a large file is inflated and summed on the threads while the
 // calling thread still hands over the files before it.
-constexpr std::size_t kMostAhead = 32;
+constexpr std::size_t kMostAhead = 128;
 constexpr std::uint64_t kAheadBytes = std::uint64_t{32} << 20;
 
 std::uint32_t le32(const std::uint8_t* p) {
@@ -175,20 +175,25 @@ public:
     // at finish()) in a room of `room` bytes. The slot it takes, or -1 when
     // there is no thread to sum it. The file posted kMostAhead before has been
     // waited for.
+    // The inflating threads post side by side once the lanes are started.
     int post(const std::uint8_t* base, std::size_t room = 0) {
-        if (threads_.empty() && !start()) return -1;
-        const int index = static_cast<int>(posted_ % kMostAhead);
+        if (!start()) return -1;
+        const std::uint64_t number = posted_.fetch_add(1, std::memory_order_relaxed) + 1;
+        const int index = static_cast<int>((number - 1) % kMostAhead);
         Slot& slot = slots_[index];
         slot.base = base;
         slot.room = base ? room : 0;
         slot.progress.store(0, std::memory_order_relaxed);
         slot.lanes_done.store(0, std::memory_order_relaxed);
         slot.sums = FileSums();
-        ++posted_;
-        slot.posted.store(posted_, std::memory_order_release);
+        slot.posted.store(number, std::memory_order_release);
         slot.posted.notify_all();
         return index;
     }
+
+    // Starts the lanes, the first time; false when there are none. Called by
+    // the calling thread before any inflating thread runs.
+    bool ready() { return start(); }
 
     // The first `bytes` of the slot's file are there to be summed.
     void publish(int index, std::uint64_t bytes) {
@@ -228,6 +233,7 @@ private:
     };
 
     bool start() {
+        if (!threads_.empty()) return true;
         if (no_thread_) return false;
         try {
             for (int lane = 0; lane < kMd5Lanes + per_file_ - 1; ++lane)
@@ -301,7 +307,7 @@ private:
     const CabSums* sums_;
     const int per_file_;  // the lanes each file goes through
     std::array<Slot, kMostAhead> slots_;
-    std::uint64_t posted_ = 0;
+    std::atomic<std::uint64_t> posted_{0};
     bool no_thread_ = false;
     std::vector<std::thread> threads_;
 };
@@ -398,9 +404,11 @@ bool expand(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<boo
     return true;
 }
 
-// The thread that inflates the files in the order given while the calling
-// thread reads the next ones and hands over those before. It starts
-// with the first file posted and is joined when the object goes.
+// The two threads that inflate the files, each taking the next one given,
+// while the calling thread reads the next ones and hands over those before:
+// a large file is begun while the other thread still inflates the files
+// before it. They start with the first file posted and are joined when the
+// object goes.
 class Inflater {
 public:
     Inflater(SumLanes& lanes, const CabSums* sums) : lanes_(lanes), sums_(sums) {}
@@ -408,27 +416,31 @@ public:
     Inflater& operator=(const Inflater&) = delete;
 
     ~Inflater() {
-        if (!thread_.joinable()) return;
+        if (threads_.empty()) return;
         stop_.store(true, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ending_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        for (std::thread& thread : threads_) thread.join();
     }
 
     // Hands the unit over to be inflated; false when there is no thread for
     // it (the caller then inflates it itself). At most kMostAhead units are
     // posted and not yet waited for.
     bool post(Unit& u) {
-        if (!thread_.joinable()) {
+        if (threads_.empty()) {
             if (no_thread_) return false;
+            lanes_.ready();
             try {
-                thread_ = std::thread([this] { run(); });
+                for (int i = 0; i < kInflaters; ++i) threads_.emplace_back([this] { run(); });
             } catch (const std::system_error&) {
-                no_thread_ = true;
-                return false;
+                // One thread, if it started, serves alone.
+                if (threads_.empty()) {
+                    no_thread_ = true;
+                    return false;
+                }
             }
         }
         u.done.store(false, std::memory_order_relaxed);
@@ -476,7 +488,8 @@ private:
     std::size_t count_ = 0;
     bool ending_ = false;
     bool no_thread_ = false;
-    std::thread thread_;
+    static constexpr int kInflaters = 2;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace

@@ -40,7 +40,7 @@ struct CabListing {
 //
 // Files are inflated and summed on threads of the call's own while the
 // calling thread hands over the ones before them, so `read` is asked for a
-// file's bytes a few files (at most 32, and 32 MiB of their expanded bytes)
+// file's bytes some files (at most 128, and 32 MiB of their expanded bytes)
 // before that file is handed to `take`; `read` and `take` still run on the
 // calling thread, each in header order, every file is checked before it is
 // taken, and the answer, its sentence and the files taken are the ones a walk
