@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -465,10 +466,17 @@ public:
     }
 
 private:
-    // The one copy buffer of a run, made at its first use.
+    // The one copy buffer of a run, made at its first use and not cleared:
+    // each read fills what is used of it, and the system gives pages only to
+    // what the reads fill (a movie of 30 KB costs no megabyte of faults). On a
+    // page boundary, where the kernel copies the reads in fastest.
+    static constexpr std::align_val_t kPage{4096};
+    struct FreePage {
+        void operator()(std::uint8_t* p) const { ::operator delete(p, kPage); }
+    };
     std::uint8_t* buffer() {
-        if (buffer_.empty()) buffer_.resize(kMiB);
-        return buffer_.data();
+        if (!buffer_) buffer_.reset(static_cast<std::uint8_t*>(::operator new(kMiB, kPage)));
+        return buffer_.get();
     }
 
     bool copy_file_into(const std::string& from, const fs::path& to, std::uint64_t* size, std::string* sha256,
@@ -494,7 +502,7 @@ private:
         return ok;
     }
 
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t, FreePage> buffer_;
     std::string music_stage_;
 };
 
