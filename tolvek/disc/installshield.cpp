@@ -334,7 +334,7 @@ struct Unit {
 // and checks the size; a file the lanes are given is summed as it comes, else
 // it is summed here. False with the unit's sentence. `stop` is asked between
 // chunks: a call that ends leaves the rest of a file uninflated.
-bool expand(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<bool>* stop) {
+bool expand_into(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<bool>* stop) {
     const std::string& path = u.path;
     std::vector<std::uint8_t>& bytes = u.stored;
     std::vector<std::uint8_t>& data = u.data;
@@ -402,6 +402,15 @@ bool expand(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<boo
     else
         u.sums = sum_file(data.data(), data.size(), sums);
     return true;
+}
+
+// The same, and a file that failed is still given to its lanes as ended, so
+// that they go on to the files posted after it (another thread may have
+// posted the file before it later): nobody waits for its sums.
+bool expand(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<bool>* stop) {
+    if (expand_into(u, lanes, sums, stop)) return true;
+    if (u.slot >= 0) lanes->finish(u.slot, u.data.data(), u.data.size());
+    return false;
 }
 
 // The two threads that inflate the files, each taking the next one given,
