@@ -1,15 +1,20 @@
 #include "korv3/setup/disc_install.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "draxel/qarchive/archive.h"
@@ -119,6 +124,147 @@ std::pair<std::uint32_t, std::string> crc_and_sha256(const std::uint8_t* data, s
     }
     return {crc, sha.final_hex()};
 }
+
+// The cabinet's files written into the stage on a thread of their own, in
+// the order they are given, while the cabinet is read on: each file's path
+// checked for leaving the stage or passing a link there, the file written and
+// stamped for the sums the install keeps of it, as the taker did file by file.
+// The first failure stops the writing; finish() tells it, and so the same
+// failure a walk file by file would have stopped at.
+class StageWriter {
+public:
+    explicit StageWriter(std::string stage) : stage_(std::move(stage)) {}
+    StageWriter(const StageWriter&) = delete;
+    StageWriter& operator=(const StageWriter&) = delete;
+    ~StageWriter() { wait(); }
+
+    // Queues the file `name` (`safe` its safe relative form). False once a
+    // file before it has failed: the taker stops there.
+    bool add(const std::string& name, std::string safe, std::vector<std::uint8_t> bytes, std::string sha256,
+             std::uint32_t crc) {
+        Job job{name, std::move(safe), std::move(bytes), std::move(sha256), crc};
+        if (!thread_.joinable() && !no_thread_) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                no_thread_ = true;
+            }
+        }
+        if (no_thread_) {
+            write_one(job);
+            return !failed_.load(std::memory_order_acquire);
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        // A bounded way ahead: the files waiting hold their bytes.
+        room_.wait(lock, [&] { return queue_.empty() || waiting_bytes_ < kWriteAhead; });
+        waiting_bytes_ += job.bytes.size();
+        queue_.push_back(std::move(job));
+        wake_.notify_all();
+        return !failed_.load(std::memory_order_acquire);
+    }
+
+    // Waits for every file given and puts what the written ones keep into
+    // `r`, counted in order. False, with the failure's code and sentence, when
+    // a file failed.
+    bool finish(DiscInstall& r, DiscInstall::Code& code, std::string& reason) {
+        wait();
+        for (Written& w : written_) {
+            if (w.stamped)
+                r.written[w.name] = std::move(w.sum);
+            else
+                r.written.erase(w.name);
+            ++r.files;
+            r.bytes += w.size;
+        }
+        written_.clear();
+        if (!failed_.load(std::memory_order_acquire)) return true;
+        code = failure_code_;
+        reason = failure_;
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kWriteAhead = std::size_t{64} << 20;
+
+    struct Job {
+        std::string name;
+        std::string safe;
+        std::vector<std::uint8_t> bytes;
+        std::string sha256;
+        std::uint32_t crc = 0;
+    };
+    struct Written {
+        std::string name;
+        bool stamped = false;
+        tolvek::WrittenSum sum;
+        std::uint64_t size = 0;
+    };
+
+    void wait() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return !queue_.empty() || ending_; });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+                waiting_bytes_ -= job.bytes.size();
+            }
+            room_.notify_all();
+            write_one(job);
+        }
+    }
+
+    void write_one(Job& job) {
+        if (failed_.load(std::memory_order_relaxed)) return;
+        // Differs from the old game: a cabinet name that would leave the stage, or
+        // pass through a link there, refuses the disc instead of being written.
+        fs::path out;
+        if (!tolvek::safe_join(fs::path(stage_), job.safe, out)) {
+            fail(DiscInstall::not_the_disc, "the cabinet names an unsafe path: " + job.name);
+            return;
+        }
+        if (!write_whole(out, job.bytes.data(), job.bytes.size())) {
+            fail(DiscInstall::write_failed, "cannot write " + out.string());
+            return;
+        }
+        Written w{job.safe, false, tolvek::WrittenSum{std::move(job.sha256), job.crc, {}}, job.bytes.size()};
+        w.stamped = tolvek::stamp_written(out.string(), w.sum);
+        written_.push_back(std::move(w));
+    }
+
+    void fail(DiscInstall::Code code, std::string reason) {
+        failure_code_ = code;
+        failure_ = std::move(reason);
+        failed_.store(true, std::memory_order_release);
+    }
+
+    const std::string stage_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable room_;
+    std::deque<Job> queue_;
+    std::size_t waiting_bytes_ = 0;
+    bool ending_ = false;
+    bool no_thread_ = false;
+    std::atomic<bool> failed_{false};
+    // Written by the writing thread only, read after it is joined.
+    DiscInstall::Code failure_code_ = DiscInstall::none;
+    std::string failure_;
+    std::vector<Written> written_;
+    std::thread thread_;
+};
 
 bool is_empty_folder(const std::string& target) {
     std::error_code ec;
@@ -320,10 +466,17 @@ public:
     }
 
 private:
-    // The one copy buffer of a run, made at its first use.
+    // The one copy buffer of a run, made at its first use and not cleared:
+    // each read fills what is used of it, and the system gives pages only to
+    // what the reads fill (a movie of 30 KB costs no megabyte of faults). On a
+    // page boundary, where the kernel copies the reads in fastest.
+    static constexpr std::align_val_t kPage{4096};
+    struct FreePage {
+        void operator()(std::uint8_t* p) const { ::operator delete(p, kPage); }
+    };
     std::uint8_t* buffer() {
-        if (buffer_.empty()) buffer_.resize(kMiB);
-        return buffer_.data();
+        if (!buffer_) buffer_.reset(static_cast<std::uint8_t*>(::operator new(kMiB, kPage)));
+        return buffer_.get();
     }
 
     bool copy_file_into(const std::string& from, const fs::path& to, std::uint64_t* size, std::string* sha256,
@@ -349,7 +502,7 @@ private:
         return ok;
     }
 
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t, FreePage> buffer_;
     std::string music_stage_;
 };
 
@@ -482,13 +635,11 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
         done += length;
         return true;
     };
+    StageWriter writer(stage);
     auto take = [&](tolvek::CabFile&& file) {
         if (!report("Copying the game files", file.name)) return false;
-        // Differs from the old game: a cabinet name that would leave the stage, or
-        // pass through a link there, refuses the disc instead of being written.
         const std::string safe = tolvek::safe_relative(file.name);
-        fs::path out;
-        if (safe.empty() || !tolvek::safe_join(fs::path(stage), safe, out)) {
+        if (safe.empty()) {
             cab_failure = DiscInstall::not_the_disc;
             reason = "the cabinet names an unsafe path: " + file.name;
             return false;
@@ -496,29 +647,23 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
         const std::string key = lower(file.name);
         const auto known = index.find(key);
         if (known == index.end()) {
-            // The one pass over a new file's bytes for the digests the rest of
-            // the install asks about: the file groups' check, the judgement,
-            // the recognition and the record of the files.
-            auto [crc, sha256] = crc_and_sha256(file.data.data(), file.data.size());
-            index.emplace(key, std::make_pair(std::uint64_t{file.data.size()}, crc));
-            if (!write_whole(out, file.data.data(), file.data.size())) {
-                cab_failure = DiscInstall::write_failed;
-                reason = "cannot write " + out.string();
-                return false;
-            }
-            keep_written(r, safe, out, std::move(sha256), crc);
-            ++r.files;
-            r.bytes += file.data.size();
-            return true;
+            // The digests the rest of the install asks about (the file groups'
+            // check, the judgement, the recognition and the record of the
+            // files) come with the file, summed beside its MD5.
+            index.emplace(key, std::make_pair(std::uint64_t{file.data.size()}, file.crc32));
+            return writer.add(file.name, safe, std::move(file.data), std::move(file.sha256), file.crc32);
         }
-        const std::uint32_t crc = qutl::crc32(0, file.data.data(), file.data.size());
-        if (known->second.first == file.data.size() && known->second.second == crc) return true;
+        if (known->second.first == file.data.size() && known->second.second == file.crc32) return true;
         cab_failure = DiscInstall::not_the_disc;
         reason = file.name + " is in two file groups with different contents";
         return false;
     };
     std::string cab_error;
-    if (!tolvek::read_installshield_cab(header_bytes, cabinet->size, read_cab, take, &cab_error)) {
+    const tolvek::CabSums sums{&qutl::crc32};
+    const bool cab_read =
+        tolvek::read_installshield_cab(header_bytes, cabinet->size, read_cab, take, &cab_error, &sums);
+    // A file the writer failed came before any the reading stopped at.
+    if (!writer.finish(r, cab_failure, reason) || !cab_read) {
         fail_staged(cab_failure, source + ": " + (reason.empty() ? cab_error : reason));
         return r;
     }

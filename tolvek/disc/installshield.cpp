@@ -1,10 +1,20 @@
 #include "tolvek/disc/installshield.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
+#include "platform/os/memory_pages.h"
 #include "tolvek/archive/zip.h"
 #include "tolvek/digest/md5.h"
+#include "tolvek/digest/sha256.h"
 
 namespace tolvek {
 
@@ -21,6 +31,15 @@ constexpr std::uint64_t kMostCounted = std::uint64_t{1} << 20;
 // The most room a file's inflated bytes are given before they come: a header
 // may claim up to 4 GiB for a file of a few bytes.
 constexpr std::uint64_t kRoomAtOnce = std::uint64_t{64} << 20;
+// A file smaller than this is summed where it is inflated: handing it to the
+// summing lanes and back would cost about what its digests cost.
+constexpr std::size_t kSummedAside = std::size_t{64} << 10;
+// How far the reading may run ahead of the handing over: at most this many
+// files, and of their expanded bytes no more than kAheadBytes (but always one
+// file), so that a large file is inflated and summed on the threads while the
+// calling thread still hands over the files before it.
+constexpr std::size_t kMostAhead = 128;
+constexpr std::uint64_t kAheadBytes = std::uint64_t{32} << 20;
 
 std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -100,17 +119,451 @@ bool walk_header(const std::vector<std::uint8_t>& h, bool lister, std::string* e
     return true;
 }
 
+// A file's digests, from one pass over its bytes: each piece goes through the
+// MD5 and, when asked, the CRC-32 and the SHA-256 while it is in the cache.
+struct FileSums {
+    std::array<std::uint8_t, 16> md5 = {};
+    std::uint32_t crc32 = 0;
+    std::string sha256;
+};
+
+FileSums sum_file(const std::uint8_t* data, std::size_t size, const CabSums* sums) {
+    constexpr std::size_t kPass = std::size_t{64} << 10;
+    FileSums out;
+    Md5 md5;
+    Sha256 sha;
+    for (std::size_t at = 0; at < size; at += kPass) {
+        const std::size_t length = std::min(kPass, size - at);
+        md5.update(data + at, length);
+        if (sums) {
+            out.crc32 = sums->crc32(out.crc32, data + at, length);
+            sha.update(data + at, length);
+        }
+    }
+    md5.final(out.md5.data());
+    if (sums) out.sha256 = sha.final_hex();
+    return out;
+}
+
+// The threads that sum the files handed to them: two lanes for the MD5, each
+// taking every other file (the MD5 of one file is a chain no second processor
+// can share, but two files are summed side by side), and, when asked, one
+// lane for the CRC-32 and the SHA-256 of every file; each file's bytes are
+// summed as they are inflated. Files go in turn through kMostAhead slots:
+// while the lanes sum one, the calling thread hands over those before it,
+// and a slot is filled again once its file was handed over. The lanes start
+// with the first file posted and are joined when the object goes; a system
+// that gives no thread has each file summed where it is inflated.
+class SumLanes {
+public:
+    explicit SumLanes(const CabSums* sums) : sums_(sums), per_file_(sums ? 2 : 1) {}
+    SumLanes(const SumLanes&) = delete;
+    SumLanes& operator=(const SumLanes&) = delete;
+
+    ~SumLanes() {
+        if (threads_.empty()) return;
+        for (Slot& slot : slots_) {
+            slot.posted.fetch_or(kStop, std::memory_order_release);
+            slot.posted.notify_all();
+            slot.progress.fetch_or(kStop, std::memory_order_release);
+            slot.progress.notify_all();
+        }
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    // Posts the next file, whose bytes will begin at `base` (null: only known
+    // at finish()) in a room of `room` bytes. The slot it takes, or -1 when
+    // there is no thread to sum it. The file posted kMostAhead before has been
+    // waited for.
+    // The inflating threads post side by side once the lanes are started.
+    int post(const std::uint8_t* base, std::size_t room = 0) {
+        if (!start()) return -1;
+        const std::uint64_t number = posted_.fetch_add(1, std::memory_order_relaxed) + 1;
+        const int index = static_cast<int>((number - 1) % kMostAhead);
+        Slot& slot = slots_[index];
+        slot.base = base;
+        slot.room = base ? room : 0;
+        slot.progress.store(0, std::memory_order_relaxed);
+        slot.lanes_done.store(0, std::memory_order_relaxed);
+        slot.sums = FileSums();
+        slot.posted.store(number, std::memory_order_release);
+        slot.posted.notify_all();
+        return index;
+    }
+
+    // Starts the lanes, the first time; false when there are none. Called by
+    // the calling thread before any inflating thread runs.
+    bool ready() { return start(); }
+
+    // The first `bytes` of the slot's file are there to be summed.
+    void publish(int index, std::uint64_t bytes) {
+        Slot& slot = slots_[index];
+        slot.progress.store(bytes, std::memory_order_release);
+        slot.progress.notify_all();
+    }
+
+    // The slot's file is all there: `bytes` at `base`.
+    void finish(int index, const std::uint8_t* base, std::uint64_t bytes) {
+        Slot& slot = slots_[index];
+        if (!slot.base) slot.base = base;
+        slot.progress.store(bytes | kWhole, std::memory_order_release);
+        slot.progress.notify_all();
+    }
+
+    // The slot's sums, once every lane has summed the whole file.
+    FileSums wait(int index) {
+        Slot& slot = slots_[index];
+        for (int done; (done = slot.lanes_done.load(std::memory_order_acquire)) < per_file_;)
+            slot.lanes_done.wait(done, std::memory_order_acquire);
+        return std::move(slot.sums);
+    }
+
+private:
+    static constexpr std::uint64_t kWhole = std::uint64_t{1} << 63;  // the file is all there
+    static constexpr std::uint64_t kStop = std::uint64_t{1} << 62;   // the call is ending
+    static constexpr std::uint64_t kCount = kStop - 1;
+
+    struct Slot {
+        const std::uint8_t* base = nullptr;
+        std::size_t room = 0;
+        std::atomic<std::uint64_t> posted{0};    // the number of the file it holds, from 1
+        std::atomic<std::uint64_t> progress{0};  // the bytes there to be summed, with kWhole
+        std::atomic<int> lanes_done{0};
+        FileSums sums;  // each lane writes its own fields
+    };
+
+    bool start() {
+        if (!threads_.empty()) return true;
+        if (no_thread_) return false;
+        try {
+            for (int lane = 0; lane < kMd5Lanes + per_file_ - 1; ++lane)
+                threads_.emplace_back([this, lane] { run(lane); });
+        } catch (const std::system_error&) {
+            no_thread_ = true;
+            // The lanes already going are stopped at once: nothing was posted.
+            for (Slot& slot : slots_) {
+                slot.posted.fetch_or(kStop, std::memory_order_release);
+                slot.posted.notify_all();
+            }
+            for (std::thread& thread : threads_) thread.join();
+            threads_.clear();
+            for (Slot& slot : slots_) slot.posted.store(0, std::memory_order_relaxed);
+            return false;
+        }
+        return true;
+    }
+
+    // Lanes below kMd5Lanes sum the MD5 of the files whose number leaves that
+    // remainder; the one after sums the CRC-32 and the SHA-256 of each file.
+    void run(int lane) {
+        constexpr std::uint64_t kPass = std::uint64_t{64} << 10;
+        const bool md5_lane = lane < kMd5Lanes;
+        const std::uint64_t step = md5_lane ? kMd5Lanes : 1;
+        for (std::uint64_t number = md5_lane ? lane + 1 : 1;; number += step) {
+            Slot& slot = slots_[(number - 1) % kMostAhead];
+            for (std::uint64_t seen; (seen = slot.posted.load(std::memory_order_acquire)) != number;) {
+                if (seen & kStop) return;
+                slot.posted.wait(seen, std::memory_order_acquire);
+            }
+            // The lightest lane first gives the file's room its pages, so that
+            // the inflating thread meets no faults there.
+            if (!md5_lane || per_file_ == 1) platform::os::fault_in_for_writing(slot.base, slot.room);
+            Md5 md5;
+            Sha256 sha;
+            std::uint32_t crc = 0;
+            for (std::uint64_t done = 0;;) {
+                const std::uint64_t seen = slot.progress.load(std::memory_order_acquire);
+                if (seen & kStop) return;
+                const std::uint64_t ready = seen & kCount;
+                if (ready > done) {
+                    for (; done < ready; done += std::min(kPass, ready - done)) {
+                        const std::uint8_t* piece = slot.base + done;
+                        const std::size_t length = static_cast<std::size_t>(std::min(kPass, ready - done));
+                        if (md5_lane) {
+                            md5.update(piece, length);
+                        } else {
+                            crc = sums_->crc32(crc, piece, length);
+                            sha.update(piece, length);
+                        }
+                    }
+                    continue;
+                }
+                if (seen & kWhole) break;
+                slot.progress.wait(seen, std::memory_order_acquire);
+            }
+            if (md5_lane) {
+                md5.final(slot.sums.md5.data());
+            } else {
+                slot.sums.crc32 = crc;
+                slot.sums.sha256 = sha.final_hex();
+            }
+            slot.lanes_done.fetch_add(1, std::memory_order_release);
+            slot.lanes_done.notify_all();
+        }
+    }
+
+    static constexpr int kMd5Lanes = 2;
+
+    const CabSums* sums_;
+    const int per_file_;  // the lanes each file goes through
+    std::array<Slot, kMostAhead> slots_;
+    std::atomic<std::uint64_t> posted_{0};
+    bool no_thread_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// One file on its way through a call: its stored bytes, its inflated bytes
+// and what became of them. While some files are inflated and summed, the ones
+// before them are checked and handed over.
+struct Unit {
+    std::string path;
+    std::array<std::uint8_t, 16> md5 = {};
+    bool compressed = false;
+    std::uint32_t expanded = 0;
+    std::uint64_t stored_size = 0;
+    std::vector<std::uint8_t> stored;
+    std::vector<std::uint8_t> data;
+    std::string error;              // why the file failed, once it did
+    int slot = -1;                  // the lanes' slot that sums it; -1: summed already
+    bool on_thread = false;         // inflated by the inflating thread
+    std::atomic<bool> done{false};  // the inflating thread is through with it
+    FileSums sums;
+};
+
+// Inflates a file's stored bytes into its data (or takes them as they are)
+// and checks the size; a file the lanes are given is summed as it comes, else
+// it is summed here. False with the unit's sentence. `stop` is asked between
+// chunks: a call that ends leaves the rest of a file uninflated.
+bool expand_into(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<bool>* stop) {
+    const std::string& path = u.path;
+    std::vector<std::uint8_t>& bytes = u.stored;
+    std::vector<std::uint8_t>& data = u.data;
+    data.clear();
+    u.slot = -1;
+    // What the chunks inflate to past the expanded size: counted, never kept.
+    std::uint64_t over = 0;
+    bool counted_all = true;
+    if (u.compressed) {
+        // Differs from the old game: no room is taken from the header's
+        // expanded size up front, and no chunk keeps more than what is left
+        // of it, so a lying header costs no more memory than the file it
+        // promises; the rest is only counted, for the sentence below, and
+        // past kMostCounted not even that. The room set aside at once is
+        // the expanded size up to kRoomAtOnce (or four times the stored
+        // bytes, already in memory, when that is more): the system gives
+        // it pages only as the chunks fill them, and a file up to that
+        // size is inflated in place with no copy of what it has.
+        data.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(u.expanded, std::max<std::uint64_t>(u.stored_size * 4, kRoomAtOnce))));
+        // A file its room holds whole never moves while it is inflated (no
+        // chunk keeps more than the expanded size): the lanes sum each
+        // chunk's bytes as they come.
+        if (lanes && u.expanded >= kSummedAside && data.capacity() >= u.expanded)
+            u.slot = lanes->post(data.data(), u.expanded);
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            if (stop && stop->load(std::memory_order_relaxed)) return false;
+            if (bytes.size() - pos < 2) {
+                u.error = path + ": bad chunk length";
+                return false;
+            }
+            const std::size_t length = bytes[pos] | (static_cast<std::size_t>(bytes[pos + 1]) << 8);
+            pos += 2;
+            if (length == 0 || length > bytes.size() - pos) {
+                u.error = path + ": bad chunk length";
+                return false;
+            }
+            if (over > kMostCounted) {
+                counted_all = false;
+                pos += length;
+                continue;
+            }
+            const std::size_t left = u.expanded > data.size() ? u.expanded - data.size() : 0;
+            std::uint64_t past = 0;
+            if (!inflate_counting_after(bytes.data() + pos, length, data, left, &past)) {
+                u.error = path + ": does not inflate";
+                return false;
+            }
+            if (u.slot >= 0) lanes->publish(u.slot, data.size());
+            over += past;
+            pos += length;
+        }
+    } else {
+        data.swap(bytes);
+    }
+    if (data.size() != u.expanded || over > 0) {
+        u.error = path + ": " + (counted_all ? "" : "at least ") + std::to_string(data.size() + over) +
+                  " bytes, not " + std::to_string(u.expanded);
+        return false;
+    }
+    if (lanes && u.slot < 0 && data.size() >= kSummedAside) u.slot = lanes->post(nullptr);
+    if (u.slot >= 0)
+        lanes->finish(u.slot, data.data(), data.size());
+    else
+        u.sums = sum_file(data.data(), data.size(), sums);
+    return true;
+}
+
+// The same, and a file that failed is still given to its lanes as ended, so
+// that they go on to the files posted after it (another thread may have
+// posted the file before it later): nobody waits for its sums.
+bool expand(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<bool>* stop) {
+    if (expand_into(u, lanes, sums, stop)) return true;
+    if (u.slot >= 0) lanes->finish(u.slot, u.data.data(), u.data.size());
+    return false;
+}
+
+// The two threads that inflate the files, each taking the next one given,
+// while the calling thread reads the next ones and hands over those before:
+// a large file is begun while the other thread still inflates the files
+// before it. They start with the first file posted and are joined when the
+// object goes.
+class Inflater {
+public:
+    Inflater(SumLanes& lanes, const CabSums* sums) : lanes_(lanes), sums_(sums) {}
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    ~Inflater() {
+        if (threads_.empty()) return;
+        stop_.store(true, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    // Hands the unit over to be inflated; false when there is no thread for
+    // it (the caller then inflates it itself). At most kMostAhead units are
+    // posted and not yet waited for.
+    bool post(Unit& u) {
+        if (threads_.empty()) {
+            if (no_thread_) return false;
+            lanes_.ready();
+            try {
+                for (int i = 0; i < kInflaters; ++i) threads_.emplace_back([this] { run(); });
+            } catch (const std::system_error&) {
+                // One thread, if it started, serves alone.
+                if (threads_.empty()) {
+                    no_thread_ = true;
+                    return false;
+                }
+            }
+        }
+        u.done.store(false, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_[(first_ + count_) % queue_.size()] = &u;
+            ++count_;
+        }
+        wake_.notify_all();
+        return true;
+    }
+
+    // Waits until the unit is inflated or has failed; true when it was.
+    static bool wait(Unit& u) {
+        while (!u.done.load(std::memory_order_acquire)) u.done.wait(false, std::memory_order_acquire);
+        return u.error.empty();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            Unit* u = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return count_ > 0 || ending_; });
+                if (ending_) return;
+                u = queue_[first_];
+                first_ = (first_ + 1) % queue_.size();
+                --count_;
+            }
+            if (!expand(*u, &lanes_, sums_, &stop_) && u->error.empty())
+                u->error = u->path + ": not inflated";
+            u->done.store(true, std::memory_order_release);
+            u->done.notify_all();
+        }
+    }
+
+    SumLanes& lanes_;
+    const CabSums* sums_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::array<Unit*, kMostAhead> queue_ = {};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    bool ending_ = false;
+    bool no_thread_ = false;
+    static constexpr int kInflaters = 2;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
                             const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
-                            const std::function<bool(CabFile&&)>& take, std::string* error) {
-    // One file's stored and inflated bytes, kept from file to file: a taker
-    // that leaves the bytes it is handed gives their room back, so each file
-    // is not read and inflated into memory the system must map and clear anew.
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> data;
-    return walk_header(header, false, error, [&](Descriptor&& desc) {
+                            const std::function<bool(CabFile&&)>& take, std::string* error,
+                            const CabSums* sums) {
+    // Each file's stored and inflated bytes live in a unit, kept from file to
+    // file: a taker that leaves the bytes it is handed gives their room back,
+    // so each file is not read and inflated into memory the system must map
+    // and clear anew. Each unit's room is set aside at once for the largest
+    // file (up to kRoomAtOnce), so no room is moved and faulted in anew after
+    // a smaller file's.
+    std::uint64_t largest = 0;
+    std::string ignored;
+    walk_header(header, false, &ignored, [&](Descriptor&& desc) {
+        largest = std::max<std::uint64_t>(largest, desc.expanded);
+        return true;
+    });
+    largest = std::min(largest, kRoomAtOnce);
+    std::vector<std::unique_ptr<Unit>> units;
+    units.reserve(kMostAhead);
+    std::vector<Unit*> spare;
+    // The files read and not yet handed over, in the header's order.
+    std::deque<Unit*> waiting;
+    std::uint64_t waiting_bytes = 0;
+    // After the units: the threads are joined before the bytes they work on go.
+    SumLanes lanes(sums);
+    Inflater inflater(lanes, sums);
+    // Waits for the unit, checks it against its MD5 and hands it over; false
+    // with the sentence when it failed or was not taken.
+    auto hand_over = [&](Unit& u) {
+        if (u.on_thread) Inflater::wait(u);
+        if (!u.error.empty()) {
+            *error = u.error;
+            return false;
+        }
+        if (u.slot >= 0) u.sums = lanes.wait(u.slot);
+        if (u.sums.md5 != u.md5) {
+            *error = u.path + ": MD5 does not match (a damaged cabinet?)";
+            return false;
+        }
+        CabFile given{u.path, std::move(u.data), u.sums.crc32, std::move(u.sums.sha256)};
+        const bool taken = take(std::move(given));
+        u.data = std::move(given.data);
+        if (!taken) {
+            *error = u.path + ": not taken";
+            return false;
+        }
+        return true;
+    };
+    // Hands over the oldest waiting file; false (and nothing more is handed
+    // over) when it failed.
+    bool handing = true;
+    auto hand_over_first = [&] {
+        Unit* u = waiting.front();
+        waiting.pop_front();
+        waiting_bytes -= u->expanded;
+        spare.push_back(u);
+        if (hand_over(*u)) return true;
+        handing = false;
+        return false;
+    };
+    const bool walked = walk_header(header, false, error, [&](Descriptor&& desc) {
         const std::string& path = desc.path;
         if (desc.flags & kFlagSplit) {
             *error = path + " is split across volumes";
@@ -126,82 +579,40 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             *error = path + ": data past the cabinet's end";
             return false;
         }
-        bytes.assign(static_cast<std::size_t>(stored), 0);
-        if (stored > 0 && !read(desc.data_offset, stored, bytes.data())) {
+        while (!waiting.empty() &&
+               (waiting.size() >= kMostAhead || waiting_bytes + desc.expanded > kAheadBytes))
+            if (!hand_over_first()) return false;
+        if (spare.empty()) {
+            units.push_back(std::make_unique<Unit>());
+            if (units.size() <= 2) units.back()->data.reserve(static_cast<std::size_t>(largest));
+            spare.push_back(units.back().get());
+        }
+        Unit& u = *spare.back();
+        spare.pop_back();
+        u.stored.assign(static_cast<std::size_t>(stored), 0);
+        if (stored > 0 && !read(desc.data_offset, stored, u.stored.data())) {
+            spare.push_back(&u);
             *error = path + ": cannot be read from the cabinet";
             return false;
         }
-        data.clear();
-        // What the chunks inflate to past the expanded size: counted, never kept.
-        std::uint64_t over = 0;
-        bool counted_all = true;
-        // Each inflated chunk goes into the MD5 while it is still in the cache,
-        // rather than in a second walk over the whole file.
-        Md5 sum;
-        if (compressed) {
-            // Differs from the old game: no room is taken from the header's
-            // expanded size up front, and no chunk keeps more than what is left
-            // of it, so a lying header costs no more memory than the file it
-            // promises; the rest is only counted, for the sentence below, and
-            // past kMostCounted not even that. The room set aside at once is
-            // the expanded size up to kRoomAtOnce (or four times the stored
-            // bytes, already in memory, when that is more): the system gives
-            // it pages only as the chunks fill them, and a file up to that
-            // size is inflated in place with no copy of what it has.
-            data.reserve(static_cast<std::size_t>(
-                std::min<std::uint64_t>(desc.expanded, std::max<std::uint64_t>(stored * 4, kRoomAtOnce))));
-            std::size_t pos = 0;
-            while (pos < bytes.size()) {
-                if (bytes.size() - pos < 2) {
-                    *error = path + ": bad chunk length";
-                    return false;
-                }
-                const std::size_t length = bytes[pos] | (static_cast<std::size_t>(bytes[pos + 1]) << 8);
-                pos += 2;
-                if (length == 0 || length > bytes.size() - pos) {
-                    *error = path + ": bad chunk length";
-                    return false;
-                }
-                if (over > kMostCounted) {
-                    counted_all = false;
-                    pos += length;
-                    continue;
-                }
-                const std::size_t left = desc.expanded > data.size() ? desc.expanded - data.size() : 0;
-                std::uint64_t past = 0;
-                const std::size_t before = data.size();
-                if (!inflate_counting_after(bytes.data() + pos, length, data, left, &past)) {
-                    *error = path + ": does not inflate";
-                    return false;
-                }
-                sum.update(data.data() + before, data.size() - before);
-                over += past;
-                pos += length;
-            }
-        } else {
-            data.swap(bytes);
-            sum.update(data.data(), data.size());
-        }
-        if (data.size() != desc.expanded || over > 0) {
-            *error = path + ": " + (counted_all ? "" : "at least ") + std::to_string(data.size() + over) +
-                     " bytes, not " + std::to_string(desc.expanded);
-            return false;
-        }
-        std::uint8_t digest[16];
-        sum.final(digest);
-        if (std::memcmp(digest, desc.md5, 16) != 0) {
-            *error = path + ": MD5 does not match (a damaged cabinet?)";
-            return false;
-        }
-        CabFile file{path, std::move(data)};
-        const bool taken = take(std::move(file));
-        data = std::move(file.data);
-        if (!taken) {
-            *error = path + ": not taken";
-            return false;
-        }
-        return true;
+        u.path = path;
+        std::memcpy(u.md5.data(), desc.md5, u.md5.size());
+        u.compressed = compressed;
+        u.expanded = desc.expanded;
+        u.stored_size = stored;
+        u.error.clear();
+        u.sums = FileSums();
+        u.on_thread = inflater.post(u);
+        if (!u.on_thread) expand(u, &lanes, sums, nullptr);
+        waiting.push_back(&u);
+        waiting_bytes += u.expanded;
+        // A file that failed here ends the walk: its sentence comes once the
+        // files before it are handed over.
+        return u.on_thread || u.error.empty();
     });
+    while (handing && !waiting.empty())
+        if (!hand_over_first()) return false;
+    return walked;
 }
 
 bool read_installshield(const std::vector<std::uint8_t>& hdr, const std::vector<std::uint8_t>& cab,

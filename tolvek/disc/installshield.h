@@ -14,6 +14,17 @@ namespace tolvek {
 struct CabFile {
     std::string name;                // directory and file name joined with "/"
     std::vector<std::uint8_t> data;  // the inflated bytes
+    // Only when the reader was asked for them (CabSums): data's CRC-32 and its
+    // SHA-256 (64 lower-case hexadecimal digits), summed in the pass that sums
+    // its MD5, so the taker need not walk the bytes again for them.
+    std::uint32_t crc32 = 0;
+    std::string sha256;
+};
+
+// Asks the reader for each file's CRC-32 and SHA-256 beside its MD5.
+// `crc32`(start, data, size) carries a CRC-32 from `start` over more bytes.
+struct CabSums {
+    std::uint32_t (*crc32)(std::uint32_t start, const void* data, std::size_t size) = nullptr;
 };
 
 struct CabListing {
@@ -24,10 +35,20 @@ struct CabListing {
 // Takes every file of the header out of the cabinet: `read`(offset, length,
 // out) copies cabinet bytes (asked only inside cab_size), `take` receives each
 // file in header order and answers false to stop. False with the sentence in
-// *error at the first failure.
+// *error at the first failure. With `sums`, each file handed over carries its
+// CRC-32 and SHA-256 too.
+//
+// Files are inflated and summed on threads of the call's own while the
+// calling thread hands over the ones before them, so `read` is asked for a
+// file's bytes some files (at most 128, and 32 MiB of their expanded bytes)
+// before that file is handed to `take`; `read` and `take` still run on the
+// calling thread, each in header order, every file is checked before it is
+// taken, and the answer, its sentence and the files taken are the ones a walk
+// file by file would give.
 bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
                             const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
-                            const std::function<bool(CabFile&&)>& take, std::string* error);
+                            const std::function<bool(CabFile&&)>& take, std::string* error,
+                            const CabSums* sums = nullptr);
 
 // The same over a cabinet held in memory, appending every file to *files.
 bool read_installshield(const std::vector<std::uint8_t>& hdr, const std::vector<std::uint8_t>& cab,

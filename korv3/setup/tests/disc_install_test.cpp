@@ -271,6 +271,16 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
          DiscInstall::not_the_disc,
          "$S: QBD/READER.QBD is in two file groups with different contents",
          {}},
+        {"a file in the way of a folder, with a later fault the walk never reaches",
+         [](const fs::path& d) {
+             disc_folder(d / "src", {{"", "qbd", "in the way"},
+                                     {"qbd", "reader.qbd", kReader},
+                                     {"QBD", "READER.QBD", kReader + "x"}});
+         },
+         false,
+         DiscInstall::not_the_disc,
+         "$S: the cabinet names an unsafe path: qbd/reader.qbd",
+         {}},
         {"a cabinet cut short",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files());

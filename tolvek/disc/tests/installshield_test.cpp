@@ -1,6 +1,9 @@
 #include "tolvek/disc/installshield.h"
 
+#include <zlib.h>
+
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include "cab_writer.h"
 #include "disc_fixtures.h"
 #include "testing/testing.h"
+#include "tolvek/digest/sha256.h"
 #include "tolvek/disc/disc_image.h"
 
 namespace {
@@ -263,6 +267,124 @@ TEST(InstallShield, ReadAndTakeFailures) {
         [&](tolvek::CabFile&&) { return ++takes == 1; }, &error));
     EXPECT_EQ(error, "b.txt: not taken");
     EXPECT_EQ(takes, 2);
+}
+
+// More files than are ever read ahead, small and large, stored and deflated
+// (inflated and summed on threads while the files before them are handed
+// over): every file comes whole, in the header's order, with the CRC-32 and
+// SHA-256 of its bytes when they are asked for.
+TEST(InstallShield, ManyFilesComeInOrderWithTheirSums) {
+    std::vector<Entry> entries;
+    for (unsigned i = 0; i < 45; ++i) {
+        const std::size_t size = i % 3 == 0 ? 1000 + i : 70000 + 5000 * i;
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".bin";
+        Entry e{"Data", name, noise(size, 100 + i), i % 7 == 3 ? std::uint8_t{0} : std::uint8_t{4}};
+        if (i == 20) e.data = noise(3u << 20, 7);  // a room larger than any before it
+        entries.push_back(std::move(e));
+    }
+    const cabtest::Pair pair = cabtest::make_pair(entries);
+    auto crc = [](std::uint32_t start, const void* data, std::size_t size) {
+        return static_cast<std::uint32_t>(
+            ::crc32(start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+    };
+    const tolvek::CabSums sums{+crc};
+    for (const bool with_sums : {false, true}) {
+        SCOPED_TRACE(with_sums ? "with sums" : "MD5 only");
+        std::size_t taken = 0;
+        std::string error;
+        EXPECT_TRUE(tolvek::read_installshield_cab(
+            pair.hdr, pair.cab.size(),
+            [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+                std::memcpy(out, pair.cab.data() + offset, length);
+                return true;
+            },
+            [&](tolvek::CabFile&& file) {
+                const Entry& e = entries.at(taken++);
+                EXPECT_EQ(file.name, "Data/" + e.name);
+                EXPECT_EQ(kv3test::bytes(file.data), e.data) << e.name;
+                if (with_sums) {
+                    EXPECT_EQ(file.crc32, crc(0, e.data.data(), e.data.size())) << e.name;
+                    EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size())) << e.name;
+                } else {
+                    EXPECT_EQ(file.sha256, "") << e.name;
+                }
+                return true;
+            },
+            &error, with_sums ? &sums : nullptr))
+            << error;
+        EXPECT_EQ(taken, entries.size());
+    }
+}
+
+// A fault among large files stops the walk there, as a walk file by file
+// would: the files before it are taken, none after it, and its sentence wins
+// over a later file's fault found while it was still being summed.
+TEST(InstallShield, AFaultAmongLargeFilesStopsThere) {
+    auto big = [](unsigned i) {
+        std::string name = "big";
+        name += std::to_string(i);
+        name += ".bin";
+        return name;
+    };
+    auto large = [&](unsigned i) { return Entry{"", big(i), noise(90000 + 1000 * i, 200 + i)}; };
+    auto bad_md5 = [](Entry e) {
+        e.patch = [](std::uint8_t* d) { d[42] ^= 1; };
+        return e;
+    };
+    auto short_by_one = [](Entry e) {
+        e.patch = [](std::uint8_t* d) { d[10] = static_cast<std::uint8_t>(d[10] + 1); };
+        return e;
+    };
+    auto split = [](Entry e) {
+        e.flags |= 1;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::function<Entry(Entry)> fault;
+        std::string sentence;
+        bool read_fails = false;
+        bool take_refuses = false;
+    };
+    const Case cases[] = {
+        {"MD5", bad_md5, "big5.bin: MD5 does not match (a damaged cabinet?)"},
+        {"size", short_by_one, "big5.bin: 95000 bytes, not 95001"},
+        {"split", split, "big5.bin is split across volumes"},
+        {"read", nullptr, "big5.bin: cannot be read from the cabinet", true},
+        {"take", nullptr, "big5.bin: not taken", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Entry> entries;
+        for (unsigned i = 0; i < 12; ++i) entries.push_back(large(i));
+        if (c.fault) entries[5] = c.fault(entries[5]);
+        // Later faults that a walk file by file never reaches.
+        entries[6] = bad_md5(entries[6]);
+        entries[8] = short_by_one(entries[8]);
+        const cabtest::Pair pair = cabtest::make_pair(entries);
+        std::vector<std::string> taken;
+        std::string error;
+        int reads = 0;
+        EXPECT_FALSE(tolvek::read_installshield_cab(
+            pair.hdr, pair.cab.size(),
+            [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+                // The reads come in the header's order, one a file.
+                if (c.read_fails && reads++ == 5) return false;
+                std::memcpy(out, pair.cab.data() + offset, length);
+                return true;
+            },
+            [&](tolvek::CabFile&& file) {
+                taken.push_back(file.name);
+                return !(c.take_refuses && file.name == "big5.bin");
+            },
+            &error));
+        EXPECT_EQ(error, c.sentence);
+        const std::size_t expected = c.take_refuses ? 6 : 5;
+        ASSERT_EQ(taken.size(), expected);
+        for (unsigned i = 0; i < expected; ++i) EXPECT_EQ(taken[i], big(i));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "platform/os/memory_pages.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace platform::os {
+
+void fault_in_for_writing(const void* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    if (!data || size == 0) return;
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = start - start % page;
+    // A kernel without the request answers EINVAL; the pages then come with
+    // the writes, as they would have.
+    ::madvise(reinterpret_cast<void*>(first), start + size - first, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+}  // namespace platform::os
