@@ -46,6 +46,13 @@ bool blocked(const float a[3], const float b[3]) {
     return brain_hooks()->segment_blocked(a, b);
 }
 
+// The turn toward the point, and cruise while facing it (0 while turning).
+float toward_point(EntityHandle self, const float p[3], const float point[3], float cruise, float& turn) {
+    float dot = 0.0f;
+    turn = turn_to_point(self, p, point, turn, dot);
+    return dot >= 0.9f ? cruise : 0.0f;
+}
+
 }  // namespace
 
 bool drive_toward(Brain& brain, EntityHandle self, const float p[3], const float goal[3], float& turn,
@@ -58,8 +65,7 @@ bool drive_toward(Brain& brain, EntityHandle self, const float p[3], const float
     bool answer = false;
     float limit[3] = {0.0f, 0.0f, 0.0f};
     if (hooks->limit_path(self, goal, limit)) {
-        turn = turn_to_point(self, p, limit, turn, dot);
-        throttle = dot >= 0.9f ? cruise : 0.0f;
+        throttle = toward_point(self, p, limit, cruise, turn);
         answer = true;
     } else {
         const float d = flat_distance(p, goal);
@@ -83,6 +89,20 @@ bool drive_toward(Brain& brain, EntityHandle self, const float p[3], const float
         c->set_turn(turn);
     }
     return answer;
+}
+
+void drive_through(Brain& brain, EntityHandle self, const float p[3], const float point[3], float& turn,
+                   float& throttle) {
+    // Differs from the old game: the fight drove at these points as at its
+    // target, and a point 20 units ahead is inside the arrive distance, so a
+    // vehicle whose way was blocked stood still facing its detour.
+    float limit[3] = {0.0f, 0.0f, 0.0f};
+    const float* aim = brain_hooks()->limit_path(self, point, limit) ? limit : point;
+    throttle = toward_point(self, p, aim, cruise_of(brain), turn);
+    if (BrainControls* c = brain.controls) {
+        c->set_throttle(throttle);
+        c->set_turn(turn);
+    }
 }
 
 void creep_toward(Brain& brain, EntityHandle self, const float p[3], const float goal[3], float& turn) {

@@ -99,11 +99,11 @@ void FightState::update(float dt) {
         if (smart_paths(self) && nav::approach_point(follower, {p[0], p[1], p[2]}, {t[0], t[1], t[2]}, true,
                                                      brain->params.arrive_distance, dt, next, 0)) {
             const float at[3] = {next.x, next.y, next.z};
-            drive_toward(*brain, self, p, at, turn, throttle, false);
+            drive_through(*brain, self, p, at, turn, throttle);
             return;
         }
         if (detour.update(p, h, t, brain->params.arrive_distance, dt, out)) {
-            drive_toward(*brain, self, p, out, turn, throttle, false);
+            drive_through(*brain, self, p, out, turn, throttle);
             return;
         }
     }
