@@ -93,9 +93,6 @@ bool drive_toward(Brain& brain, EntityHandle self, const float p[3], const float
 
 void drive_through(Brain& brain, EntityHandle self, const float p[3], const float point[3], float& turn,
                    float& throttle) {
-    // Differs from the old game: the fight drove at these points as at its
-    // target, and a point 20 units ahead is inside the arrive distance, so a
-    // vehicle whose way was blocked stood still facing its detour.
     float limit[3] = {0.0f, 0.0f, 0.0f};
     const float* aim = brain_hooks()->limit_path(self, point, limit) ? limit : point;
     throttle = toward_point(self, p, aim, cruise_of(brain), turn);
@@ -175,6 +172,14 @@ bool smart_paths(EntityHandle self) {
 
 // ---- Detour.
 
+bool way_ahead_clear(const float p[3], const float goal[3]) {
+    const float l = flat_distance(p, goal);
+    const float k = std::min(40.0f, l - 8.0f) / std::max(1.0f, l);
+    const float ahead[3] = {p[0] + (goal[0] - p[0]) * k, p[1] + 4.0f, p[2] + (goal[2] - p[2]) * k};
+    const float eye[3] = {p[0], p[1] + 4.0f, p[2]};
+    return !blocked(eye, ahead);
+}
+
 bool Detour::search(const float p[3], const float goal[3]) {
     constexpr double kStep = 15.0 * 3.14159265358979323846 / 180.0;
     const double base = std::atan2(static_cast<double>(goal[0]) - p[0], static_cast<double>(goal[2]) - p[2]);
@@ -213,10 +218,7 @@ bool Detour::update(const float p[3], const float h[3], const float goal[3], flo
     };
     if (active != 0) {
         elapsed += dt;
-        const float k = std::min(40.0f, l - 8.0f) / std::max(1.0f, l);
-        const float ahead[3] = {p[0] + (goal[0] - p[0]) * k, p[1] + 4.0f, p[2] + (goal[2] - p[2]) * k};
-        const float eye[3] = {p[0], p[1] + 4.0f, p[2]};
-        const bool seen = elapsed > 1.0f && !blocked(eye, ahead);
+        const bool seen = elapsed > 1.0f && way_ahead_clear(p, goal);
         if (l <= r - 2.0f || seen || elapsed > 20.0f) {
             if (elapsed > 20.0f) cooldown = 10.0f;
             active = 0;

@@ -99,11 +99,18 @@ void FightState::update(float dt) {
         if (smart_paths(self) && nav::approach_point(follower, {p[0], p[1], p[2]}, {t[0], t[1], t[2]}, true,
                                                      brain->params.arrive_distance, dt, next, 0)) {
             const float at[3] = {next.x, next.y, next.z};
-            drive_through(*brain, self, p, at, turn, throttle);
+            drive_toward(*brain, self, p, at, turn, throttle, false);
             return;
         }
         if (detour.update(p, h, t, brain->params.arrive_distance, dt, out)) {
-            drive_through(*brain, self, p, out, turn, throttle);
+            // Differs from the old game while something stands in the way: the
+            // detour's point, 20 units ahead, is inside the arrive distance, and
+            // driven at as the target it held the vehicle still before the wall.
+            if (way_ahead_clear(p, t)) {
+                drive_toward(*brain, self, p, out, turn, throttle, false);
+            } else {
+                drive_through(*brain, self, p, out, turn, throttle);
+            }
             return;
         }
     }

@@ -107,9 +107,9 @@ TEST_F(Pursuit, FightBacksOffHoldsAndHandsOverByDistance) {
 
 // A wall stands across the straight way to the target, 100 units off: the
 // fight drives at it, makes no headway, and after 2 s the detour turns it
-// 15 degrees aside, where the way is clear. Driving at the detour's point
-// (20 units ahead, inside the arrive distance of 50) goes on at cruise; the
-// fight held the vehicle still there, facing the way round.
+// 15 degrees aside, where the way is clear. While the wall is in the way the
+// detour's point (20 units ahead, inside the arrive distance of 50) is driven
+// at at cruise; the fight held the vehicle still there, facing the way round.
 TEST_F(Pursuit, AFightBlockedByAWallDetoursAtCruise) {
     korv3::switches().improved_ai = 1;
     hooks.blocker = [](const float* a, const float* b) {
@@ -142,6 +142,12 @@ TEST_F(Pursuit, AFightBlockedByAWallDetoursAtCruise) {
     vehicle.place(0, 0, kPi * 0.5f);
     fight->update(0.05f);
     EXPECT_EQ(fight->detour.active, 1);
+    EXPECT_EQ(controls.throttle_value, 0.0f);
+    // With nothing in the way the detour's point is driven at as the old game
+    // did: inside the arrive distance, it holds.
+    hooks.blocker = nullptr;
+    vehicle.place(0, 0, 0.0f);
+    fight->update(0.05f);
     EXPECT_EQ(controls.throttle_value, 0.0f);
 }
 
