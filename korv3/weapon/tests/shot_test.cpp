@@ -207,7 +207,8 @@ TEST_F(ShotTest, HomingMissileTurnsTowardItsTargetAndHitsIt) {
 // locked on it, which then reads nothing of it; another's going leaves the
 // shot's lock as it was.
 TEST_F(ShotTest, AShotLockedOnAVehicleThatGoesLetsGoOfIt) {
-    WeaponDefinition& d = gun(keys({f("VELOCITY", 60), f("LOCK_ON", 0.5f), f("TURN_RATE", 3), f("RANGE", 500)}));
+    WeaponDefinition& d =
+        gun(keys({f("VELOCITY", 60), f("LOCK_ON", 0.5f), f("TURN_RATE", 3), f("RANGE", 500)}));
     Target locked;
     Target other;
     locked.node = scene_.target("locked", 30, 10, -40, 3);
