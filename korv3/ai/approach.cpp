@@ -46,6 +46,13 @@ bool blocked(const float a[3], const float b[3]) {
     return brain_hooks()->segment_blocked(a, b);
 }
 
+// The turn toward the point, and cruise while facing it (0 while turning).
+float toward_point(EntityHandle self, const float p[3], const float point[3], float cruise, float& turn) {
+    float dot = 0.0f;
+    turn = turn_to_point(self, p, point, turn, dot);
+    return dot >= 0.9f ? cruise : 0.0f;
+}
+
 }  // namespace
 
 bool drive_toward(Brain& brain, EntityHandle self, const float p[3], const float goal[3], float& turn,
@@ -58,8 +65,7 @@ bool drive_toward(Brain& brain, EntityHandle self, const float p[3], const float
     bool answer = false;
     float limit[3] = {0.0f, 0.0f, 0.0f};
     if (hooks->limit_path(self, goal, limit)) {
-        turn = turn_to_point(self, p, limit, turn, dot);
-        throttle = dot >= 0.9f ? cruise : 0.0f;
+        throttle = toward_point(self, p, limit, cruise, turn);
         answer = true;
     } else {
         const float d = flat_distance(p, goal);
@@ -83,6 +89,17 @@ bool drive_toward(Brain& brain, EntityHandle self, const float p[3], const float
         c->set_turn(turn);
     }
     return answer;
+}
+
+void drive_through(Brain& brain, EntityHandle self, const float p[3], const float point[3], float& turn,
+                   float& throttle) {
+    float limit[3] = {0.0f, 0.0f, 0.0f};
+    const float* aim = brain_hooks()->limit_path(self, point, limit) ? limit : point;
+    throttle = toward_point(self, p, aim, cruise_of(brain), turn);
+    if (BrainControls* c = brain.controls) {
+        c->set_throttle(throttle);
+        c->set_turn(turn);
+    }
 }
 
 void creep_toward(Brain& brain, EntityHandle self, const float p[3], const float goal[3], float& turn) {
@@ -155,6 +172,14 @@ bool smart_paths(EntityHandle self) {
 
 // ---- Detour.
 
+bool way_ahead_clear(const float p[3], const float goal[3]) {
+    const float l = flat_distance(p, goal);
+    const float k = std::min(40.0f, l - 8.0f) / std::max(1.0f, l);
+    const float ahead[3] = {p[0] + (goal[0] - p[0]) * k, p[1] + 4.0f, p[2] + (goal[2] - p[2]) * k};
+    const float eye[3] = {p[0], p[1] + 4.0f, p[2]};
+    return !blocked(eye, ahead);
+}
+
 bool Detour::search(const float p[3], const float goal[3]) {
     constexpr double kStep = 15.0 * 3.14159265358979323846 / 180.0;
     const double base = std::atan2(static_cast<double>(goal[0]) - p[0], static_cast<double>(goal[2]) - p[2]);
@@ -193,10 +218,7 @@ bool Detour::update(const float p[3], const float h[3], const float goal[3], flo
     };
     if (active != 0) {
         elapsed += dt;
-        const float k = std::min(40.0f, l - 8.0f) / std::max(1.0f, l);
-        const float ahead[3] = {p[0] + (goal[0] - p[0]) * k, p[1] + 4.0f, p[2] + (goal[2] - p[2]) * k};
-        const float eye[3] = {p[0], p[1] + 4.0f, p[2]};
-        const bool seen = elapsed > 1.0f && !blocked(eye, ahead);
+        const bool seen = elapsed > 1.0f && way_ahead_clear(p, goal);
         if (l <= r - 2.0f || seen || elapsed > 20.0f) {
             if (elapsed > 20.0f) cooldown = 10.0f;
             active = 0;

@@ -20,6 +20,15 @@ class Brain;
 // the allowed area cut the way.
 bool drive_toward(Brain& brain, EntityHandle self, const float position[3], const float goal[3], float& turn,
                   float& throttle, bool backoff);
+// Sets the controls' turn and throttle toward a point on the way to the
+// target (the detour's): at cruise while facing it (or the allowed area's
+// limit point on the way to it), else turning on the spot. The target's
+// arrive and near distances are not measured to it.
+void drive_through(Brain& brain, EntityHandle self, const float position[3], const float point[3], float& turn,
+                   float& throttle);
+// Whether nothing blocks the way from `position` toward `goal`, looked along
+// at 4 units up for up to 40 units, ending at least 8 short of the goal.
+bool way_ahead_clear(const float position[3], const float goal[3]);
 // Turns toward `goal` and moves only while facing it.
 void creep_toward(Brain& brain, EntityHandle self, const float position[3], const float goal[3], float& turn);
 // Eight probes along the way from a to b (but the last `margin` units):

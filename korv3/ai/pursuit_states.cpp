@@ -103,7 +103,14 @@ void FightState::update(float dt) {
             return;
         }
         if (detour.update(p, h, t, brain->params.arrive_distance, dt, out)) {
-            drive_toward(*brain, self, p, out, turn, throttle, false);
+            // Differs from the old game while something stands in the way: the
+            // detour's point, 20 units ahead, is inside the arrive distance, and
+            // driven at as the target it held the vehicle still before the wall.
+            if (way_ahead_clear(p, t)) {
+                drive_toward(*brain, self, p, out, turn, throttle, false);
+            } else {
+                drive_through(*brain, self, p, out, turn, throttle);
+            }
             return;
         }
     }

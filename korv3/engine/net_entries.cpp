@@ -427,7 +427,31 @@ void change_player_mech(std::int32_t, std::int32_t definition) {
     player_change_mech(definition);
 }
 
+namespace {
+
+// The steps of removing a mech for good that reach the network and the mech
+// records. The record itself goes last, when no list, registry or handle
+// names it any more (a remote player's mech was left allocated, its parts and
+// its node tree kept, after its player left).
+void net_forget_vehicle(void* vehicle) {
+    auto* record = static_cast<VehicleRecord*>(vehicle);
+    remote_entity_unlink(record);
+    forget_net_state(record);
+}
+
+void destroy_record(void* vehicle) {
+    static_cast<VehicleRecord*>(vehicle)->destroy();
+}
+
+// The parts went with the destroy step; what is left of the record goes now.
+void free_vehicle_record(void* vehicle) {
+    VehicleRecord::free(static_cast<VehicleRecord*>(vehicle));
+}
+
+}  // namespace
+
 void fill_net_entries() {
+    g_delete_steps = MechDeleteSteps{&net_forget_vehicle, &destroy_record, &free_vehicle_record};
     NetCallbacks& t = net_callbacks();
     t.chat_message = &chat_message;
     t.place_vehicle = &place_vehicle;

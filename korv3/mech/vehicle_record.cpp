@@ -26,6 +26,7 @@
 #include "korv3/mechanim/mech_anim.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/weapon/shot.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -176,7 +177,10 @@ void VehicleRecord::init_mech(MechData* d, void* with_controls, MechConfig* c, c
 void VehicleRecord::destroy() {
     PartReleaseCalls& calls = part_release_calls();
     MechPlayerRefs& refs = mech_player_refs();
-    // 1. Live shots' references to the vehicle go with the shot code's release.
+    // 1. Differs from the old game, which did it only with its fixes on: a
+    // homing shot in flight lets go of the vehicle, whose place and velocity
+    // it would read from the freed record next frame.
+    (void)shots_forget_target(this);
     // 2.
     if (refs.vehicle == this && calls.player_vehicle_gone) calls.player_vehicle_gone(this);
     // 3.

@@ -299,7 +299,7 @@ void write_campaigns(GameBuild& game) {
         game.entry(std::string("qbd/") + world + "/reader.qbd", "aiTurrets.qrd", turrets_file());
     }
     game.entry("qbd/reader.qbd", "declient.qrd", decals_file());
-    std::vector<std::string> keys = {"c1m1", "c1m2", "c1m5", "c1m6", "c1mp1"};
+    std::vector<std::string> keys = {"c1m1", "c1m2", "c1m5", "c1m6", "c1m7", "c1mp1"};
     for (const CampaignMission& m : kMissions) keys.push_back(std::string(m.world) + "m" + std::to_string(m.number));
     for (int n = 1; n <= kTrainingMissions; ++n) keys.push_back("t1m" + std::to_string(n));
     game.entry("qbd/reader.qbd", "maps.qrd", maps_file(keys));

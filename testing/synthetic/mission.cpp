@@ -716,9 +716,9 @@ void write_mission(GameBuild& game) {
                     text("wind"), list({text("dir"), decimal(0.5f), text("vel"), decimal(1)}), text("gravity"),
                     decimal(1), text("alpha_gradient"), list({decimal(1), decimal(0.05f)})})});
     // The network mission mp1 has the same sky and weather.
-    std::vector<Item> blocks = {text("m1"), weather,    text("m2"),  weather,    text("m3"),
-                                weather,    text("m4"), weather,     text("m5"), weather,
-                                text("m6"), weather,    text("mp1"), weather};
+    std::vector<Item> blocks = {text("m1"), weather, text("m2"),  weather, text("m3"), weather,
+                                text("m4"), weather, text("m5"),  weather, text("m6"), weather,
+                                text("m7"), weather, text("mp1"), weather};
     for (const std::string& block : action_blocks()) blocks.insert(blocks.end(), {text(block), weather});
     game.entry("qbd/c1/reader.qbd", "world.qrd", encode(list(std::move(blocks))));
 
@@ -976,17 +976,31 @@ void write_mission(GameBuild& game) {
     const std::string m6 = "qbd/c1/readerm6.qbd";
     std::vector<Item> watcher = head(0, kTower[0] + 90, kTower[1] + 120, 36.87f);
     watcher.insert(watcher.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
-    std::vector<Item> follower = head(1, kTower[0] - 90, kTower[1] - 120, 216.87f);
-    follower.insert(follower.end(),
-                    {whole(1), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
+    // The vexa south-west of the tower, of the side `team`, awake wherever
+    // the player is and free to leave its net from the start.
+    const auto tower_vexa = [&head, &pressing_on](std::int32_t team) {
+        std::vector<Item> vexa = head(1, kTower[0] - 90, kTower[1] - 120, 216.87f);
+        vexa.insert(vexa.end(),
+                    {whole(team), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
                      list({decimal(2000), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
                            decimal(0), decimal(1), decimal(2)}),
                      text("p8"), pressing_on});
+        return vexa;
+    };
+    const std::vector<Item> follower = tower_vexa(1);
     test_ground(m6, "m6", {text("player"), list(watcher), text("vexa_01"), list(follower)});
-    game.entry(
-        m6, "net_01.qrd",
-        net_file(106, nullptr,
-                 {{kTower[0] - 90, kTower[1] - 120, {1}, {}}, {kTower[0] - 120, kTower[1] - 140, {0}, {}}}));
+
+    // c1m7: the same places, the vexa of the AI's side: awake and free to
+    // leave its net for the player from the start, it fights its way to the
+    // player's mech round the tower that stands in the straight way.
+    const std::string m7 = "qbd/c1/readerm7.qbd";
+    test_ground(m7, "m7", {text("player"), list(watcher), text("vexa_01"), list(tower_vexa(2))});
+    // The vexa's net in both, by its start.
+    for (const std::string& archive : {m6, m7})
+        game.entry(archive, "net_01.qrd",
+                   net_file(106, nullptr,
+                            {{kTower[0] - 90, kTower[1] - 120, {1}, {}},
+                             {kTower[0] - 120, kTower[1] - 140, {0}, {}}}));
 
     // The network mission c1mp1 on the same world: the player's start and the
     // numbered spawns "remote_0" to "remote_3" by the pad, where each

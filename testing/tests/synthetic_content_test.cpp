@@ -264,7 +264,7 @@ TEST_F(SyntheticContent, TheTrainingLessonsBuildAsObjectiveSets) {
 }
 
 // The mission maps: a large and a small map of every mission (c1's first two,
-// its two test grounds and its network mission, every campaign mission, every
+// its three test grounds and its network mission, every campaign mission, every
 // training lesson),
 // placed so that the world's corner (1024, 1024) is the pictures' top left;
 // the briefing's "map_c1" picks c1's large map.
@@ -273,7 +273,7 @@ TEST_F(SyntheticContent, TheMissionMapsPlaceTheWorldsPictures) {
     korv3::reset_mission_maps();
     ASSERT_TRUE(korv3::load_mission_maps("maps.qrd"));
     const std::size_t missions =
-        5 + kv3test::synthetic::campaign_briefings().size() + kv3test::synthetic::kTrainingMissions;
+        6 + kv3test::synthetic::campaign_briefings().size() + kv3test::synthetic::kTrainingMissions;
     ASSERT_EQ(korv3::mission_map_count(), 2 * missions);
     const korv3::MissionMap* first = korv3::mission_map_at(0);
     ASSERT_NE(first, nullptr);

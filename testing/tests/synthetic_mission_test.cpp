@@ -164,7 +164,7 @@ kv3test::TempDir* SyntheticMission::dir_ = nullptr;
 
 // The game's own campaign plays operation 1, missions 1 and 2 in world c1
 // from their blocks m1 and m2; the MODS screen finds both among the
-// install's worlds, and after them the two test grounds 5 and 6.
+// install's worlds, and after them the three test grounds 5, 6 and 7.
 TEST_F(SyntheticMission, TheCampaignsFirstMissionsAreC1M1AndC1M2) {
     for (const std::int32_t number : {1, 2}) {
         korv3::CampaignGame game(nullptr, 1, number);
@@ -174,9 +174,9 @@ TEST_F(SyntheticMission, TheCampaignsFirstMissionsAreC1M1AndC1M2) {
 
     const std::vector<korv3::ModsMission> missions =
         korv3::mod_and_game_missions(korv3::ModInfo{}, game().string());
-    ASSERT_EQ(missions.size(), 4u);
-    const std::int32_t numbers[] = {1, 2, 5, 6};
-    for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(missions.size(), 5u);
+    const std::int32_t numbers[] = {1, 2, 5, 6, 7};
+    for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(missions[i].world, "c1") << i;
         EXPECT_EQ(missions[i].number, numbers[i]) << i;
     }
@@ -368,23 +368,23 @@ TEST_F(SyntheticMission, TheSameSeedWritesTheSameMission) {
 
 // ---- The world's parameters.
 
-// Blocks m1 to m4 of world.qrd, the network mission's mp1 and the Instant
+// Blocks m1 to m7 of world.qrd, the network mission's mp1 and the Instant
 // Action missions' ia1 to ia3 are found in the world's archive and give the
-// fog; there is no m5.
+// fog; there is no m8.
 TEST_F(SyntheticMission, TheWorldsParametersHoldTheMissionsBlocks) {
     open_mission_archives();
     qrdr::Node* entry = qrdr::load_entry("world.qrd");
     ASSERT_NE(entry, nullptr);
     qmod::Environment env;
     qmod::env_init(&env);
-    for (const char* block : {"m1", "m2", "m3", "m4", "m5", "m6", "mp1", "ia1", "ia2", "ia3"}) {
+    for (const char* block : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "mp1", "ia1", "ia2", "ia3"}) {
         env.fog_present = 0;
         env.fog_range[1] = 0.0f;
         EXPECT_TRUE(korv3::world_env_apply(&env, entry, "world.qrd", block)) << block;
         EXPECT_EQ(env.fog_present, 1) << block;
         EXPECT_FLOAT_EQ(env.fog_range[1], 2000.0f) << block;
     }
-    EXPECT_FALSE(korv3::world_env_apply(&env, entry, "world.qrd", "m7"));
+    EXPECT_FALSE(korv3::world_env_apply(&env, entry, "world.qrd", "m8"));
     qmod::env_release(&env);
     qrdr::free_node(entry);
     EXPECT_TRUE(reports().empty()) << reports_text();

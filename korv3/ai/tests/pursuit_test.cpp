@@ -105,6 +105,52 @@ TEST_F(Pursuit, FightBacksOffHoldsAndHandsOverByDistance) {
     }
 }
 
+// A wall stands across the straight way to the target, 100 units off: the
+// fight drives at it, makes no headway, and after 2 s the detour turns it
+// 15 degrees aside, where the way is clear. While the wall is in the way the
+// detour's point (20 units ahead, inside the arrive distance of 50) is driven
+// at at cruise; the fight held the vehicle still there, facing the way round.
+TEST_F(Pursuit, AFightBlockedByAWallDetoursAtCruise) {
+    korv3::switches().improved_ai = 1;
+    hooks.blocker = [](const float* a, const float* b) {
+        for (int i = 0; i <= 40; ++i) {
+            const float s = static_cast<float>(i) / 40.0f;
+            const float x = a[0] + (b[0] - a[0]) * s;
+            const float z = a[2] + (b[2] - a[2]) * s;
+            if (x >= -2.0f && x <= 2.0f && z >= 10.0f && z <= 20.0f) return true;
+        }
+        return false;
+    };
+    vehicle.place(0, 0, 0.0f);
+    place_leader(0, 100);
+    auto brain = make();
+    auto* fight = dynamic_cast<FightState*>(push(*brain, 1));
+    ASSERT_NE(fight, nullptr);
+    const float cruise = brain->params.cruise_throttle != 0.0f ? brain->params.cruise_throttle : brain->speed;
+    ASSERT_GT(cruise, 0.0f);
+    // Stuck where it stands (the wall holds it): the first 2 s give the
+    // sample that the next 2 s without headway are measured against.
+    for (int i = 0; i < 10 && fight->detour.active == 0; ++i) {
+        fight->update(0.5f);
+        hooks.now += 0.5f;
+    }
+    ASSERT_EQ(fight->detour.active, 1);
+    EXPECT_NE(fight->detour.side, 0);
+    EXPECT_NEAR(controls.throttle_value, cruise, 1e-4f);
+    EXPECT_NE(controls.turn_value, 0.0f);
+    // Facing well away from the way round, it turns on the spot first.
+    vehicle.place(0, 0, kPi * 0.5f);
+    fight->update(0.05f);
+    EXPECT_EQ(fight->detour.active, 1);
+    EXPECT_EQ(controls.throttle_value, 0.0f);
+    // With nothing in the way the detour's point is driven at as the old game
+    // did: inside the arrive distance, it holds.
+    hooks.blocker = nullptr;
+    vehicle.place(0, 0, 0.0f);
+    fight->update(0.05f);
+    EXPECT_EQ(controls.throttle_value, 0.0f);
+}
+
 TEST_F(Pursuit, DriveTowardBackingOffAndArriving) {
     struct Case {
         float distance;

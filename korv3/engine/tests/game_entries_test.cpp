@@ -911,6 +911,33 @@ TEST(DeleteMech, SixStepsInOrderAndTheRecordLeavesRegistryAndMechSet) {
     korv3::entity_sources() = saved_sources;
 }
 
+// The wiring's steps: a remote player's mech leaves the remote list and its
+// network state, and the record with its model goes (the sanitizer build
+// reports a record left allocated).
+TEST(DeleteMech, TheWiredStepsFreeARemoteMechWithItsModel) {
+    const korv3::MechDeleteSteps saved = korv3::mech_delete_steps();
+    const korv3::NetCallbacks saved_net = korv3::net_callbacks();
+    korv3::fill_net_entries();
+    auto* mech = new korv3::VehicleRecord;
+    mech->root = qcls::object3d_create();
+    mech->trees[0] = mech->root;
+    korv3::remote_entity_registry().remote_entities.push_back(mech);
+    korv3::net_state(mech).player_id = 7;
+    korv3::mech_set_add(mech);
+    ASSERT_EQ(korv3::remote_entity_by_id(7), mech);
+    const std::int32_t live = korv3::vehicle_live_count();
+
+    korv3::net_callbacks().delete_mech(mech);
+    EXPECT_EQ(korv3::vehicle_live_count(), live - 1);
+    EXPECT_EQ(korv3::remote_entity_by_id(7), nullptr);
+    EXPECT_TRUE(korv3::remote_entity_registry().remote_entities.empty());
+    EXPECT_EQ(korv3::find_net_state(mech), nullptr);
+    EXPECT_FALSE(korv3::is_mech(mech));
+
+    korv3::net_callbacks() = saved_net;
+    korv3::mech_delete_steps() = saved;
+}
+
 // ---- Lobby counters.
 
 class LobbyTest : public ::testing::Test {

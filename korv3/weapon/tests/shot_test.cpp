@@ -203,6 +203,34 @@ TEST_F(ShotTest, HomingMissileTurnsTowardItsTargetAndHitsIt) {
     EXPECT_EQ(d.live_list, nullptr);
 }
 
+// A vehicle that goes (its record destroyed) is let go of by the shot
+// locked on it, which then reads nothing of it; another's going leaves the
+// shot's lock as it was.
+TEST_F(ShotTest, AShotLockedOnAVehicleThatGoesLetsGoOfIt) {
+    WeaponDefinition& d =
+        gun(keys({f("VELOCITY", 60), f("LOCK_ON", 0.5f), f("TURN_RATE", 3), f("RANGE", 500)}));
+    Target locked;
+    Target other;
+    locked.node = scene_.target("locked", 30, 10, -40, 3);
+    other.node = scene_.target("other", -30, 10, -40, 3);
+    const std::int32_t count = 1;
+    const korv3::LockRecord lock{locked.node, locked.node->position, nullptr};
+    korv3::set_spawn_lock(&count, &lock);
+    Shot* s = fire(d, kOrigin, kForward);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->target_object, locked.node);
+
+    EXPECT_EQ(korv3::shots_forget_target(other.node), 0);
+    EXPECT_EQ(s->target_object, locked.node);
+    EXPECT_EQ(s->target_point, locked.node->position);
+    EXPECT_EQ(korv3::shots_forget_target(locked.node), 1);
+    EXPECT_EQ(s->target_object, nullptr);
+    EXPECT_EQ(s->target_point, nullptr);
+    // It flies on unguided.
+    korv3::shots_update();
+    EXPECT_EQ(d.live_list, s);
+}
+
 // Differs from the old game: a lock-on time of 0 drops the inherited
 // velocity at once and turns at the full rate.
 TEST_F(ShotTest, LockOnTimeZeroDividesNothing) {

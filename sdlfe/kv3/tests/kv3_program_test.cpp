@@ -4382,6 +4382,41 @@ TEST_F(Kv3Run, TheAiMechWalksRoundTheTowerToThePlayer) {
     EXPECT_GT(closest_frame, 600) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+
+// In c1m7 the vexa of the AI's side starts where c1m6's lancemate does, the
+// tower in the straight way to the player's mech, and fights its way to it:
+// blocked at the tower's south-west corner, its detour takes it along the
+// south face and round the south-east corner to within 40 m of the player,
+// never inside the tower. Before, the fight drove at the detour's point 20 m
+// ahead as at its target, inside the arrive distance (50 m) with throttle 0:
+// the vexa stood at the corner, some 190 m from the player, for good.
+TEST_F(Kv3Run, AnEnemyMechBlockedByTheTowerWalksRoundItToThePlayer) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_TRACK=10");
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m7", "--hidden",
+             "--nosound", "--window", kSmallWindow, "--fixed-clock", "--frame-ms", "33", "--frames", "1200"},
+            env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::vector<TrackedPlace> walk = tracked_places(text, "vexa_01");
+    ASSERT_GE(walk.size(), 110u) << text;
+    const float player[2] = {710.0f, 540.0f};
+    float closest = 1e9f;
+    bool beside_south_face = false;
+    for (const TrackedPlace& p : walk) {
+        EXPECT_FALSE(inside_tower(p, 2.0f))
+            << "vexa_01 in the tower at frame " << p.frame << ": " << p.x << " " << p.z;
+        closest = std::min(closest, std::hypot(p.x - player[0], p.z - player[1]));
+        beside_south_face = beside_south_face || (p.x > 612.0f && p.x < 628.0f && p.z < 408.0f);
+    }
+    EXPECT_LT(closest, 40.0f) << "vexa_01 came no nearer than " << closest << " m";
+    EXPECT_TRUE(beside_south_face) << "vexa_01 never went along the tower's south face";
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
 #endif
 
 // A mod that animates the synthetic world: its model file becomes the node its
