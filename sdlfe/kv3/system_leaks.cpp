@@ -1,14 +1,17 @@
 // Sanitizer builds only: what the leak checker is told about the system's
 // libraries. The display's, the GPU driver's and SDL's own libraries keep
 // memory until the process ends; their leaks are not ours and are ignored. The
-// software Vulkan driver is held loaded, so that what it keeps stays reachable
-// and what it allocated can still be named at the end (SDL unloads it before
-// the check). Our own leaks still show. Linked into kv3 and into every test
-// program that opens SDL's video, GPU or audio.
+// libraries SDL loads by itself and unloads before the check (the software
+// Vulkan driver, the X extensions) are held loaded, so that what they keep stays
+// reachable and what they allocated can still be named at the end. Our own
+// leaks still show. Linked into kv3 and into every test program that opens
+// SDL's video, GPU or audio.
 
 #if defined(__SANITIZE_ADDRESS__)
 
 #include <dlfcn.h>
+
+#include <initializer_list>
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libSDL3.so\n"
@@ -21,8 +24,16 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-// Never unloaded: a driver that is absent is simply not held.
-const bool driver_held = [] { return dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE) != nullptr; }();
+// Never unloaded: a library that is absent is simply not held.
+const bool libraries_held = [] {
+    bool all = true;
+    for (const char* name : {"libvulkan_lvp.so", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2", "libXss.so.1",
+                             "libXfixes.so.3", "libxkbcommon.so.0", "libXext.so.6", "libXrender.so.1",
+                             "libXinerama.so.1"}) {
+        all = dlopen(name, RTLD_NOW | RTLD_NODELETE) != nullptr && all;
+    }
+    return all;
+}();
 }  // namespace
 
 #endif
