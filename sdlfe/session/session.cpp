@@ -158,6 +158,7 @@ struct ProcessWideReset {
     ~ProcessWideReset() {
         // The HUDs' 2D objects leave their layers while the 2D host still stands.
         korv3::forget_vehicle_huds();
+        korv3::release_entity_icons();
         // A mission still loaded at the end keeps the mech library open; its
         // trees hold models of the process-wide model pool, so it closes here,
         // before the pool goes with the program's other statics.
