@@ -215,6 +215,20 @@ qimg::Image* Control::read_picture(const qrdr::Node* list, std::int32_t offset[2
     return current_host()->load_image(first->value.text);
 }
 
+// The four pictures are given back once each when the control goes, however
+// many of them are the same picture; a state that names a picture the control
+// already holds gives the extra reference back at once.
+qimg::Image* Control::held_once(qimg::Image* loaded) {
+    if (loaded == nullptr) return nullptr;
+    for (const qimg::Image* held : {normal_picture, disabled_picture, rollover_picture, activate_picture}) {
+        if (held == loaded) {
+            current_host()->release_image(loaded);
+            break;
+        }
+    }
+    return loaded;
+}
+
 void Control::read_sound(const qrdr::Node* list, std::uint32_t* sound, float* volume) {
     const qrdr::Node* first = is_list(list) ? item(list, 1) : list;
     if (!is_text(first)) return;
@@ -315,7 +329,7 @@ bool Control::read_layout(const qrdr::Node* entry, Dialog* d) {
     if (const qrdr::Node* roll = qrdr::find_value(entry, "ROLLOVER")) {
         if (const qrdr::Node* b = qrdr::find_value(roll, "BITMAP")) {
             std::int32_t offset[2] = {0, 0};
-            rollover_picture = read_picture(b, offset);
+            rollover_picture = held_once(read_picture(b, offset));
             move_to(placed(place.x, offset[0]), placed(place.y, offset[1]));
         }
         if (const qrdr::Node* s = qrdr::find_value(roll, "SOUND")) read_sound(s, &rollover_sound, &rollover_volume);
@@ -323,13 +337,15 @@ bool Control::read_layout(const qrdr::Node* entry, Dialog* d) {
         read_flash(qrdr::find_value(roll, "FLASH"), rollover_parts);
     }
     if (const qrdr::Node* dis = qrdr::find_value(entry, "DISABLE")) {
-        if (const qrdr::Node* b = qrdr::find_value(dis, "BITMAP")) disabled_picture = read_picture(b, nullptr);
+        if (const qrdr::Node* b = qrdr::find_value(dis, "BITMAP"))
+            disabled_picture = held_once(read_picture(b, nullptr));
         if (const qrdr::Node* s = qrdr::find_value(dis, "SOUND")) read_sound(s, &disable_sound, &disable_volume);
         if (const qrdr::Node* l = qrdr::find_value(dis, "LABEL")) make_parts(l, disabled_parts, false);
         read_flash(qrdr::find_value(dis, "FLASH"), disabled_parts);
     }
     if (const qrdr::Node* act = qrdr::find_value(entry, "ACTIVATE")) {
-        if (const qrdr::Node* b = qrdr::find_value(act, "BITMAP")) activate_picture = read_picture(b, nullptr);
+        if (const qrdr::Node* b = qrdr::find_value(act, "BITMAP"))
+            activate_picture = held_once(read_picture(b, nullptr));
         if (const qrdr::Node* s = qrdr::find_value(act, "SOUND")) read_sound(s, &activate_sound, &activate_volume);
         if (const qrdr::Node* l = qrdr::find_value(act, "LABEL")) make_parts(l, activate_parts, false);
         read_flash(qrdr::find_value(act, "FLASH"), activate_parts);

@@ -79,6 +79,8 @@ protected:
     // A picture by name and a sound with its volume, from a sub-list.
     static qimg::Image* read_picture(const qrdr::Node* list, std::int32_t offset[2]);
     static void read_sound(const qrdr::Node* list, std::uint32_t* sound, float* volume);
+    // `loaded`, with the reference given back when one of the four pictures already is it.
+    qimg::Image* held_once(qimg::Image* loaded);
 
 private:
     void make_parts_at(const qrdr::Node* value, std::vector<Text*>& out, bool visible, std::int32_t depth,

@@ -127,7 +127,10 @@ bool Dialog::read_layout(const qrdr::Node* tree, const qrdr::Node* sect, bool ov
     Host* host = current_host();
     section = sect;
     host->begin_frame();
-    if (!overlay) saved_screen = host->capture_screen(1);
+    // Differs from the old game: a second layout read into the same dialog kept a new picture over the
+    // first one, which was never released; the screen from before the dialog is kept instead (the first
+    // layout's movies show it as their backdrop).
+    if (!overlay && saved_screen == nullptr) saved_screen = host->capture_screen(1);
     if (const char* path = qrdr::get_text(tree, "SHARED_IMAGE_PATH")) host->add_image_path(path);
     if (const char* path = qrdr::get_text(sect, "IMAGE_PATH")) host->add_image_path(path);
 

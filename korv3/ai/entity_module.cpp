@@ -635,7 +635,13 @@ public:
         entity_node_position(handle, 1, point);
     }
 
-    void forget_icons() { std::fill(std::begin(mech_icons_), std::end(mech_icons_), nullptr); }
+    // Each icon made holds one reference on its picture.
+    void release_icons() {
+        for (qimg::Image*& image : mech_icons_) {
+            if (image != nullptr) qtwod::current_host()->release_image(image);
+            image = nullptr;
+        }
+    }
 
 private:
     qimg::Image* mech_icons_[3] = {nullptr, nullptr, nullptr};
@@ -764,11 +770,15 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         command_target_env().sensor_entities = nullptr;
         g_module = Module{};
         // The icons' handles belonged to the engine that goes.
-        g_facts.forget_icons();
+        g_facts.release_icons();
         ai::set_sensor_hooks(nullptr);
         ai::set_anim_owner_hooks(nullptr);
         set_entity_facts(nullptr);
     }
+}
+
+void release_entity_icons() {
+    g_facts.release_icons();
 }
 
 VehicleEntityCalls& vehicle_entity_calls() {

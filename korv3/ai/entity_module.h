@@ -33,6 +33,9 @@ using GameTextEntry = const char* (*)(qgame::Unported* engine, std::int32_t id);
 // sensor, animation-owner and entity-fact hooks; with null: clears them and
 // puts the three defaults back.
 void wire_entity_module(const EngineLink* link, GameTextEntry game_text);
+// The mech icons the radar asked for, handed back to the current 2D host (made
+// again at their next use); the session's end calls it while its host stands.
+void release_entity_icons();
 
 // The entities that a module above this one keeps in its own records (the
 // vehicle unit's ground vehicles and field bases): for a handle of one of

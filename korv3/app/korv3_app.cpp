@@ -111,8 +111,11 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
 
 Korv3App::~Korv3App() {
     if (engine_.joystick_set_aside == &joystick_set_aside_) engine_.joystick_set_aside = nullptr;
-    // The screens of a run that ended with them open.
+    // The screens of a run that ended with them open, and the message panel
+    // the modules' start made: their pictures go back to the 2D host, which
+    // outlives the application.
     engine_.release_menus();
+    engine_.free_message_panel(0, 0, 0);
     engine_.menu_routines.clear();
     engine_.screen_factories.clear();
     engine_.state_factories.clear();

@@ -158,11 +158,11 @@ struct ProcessWideReset {
     ~ProcessWideReset() {
         // The HUDs' 2D objects leave their layers while the 2D host still stands.
         korv3::forget_vehicle_huds();
+        korv3::release_entity_icons();
         // A mission still loaded at the end keeps the mech library open; its
         // trees hold models of the process-wide model pool, so it closes here,
         // before the pool goes with the program's other statics.
         korv3::mechlib_close();
-        qtwod::set_current_host(nullptr);
         qgame::App::set_instance(nullptr);
         korv3::movie_player() = korv3::MoviePlayer{};
         qin::shutdown();
@@ -644,6 +644,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // 2D host and application.
     SdlTwodHost twod_host(&engine);
     qtwod::set_current_host(&twod_host);
+    // The application's screens and the message panel hand their pictures
+    // back when the application goes, so the host stays current until then;
+    // whatever lets a picture go later finds the built-in host, never this one.
+    struct TwodHostReset {
+        ~TwodHostReset() { qtwod::set_current_host(nullptr); }
+    } const twod_host_reset;
     start_draw_list(twod_host);
     korv3::Korv3App app(engine);
     qgame::App::set_instance(&app);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/tests/text_host.h"
@@ -355,6 +357,72 @@ TEST(Control, EachPictureIsReleasedOnce) {
         play.enter();
     }
     for (const char* n : {"play", "play_over", "play_down"}) EXPECT_EQ(host.refs[host.pictures[n]], 0) << n;
+}
+
+// A control whose states name the same picture more than once loads it once
+// per name; every reference goes back when the control does.
+TEST(Control, APictureNamedByMoreThanOneStateIsGivenBackWhole) {
+    struct Case {
+        const char* name;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"normal and rollover", "B (POSITION (1 1) BITMAP (\"p\") ROLLOVER (BITMAP (\"p\")))"},
+        {"all four",
+         "B (BITMAP (\"p\") ROLLOVER (BITMAP (\"p\")) DISABLE (BITMAP (\"p\")) ACTIVATE (BITMAP (\"p\")))"},
+        {"rollover and activate", "B (BITMAP (\"n\") ROLLOVER (BITMAP (\"p\")) ACTIVATE (BITMAP (\"p\")))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextHost host;
+        host.add_picture("p", 20, 20);
+        host.add_picture("n", 20, 20);
+        auto tree = parse(std::string("(D (BUTTONS (") + c.button + ")))");
+        {
+            qtwod::Dialog d;
+            ASSERT_TRUE(d.load_section(tree.get(), "D", true));
+            qtwod::Control b;
+            ASSERT_TRUE(d.BindButton(&b, "B"));
+            b.enter();
+            b.leave();
+        }
+        EXPECT_EQ(host.refs[host.pictures["p"]], 0);
+        EXPECT_EQ(host.refs[host.pictures["n"]], 0);
+    }
+}
+
+// A dialog that lays out a second section keeps the screen it found first and
+// gives back every picture of the screen it took.
+TEST(Dialog, ASecondLayoutKeepsTheFirstScreenAndLeaksNoCapture) {
+    class CaptureHost : public TextHost {
+    public:
+        qimg::Image* capture_screen(std::int32_t kind) override {
+            captured.push_back(TextHost::capture_screen(kind));
+            return captured.back();
+        }
+        qimg::Image* release_image(qimg::Image* image) override {
+            ++released[image];
+            return TextHost::release_image(image);
+        }
+        std::vector<qimg::Image*> captured;
+        std::map<const qimg::Image*, int> released;
+    };
+    CaptureHost host;
+    auto tree = parse("(FIRST (BACKGROUND_TEXT ((\"a\" 0 0 0))) SECOND (FONTS ((1 \"f\" 10 (1 2 3)))))");
+    {
+        qtwod::Dialog d;
+        ASSERT_TRUE(d.load_section(tree.get(), "FIRST", false));
+        qimg::Image* const before = d.saved_screen;
+        ASSERT_NE(before, nullptr);
+        ASSERT_TRUE(d.load_section(tree.get(), "SECOND", false));
+        EXPECT_EQ(d.saved_screen, before);
+        EXPECT_NE(d.background, nullptr);
+        host.take();
+        d.restore_screen();
+        EXPECT_EQ(host.take(), "draw surface 0 0 0 whole; ");
+    }
+    ASSERT_FALSE(host.captured.empty());
+    for (const qimg::Image* p : host.captured) EXPECT_EQ(host.released[p], 1) << host.name_of(p);
 }
 
 }  // namespace

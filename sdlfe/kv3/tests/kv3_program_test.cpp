@@ -1672,6 +1672,45 @@ TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
     }
 }
 
+// A player's way through the menus and out: OPTIONS and BACK, MULTIPLAYER (the
+// pilot screen first, its pilot taken) and CANCEL, then QUIT and the quit box's
+// OK. The run ends by itself with 0 and, in the sanitizer build with the leak
+// check on, leaves nothing allocated: the screens, the message panel and the
+// pictures they share go back to the 2D host while it is still there.
+TEST_F(Kv3Run, AWayThroughTheMenusEndsByQuitWithNothingLeaked) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game");
+    const std::string w = (dir / "w").string();
+    time_limit = "600";
+    const Outcome out = run({"--write-dir", w,
+                             "--install",   (dir / "game").string(),
+                             "--hidden",    "--nosound",
+                             "--frames",    "500",
+                             "--frame-ms",  "33",
+                             "--click-at",  "520,268@30",
+                             "--click-at",  "560,435@60",
+                             "--click-at",  "520,168@90",
+                             "--click-at",  "520,318@120",
+                             "--click-at",  "80,445@180",
+                             "--click-at",  "520,368@230",
+                             "--click-at",  "250,380@270"},
+                            {"ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0"});
+    const std::string text = log(w);
+    EXPECT_EQ(out.code, 0) << text;
+    std::size_t at = 0;
+    for (const char* state : {"Game Options State", "Main State", "Multiplayer State", "Pilot State",
+                              "Multiplayer State", "Main State", "Exit State"}) {
+        at = text.find(std::string("kv3: state ") + state + " (frame ", at);
+        ASSERT_NE(at, std::string::npos) << state << " in\n" << text;
+        ++at;
+    }
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+    const std::string said = text + out.out + out.err;
+    for (const char* word : {"leaked", "AddressSanitizer", "runtime error"})
+        EXPECT_EQ(said.find(word), std::string::npos) << word << " in\n"
+                                                      << said.substr(std::min(said.find(word), said.size()));
+}
+
 // The controls screen opened from the game options: its mouse preset writes
 // the preset key file into "keys" of the write folder.
 TEST_F(Kv3Run, TheControlsScreensMousePresetWritesThePresetKeyFile) {
