@@ -935,6 +935,10 @@ struct LauncherUi::Impl {
         if (!qtwod::draw_list::recording()) return;
         qtwod::draw_list::PlacedText placed;
         placed.words = plain_words(text);
+        // A fitted text tells what it was before the fitting: shortened in its
+        // middle, it has lost words.
+        if (const std::string* whole = nodes[i].attr("text"); whole != nullptr && nodes[i].tag == "fit")
+            placed.whole = plain_words(*whole);
         placed.font = body ? "launcher body" : "launcher title";
         placed.size = size;
         // A scroll area's edge hides part of a row as the list scrolls: the

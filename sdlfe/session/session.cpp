@@ -644,7 +644,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // 2D host and application.
     SdlTwodHost twod_host(&engine);
     qtwod::set_current_host(&twod_host);
-    start_draw_list(twod_host);
+    start_draw_list(twod_host, window.window, &window.frame);
     korv3::Korv3App app(engine);
     qgame::App::set_instance(&app);
     const ProcessWideReset reset_process_wide;

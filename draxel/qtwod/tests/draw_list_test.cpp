@@ -320,6 +320,55 @@ TEST(DrawList, AViewsPlacesAreMappedOntoTheScreenAndItsPanelCoversTheGame) {
     EXPECT_EQ(lines.find("[550,150,"), std::string::npos) << lines;
 }
 
+// In a window wider than the screen's aspect the screen shows in the middle:
+// a view of the window's size is placed through that letterbox, its entries
+// telling the window's extent as the area they may lie in, while a view of
+// another size still covers the whole screen. A text the view shortened keeps
+// its whole words beside it.
+TEST(DrawList, AViewOfTheWindowsSizeFollowsTheLetterbox) {
+    ListHost host;
+    qimg::Image* button = host.named("brief_ABORT", 110, 36);
+    host.draw_picture(button, 20, 420, 0, nullptr);
+    const int menu = 0;
+    draw_list::placing_begins(&menu);
+    draw_list::view_size(&menu, 1280, 720);
+    // The panel covers the window's left half: on the screen x 0 to 360.
+    draw_list::panel_placed(&menu, qtwod::Rect{0, 600, 700, 720});
+    draw_list::PlacedText hint;
+    hint.words = "SETUP";
+    hint.rect = qtwod::Rect{34, 672, 96, 697};
+    hint.frame = qtwod::Rect{20, 665, 276, 704};
+    draw_list::text_placed(&menu, hint);
+    const int other = 0;
+    draw_list::placing_begins(&other);
+    draw_list::view_size(&other, 854, 480);
+    draw_list::PlacedText line;
+    line.words = "Th...ed.";
+    line.whole = "The copy was not linked.";
+    line.rect = qtwod::Rect{427, 240, 481, 254};
+    line.frame = line.rect;
+    draw_list::text_placed(&other, line);
+    const draw_list::WindowArea shown{1280, 720, qtwod::Rect{160, 0, 1120, 720}};
+    const std::string lines = draw_list::json_lines(640, 480, 7, &shown);
+    // (34 - 160) * 640 / 960 = -84, 672 * 480 / 720 = 448; the window's edges
+    // at -106.7 and 746.7 rounded outwards.
+    EXPECT_NE(lines.find(R"("text":"SETUP","font":"","size":0,"rect":[-84,448,-42,465],"box":null,)"
+                         R"("clip":[-94,443,78,470],"need":[42,17],"area":[-107,0,747,480])"),
+              std::string::npos)
+        << lines;
+    // ABORT at screen x 20 to 130 lies wholly under the panel's 0 to 360.
+    EXPECT_EQ(lines.find("brief_ABORT"), std::string::npos) << lines;
+    EXPECT_NE(
+        lines.find(R"("text":"Th...ed.","font":"","size":0,"rect":[320,240,361,254],"box":null,)"
+                   R"("clip":[320,240,361,254],"need":[41,14],"whole":"The copy was not linked.","control")"),
+        std::string::npos)
+        << lines;
+    // Without a letterbox the menu covers the screen as before.
+    const std::string full = draw_list::json_lines(640, 480, 7);
+    EXPECT_NE(full.find(R"("rect":[17,448,48,465])"), std::string::npos) << full;
+    EXPECT_EQ(full.find(R"("area")"), std::string::npos) << full;
+}
+
 // A window over the game (the editor's) hides every 2D entry it meets, a text
 // it covers in part too; a panel hides only what lies wholly under it.
 TEST(DrawList, AWindowHidesWhatItMeetsAndAPanelWhatItCovers) {
