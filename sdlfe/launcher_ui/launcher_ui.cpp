@@ -161,17 +161,23 @@ public:
         }
         float fixed = 0;
         int flexible = 0;
+        bool second_line = false;
         for (const UiButton& b : ordered) {
-            if (b.kind == "gear")
+            if (b.kind == "gear") {
                 fixed += bh;
-            else if (b.kind == "seg")
+            } else if (b.kind == "seg") {
                 fixed += 92;
-            else
+            } else {
                 ++flexible;
+                second_line = second_line || !b.sub.empty();
+            }
         }
+        // A button alone in its row with a second line takes the room of two,
+        // so that its line reads whole (FIND THE GAME's list of what it takes).
+        const float most = flexible == 1 && second_line ? 2 * 210.0f + gap : 210.0f;
         const float total_gap = gap * static_cast<float>(ordered.size() - 1);
         const float flex_w =
-            flexible ? std::clamp((r.w - fixed - total_gap) / static_cast<float>(flexible), 24.0f, 210.0f)
+            flexible ? std::clamp((r.w - fixed - total_gap) / static_cast<float>(flexible), 24.0f, most)
                      : 0.0f;
         float used = fixed + total_gap + flex_w * static_cast<float>(flexible);
         float x = from_left ? r.x : r.x + std::max(0.0f, r.w - used);
