@@ -151,6 +151,7 @@ bool read_draw_list(std::string_view lines, DrawList& out, std::string& error) {
             t.dialog = read_text(v, "dialog");
             t.whole = read_text(v, "whole");
             t.has_area = read_rect(v, "area", t.area);
+            t.overlay = read_bool(v, "overlay", false);
             out.texts.push_back(std::move(t));
         } else if (kind == "picture") {
             DrawnPicture p;
@@ -213,6 +214,9 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
         for (std::size_t j = i + 1; j < list.texts.size(); ++j) {
             const DrawnText& u = list.texts[j];
             if (t.text.empty() || u.text.empty()) continue;
+            // An overlay note over the game's texts is laid there; its own
+            // texts must still stand apart.
+            if (t.overlay != u.overlay) continue;
             if (!meets(ink, u.ink())) continue;
             // The same words drawn twice on one place look like one text.
             if (t.text == u.text && t.rect.left == u.rect.left && t.rect.top == u.rect.top) continue;
@@ -220,7 +224,7 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
                                                       (u.control.empty() ? "-" : u.control) + ") at " +
                                                       rect_text(u.ink())));
         }
-        if (t.text.empty()) continue;
+        if (t.text.empty() || t.overlay) continue;
         for (const DrawnPicture& p : list.pictures) {
             if (!p.found || !p.button || p.control.empty() || p.control == t.control) continue;
             if (!meets(ink, p.shown())) continue;

@@ -49,6 +49,9 @@ struct DrawnText {
     // window reaches into the bars beside the screen.
     bool has_area = false;
     DrawRect area;
+    // A note laid over the game's picture for its seconds (the setup menu's
+    // corner hint): the game's texts and controls under it are not its fault.
+    bool overlay = false;
     // The part of the screen the text's letters take: its rectangle, no
     // larger than what the text needs.
     DrawRect ink() const;

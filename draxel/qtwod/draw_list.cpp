@@ -41,6 +41,7 @@ struct Entry {
     Rect frame;
     bool utf8 = false;  // its words are UTF-8, not single-byte
     std::string whole;  // a view's text: its words before it shortened them
+    bool overlay = false;   // a view's note laid over the game's picture
     bool has_area = false;  // the part of the screen's units it may lie in, past the screen
     Rect area;
 };
@@ -233,6 +234,10 @@ void put_entry(std::string& out, const Entry& e) {
     if (e.kind == Entry::text && !e.whole.empty()) {
         put_key(out, "whole");
         put_string(out, e.whole, e.utf8);
+    }
+    if (e.overlay) {
+        put_key(out, "overlay");
+        out += "true";
     }
     if (e.has_area) {
         put_key(out, "area");
@@ -617,6 +622,7 @@ void text_placed(const void* drawer, const PlacedText& text) {
     e.control = text.control;
     e.dialog = text.dialog;
     if (text.whole != text.words) e.whole = text.whole;
+    e.overlay = text.overlay;
     v->entries.push_back(std::move(e));
 }
 

@@ -130,6 +130,10 @@ struct PlacedText {
     // The words before the view shortened them to fit its box (with "..."),
     // empty when it drew them as given.
     std::string whole;
+    // A note laid over the game's picture for a few seconds wherever the game
+    // has its controls (the setup menu's corner hint): what it lies over is
+    // the note's place, not a fault of either.
+    bool overlay = false;
 };
 
 void placing_begins(const void* drawer);

@@ -812,7 +812,7 @@ MenuRect GameMenu::Impl::text_band(MenuFont& menu_font, std::string_view text, s
 
 void GameMenu::Impl::place_text(MenuFont& menu_font, std::string_view text, std::int32_t size,
                                 const Rect4& rect, const Rect4& frame, const std::string& control,
-                                const std::string& dialog) {
+                                const std::string& dialog, bool overlay) {
     qtwod::draw_list::PlacedText placed;
     placed.words = std::string(text);
     placed.font = &menu_font == &heading_menu_font ? "setup menu heading" : "setup menu body";
@@ -821,6 +821,7 @@ void GameMenu::Impl::place_text(MenuFont& menu_font, std::string_view text, std:
     placed.frame = qtwod::Rect{frame.left, frame.top, frame.right, frame.bottom};
     placed.control = control;
     placed.dialog = dialog;
+    placed.overlay = overlay;
     qtwod::draw_list::text_placed(this, placed);
 }
 

@@ -311,8 +311,11 @@ void GameMenu::Impl::place_corner(MenuFont& menu_font, std::string_view text, st
                      static_cast<std::int32_t>(std::ceil(r.x + r.w)),
                      static_cast<std::int32_t>(std::ceil(r.y + r.h))};
     };
+    // The corner's place in the window is fixed whatever the game shows there
+    // (often a screen's lower left button): the note lies over it for its
+    // seconds, fading.
     place_text(menu_font, text, size, whole(text_band(menu_font, text, size, x, y, -1)), whole(box), control,
-               "setup menu:corner");
+               "setup menu:corner", true);
 }
 
 void GameMenu::Impl::fade_box(float x, float y, float w, float h, float density) {

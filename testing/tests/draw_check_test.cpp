@@ -83,7 +83,11 @@ const std::string kClean =
     // The setup menu's corner hint in the bar left of a letterboxed
     // screen: the window's, not past the screen.
     placed("SETUP", {-120, 440, -80, 458}, {-140, 436, 50, 462}, "corner title",
-           R"(,"area":[-160,0,800,480])");
+           R"(,"area":[-160,0,800,480])") +
+    // The corner hint laid over a lower left button (and its label) for its seconds.
+    picture("button", 20, 430, 140, 460, "CANCEL_BUTTON") +
+    text("CANCEL", 50, 440, 50, 14, 50, 14, "CANCEL_BUTTON") +
+    placed("Shift + Alt + F1", {57, 440, 131, 454}, {10, 436, 138, 472}, "corner keys", R"(,"overlay":true)");
 
 struct Case {
     const char* name;
@@ -150,6 +154,10 @@ std::vector<Case> cases() {
                  "status",
                  R"(,"whole":"The Korvash 1 found on this computer answers for another game: it was not linked.")"),
          "shortened", "status"},
+        {"an overlay note cut by its own box",
+         kScreen + placed("Shift + Alt + F1", {57, 455, 131, 469}, {10, 452, 100, 472}, "corner keys",
+                          R"(,"overlay":true)"),
+         "cut", "corner keys"},
         {"a view's text past its letterboxed window",
          kScreen + placed("SETUP", {-180, 440, -140, 458}, {-180, 436, 50, 462}, "corner title",
                           R"(,"area":[-160,0,800,480])"),
@@ -172,8 +180,8 @@ TEST(DrawCheck, CleanScreenHasNoFinding) {
     kv3test::DrawList list;
     std::string error;
     ASSERT_TRUE(kv3test::read_draw_list(kClean, list, error)) << error;
-    EXPECT_EQ(list.texts.size(), 12u);
-    EXPECT_EQ(list.pictures.size(), 6u);
+    EXPECT_EQ(list.texts.size(), 14u);
+    EXPECT_EQ(list.pictures.size(), 7u);
     for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
 }
 
