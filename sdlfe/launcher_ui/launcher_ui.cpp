@@ -267,7 +267,12 @@ public:
             img(n, r.x + 10, r.y + (r.h - 52) / 2, p.badge, 52);
             tx = r.x + 72;
         }
-        const float holder_w = std::min(340.0f, r.w * 0.42f);
+        // The text column keeps the 392 pixels that the panel's lines are
+        // joined and its game's description wrapped in (beside a badge the
+        // buttons' share left 384, so the wrapped lines lost their middles).
+        constexpr float kLinesWidth = 392;
+        const float holder_w =
+            std::max(r.w * 0.3f, std::min({340.0f, r.w * 0.42f, r.x + r.w - 12 - tx - kLinesWidth}));
         const float text_w = r.x + r.w - holder_w - 12 - tx;
         fit(n, {tx, r.y + 6, text_w, 22}, p.title, "title_size", false, 13, 0, {"title"});
         lines(n, tx, r.y + 29, text_w, p.lines, 14, 3);
