@@ -8852,6 +8852,55 @@ TEST_F(Kv3Run, TheLaunchersMainScreenShowsTheGamesBadgeFromBesideTheProgram) {
 }
 
 #ifdef KV3_TEST_DOORS
+// In a window wider than the game's 4:3 (1280 x 720: the game's 640 x 480
+// shown 960 x 720 from x 160) the setup menu's picture covers the whole
+// window: a click of the window's pointer at the UPDATES tab opens that page,
+// and the draw list puts the tab's word where the click fell on the game's
+// screen, each of the menu's words with the window's extent as the area it
+// may lie in, and nothing the screen check finds.
+TEST_F(Kv3Run, TheSetupMenuInALetterboxedWindowIsClickedAndListedWhereItShows) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game");
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "menu.bmp").string();
+    const fs::path drawn = dir / "menu.jsonl";
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_DRAW_LIST=" + drawn.string());
+    // The canvas's UPDATES tab, (181, 202)-(410, 246) of the window at the
+    // menu's scale 1: the window's (242, 225) is the game's (54.7, 150).
+    const Outcome o = run({"--write-dir",  w,
+                           "--install",    (dir / "game").string(),
+                           "--nosound",    "--frame-ms",
+                           "33",           "--window",
+                           "1280x720",     "--shot-any",
+                           "--tap",        "42@20:30",
+                           "--tap",        "56@20:30",
+                           "--tap",        "59@24:26",
+                           "--mouse-at",   "242,225@40c",
+                           "--shot",       shot,
+                           "--shot-frame", "60"},
+                          env);
+    const std::string text = log(w);
+    ASSERT_EQ(o.code, 0) << text << o.err;
+    ASSERT_NE(text.find("kv3: menu: open ("), std::string::npos) << text;
+    kv3test::DrawList list;
+    std::string error;
+    ASSERT_TRUE(kv3test::read_draw_list(kv3test::read_file(drawn), list, error)) << error;
+    ASSERT_EQ(list.width, 640);
+    const auto tab = std::find_if(list.texts.begin(), list.texts.end(), [](const kv3test::DrawnText& t) {
+        return t.text == "UPDATES" && t.control == "UPDATES" && t.dialog == "setup menu:UPDATES";
+    });
+    ASSERT_NE(tab, list.texts.end()) << "the click did not open UPDATES\n" << kv3test::read_file(drawn);
+    EXPECT_TRUE(tab->clip.left <= 54 && 55 <= tab->clip.right && tab->clip.top <= 150 &&
+                150 <= tab->clip.bottom)
+        << kv3test::read_file(drawn);
+    ASSERT_TRUE(tab->has_area);
+    EXPECT_EQ(tab->area.left, -107);
+    EXPECT_EQ(tab->area.right, 747);
+    for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list))
+        ADD_FAILURE() << kv3test::finding_line(f);
+}
+
 // The door KV3_TEST_DRAW_LIST writes the launcher shot's draw list beside its
 // picture: the main screen's texts with the frames they are drawn in and its
 // buttons, PLAY on its own button, and nothing the screen check finds.
