@@ -9035,8 +9035,8 @@ TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
     make_game("apps/Korvash 3");
     const kv3test::Rgb red{235, 95, 85}, green{130, 210, 130}, grey{150, 152, 165}, white{230, 230, 235};
     // In the picture checks' 640 x 480 units: the status line at the bottom left, the line above it,
-    // and the found plate's "Into" line where its folder's path runs on to the right of the place
-    // FIND THE GAME takes on the find screen.
+    // and the found plate's "Into" line where its folder's path runs. FIND THE GAME's second line
+    // runs across that place on the find screen, so there the plate is told apart by the log.
     const kv3test::Area status{11, 450, 326, 22}, above{11, 410, 450, 22}, into{188, 202, 95, 16};
     struct Line {
         const char* what;
@@ -9051,25 +9051,25 @@ TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
         const char* name;
         std::vector<std::string> env;
         std::vector<std::string> logged;
-        std::vector<bool> drawn;  // each of the lines above
+        std::vector<int> drawn;  // each of the lines above: 1 drawn, 0 not, -1 not looked at
     };
     const Case cases[] = {
         {"a search that found nothing",
          // No picker opens: the dialog driver named is none there is.
          {"KV3_POINTER_HANDS_OFF=0", "SDL_FILE_DIALOG_DRIVER=no-such-driver"},
          {"kv3: launcher: find the game: looking for Korvash 3 again"},
-         {true, false, true, false}},
+         {1, 0, 1, -1}},
         {"the other game's copy",
          {"KV3_LAUNCHER_PICK=" + vr.string(), "KV3_LAUNCHER_NO_PLAY=1"},
          {"kv3: launcher: work stage: Looking into vr copy",
           "kv3: launcher: This is Korvash 3: Varrow's Reach, a game of its own: in the launcher, click "
           "VARROW'S "
           "REACH, then GAME FILES, and give it there."},
-         {false, true, false, false}},
+         {0, 1, 0, -1}},
         {"a copy beside the program",
          {"KV3_SEARCH_PROGRAM_DIR=" + (dir / "apps" / "kv3").string()},
          {"kv3: launcher: found plate: Korvash 3 (An installed copy of Korvash 3.)"},
-         {false, false, false, true}},
+         {0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -9093,8 +9093,12 @@ TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
         ASSERT_EQ(kv3test::read_bmp_file(bmp, shot), "") << text;
         EXPECT_EQ(shot.width, 854);
         EXPECT_EQ(shot.height, 480);
-        for (std::size_t i = 0; i < std::size(lines); ++i)
-            EXPECT_EQ(kv3test::holds_text(shot, lines[i].area, lines[i].colour), c.drawn[i]) << lines[i].what;
+        for (std::size_t i = 0; i < std::size(lines); ++i) {
+            if (c.drawn[i] < 0) continue;
+            EXPECT_EQ(kv3test::holds_text(shot, lines[i].area, lines[i].colour), c.drawn[i] == 1) << lines[i].what;
+        }
+        // Only the copy beside the program shows a found plate.
+        EXPECT_EQ(text.find("kv3: launcher: found plate: ") != std::string::npos, c.drawn[3] == 1) << text;
     }
 }
 #endif
