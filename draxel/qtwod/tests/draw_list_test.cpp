@@ -45,6 +45,18 @@ public:
     std::string lines() const { return draw_list::json_lines(640, 480, 7); }
 };
 
+// A text a view placed: its words, the rectangle its letters take, its frame
+// and the words it had before the view shortened them.
+void place(const void* view, const char* words, const qtwod::Rect& rect, const qtwod::Rect& frame,
+           const char* whole = "") {
+    draw_list::PlacedText text;
+    text.words = words;
+    text.rect = rect;
+    text.frame = frame;
+    text.whole = whole;
+    draw_list::text_placed(view, text);
+}
+
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -292,11 +304,7 @@ TEST(DrawList, AViewsPlacesAreMappedOntoTheScreenAndItsPanelCoversTheGame) {
     draw_list::placing_begins(&view);
     draw_list::view_size(&view, 1280, 960);
     draw_list::panel_placed(&view, qtwod::Rect{0, 90, 1100, 650});
-    draw_list::PlacedText tab;
-    tab.words = "UPDATES";
-    tab.rect = qtwod::Rect{202, 333, 285, 357};
-    tab.frame = qtwod::Rect{181, 322, 410, 366};
-    draw_list::text_placed(&view, tab);
+    place(&view, "UPDATES", qtwod::Rect{202, 333, 285, 357}, qtwod::Rect{181, 322, 410, 366});
     draw_list::screen_cleared();
     std::string lines = host.lines();
     // The menu's panel reaches x 550 of the screen: mm_0 under it is hidden,
@@ -334,20 +342,12 @@ TEST(DrawList, AViewOfTheWindowsSizeFollowsTheLetterbox) {
     draw_list::view_size(&menu, 1280, 720);
     // The panel covers the window's left half: on the screen x 0 to 360.
     draw_list::panel_placed(&menu, qtwod::Rect{0, 600, 700, 720});
-    draw_list::PlacedText hint;
-    hint.words = "SETUP";
-    hint.rect = qtwod::Rect{34, 672, 96, 697};
-    hint.frame = qtwod::Rect{20, 665, 276, 704};
-    draw_list::text_placed(&menu, hint);
+    place(&menu, "SETUP", qtwod::Rect{34, 672, 96, 697}, qtwod::Rect{20, 665, 276, 704});
     const int other = 0;
     draw_list::placing_begins(&other);
     draw_list::view_size(&other, 854, 480);
-    draw_list::PlacedText line;
-    line.words = "Th...ed.";
-    line.whole = "The copy was not linked.";
-    line.rect = qtwod::Rect{427, 240, 481, 254};
-    line.frame = line.rect;
-    draw_list::text_placed(&other, line);
+    place(&other, "Th...ed.", qtwod::Rect{427, 240, 481, 254}, qtwod::Rect{427, 240, 481, 254},
+          "The copy was not linked.");
     const draw_list::WindowArea shown{1280, 720, qtwod::Rect{160, 0, 1120, 720}};
     const std::string lines = draw_list::json_lines(640, 480, 7, &shown);
     // (34 - 160) * 640 / 960 = -84, 672 * 480 / 720 = 448; the window's edges
