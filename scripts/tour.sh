@@ -363,6 +363,14 @@ line="kv3: the editor's dialogs drawn over the game (1 lists)" shot editor_mech_
   --mouse-at 60,248@160c --mouse-at 1200,900@170
 line=$drawn shot editor_shift_f12 60 --mission c1m1 --debug-camera --fixed-clock --frame-ms 33 --window 1280x960 \
   --tap 42@30:38 --tap 88@32:34
+# A window wider than the game's 4:3 (1280 x 720): the game in the middle
+# between bars, the setup menu's picture and the editor's windows over the
+# whole window. EDIT VEHICLES (60, 248 of the 1280 x 960 window) lies at 205,
+# 186 of this one.
+line="kv3: menu: open (" shot setup_menu_letterboxed 50 "${menus[@]}" --shot-any --window 1280x720 "${setup_menu[@]}"
+line="kv3: the editor's dialogs drawn over the game (1 lists)" shot editor_letterboxed 200 \
+  --entry kv3 --entry-edit c1 1 --fixed-clock --frame-ms 33 --window 1280x720 --shot-any \
+  --mouse-at 205,186@160c --mouse-at 1000,600@170
 # The debriefings after a won and a lost mission.
 shot debriefing_won 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --win 60
 shot debriefing_lost 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --lose 60
