@@ -45,6 +45,12 @@ public:
     std::string lines() const { return draw_list::json_lines(640, 480, 7); }
 };
 
+// A view that starts drawing a picture of w x h over the screen.
+void begin_view(const void* view, std::int32_t w, std::int32_t h) {
+    draw_list::placing_begins(view);
+    draw_list::view_size(view, w, h);
+}
+
 // A text a view placed: its words, the rectangle its letters take, its frame
 // and the words it had before the view shortened them.
 void place(const void* view, const char* words, const qtwod::Rect& rect, const qtwod::Rect& frame,
@@ -301,8 +307,7 @@ TEST(DrawList, AViewsPlacesAreMappedOntoTheScreenAndItsPanelCoversTheGame) {
     qimg::Image* wide = host.named("mm_2", 200, 36);
     host.draw_picture(wide, 420, 150, 0, nullptr);
     const int view = 0;
-    draw_list::placing_begins(&view);
-    draw_list::view_size(&view, 1280, 960);
+    begin_view(&view, 1280, 960);
     draw_list::panel_placed(&view, qtwod::Rect{0, 90, 1100, 650});
     place(&view, "UPDATES", qtwod::Rect{202, 333, 285, 357}, qtwod::Rect{181, 322, 410, 366});
     draw_list::screen_cleared();
@@ -338,14 +343,12 @@ TEST(DrawList, AViewOfTheWindowsSizeFollowsTheLetterbox) {
     qimg::Image* button = host.named("brief_ABORT", 110, 36);
     host.draw_picture(button, 20, 420, 0, nullptr);
     const int menu = 0;
-    draw_list::placing_begins(&menu);
-    draw_list::view_size(&menu, 1280, 720);
+    begin_view(&menu, 1280, 720);
     // The panel covers the window's left half: on the screen x 0 to 360.
     draw_list::panel_placed(&menu, qtwod::Rect{0, 600, 700, 720});
     place(&menu, "SETUP", qtwod::Rect{34, 672, 96, 697}, qtwod::Rect{20, 665, 276, 704});
     const int other = 0;
-    draw_list::placing_begins(&other);
-    draw_list::view_size(&other, 854, 480);
+    begin_view(&other, 854, 480);
     place(&other, "Th...ed.", qtwod::Rect{427, 240, 481, 254}, qtwod::Rect{427, 240, 481, 254},
           "The copy was not linked.");
     const draw_list::WindowArea shown{1280, 720, qtwod::Rect{160, 0, 1120, 720}};
