@@ -25,6 +25,9 @@
 # pictures not found). The pictures stay DIR's. A finding fails the screen
 # unless tour-known.txt lists NAME/check with the issue that mends it.
 #
+# With --check, the launcher's window is shot too, its frame and the picker's
+# notice, on DOORS alone (their runs need its offline catalogs).
+#
 # Two screens with equal pictures fail the tour unless tour-known.txt has a
 # row "NAME=OTHER" saying why they may.
 set -uo pipefail
@@ -37,7 +40,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd) || exit 2; shift 2 ;;
     --check) doors=$(cd "$2" && pwd) || exit 2; shift 2 ;;
-    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,33p' "$0"; exit 0 ;;
     *) break ;;
   esac
 done
@@ -360,6 +363,14 @@ line="kv3: the editor's dialogs drawn over the game (1 lists)" shot editor_mech_
   --mouse-at 60,248@160c --mouse-at 1200,900@170
 line=$drawn shot editor_shift_f12 60 --mission c1m1 --debug-camera --fixed-clock --frame-ms 33 --window 1280x960 \
   --tap 42@30:38 --tap 88@32:34
+# A window wider than the game's 4:3 (1280 x 720): the game in the middle
+# between bars, the setup menu's picture and the editor's windows over the
+# whole window. EDIT VEHICLES (60, 248 of the 1280 x 960 window) lies at 205,
+# 186 of this one.
+line="kv3: menu: open (" shot setup_menu_letterboxed 50 "${menus[@]}" --shot-any --window 1280x720 "${setup_menu[@]}"
+line="kv3: the editor's dialogs drawn over the game (1 lists)" shot editor_letterboxed 200 \
+  --entry kv3 --entry-edit c1 1 --fixed-clock --frame-ms 33 --window 1280x720 --shot-any \
+  --mouse-at 205,186@160c --mouse-at 1000,600@170
 # The debriefings after a won and a lost mission.
 shot debriefing_won 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --win 60
 shot debriefing_lost 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --lose 60
@@ -390,6 +401,35 @@ for screen in $screens; do
   fi
   finish "$name" $code "$file"
 done
+# The launcher's own window: its frame at the end of a short run (the find
+# screen of a HOME without the game) and the picker's notice (PICK A FILE
+# pressed, the picker answered as cancelled). These runs need the door
+# build's offline catalogs and scripted presses (a release build would ask
+# the network), so with --check DOORS alone they are shot, picture and draw
+# list both, on DOORS.
+# window_shot NAME VARIABLE [NAME=VALUE...]: VARIABLE names the picture's file.
+window_shot() {
+  local name=$1 variable=$2
+  shift 2
+  prepare "$name"
+  local dir=$runs/$name
+  local file=$dir/$name.bmp none="file://$dir/offline"
+  mkdir -p "$dir/door"
+  local -a command=(env "KV3_TEST_DRAW_LIST=$dir/door/draw.jsonl" KV3_LAUNCHER_NOVSYNC=1
+    "KV3_CATALOG_URL=$none/games.json" "KV3_GAMES_API=$none/{repo}" "KV3_UPDATE_API=$none/releases"
+    KV3_UPDATE_WORLD= KV3_SEARCH_PROGRAM_DIR= KV3_LAUNCHER_FRAMES=60 KV3_LAUNCHER_FRAMES_HOLD=checks
+    "$variable=$file" "$@" timeout -k 3 60 "$doors/kv3" --write-dir "$dir/w" --window 854x480 --nosound)
+  printf '%q ' "${command[@]}" >"$dir/command.txt"
+  date +%s.%N >"$dir/start.txt"
+  (cd "$dir" && HOME=$dir/home exec "${command[@]}" >"$dir/out.txt" 2>&1)
+  local code=$?
+  door_judge "$name"
+  finish "$name" $code "$file"
+}
+if [ -n "$doors" ]; then
+  window_shot launcher_window_frame KV3_LAUNCHER_FRAME_SHOT
+  window_shot launcher_window_picker KV3_LAUNCHER_PICKER_SHOT KV3_LAUNCHER_NAV=next,press KV3_LAUNCHER_PICKER=cancel
+fi
 
 # Two screens with the same picture: one of them did not reach its screen,
 # unless a row NAME=OTHER says they may be alike.

@@ -149,6 +149,9 @@ bool read_draw_list(std::string_view lines, DrawList& out, std::string& error) {
             t.id_missing = read_bool(v, "id_missing", false);
             t.control = read_text(v, "control");
             t.dialog = read_text(v, "dialog");
+            t.whole = read_text(v, "whole");
+            t.has_area = read_rect(v, "area", t.area);
+            t.overlay = read_bool(v, "overlay", false);
             out.texts.push_back(std::move(t));
         } else if (kind == "picture") {
             DrawnPicture p;
@@ -162,6 +165,7 @@ bool read_draw_list(std::string_view lines, DrawList& out, std::string& error) {
             p.inked = p.found && read_rect(v, "ink", p.ink);
             p.control = read_text(v, "control");
             p.dialog = read_text(v, "dialog");
+            p.has_area = read_rect(v, "area", p.area);
             out.pictures.push_back(std::move(p));
         } else {
             error = "line " + std::to_string(number) + ": no kind this list knows (\"" + kind + "\")";
@@ -192,17 +196,27 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
                                         ", its " + (t.boxed ? "box" : "picture") + " is " +
                                         std::to_string(t.rect.width()) + "x" + std::to_string(t.rect.height())));
         }
+        // A sentence shortened in its middle has lost the words there: what
+        // is shown must fit whole.
+        if (!t.whole.empty() && t.whole != t.text) {
+            found.push_back(
+                of_text(t, "shortened", " is \"" + t.whole + "\" cut in its middle to fit its box"));
+        }
         const DrawRect ink = t.ink();
         if (!t.text.empty() && t.clipped && !within_by_slack(ink, t.clip)) {
             found.push_back(of_text(t, "cut", " at " + rect_text(ink) + " runs past its frame " + rect_text(t.clip)));
         }
-        if (!t.text.empty() && !within(ink, screen)) {
-            found.push_back(of_text(t, "outside", " at " + rect_text(ink) + " is not inside the screen " +
-                                                      rect_text(screen)));
+        const DrawRect& bounds = t.has_area ? t.area : screen;
+        if (!t.text.empty() && !within(ink, bounds)) {
+            found.push_back(of_text(
+                t, "outside", " at " + rect_text(ink) + " is not inside the screen " + rect_text(bounds)));
         }
         for (std::size_t j = i + 1; j < list.texts.size(); ++j) {
             const DrawnText& u = list.texts[j];
             if (t.text.empty() || u.text.empty()) continue;
+            // An overlay note over the game's texts is laid there; its own
+            // texts must still stand apart.
+            if (t.overlay != u.overlay) continue;
             if (!meets(ink, u.ink())) continue;
             // The same words drawn twice on one place look like one text.
             if (t.text == u.text && t.rect.left == u.rect.left && t.rect.top == u.rect.top) continue;
@@ -210,7 +224,7 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
                                                       (u.control.empty() ? "-" : u.control) + ") at " +
                                                       rect_text(u.ink())));
         }
-        if (t.text.empty()) continue;
+        if (t.text.empty() || t.overlay) continue;
         for (const DrawnPicture& p : list.pictures) {
             if (!p.found || !p.button || p.control.empty() || p.control == t.control) continue;
             if (!meets(ink, p.shown())) continue;
@@ -230,10 +244,11 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
             found.push_back(DrawFinding{"missing picture", p.control, p.dialog, p.name + " was not found"});
             continue;
         }
-        if (!p.control.empty() && !within(p.shown(), screen)) {
-            found.push_back(DrawFinding{"outside", p.control, p.dialog,
-                                        p.name + " at " + rect_text(p.shown()) + " is not inside the screen " +
-                                            rect_text(screen)});
+        if (const DrawRect& bounds = p.has_area ? p.area : screen;
+            !p.control.empty() && !within(p.shown(), bounds)) {
+            found.push_back(DrawFinding{
+                "outside", p.control, p.dialog,
+                p.name + " at " + rect_text(p.shown()) + " is not inside the screen " + rect_text(bounds)});
             continue;
         }
         // A button's picture far from every other part of its control (its

@@ -42,6 +42,16 @@ struct DrawnText {
     bool id_missing = false;
     std::string control;  // the dialog entry it belongs to, empty for none
     std::string dialog;
+    // The words before the view that drew it shortened them with "..." to
+    // fit its box, empty when it drew them as given.
+    std::string whole;
+    // Where it may lie past the screen's edge: a view laid over a letterboxed
+    // window reaches into the bars beside the screen.
+    bool has_area = false;
+    DrawRect area;
+    // A note laid over the game's picture for its seconds (the setup menu's
+    // corner hint): the game's texts and controls under it are not its fault.
+    bool overlay = false;
     // The part of the screen the text's letters take: its rectangle, no
     // larger than what the text needs.
     DrawRect ink() const;
@@ -58,6 +68,8 @@ struct DrawnPicture {
     bool button = false;  // the picture of a control (not of a background or primitive)
     std::string control;
     std::string dialog;
+    bool has_area = false;  // as a text's
+    DrawRect area;
     const DrawRect& shown() const { return inked ? ink : rect; }
 };
 
@@ -73,7 +85,9 @@ struct DrawList {
 bool read_draw_list(std::string_view lines, DrawList& out, std::string& error);
 
 struct DrawFinding {
-    std::string kind;     // "format marker", "cut", "overlap", "outside" (also a button far from the rest of its control), "over control", "missing text", "missing picture"
+    std::string
+        kind;  // "format marker", "cut", "shortened" (cut in its middle to fit), "overlap", "outside" (also a
+               // button far from the rest of its control), "over control", "missing text", "missing picture"
     std::string control;  // the control's name ("" when the text or picture belongs to none)
     std::string dialog;
     std::string detail;  // what was found, with the text in quotes

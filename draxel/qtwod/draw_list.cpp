@@ -40,6 +40,10 @@ struct Entry {
     bool framed = false;     // placed inside `frame`, else its own rectangle is its clip
     Rect frame;
     bool utf8 = false;  // its words are UTF-8, not single-byte
+    std::string whole;  // a view's text: its words before it shortened them
+    bool overlay = false;   // a view's note laid over the game's picture
+    bool has_area = false;  // the part of the screen's units it may lie in, past the screen
+    Rect area;
 };
 
 struct Snapshot {
@@ -227,6 +231,18 @@ void put_entry(std::string& out, const Entry& e) {
             out += e.id_missing ? "true" : "false";
         }
     }
+    if (e.kind == Entry::text && !e.whole.empty()) {
+        put_key(out, "whole");
+        put_string(out, e.whole, e.utf8);
+    }
+    if (e.overlay) {
+        put_key(out, "overlay");
+        out += "true";
+    }
+    if (e.has_area) {
+        put_key(out, "area");
+        put_rect(out, e.area);
+    }
     put_key(out, "control");
     put_string(out, e.control, e.utf8);
     put_key(out, "dialog");
@@ -234,19 +250,38 @@ void put_entry(std::string& out, const Entry& e) {
     out += "}\n";
 }
 
+// Where a view's picture lies on the screen, in the view's units: the whole
+// screen, or, for a view of the window's size in a letterboxed window, the
+// window around the screen's part of it.
+struct Placing {
+    Rect from;  // the part of the view's picture that the screen fills
+    bool letterboxed = false;
+};
+
+Placing placing_of(const View& v, const WindowArea* shown) {
+    if (shown != nullptr && v.width == shown->window_width && v.height == shown->window_height &&
+        shown->area.right > shown->area.left && shown->area.bottom > shown->area.top)
+        return Placing{shown->area, true};
+    return Placing{Rect{0, 0, v.width, v.height}, false};
+}
+
 // A view's rectangle on a screen of `width` x `height`: its outer edges
 // rounded outwards.
-Rect on_screen(const View& v, const Rect& r, std::int32_t width, std::int32_t height) {
-    if (v.width <= 0 || v.height <= 0 || width <= 0 || height <= 0) return r;
-    const auto scaled = [](std::int32_t a, std::int32_t to, std::int32_t from, bool up) {
-        const std::int64_t n = std::int64_t{a} * to;
+Rect on_screen(const View& v, const Placing& at, const Rect& r, std::int32_t width, std::int32_t height) {
+    const std::int32_t from_w = at.from.right - at.from.left;
+    const std::int32_t from_h = at.from.bottom - at.from.top;
+    if (v.width <= 0 || v.height <= 0 || width <= 0 || height <= 0 || from_w <= 0 || from_h <= 0) return r;
+    const auto scaled = [](std::int32_t a, std::int32_t origin, std::int32_t to, std::int32_t from, bool up) {
+        const std::int64_t n = (std::int64_t{a} - origin) * to;
         std::int64_t q = n / from;
         if (up && q * from < n) ++q;
         if (!up && q * from > n) --q;
         return static_cast<std::int32_t>(q);
     };
-    return Rect{scaled(r.left, width, v.width, false), scaled(r.top, height, v.height, false),
-                scaled(r.right, width, v.width, true), scaled(r.bottom, height, v.height, true)};
+    return Rect{scaled(r.left, at.from.left, width, from_w, false),
+                scaled(r.top, at.from.top, height, from_h, false),
+                scaled(r.right, at.from.left, width, from_w, true),
+                scaled(r.bottom, at.from.top, height, from_h, true)};
 }
 
 // What of `r` a panel leaves in sight when it covers `r` across one whole
@@ -263,7 +298,8 @@ Rect uncovered(Rect r, const Rect& panel) {
 
 }  // namespace
 
-std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t frame) {
+std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t frame,
+                       const WindowArea* letterbox) {
     std::string out = "{\"kind\":\"screen\"";
     put_int(out, "width", width);
     put_int(out, "height", height);
@@ -273,8 +309,9 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
     std::vector<Rect> panels;
     std::vector<bool> windows;
     for (const View& v : g_recorder->views) {
+        const Placing at = placing_of(v, letterbox);
         for (std::size_t i = 0; i < v.panels.size(); ++i) {
-            panels.push_back(on_screen(v, v.panels[i], width, height));
+            panels.push_back(on_screen(v, at, v.panels[i], width, height));
             windows.push_back(v.windows[i]);
         }
     }
@@ -302,9 +339,14 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
         if (!hidden) put_entry(out, shown);
     }
     for (const View& v : g_recorder->views) {
+        const Placing at = placing_of(v, letterbox);
         for (Entry e : v.entries) {
-            e.rect = on_screen(v, e.rect, width, height);
-            if (e.framed) e.frame = on_screen(v, e.frame, width, height);
+            e.rect = on_screen(v, at, e.rect, width, height);
+            if (e.framed) e.frame = on_screen(v, at, e.frame, width, height);
+            if (at.letterboxed) {
+                e.has_area = true;
+                e.area = on_screen(v, at, Rect{0, 0, v.width, v.height}, width, height);
+            }
             if (e.kind == Entry::text) {
                 e.need_w = e.rect.right - e.rect.left;
                 e.need_h = e.rect.bottom - e.rect.top;
@@ -579,6 +621,8 @@ void text_placed(const void* drawer, const PlacedText& text) {
     e.frame = text.frame;
     e.control = text.control;
     e.dialog = text.dialog;
+    if (text.whole != text.words) e.whole = text.whole;
+    e.overlay = text.overlay;
     v->entries.push_back(std::move(e));
 }
 

@@ -43,9 +43,24 @@ void start(FontDescriber describe_font);
 void stop();
 bool recording();
 
+// Where the screen shows in a window whose aspect differs from the screen's:
+// the window's size and the letterbox `area` inside it that the screen's
+// pixels fill, in the window's units.
+struct WindowArea {
+    std::int32_t window_width = 0;
+    std::int32_t window_height = 0;
+    Rect area;
+};
+
 // The screen's entries as JSON lines: one "screen" line (width, height and
 // `frame`), then one line a text, picture and missing picture in drawing order.
-std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t frame);
+// With `letterbox`, a view of the window's size (one laid over the whole window)
+// is placed through the letterbox: its entries land on the screen's pixels
+// where the window shows them, and each carries the window's extent in those
+// pixels as the "area" it may lie in (the bars beside the screen are the
+// window's too).
+std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t frame,
+                       const WindowArea* letterbox = nullptr);
 
 // ---- What the 2D layer tells the list.
 
@@ -112,6 +127,13 @@ struct PlacedText {
     Rect frame;
     std::string control;
     std::string dialog;
+    // The words before the view shortened them to fit its box (with "..."),
+    // empty when it drew them as given.
+    std::string whole;
+    // A note laid over the game's picture for a few seconds wherever the game
+    // has its controls (the setup menu's corner hint): what it lies over is
+    // the note's place, not a fault of either.
+    bool overlay = false;
 };
 
 void placing_begins(const void* drawer);

@@ -248,11 +248,32 @@ bool save_shot(SDL_Surface* surface, const std::string& path) {
     return saved;
 }
 
+// A test door: the texts and buttons of the shot's frame, for the screen
+// check, written to the file KV3_TEST_DRAW_LIST names. Null when the door is
+// closed; else recording starts now.
+const char* start_launcher_list() {
+    const char* list_path = launcher_test_door("KV3_TEST_DRAW_LIST");
+    if (list_path == nullptr || *list_path == '\0') return nullptr;
+    qtwod::draw_list::start(nullptr);
+    return list_path;
+}
+
+void write_launcher_list(const char* list_path, int width, int height) {
+    if (list_path == nullptr || !qtwod::draw_list::recording()) return;
+    const std::string lines = qtwod::draw_list::json_lines(width, height, 1);
+    std::printf("kv3: draw list %s %s\n",
+                platform::replace_file(list_path, lines, ".part") ? "written to" : "not written to",
+                list_path);
+    qtwod::draw_list::stop();
+}
+
 }  // namespace
 
 void Launcher::save_shot(const std::string& path) {
     if (renderer == nullptr) return;
     LauncherSteps& steps = launcher_steps();
+    // The picture's frame is drawn at the launcher's own 854 x 480.
+    const char* list_path = start_launcher_list();
     SDL_Texture* target =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 854, 480);
     if (target == nullptr || !SDL_SetRenderTarget(renderer, target)) SDL_SetRenderTarget(renderer, nullptr);
@@ -267,6 +288,7 @@ void Launcher::save_shot(const std::string& path) {
         if (read) SDL_DestroySurface(read);
         SDL_DestroyTexture(target);
     }
+    write_launcher_list(list_path, 854, 480);
     // The window's next frame is laid out for the window again.
     steps.redraw(*this);
 }
@@ -294,9 +316,7 @@ bool shot(Launcher& l, std::uint64_t start_ns) {
     l.renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
     if (!l.renderer || !l.ui.open_context(l.renderer))
         std::fprintf(stderr, "kv3: launcher: its screens cannot be drawn\n");
-    // A test door: the texts and buttons the shot's frame draws, for the screen check.
-    const char* list_path = launcher_test_door("KV3_TEST_DRAW_LIST");
-    if (list_path != nullptr && *list_path != '\0') qtwod::draw_list::start(nullptr);
+    const char* list_path = start_launcher_list();
     steps.redraw(l);
     l.ui.render();
     if (const char* list_y = std::getenv("KV3_LAUNCHER_LIST_Y")) {
@@ -318,12 +338,7 @@ bool shot(Launcher& l, std::uint64_t start_ns) {
         std::fprintf(stderr, "kv3: launcher: shot %s: %s\n", l.opts.shot_path.c_str(), SDL_GetError());
         written = false;
     }
-    if (qtwod::draw_list::recording()) {
-        const std::string lines = qtwod::draw_list::json_lines(w, h, 1);
-        std::printf("kv3: draw list %s %s\n",
-                    platform::replace_file(list_path, lines, ".part") ? "written to" : "not written to", list_path);
-        qtwod::draw_list::stop();
-    }
+    write_launcher_list(list_path, w, h);
     l.ui.close_context();
     if (l.renderer) SDL_DestroyRenderer(l.renderer);
     l.renderer = nullptr;

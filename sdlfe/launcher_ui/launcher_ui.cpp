@@ -131,6 +131,48 @@ public:
         return i;
     }
 
+    // A row of buttons in a holder `width` wide: the width of each one that
+    // is neither a gear nor an update segment, and what the row takes.
+    struct RowSizes {
+        float flexible = 0;
+        float used = 0;
+    };
+    RowSizes row_sizes(const std::vector<UiButton>& buttons, float width) const {
+        constexpr float gap = 6;
+        const float bh = static_cast<float>(theme_.number("button_height"));
+        float fixed = 0;
+        int flexible = 0;
+        bool second_line = false;
+        for (const UiButton& b : buttons) {
+            if (b.kind == "gear") {
+                fixed += bh;
+            } else if (b.kind == "seg") {
+                fixed += 92;
+            } else {
+                ++flexible;
+                second_line = second_line || !b.sub.empty();
+            }
+        }
+        if (buttons.empty()) return {};
+        // A row whose buttons carry a second line gives each up to the room
+        // of two, so that the lines read whole (FIND THE GAME's list of what
+        // it takes, the data move's "Copied, checked, then switched...").
+        const float most = second_line ? 2 * 210.0f + gap : 210.0f;
+        const float total_gap = gap * static_cast<float>(buttons.size() - 1);
+        RowSizes sizes;
+        sizes.flexible =
+            flexible ? std::clamp((width - fixed - total_gap) / static_cast<float>(flexible), 24.0f, most)
+                     : 0.0f;
+        sizes.used = fixed + total_gap + sizes.flexible * static_cast<float>(flexible);
+        return sizes;
+    }
+
+    // What the bottom row of group `key` in a holder `width` wide takes.
+    float row_used(const std::string& key, float width) const {
+        const auto it = s_.buttons.find(key);
+        return it == s_.buttons.end() ? 0.0f : row_sizes(it->second, width).used;
+    }
+
     // A button holder for the group `key`, its buttons in markup order; a
     // column holder stacks them, a row holder lines them up from the right.
     int holder(int parent, ViewRect r, const std::string& key, bool column = false, bool from_left = false) {
@@ -159,22 +201,9 @@ public:
             }
             return h;
         }
-        float fixed = 0;
-        int flexible = 0;
-        for (const UiButton& b : ordered) {
-            if (b.kind == "gear")
-                fixed += bh;
-            else if (b.kind == "seg")
-                fixed += 92;
-            else
-                ++flexible;
-        }
-        const float total_gap = gap * static_cast<float>(ordered.size() - 1);
-        const float flex_w =
-            flexible ? std::clamp((r.w - fixed - total_gap) / static_cast<float>(flexible), 24.0f, 210.0f)
-                     : 0.0f;
-        float used = fixed + total_gap + flex_w * static_cast<float>(flexible);
-        float x = from_left ? r.x : r.x + std::max(0.0f, r.w - used);
+        const RowSizes sizes = row_sizes(ordered, r.w);
+        const float flex_w = sizes.flexible;
+        float x = from_left ? r.x : r.x + std::max(0.0f, r.w - sizes.used);
         const float y = r.y + std::max(0.0f, (r.h - bh) / 2);
         for (const UiButton& b : ordered) {
             const float w = b.kind == "gear" ? bh : b.kind == "seg" ? 92.0f : flex_w;
@@ -238,7 +267,12 @@ public:
             img(n, r.x + 10, r.y + (r.h - 52) / 2, p.badge, 52);
             tx = r.x + 72;
         }
-        const float holder_w = std::min(340.0f, r.w * 0.42f);
+        // The text column keeps the 392 pixels that the panel's lines are
+        // joined and its game's description wrapped in (beside a badge the
+        // buttons' share left 384, so the wrapped lines lost their middles).
+        constexpr float kLinesWidth = 392;
+        const float holder_w =
+            std::max(r.w * 0.3f, std::min({340.0f, r.w * 0.42f, r.x + r.w - 12 - tx - kLinesWidth}));
         const float text_w = r.x + r.w - holder_w - 12 - tx;
         fit(n, {tx, r.y + 6, text_w, 22}, p.title, "title_size", false, 13, 0, {"title"});
         lines(n, tx, r.y + 29, text_w, p.lines, 14, 3);
@@ -403,15 +437,20 @@ public:
         }
         if (!s_.picker.empty())
             fit(root, {m, 412, full, 16}, s_.picker, "status_size", true, -1, 0, {"picker"});
-        std::vector<std::string> sk{"status"};
-        if (!s_.status_kind.empty()) sk.push_back(s_.status_kind);
-        fit(root, {m, id == "main" ? 442.0f : 450.0f, 400, 20}, s_.status,
-            id == "main" ? "sub_size" : "status_size", true, -1, 0, sk);
         // The bottom row: the group "go", else the screen's own bottom group
         // ("row" on the main screen, "foot" on the others).
         const char* bottom = id == "main" ? "row" : "foot";
-        holder(root, {kRefW - m - 380, id == "main" ? 436.0f : 438.0f, 380, 40},
-               s_.buttons.contains("go") || !s_.buttons.contains(bottom) ? "go" : bottom);
+        const std::string bottom_key =
+            s_.buttons.contains("go") || !s_.buttons.contains(bottom) ? "go" : bottom;
+        // The status line reaches to the bottom row's first button: its
+        // sentences, the launcher's own and the system's, read whole.
+        constexpr float row_w = 380;
+        const float status_w = std::max(400.0f, kRefW - 2 * m - 12 - row_used(bottom_key, row_w));
+        std::vector<std::string> sk{"status"};
+        if (!s_.status_kind.empty()) sk.push_back(s_.status_kind);
+        fit(root, {m, id == "main" ? 442.0f : 450.0f, status_w, 20}, s_.status,
+            id == "main" ? "sub_size" : "status_size", true, -1, 0, sk);
+        holder(root, {kRefW - m - row_w, id == "main" ? 436.0f : 438.0f, row_w, 40}, bottom_key);
     }
 
 private:
@@ -935,6 +974,10 @@ struct LauncherUi::Impl {
         if (!qtwod::draw_list::recording()) return;
         qtwod::draw_list::PlacedText placed;
         placed.words = plain_words(text);
+        // A fitted text tells what it was before the fitting: shortened in its
+        // middle, it has lost words.
+        if (const std::string* whole = nodes[i].attr("text"); whole != nullptr && nodes[i].tag == "fit")
+            placed.whole = plain_words(*whole);
         placed.font = body ? "launcher body" : "launcher title";
         placed.size = size;
         // A scroll area's edge hides part of a row as the list scrolls: the

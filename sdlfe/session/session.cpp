@@ -650,7 +650,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     struct TwodHostReset {
         ~TwodHostReset() { qtwod::set_current_host(nullptr); }
     } const twod_host_reset;
-    start_draw_list(twod_host);
+    start_draw_list(twod_host, window.window, &window.frame);
     korv3::Korv3App app(engine);
     qgame::App::set_instance(&app);
     const ProcessWideReset reset_process_wide;

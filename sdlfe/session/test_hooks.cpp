@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,7 @@
 #include "korv3/net_editor/mods_edit.h"
 #include "platform/os/regular_file.h"
 #include "sdlfe/input/input.h"
+#include "sdlfe/render/window_frame.h"
 #include "sdlfe/session/menu_hooks.h"
 #include "sdlfe/setup_menu/game_menu.h"
 #include "sdlfe/twod/twod_host.h"
@@ -96,10 +98,20 @@ void parse_menu_at(std::string_view value, MenuPause& pause) {
         pause.menu_at_keys = std::string(value.substr(colon + 1));
 }
 
-void start_draw_list([[maybe_unused]] const SdlTwodHost& host) {
+#if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
+namespace {
+SDL_Window* g_list_window = nullptr;
+const WindowFrame* g_list_frame = nullptr;
+}  // namespace
+#endif
+
+void start_draw_list([[maybe_unused]] const SdlTwodHost& host, [[maybe_unused]] SDL_Window* window,
+                     [[maybe_unused]] const WindowFrame* frame) {
 #if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
     const char* path = std::getenv("KV3_TEST_DRAW_LIST");
     if (path == nullptr || *path == '\0') return;
+    g_list_window = window;
+    g_list_frame = frame;
     qtwod::draw_list::start([&host](std::uint32_t handle, std::string& face, std::int32_t& size) {
         return host.describe_font(handle, face, size);
     });
@@ -111,7 +123,23 @@ void write_draw_list([[maybe_unused]] std::int32_t frame) {
     const char* path = std::getenv("KV3_TEST_DRAW_LIST");
     if (path == nullptr || *path == '\0' || !qtwod::draw_list::recording()) return;
     const qvid::Surface16& screen = qvid::surface16();
-    const std::string lines = qtwod::draw_list::json_lines(screen.width, screen.height, frame);
+    // The letterbox the scene and the 2D screen are drawn into, in the
+    // window's units, which the menu's picture and the editor's windows use.
+    qtwod::draw_list::WindowArea shown;
+    int w = 0, h = 0;
+    const bool letterboxed = g_list_window != nullptr && g_list_frame != nullptr &&
+                             g_list_frame->keep_aspect && SDL_GetWindowSize(g_list_window, &w, &h) && w > 0 &&
+                             h > 0;
+    if (letterboxed) {
+        const SceneArea area = scene_area(g_list_frame, static_cast<float>(w), static_cast<float>(h));
+        const auto whole = [](float v) { return static_cast<std::int32_t>(std::lround(v)); };
+        shown =
+            qtwod::draw_list::WindowArea{w, h,
+                                         qtwod::Rect{whole(area.x), whole(area.y), whole(area.x + area.width),
+                                                     whole(area.y + area.height)}};
+    }
+    const std::string lines =
+        qtwod::draw_list::json_lines(screen.width, screen.height, frame, letterboxed ? &shown : nullptr);
     if (platform::replace_file(path, lines, ".part")) {
         say(std::string("draw list written to ") + path);
     } else {

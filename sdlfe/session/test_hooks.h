@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+struct SDL_Window;
+
 namespace korv3 {
 class GameEngine;
 }
@@ -29,6 +31,7 @@ struct MenuStep;
 class SdlInput;
 class SdlPump;
 class SdlTwodHost;
+struct WindowFrame;
 
 // What the environment armed.
 struct TestHooks {
@@ -49,9 +52,12 @@ bool test_doors_built();
 // KV3_TEST_DRAW_LIST (test builds only) names the file that the shot's draw
 // list is written to: what the 2D objects left on the screen, one JSON line a
 // text or picture. `start_draw_list` starts the recording when the variable is
-// set (fonts described by `host`); `write_draw_list` writes the list at the
-// shot's frame. A build without the doors reads no variable and records nothing.
-void start_draw_list(const SdlTwodHost& host);
+// set (fonts described by `host`; the views laid over the whole `window`, the
+// setup menu's and the editor's, placed through the letterbox that `frame`
+// keeps); `write_draw_list` writes the list at the shot's frame. A build
+// without the doors reads no variable and records nothing.
+void start_draw_list(const SdlTwodHost& host, SDL_Window* window = nullptr,
+                     const WindowFrame* frame = nullptr);
 void write_draw_list(std::int32_t frame);
 
 // Reads the KV3_ variables once, in test builds only: the box answer, the

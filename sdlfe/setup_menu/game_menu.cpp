@@ -313,6 +313,8 @@ void GameMenu::Impl::frame() {
     }
     const std::int32_t mode = is_open ? 1 : hint_showing ? 2 : 0;
     if (mode == 0) {
+        // The hint has ended: nothing of the menu's is on the screen.
+        if (shown != 0) qtwod::draw_list::view_gone(this);
         shown = 0;
         return;
     }
@@ -791,22 +793,35 @@ void GameMenu::Impl::draw_text(MenuFont& menu_font, std::string_view text, std::
     const float dy = static_cast<float>(static_cast<std::int32_t>(y + layout_offset.y / layout_scale));
     menu_font.draw_text(painter, text, size, colour.packed(), dx, dy, align);
     if (!qtwod::draw_list::recording() || !menu_font.ready() || menu_font.units_per_em() <= 0) return;
-    // Where the font drew it: its ascent-to-descent band centred on y.
+    const Rect4 r = on_window(text_band(menu_font, text, size, x, y, align));
+    const Rect4 f = on_window(text_frame);
+    place_text(menu_font, text, size, r, f, text_control,
+               prompt_open ? std::string("setup menu:update prompt")
+                           : "setup menu:" + std::string(kMenuPages[static_cast<std::size_t>(page)]));
+}
+
+MenuRect GameMenu::Impl::text_band(MenuFont& menu_font, std::string_view text, std::int32_t size, float x,
+                                   float y, std::int32_t align) const {
+    // Where the font draws it: its ascent-to-descent band centred on y.
     const float w = static_cast<float>(menu_font.text_width(text, size));
     const float h = static_cast<float>(menu_font.ascent() - menu_font.descent()) * static_cast<float>(size) /
                     static_cast<float>(menu_font.units_per_em());
     const float left = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
-    const Rect4 r = on_window(MenuRect{left, y - h / 2, w, h});
-    const Rect4 f = on_window(text_frame);
+    return MenuRect{left, y - h / 2, w, h};
+}
+
+void GameMenu::Impl::place_text(MenuFont& menu_font, std::string_view text, std::int32_t size,
+                                const Rect4& rect, const Rect4& frame, const std::string& control,
+                                const std::string& dialog, bool overlay) {
     qtwod::draw_list::PlacedText placed;
     placed.words = std::string(text);
     placed.font = &menu_font == &heading_menu_font ? "setup menu heading" : "setup menu body";
     placed.size = size;
-    placed.rect = qtwod::Rect{r.left, r.top, r.right, r.bottom};
-    placed.frame = qtwod::Rect{f.left, f.top, f.right, f.bottom};
-    placed.control = text_control;
-    placed.dialog = prompt_open ? std::string("setup menu:update prompt")
-                                : "setup menu:" + std::string(kMenuPages[static_cast<std::size_t>(page)]);
+    placed.rect = qtwod::Rect{rect.left, rect.top, rect.right, rect.bottom};
+    placed.frame = qtwod::Rect{frame.left, frame.top, frame.right, frame.bottom};
+    placed.control = control;
+    placed.dialog = dialog;
+    placed.overlay = overlay;
     qtwod::draw_list::text_placed(this, placed);
 }
 

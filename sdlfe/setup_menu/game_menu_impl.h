@@ -180,6 +180,16 @@ struct GameMenu::Impl {
         std::int32_t left, top, right, bottom;
     };
     Rect4 on_window(const MenuRect& r) const;
+    // The band a text's letters take when drawn at (x, y) with `align`, in
+    // the units of (x, y).
+    MenuRect text_band(MenuFont& menu_font, std::string_view text, std::int32_t size, float x, float y,
+                       std::int32_t align) const;
+    void place_text(MenuFont& menu_font, std::string_view text, std::int32_t size, const Rect4& rect,
+                    const Rect4& frame, const std::string& control, const std::string& dialog,
+                    bool overlay = false);
+    // The corner's texts and its box, in window units.
+    void place_corner(MenuFont& menu_font, std::string_view text, std::int32_t size, float x, float y,
+                      const MenuRect& box, const char* control);
     void place_panel(const MenuRect& r);
 
     // ---- Pages, prompt and live values ----

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "draxel/qtwod/draw_list.h"
 #include "sdlfe/setup_menu/game_menu_impl.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/versions.h"
@@ -237,6 +238,9 @@ void GameMenu::Impl::corner_hint() {
     SDL_SetRenderDrawBlendMode(painter, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(painter, 0, 0, 0, 0);
     SDL_RenderClear(painter);
+    qtwod::draw_list::placing_begins(this);
+    qtwod::draw_list::view_size(this, static_cast<std::int32_t>(window_width),
+                                static_cast<std::int32_t>(window_height));
     if (hint_is_note && !hint_is_update) {
         note_box(density);
         return;
@@ -266,6 +270,9 @@ void GameMenu::Impl::corner_hint() {
                                 -1);
     body_menu_font.draw_text(painter, keys, 21, theme.text.packed(), cut(left + 14 + k + 11),
                              cut(top + 19.5f), -1);
+    const MenuRect corner{left, top, width, height};
+    place_corner(heading_menu_font, title, 21, cut(left + 14), cut(top + 19.5f), corner, "corner title");
+    place_corner(body_menu_font, keys, 21, cut(left + 14 + k + 11), cut(top + 19.5f), corner, "corner keys");
     SDL_RenderPresent(painter);
     fade_box(left, top, width, height, density);
 }
@@ -287,12 +294,28 @@ void GameMenu::Impl::note_box(float density) {
     SDL_RenderRect(painter, &box);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const float y = top + 10 + (static_cast<float>(i) + 0.5f) * h;
-        body_menu_font.draw_text(painter, lines[i], 17, theme.text_strong.packed(),
-                                 static_cast<float>(static_cast<std::int32_t>(left + 14)),
-                                 static_cast<float>(static_cast<std::int32_t>(y)), -1);
+        const float x = static_cast<float>(static_cast<std::int32_t>(left + 14));
+        const float mid = static_cast<float>(static_cast<std::int32_t>(y));
+        body_menu_font.draw_text(painter, lines[i], 17, theme.text_strong.packed(), x, mid, -1);
+        place_corner(body_menu_font, lines[i], 17, x, mid, MenuRect{left, top, width, height}, "start note");
     }
     SDL_RenderPresent(painter);
     fade_box(left, top, width, height, density);
+}
+
+void GameMenu::Impl::place_corner(MenuFont& menu_font, std::string_view text, std::int32_t size, float x,
+                                  float y, const MenuRect& box, const char* control) {
+    if (!qtwod::draw_list::recording() || !menu_font.ready() || menu_font.units_per_em() <= 0) return;
+    const auto whole = [](const MenuRect& r) {
+        return Rect4{static_cast<std::int32_t>(std::floor(r.x)), static_cast<std::int32_t>(std::floor(r.y)),
+                     static_cast<std::int32_t>(std::ceil(r.x + r.w)),
+                     static_cast<std::int32_t>(std::ceil(r.y + r.h))};
+    };
+    // The corner's place in the window is fixed whatever the game shows there
+    // (often a screen's lower left button): the note lies over it for its
+    // seconds, fading.
+    place_text(menu_font, text, size, whole(text_band(menu_font, text, size, x, y, -1)), whole(box), control,
+               "setup menu:corner", true);
 }
 
 void GameMenu::Impl::fade_box(float x, float y, float w, float h, float density) {

@@ -329,7 +329,11 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     // A card: the pilot's name (label 0) over its damage diagram, its three
     // numbers (labels 5 to 7) at the right; labels 1 to 4 stay empty. The
     // diagram's letters stand under the chassis's icon (44 x 36).
-    items.picture("syn_card", 180, 80, {40, 60, 90});
+    // The card's own picture is the chassis icon's size: the card shows the
+    // chassis's icon in its place, over the card's backdrop (the screen as it
+    // was when the dialog was read, black), so a larger picture left a black
+    // frame round the icon.
+    items.picture("syn_card", 44, 36, {40, 60, 90});
     for (int i = 0; i < 4; ++i) {
         std::vector<Item> card_labels = {DialogItems::label("", 50, 4, "lab_small_white")};
         for (int k = 1; k < 5; ++k) card_labels.push_back(DialogItems::label("", 6, 4, "lab_small_white"));

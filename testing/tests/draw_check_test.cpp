@@ -42,41 +42,52 @@ std::string inked(const std::string& name, int l, int t, int r, int b, const std
 // A text of the launcher's view as it lists one: its letters' picture at
 // `rect`, the frame it must stay inside as its clip.
 std::string placed(const std::string& words, const int (&rect)[4], const int (&frame)[4],
-                   const std::string& control) {
+                   const std::string& control, const std::string& extra = "") {
     const auto r = [](const int (&v)[4]) {
         return "[" + std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]) + "," +
                std::to_string(v[3]) + "]";
     };
-    return "{\"kind\":\"text\",\"text\":\"" + words + "\",\"font\":\"launcher body\",\"size\":13,\"rect\":" +
-           r(rect) + ",\"box\":null,\"clip\":" + r(frame) + ",\"need\":[" + std::to_string(rect[2] - rect[0]) + "," +
-           std::to_string(rect[3] - rect[1]) + "],\"control\":\"" + control + "\",\"dialog\":\"launcher:main\"}\n";
+    return "{\"kind\":\"text\",\"text\":\"" + words +
+           "\",\"font\":\"launcher body\",\"size\":13,\"rect\":" + r(rect) +
+           ",\"box\":null,\"clip\":" + r(frame) + ",\"need\":[" + std::to_string(rect[2] - rect[0]) + "," +
+           std::to_string(rect[3] - rect[1]) + "],\"control\":\"" + control +
+           "\",\"dialog\":\"launcher:main\"" + extra + "}\n";
 }
 
 // The clean screen: a background, two buttons with their labels on them, a
 // boxed help text whose words fit and a background text.
-const std::string kClean = kScreen + picture("menu_bg", 0, 0, 640, 480, "") +
-                           picture("button", 420, 50, 620, 86, "ACCEPT") +
-                           text("ACCEPT", 480, 60, 60, 16, 60, 16, "ACCEPT") +
-                           picture("button", 420, 100, 620, 136, "BACK") +
-                           text("BACK", 490, 110, 40, 16, 40, 16, "BACK") +
-                           text("Pick what you like.", 20, 400, 300, 40, 150, 16, "HELP") +
-                           text("OPTIONS", 20, 20, 90, 20, 90, 20, "") +
-                           // A primitive's picture under a label is no control.
-                           R"({"kind":"picture","name":"lines","rect":[440,70,620,72],"button":false,)"
-                           R"("control":"LINES"})" "\n" +
-                           // Two lines of a paragraph a pixel closer than their cells.
-                           text("Pick a mod's .zip, its installer", 20, 326, 230, 14, 230, 14, "") +
-                           text("folder. Don't run the installer.", 20, 339, 220, 14, 220, 14, "") +
-                           // A list's row made after its binding names no control.
-                           text("Throttle up", 430, 100, 58, 15, 58, 15, "") +
-                           // A list's row on the list's large panel.
-                           picture("panel", 10, 80, 210, 300, "PANEL_LEFT") +
-                           text("Brul", 26, 96, 22, 15, 22, 15, "CHASSIS_LIST") +
-                           // A help line over a round button's clear top.
-                           inked("circlebtn_small", 384, 279, 432, 337, "ENTER", {392, 303, 424, 335}) +
-                           text("Don't run the installer: IMPORT reads it.", 384, 279, 200, 14, 200, 14, "") +
-                           // A launcher line whose cell stands two pixels under its frame.
-                           placed("Not installed", {96, 171, 170, 187}, {96, 171, 480, 185}, "panel line");
+const std::string kClean =
+    kScreen + picture("menu_bg", 0, 0, 640, 480, "") + picture("button", 420, 50, 620, 86, "ACCEPT") +
+    text("ACCEPT", 480, 60, 60, 16, 60, 16, "ACCEPT") + picture("button", 420, 100, 620, 136, "BACK") +
+    text("BACK", 490, 110, 40, 16, 40, 16, "BACK") +
+    text("Pick what you like.", 20, 400, 300, 40, 150, 16, "HELP") +
+    text("OPTIONS", 20, 20, 90, 20, 90, 20, "") +
+    // A primitive's picture under a label is no control.
+    R"({"kind":"picture","name":"lines","rect":[440,70,620,72],"button":false,)"
+    R"("control":"LINES"})"
+    "\n" +
+    // Two lines of a paragraph a pixel closer than their cells.
+    text("Pick a mod's .zip, its installer", 20, 326, 230, 14, 230, 14, "") +
+    text("folder. Don't run the installer.", 20, 339, 220, 14, 220, 14, "") +
+    // A list's row made after its binding names no control.
+    text("Throttle up", 430, 100, 58, 15, 58, 15, "") +
+    // A list's row on the list's large panel.
+    picture("panel", 10, 80, 210, 300, "PANEL_LEFT") + text("Brul", 26, 96, 22, 15, 22, 15, "CHASSIS_LIST") +
+    // A help line over a round button's clear top.
+    inked("circlebtn_small", 384, 279, 432, 337, "ENTER", {392, 303, 424, 335}) +
+    text("Don't run the installer: IMPORT reads it.", 384, 279, 200, 14, 200, 14, "") +
+    // A launcher line whose cell stands two pixels under its frame.
+    placed("Not installed", {96, 171, 170, 187}, {96, 171, 480, 185}, "panel line") +
+    // A text the view fitted without shortening it.
+    placed("Ready", {96, 190, 130, 204}, {96, 190, 480, 204}, "status", R"(,"whole":"Ready")") +
+    // The setup menu's corner hint in the bar left of a letterboxed
+    // screen: the window's, not past the screen.
+    placed("SETUP", {-120, 440, -80, 458}, {-140, 436, 50, 462}, "corner title",
+           R"(,"area":[-160,0,800,480])") +
+    // The corner hint laid over a lower left button (and its label) for its seconds.
+    picture("button", 20, 430, 140, 460, "CANCEL_BUTTON") +
+    text("CANCEL", 50, 440, 50, 14, 50, 14, "CANCEL_BUTTON") +
+    placed("Shift + Alt + F1", {57, 440, 131, 454}, {10, 436, 138, 472}, "corner keys", R"(,"overlay":true)");
 
 struct Case {
     const char* name;
@@ -87,12 +98,14 @@ struct Case {
 
 std::vector<Case> cases() {
     return {
-        {"format marker %1", kScreen + text("Battles: %1", 20, 20, 80, 16, 80, 16, "BATTLES"), "format marker",
-         "BATTLES"},
-        {"format marker %d", kScreen + text("Won: %d", 20, 20, 80, 16, 80, 16, "WON"), "format marker", "WON"},
+        {"format marker %1", kScreen + text("Battles: %1", 20, 20, 80, 16, 80, 16, "BATTLES"),
+         "format marker", "BATTLES"},
+        {"format marker %d", kScreen + text("Won: %d", 20, 20, 80, 16, 80, 16, "WON"), "format marker",
+         "WON"},
         {"format marker !d!", kScreen + text("Lost: %1!d!", 20, 20, 80, 16, 80, 16, "LOST"), "format marker",
          "LOST"},
-        {"format marker %s", kScreen + text("Pilot %s", 20, 20, 80, 16, 80, 16, "NAME"), "format marker", "NAME"},
+        {"format marker %s", kScreen + text("Pilot %s", 20, 20, 80, 16, 80, 16, "NAME"), "format marker",
+         "NAME"},
         {"cut by its box", kScreen + text("Search or host a game.", 20, 20, 100, 16, 100, 32, "HELP"), "cut",
          "HELP"},
         {"cut in width", kScreen + text("(30 rounds)", 20, 20, 40, 16, 70, 16, "LOADOUT"), "cut", "LOADOUT"},
@@ -100,9 +113,10 @@ std::vector<Case> cases() {
          kScreen + text("Controls file: default", 20, 20, 150, 16, 150, 16, "FILE") +
              text("CAMERA", 100, 24, 60, 16, 60, 16, "CAMERA_LABEL"),
          "overlap", "FILE"},
-        {"text past the right edge", kScreen + text("SMALL FIXES", 600, 20, 90, 16, 90, 16, "FIXES"), "outside",
-         "FIXES"},
-        {"text past the bottom", kScreen + text("port 4000", 20, 470, 60, 16, 60, 16, "PORT"), "outside", "PORT"},
+        {"text past the right edge", kScreen + text("SMALL FIXES", 600, 20, 90, 16, 90, 16, "FIXES"),
+         "outside", "FIXES"},
+        {"text past the bottom", kScreen + text("port 4000", 20, 470, 60, 16, 60, 16, "PORT"), "outside",
+         "PORT"},
         {"a toggle's arrow far from its row",
          kScreen + text("R U M B L E", 65, 420, 56, 14, 56, 14, "RUMBLE") +
              picture("arrowright", 82, 4, 94, 16, "RUMBLE"),
@@ -133,14 +147,31 @@ std::vector<Case> cases() {
          kScreen + placed("The first game of the series,...t to run from your own copy", {96, 267, 488, 283},
                           {96, 267, 480, 281}, "panel line"),
          "cut", "panel line"},
+        {"launcher status line shortened in its middle",
+         kScreen +
+             placed(
+                 "The Korvash 1 found on this ...t was not linked.", {20, 450, 340, 466}, {20, 450, 340, 466},
+                 "status",
+                 R"(,"whole":"The Korvash 1 found on this computer answers for another game: it was not linked.")"),
+         "shortened", "status"},
+        {"an overlay note cut by its own box",
+         kScreen + placed("Shift + Alt + F1", {57, 455, 131, 469}, {10, 452, 100, 472}, "corner keys",
+                          R"(,"overlay":true)"),
+         "cut", "corner keys"},
+        {"a view's text past its letterboxed window",
+         kScreen + placed("SETUP", {-180, 440, -140, 458}, {-180, 436, 50, 462}, "corner title",
+                          R"(,"area":[-160,0,800,480])"),
+         "outside", "corner title"},
         {"launcher note's lines below its frame",
          kScreen + placed("may not play right; a mod that patches the old Korv3.exe", {192, 77, 559, 94},
                           {192, 60, 662, 77}, "note"),
          "cut", "note"},
         {"text id the library lacks",
-         kScreen + text("", 20, 20, 0, 0, 0, 0, "CAPTION", ",\"id\":3518,\"id_missing\":true"), "missing text",
-         "CAPTION"},
-        {"picture not found", kScreen + R"({"kind":"picture","name":"map_c1","found":false})" "\n",
+         kScreen + text("", 20, 20, 0, 0, 0, 0, "CAPTION", ",\"id\":3518,\"id_missing\":true"),
+         "missing text", "CAPTION"},
+        {"picture not found",
+         kScreen + R"({"kind":"picture","name":"map_c1","found":false})"
+                   "\n",
          "missing picture", ""},
     };
 }
@@ -149,8 +180,8 @@ TEST(DrawCheck, CleanScreenHasNoFinding) {
     kv3test::DrawList list;
     std::string error;
     ASSERT_TRUE(kv3test::read_draw_list(kClean, list, error)) << error;
-    EXPECT_EQ(list.texts.size(), 10u);
-    EXPECT_EQ(list.pictures.size(), 6u);
+    EXPECT_EQ(list.texts.size(), 14u);
+    EXPECT_EQ(list.pictures.size(), 7u);
     for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
 }
 

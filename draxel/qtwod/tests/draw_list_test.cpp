@@ -45,6 +45,24 @@ public:
     std::string lines() const { return draw_list::json_lines(640, 480, 7); }
 };
 
+// A view that starts drawing a picture of w x h over the screen.
+void begin_view(const void* view, std::int32_t w, std::int32_t h) {
+    draw_list::placing_begins(view);
+    draw_list::view_size(view, w, h);
+}
+
+// A text a view placed: its words, the rectangle its letters take, its frame
+// and the words it had before the view shortened them.
+void place(const void* view, const char* words, const qtwod::Rect& rect, const qtwod::Rect& frame,
+           const char* whole = "") {
+    draw_list::PlacedText text;
+    text.words = words;
+    text.rect = rect;
+    text.frame = frame;
+    text.whole = whole;
+    draw_list::text_placed(view, text);
+}
+
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -289,14 +307,9 @@ TEST(DrawList, AViewsPlacesAreMappedOntoTheScreenAndItsPanelCoversTheGame) {
     qimg::Image* wide = host.named("mm_2", 200, 36);
     host.draw_picture(wide, 420, 150, 0, nullptr);
     const int view = 0;
-    draw_list::placing_begins(&view);
-    draw_list::view_size(&view, 1280, 960);
+    begin_view(&view, 1280, 960);
     draw_list::panel_placed(&view, qtwod::Rect{0, 90, 1100, 650});
-    draw_list::PlacedText tab;
-    tab.words = "UPDATES";
-    tab.rect = qtwod::Rect{202, 333, 285, 357};
-    tab.frame = qtwod::Rect{181, 322, 410, 366};
-    draw_list::text_placed(&view, tab);
+    place(&view, "UPDATES", qtwod::Rect{202, 333, 285, 357}, qtwod::Rect{181, 322, 410, 366});
     draw_list::screen_cleared();
     std::string lines = host.lines();
     // The menu's panel reaches x 550 of the screen: mm_0 under it is hidden,
@@ -318,6 +331,45 @@ TEST(DrawList, AViewsPlacesAreMappedOntoTheScreenAndItsPanelCoversTheGame) {
     EXPECT_NE(lines.find(R"("name":"mm_2","button":false,"rect":[420,150,620,186])"), std::string::npos)
         << lines;
     EXPECT_EQ(lines.find("[550,150,"), std::string::npos) << lines;
+}
+
+// In a window wider than the screen's aspect the screen shows in the middle:
+// a view of the window's size is placed through that letterbox, its entries
+// telling the window's extent as the area they may lie in, while a view of
+// another size still covers the whole screen. A text the view shortened keeps
+// its whole words beside it.
+TEST(DrawList, AViewOfTheWindowsSizeFollowsTheLetterbox) {
+    ListHost host;
+    qimg::Image* button = host.named("brief_ABORT", 110, 36);
+    host.draw_picture(button, 20, 420, 0, nullptr);
+    const int menu = 0;
+    begin_view(&menu, 1280, 720);
+    // The panel covers the window's left half: on the screen x 0 to 360.
+    draw_list::panel_placed(&menu, qtwod::Rect{0, 600, 700, 720});
+    place(&menu, "SETUP", qtwod::Rect{34, 672, 96, 697}, qtwod::Rect{20, 665, 276, 704});
+    const int other = 0;
+    begin_view(&other, 854, 480);
+    place(&other, "Th...ed.", qtwod::Rect{427, 240, 481, 254}, qtwod::Rect{427, 240, 481, 254},
+          "The copy was not linked.");
+    const draw_list::WindowArea shown{1280, 720, qtwod::Rect{160, 0, 1120, 720}};
+    const std::string lines = draw_list::json_lines(640, 480, 7, &shown);
+    // (34 - 160) * 640 / 960 = -84, 672 * 480 / 720 = 448; the window's edges
+    // at -106.7 and 746.7 rounded outwards.
+    EXPECT_NE(lines.find(R"("text":"SETUP","font":"","size":0,"rect":[-84,448,-42,465],"box":null,)"
+                         R"("clip":[-94,443,78,470],"need":[42,17],"area":[-107,0,747,480])"),
+              std::string::npos)
+        << lines;
+    // ABORT at screen x 20 to 130 lies wholly under the panel's 0 to 360.
+    EXPECT_EQ(lines.find("brief_ABORT"), std::string::npos) << lines;
+    EXPECT_NE(
+        lines.find(R"("text":"Th...ed.","font":"","size":0,"rect":[320,240,361,254],"box":null,)"
+                   R"("clip":[320,240,361,254],"need":[41,14],"whole":"The copy was not linked.","control")"),
+        std::string::npos)
+        << lines;
+    // Without a letterbox the menu covers the screen as before.
+    const std::string full = draw_list::json_lines(640, 480, 7);
+    EXPECT_NE(full.find(R"("rect":[17,448,48,465])"), std::string::npos) << full;
+    EXPECT_EQ(full.find(R"("area")"), std::string::npos) << full;
 }
 
 // A window over the game (the editor's) hides every 2D entry it meets, a text

@@ -8926,6 +8926,55 @@ TEST_F(Kv3Run, TheLaunchersMainScreenShowsTheGamesBadgeFromBesideTheProgram) {
 }
 
 #ifdef KV3_TEST_DOORS
+// In a window wider than the game's 4:3 (1280 x 720: the game's 640 x 480
+// shown 960 x 720 from x 160) the setup menu's picture covers the whole
+// window: a click of the window's pointer at the UPDATES tab opens that page,
+// and the draw list puts the tab's word where the click fell on the game's
+// screen, each of the menu's words with the window's extent as the area it
+// may lie in, and nothing the screen check finds.
+TEST_F(Kv3Run, TheSetupMenuInALetterboxedWindowIsClickedAndListedWhereItShows) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game");
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "menu.bmp").string();
+    const fs::path drawn = dir / "menu.jsonl";
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_DRAW_LIST=" + drawn.string());
+    // The canvas's UPDATES tab, (181, 202)-(410, 246) of the window at the
+    // menu's scale 1: the window's (242, 225) is the game's (54.7, 150).
+    const Outcome o = run({"--write-dir",  w,
+                           "--install",    (dir / "game").string(),
+                           "--nosound",    "--frame-ms",
+                           "33",           "--window",
+                           "1280x720",     "--shot-any",
+                           "--tap",        "42@20:30",
+                           "--tap",        "56@20:30",
+                           "--tap",        "59@24:26",
+                           "--mouse-at",   "242,225@40c",
+                           "--shot",       shot,
+                           "--shot-frame", "60"},
+                          env);
+    const std::string text = log(w);
+    ASSERT_EQ(o.code, 0) << text << o.err;
+    ASSERT_NE(text.find("kv3: menu: open ("), std::string::npos) << text;
+    kv3test::DrawList list;
+    std::string error;
+    ASSERT_TRUE(kv3test::read_draw_list(kv3test::read_file(drawn), list, error)) << error;
+    ASSERT_EQ(list.width, 640);
+    const auto tab = std::find_if(list.texts.begin(), list.texts.end(), [](const kv3test::DrawnText& t) {
+        return t.text == "UPDATES" && t.control == "UPDATES" && t.dialog == "setup menu:UPDATES";
+    });
+    ASSERT_NE(tab, list.texts.end()) << "the click did not open UPDATES\n" << kv3test::read_file(drawn);
+    EXPECT_TRUE(tab->clip.left <= 54 && 55 <= tab->clip.right && tab->clip.top <= 150 &&
+                150 <= tab->clip.bottom)
+        << kv3test::read_file(drawn);
+    ASSERT_TRUE(tab->has_area);
+    EXPECT_EQ(tab->area.left, -107);
+    EXPECT_EQ(tab->area.right, 747);
+    for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list))
+        ADD_FAILURE() << kv3test::finding_line(f);
+}
+
 // The door KV3_TEST_DRAW_LIST writes the launcher shot's draw list beside its
 // picture: the main screen's texts with the frames they are drawn in and its
 // buttons, PLAY on its own button, and nothing the screen check finds.
@@ -9060,8 +9109,8 @@ TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
     make_game("apps/Korvash 3");
     const kv3test::Rgb red{235, 95, 85}, green{130, 210, 130}, grey{150, 152, 165}, white{230, 230, 235};
     // In the picture checks' 640 x 480 units: the status line at the bottom left, the line above it,
-    // and the found plate's "Into" line where its folder's path runs on to the right of the place
-    // FIND THE GAME takes on the find screen.
+    // and the found plate's "Into" line where its folder's path runs. FIND THE GAME's second line
+    // runs across that place on the find screen, so there the plate is told apart by the log.
     const kv3test::Area status{11, 450, 326, 22}, above{11, 410, 450, 22}, into{188, 202, 95, 16};
     struct Line {
         const char* what;
@@ -9076,25 +9125,25 @@ TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
         const char* name;
         std::vector<std::string> env;
         std::vector<std::string> logged;
-        std::vector<bool> drawn;  // each of the lines above
+        std::vector<int> drawn;  // each of the lines above: 1 drawn, 0 not, -1 not looked at
     };
     const Case cases[] = {
         {"a search that found nothing",
          // No picker opens: the dialog driver named is none there is.
          {"KV3_POINTER_HANDS_OFF=0", "SDL_FILE_DIALOG_DRIVER=no-such-driver"},
          {"kv3: launcher: find the game: looking for Korvash 3 again"},
-         {true, false, true, false}},
+         {1, 0, 1, -1}},
         {"the other game's copy",
          {"KV3_LAUNCHER_PICK=" + vr.string(), "KV3_LAUNCHER_NO_PLAY=1"},
          {"kv3: launcher: work stage: Looking into vr copy",
           "kv3: launcher: This is Korvash 3: Varrow's Reach, a game of its own: in the launcher, click "
           "VARROW'S "
           "REACH, then GAME FILES, and give it there."},
-         {false, true, false, false}},
+         {0, 1, 0, -1}},
         {"a copy beside the program",
          {"KV3_SEARCH_PROGRAM_DIR=" + (dir / "apps" / "kv3").string()},
          {"kv3: launcher: found plate: Korvash 3 (An installed copy of Korvash 3.)"},
-         {false, false, false, true}},
+         {0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -9118,8 +9167,12 @@ TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
         ASSERT_EQ(kv3test::read_bmp_file(bmp, shot), "") << text;
         EXPECT_EQ(shot.width, 854);
         EXPECT_EQ(shot.height, 480);
-        for (std::size_t i = 0; i < std::size(lines); ++i)
-            EXPECT_EQ(kv3test::holds_text(shot, lines[i].area, lines[i].colour), c.drawn[i]) << lines[i].what;
+        for (std::size_t i = 0; i < std::size(lines); ++i) {
+            if (c.drawn[i] < 0) continue;
+            EXPECT_EQ(kv3test::holds_text(shot, lines[i].area, lines[i].colour), c.drawn[i] == 1) << lines[i].what;
+        }
+        // Only the copy beside the program shows a found plate.
+        EXPECT_EQ(text.find("kv3: launcher: found plate: ") != std::string::npos, c.drawn[3] == 1) << text;
     }
 }
 #endif
