@@ -6295,7 +6295,9 @@ protected:
 // more, and every 5 s of it is played again from the start. Missions of the
 // same targets play the same fight (the worlds share one plan). c1m2 is not
 // here: its valves destroy its raider 10 s in, whatever the player does (the
-// synthetic game's mission won by its valves).
+// synthetic game's mission won by its valves). A training mission is won
+// when each of its lessons' primary objectives is met in turn; a lesson of
+// walking asks no shot.
 struct MissionByFire {
     const char* mission;
     int targets;
