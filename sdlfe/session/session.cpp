@@ -692,7 +692,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // mech from their definitions.
     read_pilots();
     prepare_briefing_start(args, start);
-    (void)prepare_training_start(start);
     if (start.refused) {
         app.finish();
         report_unported();

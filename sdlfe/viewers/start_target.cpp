@@ -1,6 +1,5 @@
 #include "sdlfe/viewers/start_target.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -35,9 +34,6 @@ std::int32_t briefing_campaign(const std::string& world) {
     if (world == "c4" || world == "c4b") return 4;
     return 0;
 }
-
-// The pilot of a training start.
-constexpr const char* kTrainingPilot = "Trainee";
 
 // From the main menu to the briefing, on the 640 x 480 menu screen: the
 // campaign, the pilot's game, then the right-anchored button that opens it.
@@ -116,26 +112,6 @@ StartTarget make_start_target(const Args& args, korv3::GameEngine& engine, SdlIn
 void prepare_briefing_start(const Args& args, StartTarget& target) {
     if (target.viewer || target.mission_start || target.refused || args.briefing.empty()) return;
     target.refused = !prepare_briefing(args.briefing, &game_archive_exists, target.briefing_clicks);
-}
-
-bool prepare_training_start(StartTarget& target) {
-    if (!target.mission_start || target.mission.kind != kTrainingKind) return true;
-    // The pilot the TRAINING menu's chain makes: its training game, the
-    // lesson chosen, is the current game, as the pilot screen leaves it, so
-    // the mission loads the lessons and its win marks the lesson passed.
-    korv3::PilotFile* pilot = korv3::pilot_create(kTrainingPilot);
-    if (pilot == nullptr || pilot->training == nullptr) {
-        std::fprintf(stderr, "kv3: --mission %s%s: no pilot %s for the training game\n",
-                     target.mission.world.c_str(), target.mission.variant.c_str(), kTrainingPilot);
-        std::fflush(stderr);
-        target.refused = true;
-        return false;
-    }
-    pilot->select_game(kTrainingKind);
-    pilot->training->lesson = std::clamp(target.mission.mission, 1, 4);
-    pilot->changed = true;
-    korv3::current_pilot() = pilot;
-    return true;
 }
 
 bool prepare_briefing(const std::string& briefing, const ArchiveExists& exists, std::vector<ScriptedClick>& clicks) {

@@ -69,12 +69,4 @@ StartTarget make_start_target(const Args& args, korv3::GameEngine& engine, SdlIn
 // campaign game takes its stock mech from the mech definitions they hold.
 void prepare_briefing_start(const Args& args, StartTarget& target);
 
-// A training start (--mission t1m1 .. t1m4) once the pilots are read: the
-// pilot "Trainee" (made when there is none) gets its training game as the
-// current game with the lesson of the mission's number, and becomes the
-// current pilot, as the TRAINING menu leaves them. False, the target
-// refused after a line on standard error, when no such pilot can be had;
-// true, nothing done, for any other target.
-bool prepare_training_start(StartTarget& target);
-
 }  // namespace sdlfe

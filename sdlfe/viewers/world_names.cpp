@@ -11,7 +11,6 @@ namespace sdlfe {
 
 namespace {
 
-constexpr const char* kTrainingWorld = "t1";
 constexpr const char* kBuiltInWorlds[] = {"c1", "c2", "c3", "c4", "c4b", "t1", "lab", "dev1", "dev2"};
 
 bool all_digits(const std::string& text, std::size_t from) {
@@ -129,9 +128,6 @@ MissionName read_mission_name(const std::string& name, const std::string& varian
             "kv3: --mission " + name + ": no such mission (" + platform::shown_path(shown) + " not found)";
         return read;
     }
-    // Differs from the old game: its direct start ran a training mission as a campaign mission, whose
-    // lessons never load (they are the training game's), so no lesson was ever met.
-    if (read.kind == kCampaignKind && read.world == kTrainingWorld) read.kind = kTrainingKind;
     read.campaign = campaign_of_world(read.world);
     return read;
 }

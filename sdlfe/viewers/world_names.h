@@ -31,10 +31,8 @@ WorldName parse_world_name(const std::string& name, const std::string& variant, 
 inline constexpr std::int32_t kCampaignKind = 1;
 inline constexpr std::int32_t kInstantActionKind = 2;
 inline constexpr std::int32_t kMultiplayerKind = 3;
-inline constexpr std::int32_t kTrainingKind = 4;
 
-// A --mission name read. A mission of the training world (t1m1 .. t1m4) is a
-// training start: it runs as the training game's lesson of that number.
+// A --mission name read.
 struct MissionName {
     std::int32_t kind = kCampaignKind;
     std::string world;

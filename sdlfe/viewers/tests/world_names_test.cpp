@@ -74,10 +74,10 @@ TEST(WorldNames, MissionNames) {
         {"zz1", false, 1, "zz1", 1, 1, 1, "kv3: --mission zz1: not a mission (c1 c2 c3 c4 c4b t1)"},
         {"c1m99", false, 1, "c1", 99, 1, 1,
          "kv3: --mission c1m99: no such mission (qbd/c1/readerm99.qbd not found)"},
-        {"c1m9", false, 1, "c1", 9, 1, 1,
-         "kv3: --mission c1m9: no such mission (qbd/c1/readerm9.qbd not found)"},
-        // A mission of the training world is the training game's lesson.
-        {"t1m3", false, 4, "t1", 3, 1, 1, ""},
+        {"c1m9", false, 1, "c1", 9, 1, 1, "kv3: --mission c1m9: no such mission (qbd/c1/readerm9.qbd not found)"},
+        // A training world's mission by name is a campaign mission: the
+        // lessons are the training game's, reached through TRAINING.
+        {"t1m3", false, 1, "t1", 3, 1, 1, ""},
     };
     int n = 0;
     for (const Case& c : cases) {
