@@ -6092,8 +6092,59 @@ protected:
         return r;
     }
 
+    // A training mission (t1m1 .. t1m4) is reached only through the menus, as
+    // a player reaches it: the main menu's TRAINING, on the pilot screen the
+    // lesson stepped on by the scenario's right arrow from the first, ACCEPT
+    // (the game's own pilot is selected), then the briefing's LAUNCH. Any
+    // other mission is started by its name.
+    static bool through_the_menus(const std::string& mission) { return mission.rfind("t1m", 0) == 0; }
+    static std::vector<std::string> start_of(const std::string& mission) {
+        if (!through_the_menus(mission)) return {"--mission", mission};
+        std::vector<std::string> clicks = {"--click-at", "520,217@20"};
+        for (int step = 1; step < std::atoi(mission.c_str() + 3); ++step)
+            clicks.insert(clicks.end(), {"--click-at", "317,409@" + std::to_string(28 + 7 * step)});
+        clicks.insert(clicks.end(), {"--click-at", "520,318@60", "--click-at", "560,434@140"});
+        return clicks;
+    }
+
+    // A start through the menus counts the keys' frames from the run's start:
+    // the mission's frame 0 is where it comes on top after its fade, the same
+    // frame in every run of the fixed clock, read from a first run of the
+    // clicks alone. 0 for a mission started by its name.
+    int first_frame(const std::string& mission) {
+        if (!through_the_menus(mission)) return 0;
+        if (lesson_start_.first == mission) return lesson_start_.second;
+        const std::string text = fly_run(mission, {}, 1.0f, {});
+        const std::size_t at = text.rfind("kv3: state Core State (frame ");
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.find("kv3: state Fade State (frame "), std::string::npos) << text;
+        int frame = 0;
+        if (at != std::string::npos)
+            std::sscanf(text.c_str() + at, "kv3: state Core State (frame %d", &frame);
+        lesson_start_ = {mission, frame};
+        return frame;
+    }
+    std::pair<std::string, int> lesson_start_{"", 0};
+
     std::string fly_once(const std::string& mission, const std::vector<std::string>& taps, float until,
                          const std::vector<std::string>& more = {}) {
+        const int offset = first_frame(mission);
+        if (offset == 0) return fly_run(mission, taps, until, more);
+        std::vector<std::string> shifted;
+        for (const std::string& t : taps) {
+            int key = 0, from = 0, to = 0;
+            if (std::sscanf(t.c_str(), "%d@%d:%d", &key, &from, &to) != 3) {
+                ADD_FAILURE() << "a key without its end: " << t;
+                continue;
+            }
+            shifted.push_back(std::to_string(key) + "@" + std::to_string(from + offset) + ":" +
+                              std::to_string(to + offset));
+        }
+        return fly_run(mission, shifted, until, more);
+    }
+
+    std::string fly_run(const std::string& mission, const std::vector<std::string>& taps, float until,
+                        const std::vector<std::string>& more) {
         if (!std::filesystem::exists(dir / "game"))
             kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
         const std::string w = (dir / ("w_" + mission)).string();
@@ -6104,8 +6155,6 @@ protected:
                                          w,
                                          "--install",
                                          (dir / "game").string(),
-                                         "--mission",
-                                         mission,
                                          "--hidden",
                                          "--nosound",
                                          "--fixed-clock",
@@ -6119,6 +6168,8 @@ protected:
                                          report,
                                          "--frames",
                                          "20000"};
+        const std::vector<std::string> start = start_of(mission);
+        args.insert(args.end(), start.begin(), start.end());
         for (const std::string& t : taps) args.insert(args.end(), {"--tap", t});
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv);
@@ -6324,6 +6375,15 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
     ASSERT_TRUE(f.won) << c.mission << " not won after " << f.runs << " runs, at " << f.clock << " s\n"
                        << f.trace << text;
     EXPECT_EQ(met_count(text), c.lessons.size()) << text;
+    if (through_the_menus(c.mission)) {
+        // The lesson the pilot screen chose, reached through its briefing.
+        std::size_t at = 0;
+        for (const char* state :
+             {"Training State", "Pilot State", "Load State", "Fade State", "Core State"}) {
+            at = text.find(std::string("kv3: state ") + state + " (frame ", at);
+            ASSERT_NE(at, std::string::npos) << state << "\n" << text;
+        }
+    }
     const std::size_t met = text.rfind(kPrimaryMet);
     int kills = 0;
     std::size_t last_kill = std::string::npos;
@@ -6367,7 +6427,7 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
         "AI mechs " + std::to_string(c.targets) + " of " + std::to_string(c.targets) + ";";
     EXPECT_NE(text.find(all_dead, report), std::string::npos) << text;
     for (const char* staged :
-         {"kv3: --win", "staged kill", "kv3: chain ", " placed ", "kv3: the player ", "(KV3_"})
+         {"kv3: --win", "staged kill", "kv3: chain ", "kv3: modes ", " placed ", "kv3: the player ", "(KV3_"})
         EXPECT_EQ(text.find(staged), std::string::npos) << staged << "\n" << text;
     // The player ends the mission as a player ends one whose objectives are
     // met, with the mission-complete key (Ctrl+Q) half a second after the
@@ -6409,11 +6469,12 @@ INSTANTIATE_TEST_SUITE_P(Campaigns, Kv3MissionByFire,
                              return std::string(p.param.mission);
                          });
 
-// The four training missions, started as --mission t1mN starts them (the
-// pilot Trainee's training game on that lesson), their lessons played in
-// turn: walked to (the synthetic world's tower at 620, 420, its landing pad
-// at 760, 300, the gate before the base at 290, 680) or shot (the drones by
-// the tower and by the base, the nearest on the radar).
+// The four training missions, started through the menus as a player starts
+// them (TRAINING, the lesson chosen on the pilot screen, ACCEPT, the
+// briefing's LAUNCH), their lessons played in turn: walked to (the
+// synthetic world's tower at 620, 420, its landing pad at 760, 300, the gate
+// before the base at 290, 680) or shot (the drones by the tower and by the
+// base, the nearest on the radar).
 // A training mission's end, won or not, is the training's exit state.
 constexpr const char* kLessonsEnd = "TR Dummy State";
 constexpr PilotGoal kShoot{};
