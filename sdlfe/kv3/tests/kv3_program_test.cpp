@@ -6488,6 +6488,73 @@ INSTANTIATE_TEST_SUITE_P(Training, Kv3MissionByFire,
                              return std::string(p.param.mission);
                          });
 
+// Each training lesson chosen on the pilot screen opens on its own briefing,
+// not a black one with ABORT and LAUNCH alone: the world's map over the top
+// left, the lesson's name and description in white, the lesson's task beside
+// LAUNCH, each lesson's words its own.
+TEST_F(Kv3Pilot, EachTrainingLessonsBriefingShowsTheMapAndItsOwnWords) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const kv3test::Area name{38, 30, 80, 12}, description{38, 50, 340, 12}, task{430, 278, 180, 16};
+    std::vector<kv3test::Picture> shots;
+    for (int lesson = 1; lesson <= 4; ++lesson) {
+        const std::string mission = "t1m" + std::to_string(lesson);
+        SCOPED_TRACE(mission);
+        const std::string w = (dir / ("briefing_" + mission)).string();
+        const std::string shot = w + "/briefing.bmp";
+        std::vector<std::string> args = {"--write-dir",
+                                         w,
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--nosound",
+                                         "--hidden",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow,
+                                         "--shot",
+                                         shot,
+                                         "--shot-frame",
+                                         "130",
+                                         "--shot-any"};
+        const std::vector<std::string> start = start_of(mission);
+        args.insert(args.end(), start.begin(), start.end());
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t load = text.find("kv3: state Load State (frame ");
+        ASSERT_NE(load, std::string::npos) << text;
+        ASSERT_NE(text.find("kv3: wrote " + shot + " (frame 130)", load), std::string::npos) << text;
+        kv3test::Picture p;
+        ASSERT_EQ(kv3test::read_bmp_file(shot, p), "");
+        const auto lit = [&p](kv3test::Area a, int above) {
+            const kv3test::Picture part = kv3test::crop(p, a);
+            std::size_t n = 0;
+            for (std::int32_t y = 0; y < part.height; ++y)
+                for (std::int32_t x = 0; x < part.width; ++x) {
+                    const kv3test::Rgb c = part.at(x, y);
+                    n += c.r + c.g + c.b > above ? 1u : 0u;
+                }
+            return n;
+        };
+        EXPECT_GT(lit({20, 100, 220, 150}, 40), 220u * 150u * 9 / 10) << "no map";
+        EXPECT_GT(lit(name, 400), 20u) << "no lesson name";
+        EXPECT_GT(lit(description, 400), 100u) << "no description";
+        EXPECT_GT(lit(task, 400), 100u) << "no lesson task";
+        shots.push_back(p);
+    }
+    ASSERT_EQ(shots.size(), 4u);
+    for (std::size_t a = 0; a < shots.size(); ++a)
+        for (std::size_t b = a + 1; b < shots.size(); ++b) {
+            SCOPED_TRACE("lessons " + std::to_string(a + 1) + " and " + std::to_string(b + 1));
+            EXPECT_GT(kv3test::share_off(kv3test::crop(shots[a], description),
+                                         kv3test::crop(shots[b], description)),
+                      0.02);
+            EXPECT_GT(kv3test::share_off(kv3test::crop(shots[a], task), kv3test::crop(shots[b], task)), 0.02);
+        }
+}
+
 // With the invulnerability code typed into the console the same fire hits
 // the standing player, who lives through it.
 TEST_F(Kv3Fight, TheAisFireHitsAnInvulnerablePlayerWhoLives) {
