@@ -3761,6 +3761,18 @@ TEST_F(Kv3Run, TheNextMissionFromTheDebriefingDrawsItsWorld) {
     EXPECT_LT(kv3test::share_off(alone, next, 16), 0.10);
 }
 
+// The pixels of `area` (in 640 x 480 units) whose channels sum above `above`.
+std::size_t lit_pixels(const kv3test::Picture& picture, kv3test::Area area, int above) {
+    const kv3test::Picture part = kv3test::crop(picture, area);
+    std::size_t n = 0;
+    for (std::int32_t y = 0; y < part.height; ++y)
+        for (std::int32_t x = 0; x < part.width; ++x) {
+            const kv3test::Rgb c = part.at(x, y);
+            n += c.r + c.g + c.b > above ? 1u : 0u;
+        }
+    return n;
+}
+
 // TRAINING's first lesson opens on its briefing: the map over the top left
 // and the scenario's name, its description and the lesson's task in words,
 // not a black screen with ABORT and LAUNCH alone. The training chain reaches
@@ -3783,15 +3795,7 @@ TEST_F(Kv3Run, TheFirstTrainingLessonsBriefingShowsItsMapAndItsWords) {
         << text;
     kv3test::Picture p;
     ASSERT_EQ(kv3test::read_bmp_file(fs::path(w) / "briefing.bmp", p), "");
-    const auto lit = [&p](kv3test::Area a, int above) {
-        std::size_t n = 0;
-        for (std::int32_t y = a.y; y < a.y + a.height; ++y)
-            for (std::int32_t x = a.x; x < a.x + a.width; ++x) {
-                const kv3test::Rgb c = p.at(x, y);
-                n += c.r + c.g + c.b > above ? 1u : 0u;
-            }
-        return n;
-    };
+    const auto lit = [&p](kv3test::Area a, int above) { return lit_pixels(p, a, above); };
     // The map (world c1's mission map picture, 256 square at the screen's
     // origin) fills its square; the words are light strokes on the dark.
     EXPECT_GT(lit({20, 100, 220, 150}, 40), 220u * 150u * 9 / 10);
@@ -6528,16 +6532,7 @@ TEST_F(Kv3Pilot, EachTrainingLessonsBriefingShowsTheMapAndItsOwnWords) {
         ASSERT_NE(text.find("kv3: wrote " + shot + " (frame 130)", load), std::string::npos) << text;
         kv3test::Picture p;
         ASSERT_EQ(kv3test::read_bmp_file(shot, p), "");
-        const auto lit = [&p](kv3test::Area a, int above) {
-            const kv3test::Picture part = kv3test::crop(p, a);
-            std::size_t n = 0;
-            for (std::int32_t y = 0; y < part.height; ++y)
-                for (std::int32_t x = 0; x < part.width; ++x) {
-                    const kv3test::Rgb c = part.at(x, y);
-                    n += c.r + c.g + c.b > above ? 1u : 0u;
-                }
-            return n;
-        };
+        const auto lit = [&p](kv3test::Area a, int above) { return lit_pixels(p, a, above); };
         EXPECT_GT(lit({20, 100, 220, 150}, 40), 220u * 150u * 9 / 10) << "no map";
         EXPECT_GT(lit(name, 400), 20u) << "no lesson name";
         EXPECT_GT(lit(description, 400), 100u) << "no description";
