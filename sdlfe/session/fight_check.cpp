@@ -132,7 +132,8 @@ public:
 // and heat bars' pixels, the timer, the radar's marks) beside the game's own
 // (the ground speed, the throttle, the heat, the mission's clock, where each
 // mech stands from the player's), then the target display's info line beside
-// the held target's distance: a test compares the two at one frame.
+// the held target's distance, then where the player stands and faces: a
+// test compares the two at one frame.
 std::string GameFightWorld::hud_line() {
     korv3::VehicleRecord* const v = korv3::mech_player_refs().mech;
     korv3::Hud* const hud = v != nullptr ? korv3::vehicle_hud(v) : nullptr;
@@ -198,6 +199,12 @@ std::string GameFightWorld::hud_line() {
                       static_cast<double>(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])));
         out += part;
     }
+    // Where the player's mech stands on the ground and which way it faces
+    // (its forward axis), for a walk to a place that no radar mark shows.
+    std::snprintf(part, sizeof part, "; the player at x %.1f z %.1f facing x %.3f z %.3f",
+                  static_cast<double>(at[0]), static_cast<double>(at[2]), static_cast<double>(-rot[6]),
+                  static_cast<double>(-rot[8]));
+    out += part;
     return out;
 }
 

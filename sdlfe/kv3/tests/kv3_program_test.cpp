@@ -3800,6 +3800,18 @@ TEST_F(Kv3Run, TheNextMissionFromTheDebriefingDrawsItsWorld) {
     EXPECT_LT(kv3test::share_off(alone, next, 16), 0.10);
 }
 
+// The pixels of `area` (in 640 x 480 units) whose channels sum above `above`.
+std::size_t lit_pixels(const kv3test::Picture& picture, kv3test::Area area, int above) {
+    const kv3test::Picture part = kv3test::crop(picture, area);
+    std::size_t n = 0;
+    for (std::int32_t y = 0; y < part.height; ++y)
+        for (std::int32_t x = 0; x < part.width; ++x) {
+            const kv3test::Rgb c = part.at(x, y);
+            n += c.r + c.g + c.b > above ? 1u : 0u;
+        }
+    return n;
+}
+
 // TRAINING's first lesson opens on its briefing: the map over the top left
 // and the scenario's name, its description and the lesson's task in words,
 // not a black screen with ABORT and LAUNCH alone. The training chain reaches
@@ -3822,15 +3834,7 @@ TEST_F(Kv3Run, TheFirstTrainingLessonsBriefingShowsItsMapAndItsWords) {
         << text;
     kv3test::Picture p;
     ASSERT_EQ(kv3test::read_bmp_file(fs::path(w) / "briefing.bmp", p), "");
-    const auto lit = [&p](kv3test::Area a, int above) {
-        std::size_t n = 0;
-        for (std::int32_t y = a.y; y < a.y + a.height; ++y)
-            for (std::int32_t x = a.x; x < a.x + a.width; ++x) {
-                const kv3test::Rgb c = p.at(x, y);
-                n += c.r + c.g + c.b > above ? 1u : 0u;
-            }
-        return n;
-    };
+    const auto lit = [&p](kv3test::Area a, int above) { return lit_pixels(p, a, above); };
     // The map (world c1's mission map picture, 256 square at the screen's
     // origin) fills its square; the words are light strokes on the dark.
     EXPECT_GT(lit({20, 100, 220, 150}, 40), 220u * 150u * 9 / 10);
@@ -6121,6 +6125,13 @@ TEST_F(Kv3Fight, TheAisFireWinsAgainstAStandingPlayer) {
 // reticle onto it and fires the group in bursts with pauses. The game plays
 // the same steps for the same seed and keys, so each 5 s is played by running
 // the mission again from its start with the keys so far and the next 5 s's.
+// What the pilot below makes for: the nearest mech on the radar, to be shot,
+// or a place on the ground (world x, z), to be walked to.
+struct PilotGoal {
+    bool mech = true;
+    float x = 0, z = 0;
+};
+
 class Kv3Pilot : public Kv3Run {
 protected:
     struct Mark {
@@ -6159,8 +6170,59 @@ protected:
         return r;
     }
 
+    // A training mission (t1m1 .. t1m4) is reached only through the menus, as
+    // a player reaches it: the main menu's TRAINING, on the pilot screen the
+    // lesson stepped on by the scenario's right arrow from the first, ACCEPT
+    // (the game's own pilot is selected), then the briefing's LAUNCH. Any
+    // other mission is started by its name.
+    static bool through_the_menus(const std::string& mission) { return mission.rfind("t1m", 0) == 0; }
+    static std::vector<std::string> start_of(const std::string& mission) {
+        if (!through_the_menus(mission)) return {"--mission", mission};
+        std::vector<std::string> clicks = {"--click-at", "520,217@20"};
+        for (int step = 1; step < std::atoi(mission.c_str() + 3); ++step)
+            clicks.insert(clicks.end(), {"--click-at", "317,409@" + std::to_string(28 + 7 * step)});
+        clicks.insert(clicks.end(), {"--click-at", "520,318@60", "--click-at", "560,434@140"});
+        return clicks;
+    }
+
+    // A start through the menus counts the keys' frames from the run's start:
+    // the mission's frame 0 is where it comes on top after its fade, the same
+    // frame in every run of the fixed clock, read from a first run of the
+    // clicks alone. 0 for a mission started by its name.
+    int first_frame(const std::string& mission) {
+        if (!through_the_menus(mission)) return 0;
+        if (lesson_start_.first == mission) return lesson_start_.second;
+        const std::string text = fly_run(mission, {}, 1.0f, {});
+        const std::size_t at = text.rfind("kv3: state Core State (frame ");
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.find("kv3: state Fade State (frame "), std::string::npos) << text;
+        int frame = 0;
+        if (at != std::string::npos)
+            std::sscanf(text.c_str() + at, "kv3: state Core State (frame %d", &frame);
+        lesson_start_ = {mission, frame};
+        return frame;
+    }
+    std::pair<std::string, int> lesson_start_{"", 0};
+
     std::string fly_once(const std::string& mission, const std::vector<std::string>& taps, float until,
                          const std::vector<std::string>& more = {}) {
+        const int offset = first_frame(mission);
+        if (offset == 0) return fly_run(mission, taps, until, more);
+        std::vector<std::string> shifted;
+        for (const std::string& t : taps) {
+            int key = 0, from = 0, to = 0;
+            if (std::sscanf(t.c_str(), "%d@%d:%d", &key, &from, &to) != 3) {
+                ADD_FAILURE() << "a key without its end: " << t;
+                continue;
+            }
+            shifted.push_back(std::to_string(key) + "@" + std::to_string(from + offset) + ":" +
+                              std::to_string(to + offset));
+        }
+        return fly_run(mission, shifted, until, more);
+    }
+
+    std::string fly_run(const std::string& mission, const std::vector<std::string>& taps, float until,
+                        const std::vector<std::string>& more) {
         if (!std::filesystem::exists(dir / "game"))
             kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
         const std::string w = (dir / ("w_" + mission)).string();
@@ -6171,8 +6233,6 @@ protected:
                                          w,
                                          "--install",
                                          (dir / "game").string(),
-                                         "--mission",
-                                         mission,
                                          "--hidden",
                                          "--nosound",
                                          "--fixed-clock",
@@ -6186,6 +6246,8 @@ protected:
                                          report,
                                          "--frames",
                                          "20000"};
+        const std::vector<std::string> start = start_of(mission);
+        args.insert(args.end(), start.begin(), start.end());
         for (const std::string& t : taps) args.insert(args.end(), {"--tap", t});
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv);
@@ -6194,9 +6256,42 @@ protected:
         return text;
     }
 
+    using Goal = PilotGoal;
+
+    // The last HUD line of the log; empty without one.
+    static std::string last_hud_line(const std::string& text) {
+        const std::size_t at = text.rfind("kv3: hud at ");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    }
+
+    static std::optional<Mark> goal_mark(const Goal& goal, const std::string& text, const Reading& r) {
+        if (goal.mech) {
+            if (r.marks.empty()) return std::nullopt;
+            return *std::min_element(r.marks.begin(), r.marks.end(),
+                                     [](const Mark& a, const Mark& b) { return a.distance < b.distance; });
+        }
+        // The HUD line's last part: the player's place and forward axis.
+        const std::size_t at = text.rfind("; the player at x ");
+        float px = 0, pz = 0, ax = 0, az = 0;
+        if (at == std::string::npos ||
+            std::sscanf(text.c_str() + at, "; the player at x %f z %f facing x %f z %f", &px, &pz, &ax,
+                        &az) != 4)
+            return std::nullopt;
+        const float dx = goal.x - px, dz = goal.z - pz;
+        Mark m;
+        // Right of ahead is ahead turned a quarter clockwise seen from above.
+        m.x = dx * -az + dz * ax;
+        m.z = -(dx * ax + dz * az);
+        m.distance = std::hypot(dx, dz);
+        return m;
+    }
+
     // Plays `mission` until its primary objectives are met, the player's mech
-    // is lost, the radar shows no mech or `longest` seconds pass.
-    Flight fly(const std::string& mission, float longest) {
+    // is lost, the radar shows no mech or `longest` seconds pass. A mission of
+    // lessons (`goals`, one a lesson, in order) is played until each lesson's
+    // primary objectives are met; the pilot makes for the goal of the lesson
+    // under way.
+    Flight fly(const std::string& mission, float longest, const std::vector<Goal>& goals = {Goal{}}) {
         Flight f;
         // The reticle pitched down a frame's worth of the key: the cockpit
         // stands above a mech's middle, and so the beams meet a mech from 40
@@ -6208,28 +6303,38 @@ protected:
         // right of its start), and the nearest mech's bearing from that
         // heading at the last reading, to tell which way it moves.
         float heading = 0.0f, last_bearing = 0.0f, last_clock = -1.0f, last_distance = 0.0f;
+        std::size_t lesson = 0;
+        int throttle_asked = 0;
         while (clock < longest) {
             f.text = fly_once(mission, f.taps, clock + 5.1f);
             ++f.runs;
-            if (f.text.find("kv3: message: Objective met: Primary objectives") != std::string::npos) {
+            lesson = met_count(f.text);
+            if (lesson >= goals.size()) {
                 f.won = true;
                 break;
             }
             if (f.text.find(", dead: the player yes") != std::string::npos) break;
             const Reading r = last_reading(f.text);
-            if (r.clock <= clock - 1.0f || r.marks.empty()) break;
+            const std::optional<Mark> goal = goal_mark(goals[lesson], last_hud_line(f.text), r);
+            // Each run reads some 5 s on from the last.
+            if (r.clock < clock + 1.0f || !goal) break;
             clock = r.clock;
             f.clock = clock;
-            const Mark m =
-                *std::min_element(r.marks.begin(), r.marks.end(),
-                                  [](const Mark& a, const Mark& b) { return a.distance < b.distance; });
-            const float bearing = std::atan2(m.x, -m.z) * 180.0f / 3.14159265f;  // right of ahead
+            const Mark m = *goal;
+            const bool shoot = goals[lesson].mech;
+            // Walking into a building, the mech stands where it is at full
+            // throttle: the pilot turns away to its right for a while to go round.
+            const bool stuck =
+                !shoot && throttle_asked != 0 && r.speed < (throttle_asked == 11 ? 15.0f : 3.0f);
+            const float bearing =
+                std::atan2(m.x, -m.z) * 180.0f / 3.14159265f + (stuck ? 70.0f : 0.0f);  // right of ahead
             // How fast it goes round the player, in degrees a second, when it
             // is the mech of the last reading (about as far off).
             float drift = 0.0f;
             // Close by it seems to swing from side to side as both walk: only a
             // mech farther off is led.
-            if (last_clock >= 0.0f && m.distance > 80.0f && std::fabs(m.distance - last_distance) < 60.0f) {
+            if (shoot && last_clock >= 0.0f && m.distance > 80.0f &&
+                std::fabs(m.distance - last_distance) < 60.0f) {
                 float seen = heading + bearing - last_bearing;
                 while (seen > 180.0f) seen -= 360.0f;
                 while (seen < -180.0f) seen += 360.0f;
@@ -6249,9 +6354,15 @@ protected:
             if (want_pitch != pitch)
                 tap(want_pitch > pitch ? kPitchDown : kPitchUp, first, first + std::abs(want_pitch - pitch));
             pitch = want_pitch;
-            const bool close = m.distance < 220.0f;
-            const int throttle = m.distance < 60.0f ? 2 : close ? 4 : std::fabs(bearing) > 60.0f ? 4 : 11;
+            const bool close = shoot && m.distance < 220.0f;
+            // A walk keeps 30% near its place (10% barely moves the mech).
+            const int slowest = shoot ? 2 : 4;
+            const int throttle = m.distance < 60.0f           ? slowest
+                                 : close                      ? 4
+                                 : std::fabs(bearing) > 60.0f ? 4
+                                                              : 11;
             tap(throttle, first, first + 1);
+            throttle_asked = throttle;
             // A mech turns some 1.9 degrees a frame standing, slower the
             // faster it walks. Frame by frame the pilot turns toward where the
             // mech will be, its drift carried on, and fires in bursts of a
@@ -6289,6 +6400,17 @@ protected:
         return f;
     }
 
+    // How many times the log says the primary objectives were met: one a
+    // lesson of a training mission.
+    static std::size_t met_count(const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(kPrimaryMet); at != std::string::npos;
+             at = text.find(kPrimaryMet, at + 1))
+            ++n;
+        return n;
+    }
+    static constexpr const char* kPrimaryMet = "kv3: message: Objective met: Primary objectives";
+
     // DirectInput codes of the default controls' keys.
     static constexpr int kTurnLeft = 203, kTurnRight = 205, kPitchUp = 12, kPitchDown = 13, kFire = 57,
                          kCtrl = 29, kQ = 16;
@@ -6302,11 +6424,18 @@ protected:
 // more, and every 5 s of it is played again from the start. Missions of the
 // same targets play the same fight (the worlds share one plan). c1m2 is not
 // here: its valves destroy its raider 10 s in, whatever the player does (the
-// synthetic game's mission won by its valves).
+// synthetic game's mission won by its valves). A training mission is won
+// when each of its lessons' primary objectives is met in turn; a lesson of
+// walking asks no shot.
 struct MissionByFire {
     const char* mission;
     int targets;
     bool long_run;
+    // A training mission's lessons, in order; a campaign mission's one goal
+    // is its mechs.
+    std::vector<PilotGoal> lessons = {PilotGoal{}};
+    // The state the mission-complete key leads to once the objectives are met.
+    const char* end_state = "Win State";
 };
 
 class Kv3MissionByFire : public Kv3Pilot, public ::testing::WithParamInterface<MissionByFire> {};
@@ -6319,11 +6448,21 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
         if (every == nullptr || std::string(every) != "1")
             GTEST_SKIP() << "a long fight: KV3_EVERY_MISSION=1 plays it";
     }
-    const Flight f = fly(c.mission, 300.0f);
+    const Flight f = fly(c.mission, 300.0f, c.lessons);
     const std::string& text = f.text;
     ASSERT_TRUE(f.won) << c.mission << " not won after " << f.runs << " runs, at " << f.clock << " s\n"
                        << f.trace << text;
-    const std::size_t met = text.find("kv3: message: Objective met: Primary objectives");
+    EXPECT_EQ(met_count(text), c.lessons.size()) << text;
+    if (through_the_menus(c.mission)) {
+        // The lesson the pilot screen chose, reached through its briefing.
+        std::size_t at = 0;
+        for (const char* state :
+             {"Training State", "Pilot State", "Load State", "Fade State", "Core State"}) {
+            at = text.find(std::string("kv3: state ") + state + " (frame ", at);
+            ASSERT_NE(at, std::string::npos) << state << "\n" << text;
+        }
+    }
+    const std::size_t met = text.rfind(kPrimaryMet);
     int kills = 0;
     std::size_t last_kill = std::string::npos;
     for (std::size_t at = text.find("kv3: an AI mech destroyed at "); at != std::string::npos;
@@ -6332,29 +6471,41 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
         last_kill = at;
     }
     EXPECT_EQ(kills, c.targets) << text;
-    // The objectives are met in the step of the last fall.
-    EXPECT_LT(met, last_kill) << text;
-    EXPECT_EQ(text.substr(met, last_kill - met).find("kv3: frame "), std::string::npos) << text;
-    float killed_at = 0.0f;
-    ASSERT_EQ(std::sscanf(text.c_str() + last_kill, "kv3: an AI mech destroyed at %f s", &killed_at), 1)
-        << text;
+    // When the mission's last goal is a kill, it is won when the objectives
+    // are met in the step of that fall; a walk ends it within the last run.
+    float done_at = f.clock + 5.0f;
+    if (c.lessons.back().mech) {
+        ASSERT_NE(last_kill, std::string::npos) << text;
+        EXPECT_LT(met, last_kill) << text;
+        EXPECT_EQ(text.substr(met, last_kill - met).find("kv3: frame "), std::string::npos) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + last_kill, "kv3: an AI mech destroyed at %f s", &done_at), 1)
+            << text;
+    } else if (last_kill != std::string::npos) {
+        EXPECT_LT(last_kill, met) << text;
+    }
     // The fight report after the win: the player's shots and hits on the AI,
-    // the player alive.
-    const std::size_t report = text.find("kv3: fight after ");
+    // the player alive. A training mission ends with its last lesson, the
+    // run with it, and the report is written at the run's end.
+    const std::size_t report = text.find("fight after ");
     ASSERT_NE(report, std::string::npos) << text;
     int shots = 0, hits = 0;
     const std::size_t player = text.find("), player shots ", report);
     ASSERT_NE(player, std::string::npos) << text;
     ASSERT_EQ(std::sscanf(text.c_str() + player, "), player shots %d, hits on the AI %d", &shots, &hits), 2)
         << text;
-    EXPECT_GT(shots, 0) << text;
-    EXPECT_GT(hits, 0) << text;
+    // A walk alone is won without a shot.
+    if (c.targets > 0) {
+        EXPECT_GT(shots, 0) << text;
+        EXPECT_GT(hits, 0) << text;
+    } else {
+        EXPECT_EQ(hits, 0) << text;
+    }
     EXPECT_NE(text.find("dead: the player no, "), std::string::npos) << text;
     const std::string all_dead =
         "AI mechs " + std::to_string(c.targets) + " of " + std::to_string(c.targets) + ";";
     EXPECT_NE(text.find(all_dead, report), std::string::npos) << text;
     for (const char* staged :
-         {"kv3: --win", "staged kill", "kv3: chain ", " placed ", "kv3: the player ", "(KV3_"})
+         {"kv3: --win", "staged kill", "kv3: chain ", "kv3: modes ", " placed ", "kv3: the player ", "(KV3_"})
         EXPECT_EQ(text.find(staged), std::string::npos) << staged << "\n" << text;
     // The player ends the mission as a player ends one whose objectives are
     // met, with the mission-complete key (Ctrl+Q) half a second after the
@@ -6365,19 +6516,20 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
         keys.push_back(std::to_string(kQ) + "@" + std::to_string(at + 3) + ":" + std::to_string(at + 5));
         return keys;
     };
-    const int end = static_cast<int>(std::lround(killed_at / kStep)) + 15;
-    const std::string ended = fly_once(c.mission, complete_at(f.taps, end), killed_at + 10.0f, {"--verbose"});
-    EXPECT_NE(ended.find("kv3: state Win State"), std::string::npos) << ended;
+    const int end = static_cast<int>(std::lround(done_at / kStep)) + 15;
+    const std::string ended = fly_once(c.mission, complete_at(f.taps, end), done_at + 10.0f, {"--verbose"});
+    const std::string end_state = std::string("kv3: state ") + c.end_state;
+    EXPECT_NE(ended.find(end_state), std::string::npos) << ended;
     const std::string early = fly_once(c.mission, complete_at({}, 150), 8.0f, {"--verbose"});
-    EXPECT_EQ(early.find("kv3: state Win State"), std::string::npos) << early;
+    EXPECT_EQ(early.find(end_state), std::string::npos) << early;
     EXPECT_NE(early.find("kv3: fight after 8.0 s"), std::string::npos) << early;
     if (std::getenv("KV3_PILOT_TRACE") != nullptr) {
         std::printf("%s", f.trace.c_str());
         for (const std::string& t : f.taps) std::printf(" --tap %s", t.c_str());
         std::printf("\n");
     }
-    std::printf("[ %s won by fire at %.1f s of the mission, %d runs, %d shots, %d hits, %zu keys ]\n",
-                c.mission, killed_at, f.runs, shots, hits, f.taps.size());
+    std::printf("[ %s won by the player at %.1f s of the mission, %d runs, %d shots, %d hits, %zu keys ]\n",
+                c.mission, done_at, f.runs, shots, hits, f.taps.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaigns, Kv3MissionByFire,
@@ -6394,6 +6546,83 @@ INSTANTIATE_TEST_SUITE_P(Campaigns, Kv3MissionByFire,
                          [](const ::testing::TestParamInfo<MissionByFire>& p) {
                              return std::string(p.param.mission);
                          });
+
+// The four training missions, started through the menus as a player starts
+// them (TRAINING, the lesson chosen on the pilot screen, ACCEPT, the
+// briefing's LAUNCH), their lessons played in turn: walked to (the
+// synthetic world's tower at 620, 420, its landing pad at 760, 300, the gate
+// before the base at 290, 680) or shot (the drones by the tower and by the
+// base, the nearest on the radar).
+// A training mission's end, won or not, is the training's exit state.
+constexpr const char* kLessonsEnd = "TR Dummy State";
+constexpr PilotGoal kShoot{};
+constexpr PilotGoal kTower{false, 620, 420}, kPad{false, 760, 300}, kBaseGate{false, 290, 680};
+INSTANTIATE_TEST_SUITE_P(Training, Kv3MissionByFire,
+                         ::testing::Values(MissionByFire{"t1m1", 0, false, {kTower, kPad}, kLessonsEnd},
+                                           MissionByFire{"t1m2", 1, false, {kShoot, kPad}, kLessonsEnd},
+                                           MissionByFire{"t1m3", 1, false, {kShoot, kBaseGate}, kLessonsEnd},
+                                           MissionByFire{"t1m4", 2, false, {kShoot, kShoot}, kLessonsEnd}),
+                         [](const ::testing::TestParamInfo<MissionByFire>& p) {
+                             return std::string(p.param.mission);
+                         });
+
+// Each training lesson chosen on the pilot screen opens on its own briefing,
+// not a black one with ABORT and LAUNCH alone: the world's map over the top
+// left, the lesson's name and description in white, the lesson's task beside
+// LAUNCH, each lesson's words its own.
+TEST_F(Kv3Pilot, EachTrainingLessonsBriefingShowsTheMapAndItsOwnWords) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const kv3test::Area name{38, 30, 80, 12}, description{38, 50, 340, 12}, task{430, 278, 180, 16};
+    std::vector<kv3test::Picture> shots;
+    for (int lesson = 1; lesson <= 4; ++lesson) {
+        const std::string mission = "t1m" + std::to_string(lesson);
+        SCOPED_TRACE(mission);
+        const std::string w = (dir / ("briefing_" + mission)).string();
+        const std::string shot = w + "/briefing.bmp";
+        std::vector<std::string> args = {"--write-dir",
+                                         w,
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--nosound",
+                                         "--hidden",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow,
+                                         "--shot",
+                                         shot,
+                                         "--shot-frame",
+                                         "130",
+                                         "--shot-any"};
+        const std::vector<std::string> start = start_of(mission);
+        args.insert(args.end(), start.begin(), start.end());
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t load = text.find("kv3: state Load State (frame ");
+        ASSERT_NE(load, std::string::npos) << text;
+        ASSERT_NE(text.find("kv3: wrote " + shot + " (frame 130)", load), std::string::npos) << text;
+        kv3test::Picture p;
+        ASSERT_EQ(kv3test::read_bmp_file(shot, p), "");
+        const auto lit = [&p](kv3test::Area a, int above) { return lit_pixels(p, a, above); };
+        EXPECT_GT(lit({20, 100, 220, 150}, 40), 220u * 150u * 9 / 10) << "no map";
+        EXPECT_GT(lit(name, 400), 20u) << "no lesson name";
+        EXPECT_GT(lit(description, 400), 100u) << "no description";
+        EXPECT_GT(lit(task, 400), 100u) << "no lesson task";
+        shots.push_back(p);
+    }
+    ASSERT_EQ(shots.size(), 4u);
+    for (std::size_t a = 0; a < shots.size(); ++a)
+        for (std::size_t b = a + 1; b < shots.size(); ++b) {
+            SCOPED_TRACE("lessons " + std::to_string(a + 1) + " and " + std::to_string(b + 1));
+            EXPECT_GT(kv3test::share_off(kv3test::crop(shots[a], description),
+                                         kv3test::crop(shots[b], description)),
+                      0.02);
+            EXPECT_GT(kv3test::share_off(kv3test::crop(shots[a], task), kv3test::crop(shots[b], task)), 0.02);
+        }
+}
 
 // With the invulnerability code typed into the console the same fire hits
 // the standing player, who lives through it.

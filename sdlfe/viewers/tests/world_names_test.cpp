@@ -50,7 +50,7 @@ TEST(WorldNames, ParseWorldName) {
 
 TEST(WorldNames, MissionNames) {
     const auto exists = archives({"qbd\\c1\\readerm1.qbd", "qbd\\c1\\readerm2.qbd", "qbd\\c4b\\readerm3.qbd",
-                                  "qbd\\c2\\readermp1.qbd"});
+                                  "qbd\\c2\\readermp1.qbd", "qbd\\t1\\readerm3.qbd"});
     struct Case {
         const char* name;
         bool net_up;
@@ -75,6 +75,9 @@ TEST(WorldNames, MissionNames) {
         {"c1m99", false, 1, "c1", 99, 1, 1,
          "kv3: --mission c1m99: no such mission (qbd/c1/readerm99.qbd not found)"},
         {"c1m9", false, 1, "c1", 9, 1, 1, "kv3: --mission c1m9: no such mission (qbd/c1/readerm9.qbd not found)"},
+        // A training world's mission by name is a campaign mission: the
+        // lessons are the training game's, reached through TRAINING.
+        {"t1m3", false, 1, "t1", 3, 1, 1, ""},
     };
     int n = 0;
     for (const Case& c : cases) {
