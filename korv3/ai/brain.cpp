@@ -100,6 +100,10 @@ bool Brain::let_go_of(const AiNet* net) {
     if (lowest == frames.end()) return held;
     const auto keep = static_cast<std::size_t>(lowest - frames.begin());
     while (frames.size() > keep) pop_frame();
+    // Differs from the old game: while the mission's nets are deleted no state
+    // resumes; a resumed attack's return state read the net it drives back to,
+    // which the clearing could have deleted already.
+    if (qnet::clearing_nets()) return true;
     if (BehaviourState* s = top_state()) s->resume();
     return true;
 }

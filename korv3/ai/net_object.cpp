@@ -55,6 +55,10 @@ std::optional<std::int32_t> free_net_number(std::int32_t preferred, std::int32_t
     return static_cast<std::int32_t>(n);
 }
 
+bool clearing_nets() {
+    return registry().clearing;
+}
+
 void clear_nets() {
     Registry& r = registry();
     r.clearing = true;

@@ -46,6 +46,8 @@ public:
 
 // Every live net in order of construction.
 std::list<Object*>& net_list();
+// True while clear_nets deletes the mission's nets.
+bool clearing_nets();
 // The oldest net with that number, or null.
 Object* find_net(std::int32_t number);
 // A number for a new net: the preferred one when it lies outside low..high-1

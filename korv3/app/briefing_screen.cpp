@@ -339,6 +339,9 @@ void BriefingScreen::mission_lost() {
 void BriefingScreen::campaign_commit() {
     if (engine != nullptr) engine->campaign_commit();
 }
+void BriefingScreen::campaign_record_lance() {
+    if (engine != nullptr) engine->campaign_record_lance();
+}
 void BriefingScreen::unload_mission() {
     if (engine != nullptr) engine->unload_mission(1);
 }

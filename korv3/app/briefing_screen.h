@@ -78,6 +78,7 @@ public:
     void launch_multiplayer() override;
     void mission_lost() override;
     void campaign_commit() override;
+    void campaign_record_lance() override;
     void unload_mission() override;
     void switch_state(std::int32_t state) override;
     void open_lab() override;

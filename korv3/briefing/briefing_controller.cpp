@@ -23,6 +23,7 @@ bool BriefingScreenServices::launch() {
 void BriefingScreenServices::launch_multiplayer() {}
 void BriefingScreenServices::mission_lost() {}
 void BriefingScreenServices::campaign_commit() {}
+void BriefingScreenServices::campaign_record_lance() {}
 void BriefingScreenServices::unload_mission() {}
 void BriefingScreenServices::switch_state(std::int32_t) {}
 void BriefingScreenServices::open_lab() {}
@@ -112,6 +113,12 @@ void BriefingController::end_of_load() {
     if (game != nullptr && salvage != nullptr) {
         reallocate(work_store, *game, *salvage, services_.campaign_field_bases(), overflow_store);
     }
+    // Differs from the old game: the fitted units' chassis and items, which
+    // the fitting took out of the store, are set down as the mission stock at
+    // once, not at the launch; a pilot file saved before the launch (the game
+    // quit at the briefing) lost the player's mech and its weapons, as the
+    // next briefing found no chassis for the slot.
+    services_.campaign_record_lance();
 }
 
 void BriefingController::rerun_reallocation() {
@@ -128,6 +135,8 @@ void BriefingController::rerun_reallocation() {
     lab_on_work_store_ = false;
     overflow_store.empty();
     reallocate(work_store, *game, *salvage, services_.campaign_field_bases(), overflow_store);
+    // The lab may have refitted the units.
+    services_.campaign_record_lance();
 }
 
 void BriefingController::lab_returned() {

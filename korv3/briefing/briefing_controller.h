@@ -25,6 +25,9 @@ public:
     virtual void launch_multiplayer();
     virtual void mission_lost();
     virtual void campaign_commit();
+    // A campaign's units as fitted are what its commit gives back (nothing
+    // outside a campaign).
+    virtual void campaign_record_lance();
     virtual void unload_mission();
     virtual void switch_state(std::int32_t state);
     virtual void open_lab();

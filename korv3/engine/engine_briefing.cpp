@@ -63,6 +63,9 @@ std::int32_t GameEngine::campaign_field_bases() {
 void GameEngine::campaign_commit() {
     queries().campaign_commit();
 }
+void GameEngine::campaign_record_lance() {
+    queries().campaign_record_lance();
+}
 
 void GameEngine::show_reallocation(bool show) {
     if (briefing_screen != nullptr) briefing_screen->show_reallocation(show);

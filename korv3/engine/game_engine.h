@@ -515,6 +515,7 @@ public:
     Store* campaign_salvage_store();
     std::int32_t campaign_field_bases();
     void campaign_commit();
+    void campaign_record_lance();
     // Null while no briefing screen is up; the screen sets and clears it.
     BriefingScreenCalls* briefing_screen = nullptr;
     void show_reallocation(bool show);

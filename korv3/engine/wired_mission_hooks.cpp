@@ -969,7 +969,13 @@ public:
     void release_sound_bank(const char* name) override {
         if (engine != nullptr) engine->select_sound_set(name);
     }
-    void release_mech_module() override { mechlib_free(); }
+    // The wreck list goes with the mech module: a wreck still sliding when a
+    // world's last mission ended was run on over the nodes the world's unload
+    // had freed (a new campaign after the credits crashed in its first mission).
+    void release_mech_module() override {
+        mechlib_free();
+        wreck_list_clear();
+    }
 
     // ---- The mission's targets and the HUD's target icons: the icons with the
     // targets at the load, then the traps; both go at the unload.

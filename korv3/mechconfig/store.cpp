@@ -187,17 +187,27 @@ std::unique_ptr<MechConfig> config_copy_store(const char* name, const MechConfig
                                               bool take) {
     std::unique_ptr<MechConfig> copy = config_copy(name, config);
     if (!store || store->unlimited) return copy;
+    // Differs from the old game: an item's need is the count of all the
+    // copy's entries alike (a weapon on two mounts is two entries), not each
+    // entry's alone; the old game let two entries of one each pass against a
+    // store of one, and the take then gave the copy an item the store never
+    // had.
+    const auto earlier_alike = [&copy](std::size_t index) {
+        std::int64_t n = 0;
+        for (std::size_t i = 0; i < index; ++i)
+            if (copy->items[i]->same_as(*copy->items[index])) n += copy->items[i]->count;
+        return n;
+    };
     bool short_of_some = false;
-    for (const auto& item : copy->items) {
-        if (store->count_of(item.get()) < item->count) {
-            short_of_some = true;
-            break;
-        }
-    }
+    for (std::size_t i = 0; i < copy->items.size() && !short_of_some; ++i)
+        short_of_some = store->count_of(copy->items[i].get()) < earlier_alike(i) + copy->items[i]->count;
     if (short_of_some) {
-        for (const auto& item : copy->items) {
-            const std::int64_t have = store->count_of(item.get());
-            if (have < item->count) item->count = static_cast<std::int32_t>(std::max<std::int64_t>(have, 0));
+        // Each entry is cut to what the store has left of it after the entries
+        // alike before it.
+        for (std::size_t i = 0; i < copy->items.size(); ++i) {
+            ConfigItem& item = *copy->items[i];
+            const std::int64_t have = store->count_of(&item) - earlier_alike(i);
+            if (have < item.count) item.count = static_cast<std::int32_t>(std::max<std::int64_t>(have, 0));
         }
         std::erase_if(copy->items, [](const std::unique_ptr<ConfigItem>& e) { return e->count == 0; });
         copy->changed = 1;

@@ -281,15 +281,7 @@ CampaignGame::Next CampaignGame::next_game(bool advance, bool write) {
     const bool over = next_mission(o, m, b);
     if (!advance) {
         store_b.empty();
-        mission_stock.empty();
-        for (std::int32_t i = 0, n = lance_count(); i < n; ++i) {
-            const MechSlot* s = slot(i);
-            if (!s || s->mech == -1) continue;
-            mission_stock.add_base(s->mech);
-            if (s->config) {
-                for (const auto& item : s->config->items) mission_stock.add_copy(item.get(), item->count);
-            }
-        }
+        record_lance();
         field_bases_at_start = field_bases;
         store_d.empty();
         fresh = 0;
@@ -322,6 +314,18 @@ CampaignGame::Next CampaignGame::next_game(bool advance, bool write) {
     next.game = g.get();
     next.made = std::move(g);
     return next;
+}
+
+void CampaignGame::record_lance() {
+    mission_stock.empty();
+    for (std::int32_t i = 0, n = lance_count(); i < n; ++i) {
+        const MechSlot* s = slot(i);
+        if (!s || s->mech == -1) continue;
+        mission_stock.add_base(s->mech);
+        if (s->config) {
+            for (const auto& item : s->config->items) mission_stock.add_copy(item.get(), item->count);
+        }
+    }
 }
 
 void CampaignGame::commit() {

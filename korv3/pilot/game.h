@@ -146,6 +146,10 @@ public:
     };
     Next next_game(bool advance, bool write);
     void commit();
+    // The mission stock becomes the lance's chassis and configured items, as
+    // at a mission's start; the briefing records it whenever it fits the
+    // units, so that a commit gives back what the fitting took from the store.
+    void record_lance();
 
     std::int32_t lance_count() const;
     MechSlot* slot(std::int32_t index);

@@ -93,4 +93,8 @@ void GameQueries::campaign_commit() const {
     if (CampaignGame* c = campaign_of(game())) c->commit();
 }
 
+void GameQueries::campaign_record_lance() const {
+    if (CampaignGame* c = campaign_of(game())) c->record_lance();
+}
+
 }  // namespace korv3

@@ -36,6 +36,8 @@ struct GameQueries {
     std::int32_t campaign_field_bases() const;
     // The mission's set-aside items go back and the field bases are restored.
     void campaign_commit() const;
+    // The lance as fitted now is what a commit gives back.
+    void campaign_record_lance() const;
 };
 
 }  // namespace korv3

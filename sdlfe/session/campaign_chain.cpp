@@ -215,6 +215,7 @@ CampaignChain::CampaignChain(ChainWorld world, const ChainOptions& options)
       kills_(options.kills),
       retry_(options.retry),
       fight_(options.fight),
+      rounds_(std::max(options.rounds, 1)),
       shots_folder_(options.shots_folder) {}
 
 CampaignChain::~CampaignChain() {
@@ -307,6 +308,11 @@ bool CampaignChain::rule_main() {
 
 bool CampaignChain::rule_pilot() {
     if (credits_seen_) {
+        // Kills mode checks what the pilot screen shows of the campaign just played.
+        const std::vector<std::string> rows =
+            kills_ && world_.game_rows ? world_.game_rows() : std::vector<std::string>{};
+        for (std::size_t i = 0; i < rows.size(); ++i) log(format("game %zu: %s", i, rows[i].c_str()));
+        if (next_round()) return true;
         log(format("pilot screen again after the credits (credits entered %d)", credits_entered_));
         done_ = true;
         return true;
@@ -321,7 +327,7 @@ bool CampaignChain::rule_pilot() {
             log(format("newest game, loaded: store {%s}, salvage {%s}, lancemates %zu", newest->store.c_str(),
                        newest->salvage.c_str(), newest->lancemates.size()));
     } else {
-        world_.new_pilot("Chain");
+        world_.new_pilot(round_ == 1 ? "Chain" : "Chain" + std::to_string(round_));
     }
     log(format("pilot %s", resume_ ? "resumed" : "new"));
     world_.pilot_command(kPilotContinue);
@@ -329,12 +335,42 @@ bool CampaignChain::rule_pilot() {
     return true;
 }
 
+bool CampaignChain::next_round() {
+    if (round_ >= rounds_) return false;
+    ++round_;
+    log(format("round %d of %d after %d wins (credits entered %d): a new pilot", round_, rounds_, wins_,
+               credits_entered_));
+    // The next campaign is played as the first was.
+    wins_ = 0;
+    credits_seen_ = false;
+    pilot_done_ = false;
+    win_missions_.clear();
+    failed_tries_.clear();
+    first_try_nodes_.clear();
+    moved_weapon_types_.clear();
+    fitted_weapon_ = -1;
+    fitted_count_ = 0;
+    return true;
+}
+
+void CampaignChain::log_carried(const char* step) {
+    // Kills mode checks what each mission leaves to the next.
+    if (!kills_) return;
+    const std::optional<ChainGame> game = world_.campaign();
+    if (!game) return;
+    log(format("carried at the %s of %s: store {%s}, salvage {%s}, the player's mech {%s}", step,
+               position().c_str(), counts_text(game->store_counts).c_str(),
+               counts_text(game->salvage_counts).c_str(), counts_text(game->mech_counts).c_str()));
+}
+
 void CampaignChain::rule_load() {
     if (briefing_step_ >= 4) {
         briefing_step_ = 0;
-        if (const std::optional<ChainGame> game = world_.campaign())
+        if (const std::optional<ChainGame> game = world_.campaign()) {
             log(format("load %s (before the briefing's lance): salvage {%s}, lancemates [%s ]", position().c_str(),
                        game->salvage.c_str(), lancemates_text(*game, true).c_str()));
+            log_carried("load");
+        }
     } else if (briefing_step_ >= 1) {
         briefing_delay_ = 10;
     }
@@ -360,6 +396,7 @@ bool CampaignChain::step_state() {
                        "wins %d",
                        position().c_str(), game->store.c_str(), game->salvage.c_str(), game->slot_mech,
                        lancemates_text(*game, false).c_str(), game->x9c, game->field_bases, wins_));
+        log_carried("briefing");
         shot("briefing");
         briefing_step_ = 1;
         briefing_delay_ = 5;
@@ -381,6 +418,7 @@ bool CampaignChain::step_state() {
     }
     briefing_step_ = 4;
     launch_position_ = position();
+    log_carried("launch");
     log(format("LAUNCH %s", launch_position_.c_str()));
     world_.briefing_command(kBriefLaunch);
     return true;
@@ -416,6 +454,10 @@ bool CampaignChain::rule_salvage() {
     if (frames_in_state_ != 30) return false;
     const std::optional<std::int32_t> rows = world_.salvage_rows();
     if (!rows) return true;
+    if (kills_ && world_.salvage_mission_counts && world_.salvage_player_counts)
+        log(format("salvage screen shows the mission's salvage {%s} and the store {%s}",
+                   counts_text(world_.salvage_mission_counts()).c_str(),
+                   counts_text(world_.salvage_player_counts()).c_str()));
     if (kills_) {
         move_salvaged_weapons();
     } else if (*rows > 1) {
@@ -1031,6 +1073,14 @@ ChainGame game_facts(const korv3::CampaignGame& game) {
     }
     facts.x9c = game.carried_value;
     facts.field_bases = game.field_bases;
+    facts.store_counts = item_counts(&game.store);
+    facts.salvage_counts = item_counts(&game.salvage);
+    if (game.player.mech != -1) {
+        facts.mech_counts["0/" + std::to_string(game.player.mech)] = 1;
+        if (game.player.config)
+            for (const auto& item : game.player.config->items)
+                if (item) facts.mech_counts[std::to_string(item->kind()) + "/" + std::to_string(item->type())] += item->count;
+    }
     return facts;
 }
 

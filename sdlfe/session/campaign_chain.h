@@ -49,6 +49,10 @@ struct ChainOptions {
     bool fight = false;
     // Where the screenshots go; empty: none.
     std::string shots_folder;
+    // Campaigns played one after another, each by a new pilot (test builds
+    // set it from KV3_TEST_CHAIN_ROUNDS); the first pilot is "Chain", the
+    // next "Chain2" and so on.
+    std::int32_t rounds = 1;
 };
 
 // "resume…", "retry…" (with kills), "kills…", "fight…", and ":N" anywhere for the wins
@@ -131,6 +135,11 @@ struct ChainGame {
     std::vector<ChainLancemate> lancemates;
     std::int32_t x9c = 0;
     std::int32_t field_bases = 0;
+    // The item store's and the salvage store's counts, and the player's mech
+    // as its slot holds it: its chassis and its configuration's items.
+    ItemCounts store_counts;
+    ItemCounts salvage_counts;
+    ItemCounts mech_counts;
 };
 
 // The effect animations at a moment: the entries of their play log, the
@@ -359,6 +368,12 @@ private:
     bool rule_win();
     bool rule_credits();
     void rule_stuck(const ChainTop& top);
+    // "carried at the STEP of POSITION: store {...}, salvage {...}, the
+    // player's mech {...}": what the game holds at a load, a briefing and a
+    // launch, for the checks of what each mission leaves to the next.
+    void log_carried(const char* step);
+    // After the credits, with rounds left: the next campaign starts with a new pilot.
+    bool next_round();
     // The mission's four lists with their words, those that exist.
     std::vector<std::pair<const char*, const korv3::Objective*>> objective_lists() const;
     void report_done_objectives(const char* list, const korv3::Objective& objective);
@@ -377,6 +392,8 @@ private:
     bool kills_ = false;
     bool retry_ = false;
     bool fight_ = false;
+    std::int32_t rounds_ = 1;
+    std::int32_t round_ = 1;
     std::string shots_folder_;
     bool done_ = false;
     std::int32_t wins_ = 0;

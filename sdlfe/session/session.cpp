@@ -852,12 +852,17 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // the menus' hook, and its end ends the loop.
     std::unique_ptr<CampaignChain> campaign_chain;
     if (menus_start && !args.campaign_chain.empty()) {
+        ChainOptions chain_opts = chain_options(args.campaign_chain, args.write_dir);
+#if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
+        // A test door: KV3_TEST_CHAIN_ROUNDS=N plays the campaign N times in one run.
+        if (const char* rounds = std::getenv("KV3_TEST_CHAIN_ROUNDS")) chain_opts.rounds = std::atoi(rounds);
+#endif
         campaign_chain = std::make_unique<CampaignChain>(
             game_chain_world(engine, app,
                              [&window](const char* path) {
                                  if (window.renderer) window.renderer->screenshot_path = path;
                              }),
-            chain_options(args.campaign_chain, args.write_dir));
+            chain_opts);
         engine.frame_observer = [inner = std::move(engine.frame_observer), chain = campaign_chain.get()](
                                     std::int32_t frame) {
             if (inner) inner(frame);

@@ -663,8 +663,14 @@ std::string net_file(std::int32_t version, const char* name, const std::vector<N
 // The world's animations. A field base's controls take their destroy
 // animation by the vehicle's name, else by its type: one definition under the
 // type "mobilehq" serves every field base, its root the world's model of that
-// type, played when it is called for.
+// type, played when it is called for; the turrets' definitions name it as
+// their generic destroy animation. Its sequence holds one event that does
+// nothing: an empty sequence is a sequence error when it plays, which breaks
+// the definition for the rest of the world's missions (the next mission's
+// turrets then found no destroy animation and took no hits).
 std::string world_animations() {
+    constexpr std::uint8_t kEventNothing = 39;
+    constexpr std::uint32_t kEventNothingLength = 12;
     anim_test::File file;
     // The same for the tank type.
     for (const char* type : {"mobilehq", "tank"}) {
@@ -672,7 +678,7 @@ std::string world_animations() {
         destroy.name = type;
         destroy.anim_name = type;
         destroy.activation = 3;  // on call
-        destroy.sequences.push_back({"destroyed", 0, {}});
+        destroy.sequences.push_back({"destroyed", 0, {anim_test::event(kEventNothing, kEventNothingLength)}});
         file.definitions.push_back(destroy);
     }
     const anim_test::Bytes bytes = anim_test::write(file).bytes;

@@ -100,6 +100,7 @@ public:
     // The pilot keeps the lost mission's game (and records what is at risk).
     void mission_lost() override { (void)game->next_game(false, false); }
     void campaign_commit() override { game->commit(); }
+    void campaign_record_lance() override { game->record_lance(); }
     void open_lab() override {
         if (lab) lab();
     }
@@ -125,7 +126,17 @@ void replace_in_lab(MechSlot& unit, Store& store, const MechConfig& wanted) {
     unit.config = config_copy_store(wanted.name.c_str(), wanted, &store, true);
 }
 
-enum class Way { Won, WonPlayerLost, Lost, Aborted, LaunchFailed, LabThenLost, LabThenAborted };
+enum class Way {
+    Won,
+    WonPlayerLost,
+    Lost,
+    Aborted,
+    LaunchFailed,
+    LabThenLost,
+    LabThenAborted,
+    Quit,
+    LabThenQuit
+};
 
 TEST(BriefingItems, EveryItemIsCountedFromOneBriefingToTheNext) {
     struct Case {
@@ -145,6 +156,11 @@ TEST(BriefingItems, EveryItemIsCountedFromOneBriefingToTheNext) {
         {"the lab replaced the player's configuration, then aborted", Way::LabThenAborted, 2, 3, {}},
         {"the last mission keeps the lance, lost", Way::Lost, 4, 6, {}},
         {"the last mission keeps the lance, aborted", Way::Aborted, 4, 6, {}},
+        // Before, the pilot file saved at the briefing held the store without
+        // the fitted mechs, and the next briefing found no chassis for them.
+        {"the game quit at the briefing", Way::Quit, 2, 3, {}},
+        {"the lab replaced the player's configuration, then the game quit", Way::LabThenQuit, 2, 3, {}},
+        {"the last mission keeps the lance, the game quit", Way::Quit, 4, 6, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +192,8 @@ TEST(BriefingItems, EveryItemIsCountedFromOneBriefingToTheNext) {
         CampaignGame* next_game = &game;
         Counts left_behind;
         std::unique_ptr<CampaignGame> made;
-        const bool lab = c.way == Way::LabThenLost || c.way == Way::LabThenAborted;
+        const bool lab =
+            c.way == Way::LabThenLost || c.way == Way::LabThenAborted || c.way == Way::LabThenQuit;
         if (lab) {
             const auto wanted = config_of(5, 7, 1);
             screen.lab = [&] { replace_in_lab(game.player, first->work_store, *wanted); };
@@ -219,6 +236,12 @@ TEST(BriefingItems, EveryItemIsCountedFromOneBriefingToTheNext) {
             case Way::LaunchFailed:
                 screen.launches = false;
                 first->on_command(kBriefLaunch);
+                break;
+            case Way::Quit:
+            case Way::LabThenQuit:
+                // The pilot file written as the game stands and read again:
+                // its stores come back whole and the load commits them.
+                game.commit();
                 break;
         }
         first.reset();

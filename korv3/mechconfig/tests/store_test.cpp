@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
@@ -224,6 +225,48 @@ TEST_F(Stores, AddAllAndReplace) {
     EXPECT_EQ(a.count(), 0);
 }
 
+// A weapon on several mounts is several entries of the configuration: the
+// store must hold their sum, and a copy taken against it never holds more
+// than the store gave. Before, each entry was held against the whole store
+// alone, so that entries of 1 and 3 passed a store of 3 and the copy kept 4.
+TEST_F(Stores, ACopysEntriesAlikeShareWhatTheStoreHolds) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> entries;  // the configuration's entries of one weapon
+        std::int32_t held;                  // the store's count of it
+        std::vector<std::int32_t> kept;     // the copy's entries after the cut
+    };
+    const Case cases[] = {
+        {"enough for all", {1, 3}, 4, {1, 3}},
+        {"one short: the last entry is cut", {1, 3}, 3, {1, 2}},
+        {"the first entry takes it all", {3, 1}, 3, {3}},
+        {"none held", {2, 2}, 0, {}},
+        {"three of one each against two", {1, 1, 1}, 2, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        korv3::MechConfig config(3, "stock");
+        korv3::WeaponItem w;
+        w.set_type(21);
+        w.variant = 2;
+        std::int32_t mount = 0;
+        for (const std::int32_t n : c.entries) config.add_copy(&w, n)->location_index = ++mount;
+        korv3::Store s;
+        if (c.held > 0) s.add_copy(&w, c.held);
+        auto copy = korv3::config_copy_store("mine", config, &s, true);
+        ASSERT_NE(copy, nullptr);
+        std::vector<std::int32_t> kept;
+        std::int32_t total = 0;
+        for (const auto& it : copy->items) {
+            kept.push_back(it->count);
+            total += it->count;
+        }
+        EXPECT_EQ(kept, c.kept);
+        // What the copy holds came out of the store, no more.
+        EXPECT_EQ(s.count_of(&w), c.held - total);
+    }
+}
+
 TEST_F(Stores, CopyingAConfigurationAgainstAStore) {
     korv3::MechConfig c(3, "stock");
     korv3::WeaponItem w;
@@ -244,8 +287,10 @@ TEST_F(Stores, CopyingAConfigurationAgainstAStore) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->name, "mine");
     EXPECT_TRUE(copy->changed);
-    // The two weapon items each find one in the store; the ammunition is cut
-    // to 1, the sprint booster (none in store) goes.
+    // The two weapon items share the store's one: the first keeps it, the
+    // second goes (before, each found the one, and the copy had two of what
+    // the store gave one); the ammunition is cut to 1, the sprint booster
+    // (none in store) goes.
     int weapons = 0, sinks = 0;
     for (const auto& it : copy->items) {
         if (it->kind() == 1) ++weapons;
@@ -257,12 +302,11 @@ TEST_F(Stores, CopyingAConfigurationAgainstAStore) {
             ++sinks;
         }
     }
-    EXPECT_EQ(weapons, 2);
+    EXPECT_EQ(weapons, 1);
     EXPECT_EQ(sinks, 2);
     EXPECT_EQ(copy->heat_sinks, 12);
     EXPECT_EQ(copy->heat_sink_tech, 2);
-    // Taken: the weapon (1, removed by the first item; the second finds none),
-    // the ammunition and two heat sinks.
+    // Taken: the weapon, the ammunition and two heat sinks.
     EXPECT_EQ(s.count(), 1);
     EXPECT_EQ(s.items[0]->type(), 9);
     EXPECT_EQ(s.items[0]->count, 3);

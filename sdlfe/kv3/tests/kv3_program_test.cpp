@@ -3844,6 +3844,166 @@ TEST_F(Kv3Run, TheFirstTrainingLessonsBriefingShowsItsMapAndItsWords) {
     EXPECT_GT(lit({438, 280, 150, 14}, 400), 100u) << "no lesson task";
 }
 
+// Item counts "K/Txn K/Txn ..." of a chain line, by "K/T".
+using ChainCounts = std::map<std::string, std::int64_t>;
+
+ChainCounts chain_counts(const std::string& list) {
+    ChainCounts items;
+    std::istringstream in(list);
+    for (std::string entry; in >> entry;) {
+        const std::size_t x = entry.find('x');
+        if (x == std::string::npos) continue;
+        items[entry.substr(0, x)] += std::atoll(entry.c_str() + x + 1);
+    }
+    return items;
+}
+
+// The text between "{" after `after` and the next "}"; nullopt without `after`.
+std::optional<std::string> chain_braces(const std::string& line, const std::string& after) {
+    const std::size_t at = line.find(after);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t from = at + after.size();
+    return line.substr(from, line.find('}', from) - from);
+}
+
+ChainCounts chain_sum(std::initializer_list<ChainCounts> parts) {
+    ChainCounts sum;
+    for (const ChainCounts& part : parts)
+        for (const auto& [key, n] : part) sum[key] += n;
+    std::erase_if(sum, [](const auto& e) { return e.second == 0; });
+    return sum;
+}
+
+// What the chain tells of one mission of the campaign, read from its lines.
+struct ChainMission {
+    std::string at;  // "op 1 mission 2"
+    // "carried at the load / briefing / launch": the store, the salvage and
+    // the player's mech (no load for the campaign's first mission).
+    std::optional<std::array<ChainCounts, 3>> load, briefing, launch;
+    std::optional<std::pair<ChainCounts, ChainCounts>> salvage_screen;  // the mission's salvage, the store
+    std::string moved;                                                  // the salvage weapons line
+    std::string lab;                                                    // the lab's fitting line
+    std::string fitted;                                                 // the launched mech's line
+    int enemies = -1, kills = -1;
+    ChainCounts debriefing_salvage;
+    int x9c = -1, total = -1, score = -1;
+};
+
+// The chain's missions in the order it played them: a mission begins at its
+// briefing line (the load line before it belongs to it too).
+std::vector<ChainMission> chain_missions(const std::string& text) {
+    std::vector<ChainMission> missions;
+    std::optional<std::array<ChainCounts, 3>> pending_load;
+    const auto carried = [](const std::string& line) {
+        return std::array<ChainCounts, 3>{chain_counts(chain_braces(line, ": store {").value_or("")),
+                                          chain_counts(chain_braces(line, ", salvage {").value_or("")),
+                                          chain_counts(chain_braces(line, ", the player's mech {").value_or(""))};
+    };
+    for (const std::string& line : lines_of(text)) {
+        int a = 0, b = 0, c = 0, d = 0;
+        if (line.rfind("kv3: chain carried at the load of ", 0) == 0) {
+            pending_load = carried(line);
+        } else if (line.rfind("kv3: chain briefing op ", 0) == 0 &&
+                   std::sscanf(line.c_str(), "kv3: chain briefing op %d mission %d:", &a, &b) == 2) {
+            ChainMission m;
+            m.at = "op " + std::to_string(a) + " mission " + std::to_string(b);
+            const std::size_t x = line.find("(x9c ");
+            if (x != std::string::npos) m.x9c = std::atoi(line.c_str() + x + 5);
+            m.load = pending_load;
+            pending_load.reset();
+            missions.push_back(std::move(m));
+        } else if (missions.empty()) {
+            continue;
+        } else if (line.rfind("kv3: chain carried at the briefing of ", 0) == 0) {
+            missions.back().briefing = carried(line);
+        } else if (line.rfind("kv3: chain carried at the launch of ", 0) == 0) {
+            missions.back().launch = carried(line);
+        } else if (line.rfind("kv3: chain salvage screen shows ", 0) == 0) {
+            missions.back().salvage_screen = {
+                chain_counts(chain_braces(line, "the mission's salvage {").value_or("")),
+                chain_counts(chain_braces(line, "and the store {").value_or(""))};
+        } else if (line.rfind("kv3: chain salvage weapons moved: ", 0) == 0) {
+            missions.back().moved = line;
+        } else if (line.rfind("kv3: chain lab: salvaged weapon ", 0) == 0 ||
+                   line.rfind("kv3: chain lab: no salvaged weapon", 0) == 0) {
+            missions.back().lab = line;
+        } else if (line.rfind("kv3: chain the launched mech carries ", 0) == 0) {
+            missions.back().fitted = line;
+        } else if (std::sscanf(line.c_str(), "kv3: chain %d enemies in op %d mission %d", &a, &b, &c) == 3) {
+            missions.back().enemies = a;
+        } else if (std::sscanf(line.c_str(), "kv3: chain won op %d mission %d by %d kills", &a, &b, &c) == 3) {
+            missions.back().kills = c;
+        } else if (line.rfind("kv3: chain debriefing salvage {", 0) == 0) {
+            missions.back().debriefing_salvage = chain_counts(chain_braces(line, "debriefing salvage {").value_or(""));
+        } else if (const std::size_t t = line.find("| Campaign total | ");
+                   line.rfind("kv3: chain debriefing rows after ", 0) == 0 && t != std::string::npos &&
+                   std::sscanf(line.c_str() + t, "| Campaign total | %d | Mission score | %d", &a, &d) == 2) {
+            missions.back().total = a;
+            missions.back().score = d;
+        }
+    }
+    return missions;
+}
+
+// What each mission leaves to the next, checked over the chain's missions in
+// order: the briefing's fitting, the salvage screen and the lab only move
+// items between the store, the salvage and the player's mech; the next
+// mission's game holds the store and the mech as launched, with the
+// debriefing's salvage as its salvage (what the salvage screen left is not
+// carried); the salvage screen shows the game's salvage and store; the
+// weapons it moved, the lab puts one on the mech and the launched mech has
+// it; every enemy listed falls; each briefing carries the campaign total of
+// the debriefing before it.
+void expect_carried_state(const std::vector<ChainMission>& missions) {
+    for (std::size_t i = 0; i < missions.size(); ++i) {
+        const ChainMission& m = missions[i];
+        SCOPED_TRACE(m.at);
+        ASSERT_TRUE(m.briefing.has_value());
+        ASSERT_TRUE(m.launch.has_value());
+        const auto& [store, salvage, mech] = *m.briefing;
+        EXPECT_EQ(chain_sum({(*m.launch)[0], (*m.launch)[1], (*m.launch)[2]}), chain_sum({store, salvage, mech}))
+            << "the salvage screen and the lab only move items";
+        EXPECT_FALSE(mech.empty()) << "the player's slot has its mech";
+        if (i > 0) {
+            const ChainMission& before = missions[i - 1];
+            ASSERT_TRUE(m.load.has_value());
+            const auto& [load_store, load_salvage, load_mech] = *m.load;
+            EXPECT_EQ(chain_sum({store, salvage, mech}), chain_sum({load_store, load_salvage}))
+                << "the briefing's fitting only moves items";
+            EXPECT_EQ(load_store, chain_sum({(*before.launch)[0], (*before.launch)[2]}))
+                << "the next game has the store and the player's mech as launched";
+            EXPECT_EQ(load_mech, (*before.launch)[2]);
+            EXPECT_EQ(load_salvage, before.debriefing_salvage) << "the next game's salvage is the debriefing's";
+            EXPECT_EQ(m.x9c, before.total) << "the campaign total goes on to the next mission";
+            ASSERT_TRUE(m.salvage_screen.has_value());
+            EXPECT_EQ(m.salvage_screen->first, salvage);
+            EXPECT_EQ(m.salvage_screen->second, store);
+            const bool weapons = std::any_of(salvage.begin(), salvage.end(),
+                                             [](const auto& e) { return e.first.rfind("1/", 0) == 0; });
+            if (weapons) {
+                EXPECT_TRUE(m.moved.ends_with(": moved")) << m.moved;
+                int type = -1, part = 0, carried = -1;
+                ASSERT_EQ(std::sscanf(m.lab.c_str(), "kv3: chain lab: salvaged weapon %d put on part %d", &type, &part),
+                          2)
+                    << m.lab;
+                const std::size_t n = m.lab.rfind(" (");
+                ASSERT_NE(n, std::string::npos) << m.lab;
+                ASSERT_EQ(std::sscanf(m.lab.c_str() + n, " (%d carried now)", &carried), 1) << m.lab;
+                const auto on_mech = (*m.launch)[2].find("1/" + std::to_string(type));
+                ASSERT_NE(on_mech, (*m.launch)[2].end()) << m.lab;
+                EXPECT_EQ(on_mech->second, carried) << m.lab;
+                EXPECT_EQ(m.fitted, "kv3: chain the launched mech carries weapon " + std::to_string(type) + " x" +
+                                        std::to_string(carried) + " (the lab fitted " + std::to_string(carried) +
+                                        "): fitted");
+            }
+        }
+        EXPECT_GT(m.enemies, 0);
+        EXPECT_EQ(m.kills, m.enemies) << "every enemy listed falls to the chain's hits";
+        EXPECT_FALSE(m.debriefing_salvage.empty());
+        EXPECT_EQ(m.total, (i > 0 ? missions[i - 1].total : 0) + m.score);
+    }
+}
+
 // --campaign-chain kills plays the whole synthetic campaign, NEW CAMPAIGN to
 // the credits: its operations' 4, 4, 6 and 6 missions in order, each won by
 // the kills of its enemies (none left to the 40000th frame's --win), each
@@ -3906,8 +4066,167 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModePlaysTheWholeCampaignToTheCredits) {
     }
     EXPECT_NE(text.find("kv3: chain state Win Movie State (frame "), std::string::npos) << text;
     EXPECT_TRUE(has_line(text, "kv3: chain credits after 20 wins (entered 1): CANCEL")) << text;
+    // What each mission left to the next. Before, a turret's destroy
+    // animation broke when it played (its sequence was empty), and the same
+    // world's next missions had their turrets without one: they took no hits
+    // and outlived the mission.
+    const std::vector<ChainMission> missions = chain_missions(text);
+    ASSERT_EQ(missions.size(), order.size()) << text;
+    expect_carried_state(missions);
+    for (const char* fault : {"Animation sequence error", "No destroy animation", "Failed to create valve"})
+        EXPECT_EQ(text.find(fault), std::string::npos) << fault;
+    // The pilot screen the chain comes back to after the credits lists the
+    // campaign's games by their numbers.
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_TRUE(has_line(text, "kv3: chain game " + std::to_string(i) + ": Operation " +
+                                       std::to_string(order[i].first) + ", Mission " +
+                                       std::to_string(order[i].second)))
+            << i;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+
+// The campaign played one mission a start: kills:1 plays the pilot's newest
+// game and stops at the next briefing, then resume:0 starts again and goes
+// to that briefing from the pilot's file. Each mission's save takes the next
+// start to the same briefing, with the same store, salvage and mech, and the
+// next kills:1 start fits the same items the last one left. Before, the
+// pilot file written at the briefing's end of the run held the store without
+// the fitted mech: the next start's briefing had slot mech -1 and the
+// player's weapons were gone.
+TEST_F(Kv3Run, EachMissionsSaveResumesIntoTheNextBriefing) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const auto play = [&](const char* chain) {
+        const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", chain, "--hidden",
+                               "--nosound", "--frame-ms", "33", "--window", kSmallWindow, "--seed", "7"},
+                              kSessionEnv);
+        EXPECT_EQ(o.code, 0) << chain << ": " << o.err;
+        return log(w);
+    };
+    // The briefing lines of a run, without the count of the run's wins.
+    const auto briefings = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines_of(text))
+            if (line.rfind("kv3: chain briefing op ", 0) == 0) out.push_back(line.substr(0, line.rfind(", wins ")));
+        return out;
+    };
+    // What the game holds at each briefing of a run: the store, the salvage
+    // and the player's mech together, and the mech alone. (A briefing that is
+    // loaded again divides the store and the salvage anew by the field bases,
+    // which may move salvaged items into the store; nothing comes or goes.)
+    const auto carried = [](const std::string& text) {
+        std::vector<std::pair<ChainCounts, ChainCounts>> out;
+        for (const std::string& line : lines_of(text)) {
+            if (line.rfind("kv3: chain carried at the briefing of ", 0) != 0) continue;
+            const ChainCounts mech = chain_counts(chain_braces(line, ", the player's mech {").value_or(""));
+            out.emplace_back(chain_sum({chain_counts(chain_braces(line, ": store {").value_or("")),
+                                        chain_counts(chain_braces(line, ", salvage {").value_or("")), mech}),
+                             mech);
+        }
+        return out;
+    };
+    const int operation_missions[] = {4, 4, 6, 6};
+    std::optional<std::pair<ChainCounts, ChainCounts>> last_carried;
+    for (int op = 1; op <= 4; ++op) {
+        for (int m = 1; m <= operation_missions[op - 1]; ++m) {
+            const std::string at = "op " + std::to_string(op) + " mission " + std::to_string(m);
+            SCOPED_TRACE(at);
+            const std::string played = play("kills:1");
+            const std::vector<std::string> seen = briefings(played);
+            const auto fitted = carried(played);
+            ASSERT_FALSE(seen.empty()) << played;
+            ASSERT_FALSE(fitted.empty()) << played;
+            EXPECT_EQ(seen.front().rfind("kv3: chain briefing " + at + ": ", 0), 0u) << seen.front();
+            if (last_carried) EXPECT_EQ(fitted.front(), *last_carried) << "the start fits what the last left";
+            ASSERT_NE(played.find("kv3: chain won " + at + " by "), std::string::npos) << played;
+            for (const std::string& line : seen) EXPECT_EQ(line.find("slot mech -1"), std::string::npos) << line;
+            const bool last = op == 4 && m == 6;
+            if (last) {
+                EXPECT_TRUE(has_line(played, "kv3: chain credits after 1 wins (entered 1): CANCEL")) << played;
+                break;
+            }
+            ASSERT_EQ(seen.size(), 2u) << played;
+            last_carried = fitted.back();
+            const std::string resumed = play("resume:0");
+            EXPECT_NE(resumed.find("kv3: chain newest game, loaded: "), std::string::npos) << resumed;
+            const std::vector<std::string> again = briefings(resumed);
+            ASSERT_EQ(again.size(), 1u) << resumed;
+            EXPECT_EQ(again.front(), seen.back()) << "the save resumes into the briefing the mission led to";
+        }
+    }
+}
+
+// Three campaigns in a row in one run (the KV3_TEST_CHAIN_ROUNDS door), each
+// by a new pilot, win the same twenty missions in the same order, and a
+// second run with the same seed writes the same lines and pilot files of the
+// same bytes again. (The campaigns of one run do not yet play alike: in the
+// first one's first mission the AI's mech falls to 8 of the chain's hits, in
+// a later campaign's to 3, which leaves the tank standing and the total 75
+// lower, and the third campaign's kill in op 2 mission 1 comes a frame after
+// the second's.) Before, the second campaign crashed in its first mission: a
+// wreck of the last world was run over its freed nodes, and the mission's
+// unload resumed an AI attack whose net it had deleted.
+#ifdef KV3_TEST_DOORS
+TEST_F(Kv3Run, TheCampaignChainPlaysTheSameThreeTimesInARowAndAgain) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_CHAIN_ROUNDS=3");
+    struct Run {
+        std::vector<std::vector<std::string>> rounds;
+        std::vector<std::string> pilots;
+    };
+    const auto play = [&](const std::string& name) {
+        const std::string w = (dir / name).string();
+        const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:99", "--hidden",
+                               "--nosound", "--frame-ms", "33", "--window", kSmallWindow, "--seed", "7"},
+                              env);
+        EXPECT_EQ(o.code, 0) << o.err;
+        const std::string text = log(w);
+        Run r;
+        r.rounds.emplace_back();
+        for (const std::string& line : lines_of(text)) {
+            if (line.rfind("kv3: chain round ", 0) == 0) {
+                r.rounds.emplace_back();
+                continue;
+            }
+            // The states' frame numbers and the pictures' numbers go on from round to round.
+            if (line.rfind("kv3: chain ", 0) != 0 || line.rfind("kv3: chain state ", 0) == 0 ||
+                line.rfind("kv3: chain shot ", 0) == 0 || line.rfind("kv3: chain pilot screen again ", 0) == 0 ||
+                line.rfind("kv3: chain credits after ", 0) == 0 || line.rfind("kv3: chain main menu after ", 0) == 0)
+                continue;
+            // The debriefing's pilots' rows name each round's own pilot.
+            std::string same = line;
+            for (const char* pilot : {"| Chain2 |", "| Chain3 |"})
+                for (std::size_t at = same.find(pilot); at != std::string::npos; at = same.find(pilot))
+                    same.replace(at, std::strlen(pilot), "| Chain |");
+            r.rounds.back().push_back(same);
+        }
+        for (const char* pilot : {"Chain", "Chain2", "Chain3"})
+            r.pilots.push_back(kv3test::read_file(fs::path(w) / "pilots" / (std::string(pilot) + ".kv3")));
+        EXPECT_TRUE(has_line(text, "kv3: chain credits after 20 wins (entered 3): CANCEL")) << text;
+        return r;
+    };
+    const Run first = play("first");
+    ASSERT_EQ(first.rounds.size(), 3u);
+    // The missions each campaign won, in order.
+    const auto won = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> missions;
+        for (const std::string& line : lines)
+            if (line.rfind("kv3: chain won op ", 0) == 0) missions.push_back(line.substr(0, line.find(" by ")));
+        return missions;
+    };
+    EXPECT_EQ(won(first.rounds[0]).size(), 20u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(won(first.rounds[i]), won(first.rounds[0])) << i + 1;
+        EXPECT_FALSE(first.pilots[i].empty()) << i + 1;
+    }
+    const Run second = play("second");
+    EXPECT_EQ(second.rounds, first.rounds);
+    EXPECT_TRUE(second.pilots == first.pilots) << "the second run's pilot files differ";
+}
+#endif
 
 // Both ends of the fight mission from the main menu end in the debriefing:
 // won (the chain's kill of the AI's mech), it is titled "Mission complete"

@@ -608,6 +608,34 @@ TEST(CampaignChainTest, CreditsThenMainMenuThenPilotScreen) {
     EXPECT_EQ(no_credits.frames, 300u + 30u);
 }
 
+// With rounds to play, the pilot screen after the credits starts the next
+// campaign with a new pilot, counted from 1 again; after the last round it
+// ends the run as with one.
+TEST(CampaignChainTest, RoundsPlayTheCampaignAgainWithANewPilot) {
+    FakeGame game;
+    game.last_mission = true;
+    ChainOptions options = chain_options("go", "/shots");
+    options.rounds = 2;
+    game.chain = std::make_unique<CampaignChain>(game.world(), options);
+    game.run();
+    ASSERT_TRUE(game.chain->done());
+    const auto at = [&game](const std::string& line) {
+        return std::find(game.lines.begin(), game.lines.end(), line) - game.lines.begin();
+    };
+    const auto size = static_cast<std::ptrdiff_t>(game.lines.size());
+    const auto round = at("kv3: chain round 2 of 2 after 1 wins (credits entered 1): a new pilot");
+    ASSERT_LT(round, size);
+    EXPECT_LT(at("kv3: chain credits after 1 wins (entered 1): CANCEL"), round);
+    EXPECT_LT(round, at("kv3: chain credits after 1 wins (entered 2): CANCEL"));
+    EXPECT_EQ(game.lines.back(), "kv3: chain pilot screen again after the credits (credits entered 2)");
+    const auto pilots = std::count_if(game.commands.begin(), game.commands.end(), [](const std::string& c) {
+        return c.ends_with(" new pilot Chain") || c.ends_with(" new pilot Chain2");
+    });
+    EXPECT_EQ(pilots, 2);
+    EXPECT_TRUE(std::any_of(game.commands.begin(), game.commands.end(),
+                            [](const std::string& c) { return c.ends_with(" new pilot Chain2"); }));
+}
+
 // Stuck: both 3000 frames and 30 seconds in a state no rule takes.
 TEST(CampaignChainTest, StuckNeedsBothFramesAndSeconds) {
     struct Case {
