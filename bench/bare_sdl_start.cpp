@@ -18,6 +18,19 @@
 
 namespace {
 
+// Records a render pass that clears `picture` to black; false when it could not be begun.
+bool clear_picture(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* picture) {
+    SDL_GPUColorTargetInfo target{};
+    target.texture = picture;
+    target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
+    target.load_op = SDL_GPU_LOADOP_CLEAR;
+    target.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
+    if (pass == nullptr) return false;
+    SDL_EndGPURenderPass(pass);
+    return true;
+}
+
 // The shown window's frames: each one's events taken, its swapchain picture
 // cleared and presented; true when all of them were.
 bool present_frames(SDL_GPUDevice* device, SDL_Window* window, int frames) {
@@ -30,18 +43,9 @@ bool present_frames(SDL_GPUDevice* device, SDL_Window* window, int frames) {
             SDL_CancelGPUCommandBuffer(commands);
             return false;
         }
-        if (picture != nullptr) {
-            SDL_GPUColorTargetInfo target{};
-            target.texture = picture;
-            target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-            target.load_op = SDL_GPU_LOADOP_CLEAR;
-            target.store_op = SDL_GPU_STOREOP_STORE;
-            SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
-            if (pass == nullptr) {
-                SDL_CancelGPUCommandBuffer(commands);
-                return false;
-            }
-            SDL_EndGPURenderPass(pass);
+        if (picture != nullptr && !clear_picture(commands, picture)) {
+            SDL_CancelGPUCommandBuffer(commands);
+            return false;
         }
         if (!SDL_SubmitGPUCommandBuffer(commands)) return false;
     }
@@ -87,15 +91,9 @@ int main(int argc, char** argv) {
         SDL_GPUTexture* picture = SDL_CreateGPUTexture(device, &info);
         SDL_GPUCommandBuffer* commands = picture != nullptr ? SDL_AcquireGPUCommandBuffer(device) : nullptr;
         if (commands != nullptr) {
-            SDL_GPUColorTargetInfo target{};
-            target.texture = picture;
-            target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-            target.load_op = SDL_GPU_LOADOP_CLEAR;
-            target.store_op = SDL_GPU_STOREOP_STORE;
-            SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
-            if (pass != nullptr) SDL_EndGPURenderPass(pass);
+            const bool cleared = clear_picture(commands, picture);
             SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commands);
-            if (pass != nullptr && fence != nullptr) {
+            if (cleared && fence != nullptr) {
                 SDL_WaitForGPUFences(device, true, &fence, 1);
                 result = 0;
             }
