@@ -4,20 +4,79 @@
 // one command buffer that clears a picture of the window's size, submitted and
 // waited for, then everything released again. Exits 0 when the frame
 // was submitted, 1 when the window or the device could not be made.
-
+//
+// With "--shown W H N" the window is shown at W x H, as kv3 --windowed
+// --window WxH makes its window, and N frames are cleared into the window's
+// own swapchain picture and presented, the events taken before each: the
+// reference for a windowed start (N = 1) and for a menu's frame (the time of N
+// frames less that of one).
 #include <SDL3/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-int main() {
+namespace {
+
+// Records a render pass that clears `picture` to black; false when it could not be begun.
+bool clear_picture(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* picture) {
+    SDL_GPUColorTargetInfo target{};
+    target.texture = picture;
+    target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
+    target.load_op = SDL_GPU_LOADOP_CLEAR;
+    target.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
+    if (pass == nullptr) return false;
+    SDL_EndGPURenderPass(pass);
+    return true;
+}
+
+// The shown window's frames: each one's events taken, its swapchain picture
+// cleared and presented; true when all of them were.
+bool present_frames(SDL_GPUDevice* device, SDL_Window* window, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        SDL_PumpEvents();
+        SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device);
+        if (commands == nullptr) return false;
+        SDL_GPUTexture* picture = nullptr;
+        if (!SDL_WaitAndAcquireGPUSwapchainTexture(commands, window, &picture, nullptr, nullptr)) {
+            SDL_CancelGPUCommandBuffer(commands);
+            return false;
+        }
+        if (picture != nullptr && !clear_picture(commands, picture)) {
+            SDL_CancelGPUCommandBuffer(commands);
+            return false;
+        }
+        if (!SDL_SubmitGPUCommandBuffer(commands)) return false;
+    }
+    return SDL_WaitForGPUIdle(device);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool shown = argc == 5 && std::strcmp(argv[1], "--shown") == 0;
+    const int width = shown ? std::atoi(argv[2]) : 1280;
+    const int height = shown ? std::atoi(argv[3]) : 960;
+    const int frames = shown ? std::atoi(argv[4]) : 1;
+    if (argc != 1 && (!shown || width <= 0 || height <= 0 || frames <= 0)) {
+        std::fprintf(stderr, "usage: bare_sdl_start [--shown W H FRAMES]\n");
+        return 64;
+    }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         std::fprintf(stderr, "bare_sdl_start: SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
     SDL_GPUDevice* device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
-    SDL_Window* window = SDL_CreateWindow("bare", 1280, 960, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    SDL_Window* window =
+        SDL_CreateWindow("bare", width, height, (shown ? 0 : SDL_WINDOW_HIDDEN) | SDL_WINDOW_RESIZABLE);
     int result = 1;
-    if (device != nullptr && window != nullptr && SDL_ClaimWindowForGPUDevice(device, window)) {
+    if (shown) {
+        if (device != nullptr && window != nullptr && SDL_ClaimWindowForGPUDevice(device, window)) {
+            if (present_frames(device, window, frames)) result = 0;
+            SDL_ReleaseWindowFromGPUDevice(device, window);
+        }
+    } else if (device != nullptr && window != nullptr && SDL_ClaimWindowForGPUDevice(device, window)) {
         // A hidden window shows nothing, so the frame is cleared into a
         // picture of the window's size, as a hidden kv3 draws its frames
         // without taking the swapchain's.
@@ -32,15 +91,9 @@ int main() {
         SDL_GPUTexture* picture = SDL_CreateGPUTexture(device, &info);
         SDL_GPUCommandBuffer* commands = picture != nullptr ? SDL_AcquireGPUCommandBuffer(device) : nullptr;
         if (commands != nullptr) {
-            SDL_GPUColorTargetInfo target{};
-            target.texture = picture;
-            target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-            target.load_op = SDL_GPU_LOADOP_CLEAR;
-            target.store_op = SDL_GPU_STOREOP_STORE;
-            SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
-            if (pass != nullptr) SDL_EndGPURenderPass(pass);
+            const bool cleared = clear_picture(commands, picture);
             SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commands);
-            if (pass != nullptr && fence != nullptr) {
+            if (cleared && fence != nullptr) {
                 SDL_WaitForGPUFences(device, true, &fence, 1);
                 result = 0;
             }

@@ -21,12 +21,24 @@ namespace kv3bench {
 // `extra_args`, with `extra_env` (NAME=VALUE words) added to this process's
 // environment; its exit code, -1 when it could not start or did not exit.
 // With `usage`, the program's resource use (its peak memory) is stored there.
-inline int run_kv3(const std::string& program, const std::string& write_dir, const std::string& game, int frames,
-                   const std::vector<std::string>& extra_args, const std::vector<std::string>& extra_env = {},
-                   struct rusage* usage = nullptr) {
-    std::vector<std::string> words = {program,   "--write-dir",   write_dir,  "--install", game,
-                                      "--hidden", "--nosound",    "--fixed-clock", "--frame-ms", "33",
-                                      "--frames", std::to_string(frames), "--no-launcher"};
+// Not `hidden`: the window is shown (give "--windowed" and its size).
+inline int run_kv3(const std::string& program, const std::string& write_dir, const std::string& game,
+                   int frames, const std::vector<std::string>& extra_args,
+                   const std::vector<std::string>& extra_env = {}, struct rusage* usage = nullptr,
+                   bool hidden = true) {
+    std::vector<std::string> words = {program,
+                                      "--write-dir",
+                                      write_dir,
+                                      "--install",
+                                      game,
+                                      "--nosound",
+                                      "--fixed-clock",
+                                      "--frame-ms",
+                                      "33",
+                                      "--frames",
+                                      std::to_string(frames),
+                                      "--no-launcher"};
+    if (hidden) words.insert(words.begin() + 5, "--hidden");
     words.insert(words.end(), extra_args.begin(), extra_args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

@@ -6,6 +6,21 @@
 // untimed start of each that brings their files into memory. The counter
 // peak_mib is each program's peak resident memory.
 //
+// Then three rows run both programs as whole processes turn about, each
+// iteration one run of each, the one that goes first changing from iteration
+// to iteration, with a shown 640 x 480 window (kv3 --windowed --window
+// 640x480, bare_sdl_start --shown 640 480 N):
+// - BM_WindowedStartToMenu: kv3 started to the main menu's first frame (the
+//   intro's frames before it) and out, beside the bare program's start, one
+//   frame presented and its exit (the baseline counter bare_window_process).
+// - BM_WindowedStartPeakMemory: the same runs' peak resident memory, at one
+//   millisecond per MiB ("136 ms" is 136 MiB), beside the bare program's
+//   (bare_window_memory).
+// - BM_MainMenuFrame: a frame of the main menu, the time of a run with
+//   kMenuFrames more frames on the menu less the time of the run to the menu,
+//   over kMenuFrames, beside a bare frame cleared and presented, worked out
+//   alike (bare_clear_and_present).
+//
 // Needs a display (run it under xvfb-run on a machine without one).
 
 #include <spawn.h>
@@ -92,6 +107,119 @@ KV3_BASELINE(BM_StartToFirstFrame, BM_BareSdlStart)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(6);
+
+// The frames of a windowed start that reach the main menu's first one: the
+// synthetic game's intro hands over to the menu at frame 22.
+constexpr int kFramesToMenu = 24;
+// The frames on the main menu that BM_MainMenuFrame times.
+constexpr int kMenuFrames = 180;
+
+// One windowed run of kv3 of `frames` frames; its seconds, or a negative number when it failed.
+double windowed_kv3(int frames, struct rusage& used) {
+    const fs::path w = kv3test::bench_dir() / "startup-windowed";
+    fs::remove_all(w);
+    const Clock::time_point start = Clock::now();
+    const int code = kv3bench::run_kv3(KV3_BINARY, w.string(), game().string(), frames,
+                                       {"--windowed", "--window", "640x480"}, {}, &used, false);
+    return code == 0 ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
+}
+
+// One run of the bare program with a shown 640 x 480 window and `frames`
+// frames; its seconds, or a negative number when it failed.
+double shown_bare(int frames, struct rusage& used) {
+    const std::string count = std::to_string(frames);
+    char* argv[] = {const_cast<char*>(KV3_BARE_SDL),  const_cast<char*>("--shown"),
+                    const_cast<char*>("640"),         const_cast<char*>("480"),
+                    const_cast<char*>(count.c_str()), nullptr};
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, KV3_BARE_SDL, nullptr, nullptr, argv, environ) != 0) return -1.0;
+    int status = 0;
+    while (::wait4(pid, &status, 0, &used) < 0 && errno == EINTR) {
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+}
+
+// What one iteration of a windowed row measured of one program: the time of
+// a start to the menu (or of one frame), of the same with kMenuFrames more,
+// and the peak memory of the shorter run, in MiB.
+struct Windowed {
+    double start = 0;
+    double longer = 0;
+    double peak_mib = 0;
+};
+
+// Runs kv3 and the bare program turn about, `ours_first` telling which goes
+// first; `longer` also the runs of kMenuFrames more frames. False when a run failed.
+bool windowed_pair(bool ours_first, bool longer, Windowed& ours, Windowed& bare) {
+    for (int turn = 0; turn < 2; ++turn) {
+        const bool run_ours = (turn == 0) == ours_first;
+        Windowed& into = run_ours ? ours : bare;
+        struct rusage used {};
+        const int frames = run_ours ? kFramesToMenu : 1;
+        into.start = run_ours ? windowed_kv3(frames, used) : shown_bare(frames, used);
+        into.peak_mib = static_cast<double>(used.ru_maxrss) / 1024.0;
+        if (into.start < 0) return false;
+        if (longer) {
+            into.longer =
+                run_ours ? windowed_kv3(frames + kMenuFrames, used) : shown_bare(frames + kMenuFrames, used);
+            if (into.longer < 0) return false;
+        }
+    }
+    return true;
+}
+
+// A windowed row: `figure` the number an iteration gives of each program
+// (seconds, or MiB as milliseconds), reported against `baseline`.
+void time_windowed(benchmark::State& state, bool longer, double (*figure)(const Windowed&),
+                   const char* baseline, const char* ms_name, const std::string& label) {
+    Windowed ours, bare;
+    if (!windowed_pair(true, longer, ours, bare)) {  // untimed: the files into memory
+        state.SkipWithError("kv3 or bare_sdl_start did not end with 0 (no display?)");
+        return;
+    }
+    double our_sum = 0;
+    double bare_sum = 0;
+    bool ours_first = false;
+    for (auto _ : state) {
+        if (!windowed_pair(ours_first, longer, ours, bare)) {
+            state.SkipWithError("kv3 or bare_sdl_start did not end with 0 (no display?)");
+            return;
+        }
+        ours_first = !ours_first;
+        our_sum += figure(ours);
+        bare_sum += figure(bare);
+        state.SetIterationTime(figure(ours));
+    }
+    kv3bench::report_ratio(state, baseline, ms_name, our_sum, bare_sum, label);
+}
+
+void BM_WindowedStartToMenu(benchmark::State& state) {
+    time_windowed(
+        state, false, [](const Windowed& w) { return w.start; }, "bare_window_process", "bare_ms",
+        "ratio = kv3 --windowed --window 640x480 to the main menu's first frame / a bare SDL GPU window's "
+        "start, "
+        "one frame presented");
+}
+BENCHMARK(BM_WindowedStartToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_WindowedStartPeakMemory(benchmark::State& state) {
+    time_windowed(
+        state, false, [](const Windowed& w) { return w.peak_mib / 1000.0; }, "bare_window_memory",
+        "bare_mib_ms",
+        "ratio = kv3's peak resident memory to the main menu / the bare SDL GPU window's (1 ms = 1 MiB)");
+}
+BENCHMARK(BM_WindowedStartPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_MainMenuFrame(benchmark::State& state) {
+    time_windowed(
+        state, true, [](const Windowed& w) { return (w.longer - w.start) / kMenuFrames; },
+        "bare_clear_and_present", "bare_ms",
+        "ratio = a main menu frame at 640 x 480 / a bare frame cleared and presented, each the time of " +
+            std::to_string(kMenuFrames) + " frames more over their count");
+}
+BENCHMARK(BM_MainMenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

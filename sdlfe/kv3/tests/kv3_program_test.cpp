@@ -10509,3 +10509,62 @@ TEST_F(Kv3Run, ACutPilotFileIsToldOnce) {
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
 }
+
+// The file calls of a start given its folders relative ("--install demo/game
+// --write-dir w", as a player in the folder above may type them) stay within a
+// tenth of the same start given them absolute: the folder lists the lookups
+// keep answer both spellings (before, the relative start listed the game's
+// folders again for each name, 7,015 calls against 2,318). Counted by strace,
+// so skipped where it is not installed.
+TEST_F(Kv3Run, ARelativeStartMakesAsManyFileCallsAsAnAbsoluteOne) {
+    KV3_NEED_DISPLAY();
+    const std::string strace = "/usr/bin/strace";
+    if (!fs::exists(strace)) GTEST_SKIP() << "no " << strace;
+    kv3test::SyntheticOptions options;
+    options.only = kv3test::SyntheticOptions::Part::game;
+    kv3test::write_synthetic_game(dir / "demo", options);
+    program = strace;
+    time_limit = "120";
+    const auto calls = [&](const std::string& install, const std::string& write_dir, const std::string& tag) {
+        const std::string counts = (dir / ("calls" + tag + ".txt")).string();
+        const Outcome o = run({"-f", "-c", "-e", "trace=file,desc", "-o", counts, KV3_BINARY, "--install",
+                               install, "--write-dir", write_dir, "--hidden", "--nosound", "--fixed-clock",
+                               "--frames", "2", "--no-launcher"},
+                              kSessionEnv, tag);
+        EXPECT_EQ(o.code, 0) << tag << ": " << o.err;
+        // The table's last line: "100.00 seconds usecs/call calls errors total".
+        std::istringstream lines(kv3test::read_file(counts));
+        std::string line, total;
+        while (std::getline(lines, line))
+            if (line.find(" total") != std::string::npos) total = line;
+        std::istringstream words(total);
+        std::string percent, seconds, per_call;
+        long count = 0;
+        words >> percent >> seconds >> per_call >> count;
+        EXPECT_GT(count, 0) << tag << ": " << total;
+        return count;
+    };
+    const long absolute =
+        calls((dir / "demo" / "game").string(), (dir / "written-absolute").string(), "-absolute");
+    const long relative = calls("demo/game", "written-relative", "-relative");
+    EXPECT_LE(relative, absolute + absolute / 10) << "relative " << relative << ", absolute " << absolute;
+    // The same start either way: the same lines in its log, the folders spelled as given.
+    const auto lines_of = [](const std::string& text, const std::string& game, const std::string& w) {
+        std::string out;
+        for (std::size_t at = 0; at < text.size();) {
+            if (text.compare(at, game.size(), game) == 0) {
+                out += "GAME";
+                at += game.size();
+            } else if (text.compare(at, w.size(), w) == 0) {
+                out += "W";
+                at += w.size();
+            } else {
+                out += text[at++];
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(lines_of(log((dir / "written-relative").string()), "demo/game", "written-relative"),
+              lines_of(log((dir / "written-absolute").string()), (dir / "demo" / "game").string(),
+                       (dir / "written-absolute").string()));
+}
