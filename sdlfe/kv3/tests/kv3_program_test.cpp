@@ -5967,13 +5967,14 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
         EXPECT_NEAR(throttle, mech_throttle, 1.0f / static_cast<float>(bar) + 0.001f);
         EXPECT_NEAR(heat, std::min(mech_heat, 1.5f), 1.5f / static_cast<float>(heat_bar) + 0.001f);
         EXPECT_EQ(3600 * h + 60 * m + sec, static_cast<int>(std::floor(mission)));
-        // The gauge reads the speed the legs move the mech while it walks (a
-        // motion's stride runs n / (n - 1) of its speed: within 5%); a
-        // collision that cuts the throttle is left aside.
+        // The gauge reads the speed the legs move the mech while it walks, to
+        // its tenth of a kph (both are printed so; a motion's stride measured
+        // one frame short of its loop once left it 3.4% under); a collision
+        // that cuts the throttle is left aside.
         EXPECT_LT(speed, 3.6f * 22.5f * 1.01f);
         if (ground > 10.0f) {
             ++walking;
-            EXPECT_NEAR(speed, ground, 0.05f * ground);
+            EXPECT_NEAR(speed, ground, 0.1f + 0.001f);
         }
         // Each mark in the circle or on its rim, where its mech stands: the
         // player's frame turned onto the screen (ahead is up), the distance
