@@ -5820,14 +5820,17 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
     }
 }
 
-// c1m1's fight, hidden, with fixed steps and seed 9, in a write folder of its own;
+// c1m1's fight, hidden, with fixed steps and seed 3, in a write folder of its own;
 // its log. Each of the three fight tests runs its fights apart from the others,
 // so that they run side by side rather than one after the other. The course of
 // a fight hangs on the seed: every mech's brain and the field bases' draw from
-// one random stream, so one more draw anywhere plays a different fight (on
-// seeds 1 to 12 group 1 held on the AI's mech across the open ground destroys
-// it 54 to 97 s in on ten, and not within 120 s on two, where the AI walks
-// off). Seed 9 plays a fight of each kind the tests ask for.
+// one random stream, so one more draw anywhere plays a different fight. Since
+// the AI's mech turns its torso onto a target ahead of it and fires its beams,
+// group 1 held on it across the open ground destroys it 58 to 119 s in on
+// four of seeds 1 to 6 and 9; on the others one side or the other is left
+// standing, or the player is destroyed (on seed 9 the AI's mech loses its legs
+// and arms but keeps its torso). Seed 3 plays a fight of each kind the tests
+// ask for.
 class Kv3Fight : public Kv3Run {
 protected:
     std::string fight(const std::string& name, const std::vector<std::string>& more) {
@@ -5847,7 +5850,7 @@ protected:
                                          "--window",
                                          kSmallWindow,
                                          "--seed",
-                                         "9"};
+                                         "3"};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, kSessionEnv);
         const std::string text = log((dir / name).string());
