@@ -4138,7 +4138,9 @@ TEST_F(Kv3Run, EachMissionsSaveResumesIntoTheNextBriefing) {
             ASSERT_FALSE(seen.empty()) << played;
             ASSERT_FALSE(fitted.empty()) << played;
             EXPECT_EQ(seen.front().rfind("kv3: chain briefing " + at + ": ", 0), 0u) << seen.front();
-            if (last_carried) EXPECT_EQ(fitted.front(), *last_carried) << "the start fits what the last left";
+            if (last_carried) {
+                EXPECT_EQ(fitted.front(), *last_carried) << "the start fits what the last left";
+            }
             ASSERT_NE(played.find("kv3: chain won " + at + " by "), std::string::npos) << played;
             for (const std::string& line : seen) EXPECT_EQ(line.find("slot mech -1"), std::string::npos) << line;
             const bool last = op == 4 && m == 6;
