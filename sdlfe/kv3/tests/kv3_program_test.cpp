@@ -4712,39 +4712,54 @@ TEST_F(Kv3Run, AnAiTruckStopsAtTheTowerAndAnotherClimbsTheRamp) {
 // the south-east corner) to within 60 m of the player, never inside the
 // tower. Before, the segment test answered that nothing blocks, and the vexa
 // pushed against the tower's south-west corner for good.
-TEST_F(Kv3Run, TheAiMechWalksRoundTheTowerToThePlayer) {
-    KV3_NEED_DISPLAY();
-    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-    const std::string w = (dir / "w").string();
-    std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_TRACK=10");
-    const Outcome o =
-        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m6", "--hidden",
-             "--nosound", "--window", kSmallWindow, "--fixed-clock", "--frame-ms", "33", "--frames", "1200"},
-            env);
-    const std::string text = log(w);
-    EXPECT_EQ(o.code, 0) << text;
-    const std::vector<TrackedPlace> walk = tracked_places(text, "vexa_01");
-    ASSERT_GE(walk.size(), 110u) << text;
-    const float player[2] = {710.0f, 540.0f};
+// vexa_01's walk in the mission (tracked every 10 frames for 1,200 frames):
+// never inside the tower, the nearest it came to the player's mech standing
+// north-east of it and when, and whether it went along the tower's south face.
+struct WalkRoundTower {
     float closest = 1e9f;
     int closest_frame = 0;
     bool beside_south_face = false;
-    for (const TrackedPlace& p : walk) {
-        // A mech's middle may cut a corner it slides round by a metre.
-        EXPECT_FALSE(inside_tower(p, 2.0f))
-            << "vexa_01 in the tower at frame " << p.frame << ": " << p.x << " " << p.z;
-        const float d = std::hypot(p.x - player[0], p.z - player[1]);
-        if (d < closest) {
-            closest = d;
-            closest_frame = p.frame;
+};
+
+class Kv3TowerWalk : public Kv3Run {
+protected:
+    WalkRoundTower vexa_walk_round_tower(const std::string& mission) {
+        kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+        const std::string w = (dir / "w").string();
+        std::vector<std::string> env = kSessionEnv;
+        env.push_back("KV3_TEST_TRACK=10");
+        const Outcome o = run(
+            {"--write-dir", w, "--install", (dir / "game").string(), "--mission", mission, "--hidden",
+             "--nosound", "--window", kSmallWindow, "--fixed-clock", "--frame-ms", "33", "--frames", "1200"},
+            env);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        const std::vector<TrackedPlace> walk = tracked_places(text, "vexa_01");
+        EXPECT_GE(walk.size(), 110u) << text;
+        const float player[2] = {710.0f, 540.0f};
+        WalkRoundTower seen;
+        for (const TrackedPlace& p : walk) {
+            // A mech's middle may cut a corner it slides round by a metre.
+            EXPECT_FALSE(inside_tower(p, 2.0f))
+                << "vexa_01 in the tower at frame " << p.frame << ": " << p.x << " " << p.z;
+            const float d = std::hypot(p.x - player[0], p.z - player[1]);
+            if (d < seen.closest) {
+                seen.closest = d;
+                seen.closest_frame = p.frame;
+            }
+            seen.beside_south_face = seen.beside_south_face || (p.x > 612.0f && p.x < 628.0f && p.z < 408.0f);
         }
-        beside_south_face = beside_south_face || (p.x > 612.0f && p.x < 628.0f && p.z < 408.0f);
+        return seen;
     }
-    EXPECT_LT(closest, 60.0f) << "vexa_01 came no nearer than " << closest << " m";
-    EXPECT_TRUE(beside_south_face) << "vexa_01 never went along the tower's south face";
-    EXPECT_GT(closest_frame, 600) << text;
-    EXPECT_TRUE(closed_with(text, 0)) << text;
+};
+
+TEST_F(Kv3TowerWalk, TheAiMechWalksRoundTheTowerToThePlayer) {
+    KV3_NEED_DISPLAY();
+    const WalkRoundTower seen = vexa_walk_round_tower("c1m6");
+    EXPECT_LT(seen.closest, 60.0f) << "vexa_01 came no nearer than " << seen.closest << " m";
+    EXPECT_TRUE(seen.beside_south_face) << "vexa_01 never went along the tower's south face";
+    EXPECT_GT(seen.closest_frame, 600);
 }
 
 // In c1m7 the vexa of the AI's side starts where c1m6's lancemate does, the
@@ -4754,32 +4769,11 @@ TEST_F(Kv3Run, TheAiMechWalksRoundTheTowerToThePlayer) {
 // never inside the tower. Before, the fight drove at the detour's point 20 m
 // ahead as at its target, inside the arrive distance (50 m) with throttle 0:
 // the vexa stood at the corner, some 190 m from the player, for good.
-TEST_F(Kv3Run, AnEnemyMechBlockedByTheTowerWalksRoundItToThePlayer) {
+TEST_F(Kv3TowerWalk, AnEnemyMechBlockedByTheTowerWalksRoundItToThePlayer) {
     KV3_NEED_DISPLAY();
-    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-    const std::string w = (dir / "w").string();
-    std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_TRACK=10");
-    const Outcome o =
-        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m7", "--hidden",
-             "--nosound", "--window", kSmallWindow, "--fixed-clock", "--frame-ms", "33", "--frames", "1200"},
-            env);
-    const std::string text = log(w);
-    EXPECT_EQ(o.code, 0) << text;
-    const std::vector<TrackedPlace> walk = tracked_places(text, "vexa_01");
-    ASSERT_GE(walk.size(), 110u) << text;
-    const float player[2] = {710.0f, 540.0f};
-    float closest = 1e9f;
-    bool beside_south_face = false;
-    for (const TrackedPlace& p : walk) {
-        EXPECT_FALSE(inside_tower(p, 2.0f))
-            << "vexa_01 in the tower at frame " << p.frame << ": " << p.x << " " << p.z;
-        closest = std::min(closest, std::hypot(p.x - player[0], p.z - player[1]));
-        beside_south_face = beside_south_face || (p.x > 612.0f && p.x < 628.0f && p.z < 408.0f);
-    }
-    EXPECT_LT(closest, 40.0f) << "vexa_01 came no nearer than " << closest << " m";
-    EXPECT_TRUE(beside_south_face) << "vexa_01 never went along the tower's south face";
-    EXPECT_TRUE(closed_with(text, 0)) << text;
+    const WalkRoundTower seen = vexa_walk_round_tower("c1m7");
+    EXPECT_LT(seen.closest, 40.0f) << "vexa_01 came no nearer than " << seen.closest << " m";
+    EXPECT_TRUE(seen.beside_south_face) << "vexa_01 never went along the tower's south face";
 }
 #endif
 
