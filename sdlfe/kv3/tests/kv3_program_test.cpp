@@ -4168,10 +4168,13 @@ TEST_F(Kv3Run, EachMissionsSaveResumesIntoTheNextBriefing) {
 // lower, and the third campaign's kill in op 2 mission 1 comes a frame after
 // the second's.) Before, the second campaign crashed in its first mission: a
 // wreck of the last world was run over its freed nodes, and the mission's
-// unload resumed an AI attack whose net it had deleted.
+// unload resumed an AI attack whose net it had deleted. Six campaigns take
+// over three minutes in a sanitizer build: it runs only with KV3_SOAK=1.
 #ifdef KV3_TEST_DOORS
 TEST_F(Kv3Run, TheCampaignChainPlaysTheSameThreeTimesInARowAndAgain) {
     KV3_NEED_DISPLAY();
+    if (const char* soak = std::getenv("KV3_SOAK"); soak == nullptr || std::string(soak) != "1")
+        GTEST_SKIP() << "the campaigns' soak runs with KV3_SOAK=1 (some 30 s, three minutes in a sanitizer build)";
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_TEST_CHAIN_ROUNDS=3");
