@@ -17,6 +17,7 @@
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -443,9 +444,13 @@ void destroy_record(void* vehicle) {
     static_cast<VehicleRecord*>(vehicle)->destroy();
 }
 
-// The parts went with the destroy step; what is left of the record goes now.
+// The parts went with the destroy step; what is left of the record goes now,
+// and with a remote player's mech the controls made for it alone.
 void free_vehicle_record(void* vehicle) {
-    VehicleRecord::free(static_cast<VehicleRecord*>(vehicle));
+    auto* record = static_cast<VehicleRecord*>(vehicle);
+    MechControls* controls = record->controls;
+    VehicleRecord::free(record);
+    delete dynamic_cast<NetControls*>(controls);
 }
 
 }  // namespace
