@@ -29,11 +29,6 @@ bool mass_within(double mass, float chassis_tons) {
     return !(static_cast<float>(mass - 0.23999999463558197) > chassis_tons);
 }
 
-bool loadout_fits(const LoadoutMass& loadout, float chassis_tons, std::int32_t chassis) {
-    return chassis_takes_any_loadout(chassis) ||
-           mass_within(loadout_mass(loadout, chassis_tons, chassis), chassis_tons);
-}
-
 std::int32_t armour_item_variant(std::int32_t type, std::int32_t tech) {
     return type == 2 ? tech : 3;
 }

@@ -32,9 +32,6 @@ bool chassis_takes_any_loadout(std::int32_t chassis);
 // A whole mass the chassis carries: at most 0.24 tons over its tonnage.
 bool mass_within(double mass, float chassis_tons);
 
-// Both rules: the chassis takes any loadout, or it carries this one.
-bool loadout_fits(const LoadoutMass& loadout, float chassis_tons, std::int32_t chassis);
-
 // Armour fitted as equipment (type 1 standard, 2 ferro-fibrous) joins an
 // armour item already fitted when the types are equal and the variants agree
 // (standard armour's variant is always 3, which agrees with any); the item

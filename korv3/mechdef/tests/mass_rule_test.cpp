@@ -109,7 +109,10 @@ TEST_F(MassRule, TheLabAndTheStockTablesWeighALoadoutAlike) {
         EXPECT_NEAR(lab.mass(-1), c.total, 1e-4);
         EXPECT_NEAR(korv3::loadout_mass(stock, tons, c.chassis), c.total, 1e-4);
         EXPECT_EQ(lab.is_valid(false), c.fits);
-        EXPECT_EQ(korv3::loadout_fits(stock, tons, c.chassis), c.fits);
+        // The stock tables' reading judged by the same two rules the lab's validity applies.
+        EXPECT_EQ(korv3::chassis_takes_any_loadout(c.chassis) ||
+                      korv3::mass_within(korv3::loadout_mass(stock, tons, c.chassis), tons),
+                  c.fits);
         qrdr::free_node(tree);
     }
 }
