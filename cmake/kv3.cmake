@@ -53,8 +53,9 @@ endfunction()
 # kv3_test(<name> [SDL] [POINTER] [SERIAL] [DOORS] [PREFIX <text>] SOURCES ... DEPS ...)
 # A GoogleTest program beside its module; each test case becomes one CTest test
 # so that ctest -j runs them in parallel. SDL marks programs that open SDL's
-# video, GPU or audio: they get testing/sdl_test_env.cpp (the leak checker's
-# view of the system libraries, the dummy sound driver). POINTER marks programs
+# video, GPU or audio: they get testing/sdl_test_env.cpp (the dummy sound
+# driver) and sdlfe/kv3/system_leaks.cpp (the leak checker's view of the
+# system libraries, which kv3 itself carries too). POINTER marks programs
 # that move or grab the display's one pointer, or fill its screen with a
 # full-screen window: they never run at the same time
 # as each other, and where the test run gives them a display of their own

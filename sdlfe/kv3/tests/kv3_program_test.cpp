@@ -167,9 +167,9 @@ bool has_line(const std::string& text, const std::string& line) {
 const std::vector<std::string> kUnattended = {"--hidden", "--nosound", "--frames", "2"};
 
 // The environment of a run that opens the window and the GPU device: the
-// software GPU driver is unloaded before the leak check runs, so what it keeps
-// to the end cannot be told from a leak of ours (the session's own code is
-// leak-checked by its unit tests).
+// leak check is off, as a run's purpose is what it shows, not its exit
+// (AWayThroughTheMenusEndsByQuitWithNothingLeaked runs kv3 with the check on;
+// the session's own code is leak-checked by its unit tests).
 const std::vector<std::string> kSessionEnv = {"ASAN_OPTIONS=detect_leaks=0"};
 
 // Long runs that look at no picture take a window a quarter the default's
