@@ -16,6 +16,23 @@ if(KV3_LINKER)
   add_link_options(-fuse-ld=${KV3_LINKER})
 endif()
 
+# A build with tests links some hundreds of programs, each carrying most of the
+# engine's libraries: a program keeps only the functions and data it reaches, and
+# its debug information is stored compressed, so that a whole sanitizer build fits
+# on a small disk. The fuzz targets keep every function their coverage counts.
+if(NOT KV3_FUZZ)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(LINKER:--gc-sections)
+endif()
+if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+  add_link_options(LINKER:--compress-debug-sections=zlib)
+endif()
+# The sanitizer builds are never shipped: their test programs are linked at a fixed
+# address, which spares each one some tens of megabytes of load-time relocations.
+if(KV3_SANITIZE OR KV3_TSAN)
+  add_link_options(-no-pie)
+endif()
+
 if(KV3_SANITIZE)
   set(_kv3_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_kv3_san})
