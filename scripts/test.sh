@@ -6,6 +6,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$KV3_ROOT"
+# A linker that runs out of disk dies of a bus error, not of a message: the log says what room there was.
+echo "test: $(df -Ph . | awk 'NR == 2 {print $4}') free on the build's disk"
 
 bash scripts/setup.sh
 
