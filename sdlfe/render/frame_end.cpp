@@ -461,6 +461,18 @@ void SdlRender3D::draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTe
     draw_overlay_image(command_buffer, image, width, height);
 }
 
+SDL_GPUTexture* SdlRender3D::make_picture(std::uint32_t width, std::uint32_t height) {
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = static_cast<SDL_GPUTextureFormat>(target_format_);
+    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
+    info.width = width;
+    info.height = height;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    return SDL_CreateGPUTexture(device_, &info);
+}
+
 bool SdlRender3D::show_picture_again(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
                                      std::uint32_t width, std::uint32_t height) {
     PictureInputs inputs;
@@ -492,15 +504,7 @@ bool SdlRender3D::show_picture_again(SDL_GPUCommandBuffer* command_buffer, SDL_G
     if (!picture_held_) {
         if (picture_ == nullptr || picture_width_ != width || picture_height_ != height) {
             if (picture_ != nullptr) SDL_ReleaseGPUTexture(device_, picture_);
-            SDL_GPUTextureCreateInfo info{};
-            info.type = SDL_GPU_TEXTURETYPE_2D;
-            info.format = static_cast<SDL_GPUTextureFormat>(target_format_);
-            info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
-            info.width = width;
-            info.height = height;
-            info.layer_count_or_depth = 1;
-            info.num_levels = 1;
-            picture_ = SDL_CreateGPUTexture(device_, &info);
+            picture_ = make_picture(width, height);
             picture_width_ = picture_ != nullptr ? width : 0;
             picture_height_ = picture_ != nullptr ? height : 0;
             if (picture_ == nullptr) return false;
@@ -794,15 +798,7 @@ void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
         SDL_SubmitGPUCommandBuffer(command_buffer);
         return;
     }
-    SDL_GPUTextureCreateInfo info{};
-    info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = format;
-    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
-    info.width = width;
-    info.height = height;
-    info.layer_count_or_depth = 1;
-    info.num_levels = 1;
-    SDL_GPUTexture* picture = SDL_CreateGPUTexture(device_, &info);
+    SDL_GPUTexture* picture = make_picture(width, height);
     SDL_GPUTransferBufferCreateInfo buffer_info{};
     buffer_info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD;
     buffer_info.size = static_cast<Uint32>(count * 4);
@@ -943,15 +939,7 @@ bool SdlRender3D::hold_frame() {
     }
     if (held_ == nullptr || held_width_ != target_width_ || held_height_ != target_height_) {
         release_held_frame();
-        SDL_GPUTextureCreateInfo info{};
-        info.type = SDL_GPU_TEXTURETYPE_2D;
-        info.format = static_cast<SDL_GPUTextureFormat>(target_format_);
-        info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
-        info.width = target_width_;
-        info.height = target_height_;
-        info.layer_count_or_depth = 1;
-        info.num_levels = 1;
-        held_ = SDL_CreateGPUTexture(device_, &info);
+        held_ = make_picture(target_width_, target_height_);
         if (held_ == nullptr) {
             return false;
         }

@@ -242,6 +242,9 @@ private:
     // then on each frame is one copy of it (a frame that changes is composed
     // straight onto the window's image, with no copy). False when the frame
     // must be composed anew.
+    // A picture of the target's format that can be drawn on and sampled
+    // (blitted from); null when the device cannot make it.
+    SDL_GPUTexture* make_picture(std::uint32_t width, std::uint32_t height);
     bool show_picture_again(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
                             std::uint32_t height);
     // Draws the frame as it is presented onto `image` (width by height): the

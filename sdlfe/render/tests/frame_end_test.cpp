@@ -1179,37 +1179,6 @@ std::vector<std::uint8_t> half_screen(std::uint8_t red, std::uint8_t alpha = 255
     return p;
 }
 
-// The texture's pixels as 0xAARRGGBB (the target's format), read on the GPU.
-std::vector<std::uint32_t> texture_pixels(SDL_GPUDevice* device, SDL_GPUTexture* texture, std::uint32_t w,
-                                          std::uint32_t h) {
-    std::vector<std::uint32_t> out;
-    SDL_GPUTransferBufferCreateInfo info{};
-    info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD;
-    info.size = w * h * 4;
-    SDL_GPUTransferBuffer* buffer = SDL_CreateGPUTransferBuffer(device, &info);
-    SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device);
-    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(commands);
-    SDL_GPUTextureRegion from{};
-    from.texture = texture;
-    from.w = w;
-    from.h = h;
-    from.d = 1;
-    SDL_GPUTextureTransferInfo to{};
-    to.transfer_buffer = buffer;
-    SDL_DownloadFromGPUTexture(copy, &from, &to);
-    SDL_EndGPUCopyPass(copy);
-    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commands);
-    SDL_WaitForGPUFences(device, true, &fence, 1);
-    SDL_ReleaseGPUFence(device, fence);
-    if (const auto* memory =
-            static_cast<const std::uint32_t*>(SDL_MapGPUTransferBuffer(device, buffer, false))) {
-        out.assign(memory, memory + std::size_t(w) * h);
-        SDL_UnmapGPUTransferBuffer(device, buffer);
-    }
-    SDL_ReleaseGPUTransferBuffer(device, buffer);
-    return out;
-}
-
 // A menu's frames: the same screen laid over the last picture frame after
 // frame. A frame that records what the target already holds is not drawn
 // again, and the window is given the picture composed once for it; every
@@ -1304,7 +1273,9 @@ TEST(FrameEndWindow, AFrameThatShowsTheSamePictureIsNotDrawnAgain) {
     frame();
     frame();
     ASSERT_NE(Access::picture(r), nullptr);
-    const std::vector<std::uint32_t> again = texture_pixels(s.device, Access::picture(r), 640, 480);
+    const std::vector<std::uint8_t> bytes = download(s.device, Access::picture(r), 640, 480);
+    std::vector<std::uint32_t> again(640 * 480);
+    std::memcpy(again.data(), bytes.data(), bytes.size());
     kv3test::TempDir dir;
     const std::string path = (dir / "menu.bmp").string();
     r.screenshot_path = path.c_str();
