@@ -322,6 +322,7 @@ SdlRender3D::~SdlRender3D() {
         transfer(vertex_transfer_);
         texture(scene_target_);
         texture(held_);
+        texture(picture_);
         texture(overlay_texture_);
         transfer(overlay_transfer_);
         buffer(overlay_vertices_);
@@ -342,6 +343,7 @@ SdlRender3D::~SdlRender3D() {
     waiting_pixels_.clear();
     textures_waiting_ = 0;
     overlay_drawer = nullptr;
+    overlay_drawer_draws = nullptr;
     frame_hook = nullptr;
     frame_shown = nullptr;
     open_files_text = nullptr;
@@ -379,7 +381,14 @@ void SdlRender3D::end_frame() {
         step_unshown_overlay();
         return;
     }
-    draw_frame_scenes();
+    // A menu that shows the same picture frame after frame records the same
+    // scenes each frame: the target holds their picture already.
+    if (scenes_repeat_drawn()) {
+        drop_frame_scenes();
+        ++count_scenes_repeated_;
+    } else {
+        draw_frame_scenes();
+    }
     report_gpu_counts();
     submit_uploads();
     SDL_GPUCommandBuffer* command_buffer = SDL_AcquireGPUCommandBuffer(device_);
@@ -406,7 +415,9 @@ void SdlRender3D::show_frame(SDL_GPUCommandBuffer* command_buffer) {
         return;
     }
     feed_slow_frames(before_wait);
-    draw_presented(command_buffer, image, width, height);
+    if (!show_picture_again(command_buffer, image, width, height)) {
+        draw_presented(command_buffer, image, width, height);
+    }
     // Differs from the old game: a frame whose submission failed was not
     // shown, so the start-up is not told that it was.
     if (SDL_SubmitGPUCommandBuffer(command_buffer) && frame_shown) {
@@ -448,6 +459,76 @@ void SdlRender3D::draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTe
         overlay_drawer(command_buffer, image, width, height);
     }
     draw_overlay_image(command_buffer, image, width, height);
+}
+
+SDL_GPUTexture* SdlRender3D::make_picture(std::uint32_t width, std::uint32_t height) {
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = static_cast<SDL_GPUTextureFormat>(target_format_);
+    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
+    info.width = width;
+    info.height = height;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    return SDL_CreateGPUTexture(device_, &info);
+}
+
+bool SdlRender3D::show_picture_again(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
+                                     std::uint32_t width, std::uint32_t height) {
+    PictureInputs inputs;
+    inputs.target_serial = target_serial_;
+    inputs.width = width;
+    inputs.height = height;
+    const BlitDestination to = blit_destination(window_frame_, width, height);
+    inputs.to[0] = to.x;
+    inputs.to[1] = to.y;
+    inputs.to[2] = to.width;
+    inputs.to[3] = to.height;
+    inputs.to_clear = to.clear;
+    if (overlay_pixels_ != nullptr) {
+        inputs.overlay_pixels = overlay_pixels_;
+        inputs.overlay_width = overlay_width_;
+        inputs.overlay_height = overlay_height_;
+        inputs.overlay_pitch = overlay_pitch_;
+        inputs.overlay_serial = overlay_serial_;
+    }
+    // What a drawer draws is its own: a frame with one that draws is composed anew.
+    const bool drawer_idle = !overlay_drawer || (overlay_drawer_draws && !overlay_drawer_draws());
+    const bool repeated = drawer_idle && shown_picture_known_ && inputs == shown_picture_;
+    shown_picture_known_ = true;
+    shown_picture_ = inputs;
+    if (!repeated) {
+        picture_held_ = false;
+        return false;
+    }
+    if (!picture_held_) {
+        if (picture_ == nullptr || picture_width_ != width || picture_height_ != height) {
+            if (picture_ != nullptr) SDL_ReleaseGPUTexture(device_, picture_);
+            picture_ = make_picture(width, height);
+            picture_width_ = picture_ != nullptr ? width : 0;
+            picture_height_ = picture_ != nullptr ? height : 0;
+            if (picture_ == nullptr) return false;
+        }
+        draw_presented(command_buffer, picture_, width, height);
+        picture_held_ = true;
+    } else {
+        // The idle drawer is stepped as in a frame that is not shown.
+        step_unshown_overlay();
+    }
+    SDL_GPUBlitInfo blit{};
+    blit.source.texture = picture_;
+    blit.source.w = width;
+    blit.source.h = height;
+    blit.destination.texture = image;
+    blit.destination.w = width;
+    blit.destination.h = height;
+    blit.load_op = SDL_GPU_LOADOP_DONT_CARE;
+    blit.flip_mode = SDL_FLIP_NONE;
+    blit.filter = SDL_GPU_FILTER_NEAREST;
+    blit.cycle = false;
+    SDL_BlitGPUTexture(command_buffer, &blit);
+    ++count_pictures_repeated_;
+    return true;
 }
 
 // A frame that is not shown still steps what the overlay draws (the
@@ -717,15 +798,7 @@ void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
         SDL_SubmitGPUCommandBuffer(command_buffer);
         return;
     }
-    SDL_GPUTextureCreateInfo info{};
-    info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = format;
-    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
-    info.width = width;
-    info.height = height;
-    info.layer_count_or_depth = 1;
-    info.num_levels = 1;
-    SDL_GPUTexture* picture = SDL_CreateGPUTexture(device_, &info);
+    SDL_GPUTexture* picture = make_picture(width, height);
     SDL_GPUTransferBufferCreateInfo buffer_info{};
     buffer_info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD;
     buffer_info.size = static_cast<Uint32>(count * 4);
@@ -866,15 +939,7 @@ bool SdlRender3D::hold_frame() {
     }
     if (held_ == nullptr || held_width_ != target_width_ || held_height_ != target_height_) {
         release_held_frame();
-        SDL_GPUTextureCreateInfo info{};
-        info.type = SDL_GPU_TEXTURETYPE_2D;
-        info.format = static_cast<SDL_GPUTextureFormat>(target_format_);
-        info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
-        info.width = target_width_;
-        info.height = target_height_;
-        info.layer_count_or_depth = 1;
-        info.num_levels = 1;
-        held_ = SDL_CreateGPUTexture(device_, &info);
+        held_ = make_picture(target_width_, target_height_);
         if (held_ == nullptr) {
             return false;
         }
@@ -917,6 +982,7 @@ bool SdlRender3D::restore_frame() {
             SDL_CopyGPUTextureToTexture(copy, &from, &to, held_width_, held_height_, 1, false);
             SDL_EndGPUCopyPass(copy);
             SDL_SubmitGPUCommandBuffer(command_buffer);
+            ++target_serial_;
         } else {
             SDL_CancelGPUCommandBuffer(command_buffer);
         }

@@ -404,6 +404,7 @@ bool SdlRender3D::fit_scene_target() {
     target_height_ = height;
     clear_pending_ = true;
     target_fresh_ = true;
+    ++target_serial_;
     return true;
 }
 
@@ -777,6 +778,9 @@ void SdlRender3D::draw_frame_scenes() {
     if (device_ == nullptr || scene_target_ == nullptr) {
         return;
     }
+    // From here on the target may change, whole or in part.
+    ++target_serial_;
+    drawn_.kept = false;
     settle_filtering();
     // The pixels that waited for these scenes reach their textures first.
     make_kept_copies();
@@ -939,7 +943,117 @@ void SdlRender3D::draw_frame_scenes() {
         }
         SDL_EndGPURenderPass(pass);
     }
-    SDL_SubmitGPUCommandBuffer(command_buffer);
+    if (SDL_SubmitGPUCommandBuffer(command_buffer)) keep_drawn_scenes();
+}
+
+namespace {
+
+bool same_frame_run(const SdlRender3D::TriangleRun& a, const SdlRender3D::TriangleRun& b) {
+    return a.first == b.first && a.count == b.count && same_drawing_state(a.state, b.state) &&
+           std::memcmp(a.fog, b.fog, sizeof a.fog) == 0;
+}
+
+}  // namespace
+
+void SdlRender3D::keep_drawn_scenes() {
+    // A menu's frame is a few quads; a mission's is thousands of triangles
+    // that change every frame, and keeping a copy of them would cost each
+    // frame a copy for nothing.
+    constexpr std::size_t kMostVerticesKept = 6 * 1024;
+    constexpr std::size_t kMostRunsKept = 256;
+    drawn_.kept = false;
+    if (frame_passes_.empty() || frame_vertices_.size() > kMostVerticesKept ||
+        frame_runs_.size() > kMostRunsKept) {
+        return;
+    }
+    // Either nothing of the target before the frame shows, or the frame drawn
+    // over its own picture leaves it as it is (a 2D screen laid over the last
+    // picture without a clear, as the menus are).
+    if (!(frame_passes_.front().clear_colour && frame_passes_.front().clear_depth) &&
+        !runs_draw_over_themselves()) {
+        return;
+    }
+    // A run drawn from a copy of its texture saw pixels the texture no longer has.
+    for (const FrameRun& f : frame_runs_) {
+        if (f.copy != nullptr || f.kept >= 0) return;
+    }
+    drawn_.vertices.assign(frame_vertices_.begin(), frame_vertices_.end());
+    drawn_.runs.assign(frame_runs_.begin(), frame_runs_.end());
+    drawn_.passes.assign(frame_passes_.begin(), frame_passes_.end());
+    drawn_.target_serial = target_serial_;
+    drawn_.texture_edits = texture_edits_;
+    drawn_.filtering_level = filtering_level_;
+    drawn_.kept = true;
+}
+
+bool SdlRender3D::runs_draw_over_themselves() const {
+    const auto alpha_of = [this](std::int32_t first, std::int32_t count, bool& all_0, bool& all_255) {
+        all_0 = true;
+        all_255 = true;
+        for (std::int32_t i = first; i < first + count; ++i) {
+            const std::uint32_t a = frame_vertices_[static_cast<std::size_t>(i)].diffuse >> 24;
+            all_0 = all_0 && a == 0;
+            all_255 = all_255 && a == 255;
+        }
+    };
+    for (const FrameRun& f : frame_runs_) {
+        const platform::Render3DState& state = f.run.state;
+        if (state.multiply != 0 || state.depth_always == 0 || f.copy != nullptr || f.kept >= 0) return false;
+        if (state.blend == 0) continue;
+        bool all_0 = false;
+        bool all_255 = false;
+        alpha_of(f.run.first, f.run.count, all_0, all_255);
+        if (!texture_exists(state.texture)) {
+            // Untextured: the diffuse alpha alone, the same at every corner.
+            if (all_0 || all_255) continue;
+            return false;
+        }
+        // Textured: a screen image of texels 0 or 255 in alpha, sampled
+        // texel-exact at a whole-number scale (a fractional one blends the
+        // texels at its edges).
+        const auto id = static_cast<std::size_t>(state.texture);
+        if (id >= alpha_binary_.size() || !alpha_binary_[id] || state.screen_space == 0 ||
+            (state.alpha_modulate != 0 && !all_255 && !all_0)) {
+            return false;
+        }
+        const float sx = sharp_scale(true, f.viewport[2], target_width_);
+        const float sy = sharp_scale(true, f.viewport[3], target_height_);
+        if (!(sx >= 1.0f) || !(sy >= 1.0f) || sx != std::floor(sx) || sy != std::floor(sy)) return false;
+    }
+    return true;
+}
+
+bool SdlRender3D::scenes_repeat_drawn() {
+    if (!drawn_.kept || drawn_.target_serial != target_serial_ || drawn_.texture_edits != texture_edits_ ||
+        textures_waiting_ != 0 || !kept_pixels_.empty() || !texture_copies_.empty() ||
+        frame_vertices_.size() != drawn_.vertices.size() || frame_runs_.size() != drawn_.runs.size() ||
+        frame_passes_.size() != drawn_.passes.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < frame_passes_.size(); ++i) {
+        const FramePass& a = frame_passes_[i];
+        const FramePass& b = drawn_.passes[i];
+        if (a.first_run != b.first_run || a.run_count != b.run_count || a.clear_colour != b.clear_colour ||
+            a.clear_depth != b.clear_depth || std::memcmp(a.colour, b.colour, sizeof a.colour) != 0) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < frame_runs_.size(); ++i) {
+        const FrameRun& a = frame_runs_[i];
+        const FrameRun& b = drawn_.runs[i];
+        if (a.copy != nullptr || a.kept >= 0 || !same_frame_run(a.run, b.run) ||
+            std::memcmp(a.viewport, b.viewport, sizeof a.viewport) != 0 ||
+            std::memcmp(&a.lod_bias, &b.lod_bias, sizeof a.lod_bias) != 0) {
+            return false;
+        }
+    }
+    if (!frame_vertices_.empty() && std::memcmp(frame_vertices_.data(), drawn_.vertices.data(),
+                                                frame_vertices_.size() * kVertexBytes) != 0) {
+        return false;
+    }
+    // The level the drawing would take now (the detail settings may have changed it).
+    settle_filtering();
+    return filtering_level_ == drawn_.filtering_level;
 }
 
 }  // namespace sdlfe

@@ -101,6 +101,10 @@ public:
 
     // Members the start-up assigns directly.
     std::function<void(SDL_GPUCommandBuffer*, SDL_GPUTexture*, std::uint32_t, std::uint32_t)> overlay_drawer;
+    // Whether the overlay drawer draws anything this frame (the editor's
+    // windows are open); when empty, a set drawer is taken to draw. A frame
+    // whose drawer draws nothing may be shown as the last picture again.
+    std::function<bool()> overlay_drawer_draws;
     std::function<void()> frame_hook;
     const char* screenshot_path = nullptr;
     // Whether the last screenshot taken was written whole.
@@ -147,6 +151,11 @@ public:
     std::size_t scenes_waiting() const { return frame_scenes_; }
     // Whole frames ended without being drawn (see draw_unseen_frames).
     std::int32_t frames_waiting() const { return frames_waiting_; }
+    // Frames whose scenes were the ones the scene target already held, so
+    // were not drawn again, and frames shown as the last composed picture
+    // again (one copy into the window's image), since the renderer was made.
+    std::uint64_t scenes_repeated() const { return count_scenes_repeated_; }
+    std::uint64_t pictures_repeated() const { return count_pictures_repeated_; }
     // The triangle runs of the scenes waiting.
     std::size_t runs_waiting() const { return frame_runs_.size(); }
 
@@ -173,6 +182,14 @@ private:
     // render pass, in one command buffer; every reader of the scene target,
     // and every change to a texture they use, does this first.
     void draw_frame_scenes();
+    // Whether the scenes the frame holds are the ones last drawn into the
+    // scene target, which still holds their picture: the same passes, runs
+    // and vertices, every texture as it was, the same filtering, and a first
+    // pass that clears colour and depth (so nothing before it shows).
+    bool scenes_repeat_drawn();
+    // Keeps the scenes just drawn for that comparison, when they are small
+    // enough to be worth keeping (a menu's, not a mission's).
+    void keep_drawn_scenes();
     // Draws the frame's scenes first when one of them uses texture `id`; with
     // whole frames waiting, copies the texture for them instead.
     void draw_scenes_using(std::int32_t id);
@@ -217,6 +234,19 @@ private:
     void feed_slow_frames(std::uint64_t before_wait);
     void report_gpu_counts();
     void show_frame(SDL_GPUCommandBuffer* command_buffer);
+    // Shows the frame on `image` as the picture composed last, when nothing
+    // that goes into it changed since the frame before (the scene target's
+    // pixels, the image's size and the scene's place in it, the overlay and
+    // its serial, a drawer that draws nothing): the first frame that repeats
+    // the one before composes it once into a picture of its own, and from
+    // then on each frame is one copy of it (a frame that changes is composed
+    // straight onto the window's image, with no copy). False when the frame
+    // must be composed anew.
+    // A picture of the target's format that can be drawn on and sampled
+    // (blitted from); null when the device cannot make it.
+    SDL_GPUTexture* make_picture(std::uint32_t width, std::uint32_t height);
+    bool show_picture_again(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
+                            std::uint32_t height);
     // Draws the frame as it is presented onto `image` (width by height): the
     // scene placed in the window's frame, the editor's windows, the overlay.
     void draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
@@ -245,6 +275,15 @@ private:
     // Whether every texel's alpha was 255 in the pixels the texture was last
     // given; only worked out where no frame is shown (see forget_covered_runs).
     std::vector<bool> opaque_;
+    // Whether every texel's alpha was 0 or 255 in the pixels a texture
+    // without mip levels (a 2D screen's) was last given: drawn texel-exact
+    // and blended, it either replaces a pixel or leaves it, so drawing it
+    // again over its own picture changes nothing.
+    std::vector<bool> alpha_binary_;
+    // Whether drawing the frame's runs over their own picture leaves it as it
+    // is (see alpha_binary_): no run multiplies, each passes the depth test
+    // always, and each replaces a pixel or leaves it.
+    bool runs_draw_over_themselves() const;
     std::vector<std::uint64_t> byte_estimates_;
     // Where no frame is shown (draw_unseen_frames off), a texture's newest
     // pixels wait here, by id, until a picture that samples the texture is
@@ -301,6 +340,22 @@ private:
     std::vector<platform::Render3DVertex> frame_vertices_;
     std::vector<FrameRun> frame_runs_;
     std::vector<FramePass> frame_passes_;
+    // Changes whenever the scene target's pixels may have changed (scenes
+    // drawn, a held frame put back, a new target).
+    std::uint64_t target_serial_ = 0;
+    // Changes whenever a texture's pixels change or a texture goes.
+    std::uint64_t texture_edits_ = 0;
+    // The scenes whose picture the scene target holds (see scenes_repeat_drawn).
+    struct DrawnScenes {
+        bool kept = false;
+        std::uint64_t target_serial = 0;
+        std::uint64_t texture_edits = 0;
+        float filtering_level = 0.0f;
+        std::vector<platform::Render3DVertex> vertices;
+        std::vector<FrameRun> runs;
+        std::vector<FramePass> passes;
+    } drawn_;
+    std::uint64_t count_scenes_repeated_ = 0;
     std::size_t frame_scenes_ = 0;
     std::int32_t frames_waiting_ = 0;
     std::vector<SDL_GPUTexture*> texture_copies_;
@@ -360,6 +415,30 @@ private:
     SDL_GPUBuffer* overlay_vertices_ = nullptr;
     SDL_GPUGraphicsPipeline* overlay_pipeline_ = nullptr;
     SDL_GPUSampler* overlay_sampler_ = nullptr;
+
+    // The last frame's composed picture (see show_picture_again): what went
+    // into it, and the picture itself once a frame repeated it.
+    struct PictureInputs {
+        std::uint64_t target_serial = 0;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        // The scene's place in the image (blit_destination).
+        std::uint32_t to[4] = {0, 0, 0, 0};
+        bool to_clear = false;
+        const std::uint8_t* overlay_pixels = nullptr;
+        std::int32_t overlay_width = 0;
+        std::int32_t overlay_height = 0;
+        std::int32_t overlay_pitch = 0;
+        std::uint64_t overlay_serial = 0;
+        bool operator==(const PictureInputs&) const = default;
+    };
+    bool shown_picture_known_ = false;
+    PictureInputs shown_picture_;
+    SDL_GPUTexture* picture_ = nullptr;  // holds the composed picture of shown_picture_ when picture_held_
+    std::uint32_t picture_width_ = 0;
+    std::uint32_t picture_height_ = 0;
+    bool picture_held_ = false;
+    std::uint64_t count_pictures_repeated_ = 0;
 
     // Diagnostics.
     std::uint64_t frame_counter_ = 0;

@@ -58,6 +58,21 @@ bool direct3d12_rules(SDL_GPUDevice* device) {
     return d3d12;
 }
 
+// Whether every one of `count` RGBA pixels has an alpha of 0 or 255.
+bool alpha_only_0_or_255(const std::uint8_t* pixels, std::size_t count) {
+    constexpr std::size_t kBlock = 256;
+    for (std::size_t from = 0; from < count; from += kBlock) {
+        const std::size_t end = std::min(count, from + kBlock);
+        std::uint8_t between = 0;
+        for (std::size_t i = from; i < end; ++i) {
+            const std::uint8_t a = pixels[4 * i + 3];
+            between |= static_cast<std::uint8_t>(a != 0 && a != 255);
+        }
+        if (between != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::int32_t SdlRender3D::create_texture(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
@@ -101,10 +116,13 @@ std::int32_t SdlRender3D::create_texture_levels(std::int32_t width, std::int32_t
     textures_.push_back(texture);
     mipmapped_.push_back(mipmapped);
     opaque_.push_back(!draw_unseen_frames && all_opaque(pixels, std::size_t{w} * h));
+    alpha_binary_.push_back(!mipmapped && alpha_only_0_or_255(pixels, std::size_t{w} * h));
     // 4 bytes a pixel, plus a third for the chain.
     byte_estimates_.push_back(std::uint64_t{w} * h * (mipmapped ? 16u : 12u) / 3u);
     texture_widths_.push_back(width);
     texture_heights_.push_back(height);
+    // A run that named this id before it was made was drawn untextured.
+    ++texture_edits_;
     return static_cast<std::int32_t>(textures_.size() - 1);
 }
 
@@ -128,7 +146,13 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
         if (scenes_use(id)) send_waiting_pixels(id);
         draw_scenes_using(id);
     }
+    // After the scenes that saw the old pixels were drawn: those are kept
+    // with the edits as they were then.
+    ++texture_edits_;
     const auto index = static_cast<std::size_t>(id);
+    alpha_binary_[index] =
+        !mipmapped_[index] &&
+        alpha_only_0_or_255(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     if (!draw_unseen_frames) {
         if (waiting_pixels_.size() <= index) waiting_pixels_.resize(index + 1);
         std::vector<std::uint8_t>& waiting = waiting_pixels_[index];
@@ -257,6 +281,7 @@ void SdlRender3D::release_texture(std::int32_t id) {
     SDL_ReleaseGPUTexture(device_, textures_[id]);
     textures_[id] = nullptr;
     byte_estimates_[id] = 0;
+    ++texture_edits_;
 }
 
 void SdlRender3D::upload_pixels(SDL_GPUTexture* texture, std::uint32_t width, std::uint32_t height,

@@ -745,13 +745,18 @@ int run(const Args& args, platform::VideoForWindows* video) {
                                                        std::uint32_t, std::uint32_t) {
             editor_ui.frame(command_buffer, image);
         };
+        // Its windows are drawn only while the editor is on.
+        window.renderer->overlay_drawer_draws = editor_on;
     }
     // Before the editor's drawing ends: nothing calls it afterwards.
     struct EditorUnhook {
         SdlWindow& window;
         SdlPump& pump;
         ~EditorUnhook() {
-            if (window.renderer) window.renderer->overlay_drawer = nullptr;
+            if (window.renderer) {
+                window.renderer->overlay_drawer = nullptr;
+                window.renderer->overlay_drawer_draws = nullptr;
+            }
             pump.event_filter = nullptr;
             korv3::editor_toggle = nullptr;
             korv3::leave_editor_saves();

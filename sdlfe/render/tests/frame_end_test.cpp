@@ -33,6 +33,7 @@ struct SdlRender3DTestAccess {
     static std::uint64_t readbacks(const SdlRender3D& r) { return r.count_readbacks_; }
     static std::uint64_t holds(const SdlRender3D& r) { return r.count_holds_; }
     static void set_target_format(SdlRender3D& r, SDL_GPUTextureFormat format) { r.target_format_ = format; }
+    static SDL_GPUTexture* picture(const SdlRender3D& r) { return r.picture_; }
     static void draw_overlay(SdlRender3D& r, SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* target,
                              std::uint32_t width, std::uint32_t height) {
         r.draw_overlay_image(command_buffer, target, width, height);
@@ -865,7 +866,8 @@ TEST(FrameEndChild, GpuCountFrames) {
     std::uint32_t w = 0;
     std::uint32_t h = 0;
     for (int i = 0; i <= 125; ++i) {
-        clear_scene(r, 1, 2, 3);
+        // A frame that repeats the last is not drawn again: each has a colour of its own.
+        clear_scene(r, 1, 2, static_cast<std::uint32_t>(i));
         if (i == 70) {
             r.read_frame(pixels, w, h);
             r.hold_frame();
@@ -1137,6 +1139,161 @@ TEST(FrameEndWindow, ScreenshotOfATestScene) {
                                 (255 * 128 + 90 * 127 + 127) / 255)));  // band over blue
     EXPECT_EQ(bmp.at(640, 10), argb(255, 140, 0));                      // menu strip
     std::printf("screenshot of the test scene: %s\n", path.c_str());
+}
+
+// A 2D screen laid over the frame as the menus lay theirs: one quad over the
+// whole 640 x 480 viewport, sampled texel-exact, blended, no clear.
+void screen_quad(SdlRender3D& r, std::int32_t texture) {
+    const platform::Render3DVertex v[4] = {
+        {0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0.0f, 0.0f},
+        {640.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 1.0f, 0.0f},
+        {640.0f, 480.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 1.0f, 1.0f},
+        {0.0f, 480.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0.0f, 1.0f},
+    };
+    platform::Render3DState state;
+    state.texture = texture;
+    state.address_u = 3;
+    state.address_v = 3;
+    state.depth_always = 1;
+    state.screen_space = 1;
+    state.blend = 1;
+    r.set_viewport(0, 0, 640, 480);
+    r.begin_scene();
+    r.draw(platform::kPrimitiveTriangleFan, v, 4, state);
+    r.end_scene();
+}
+
+// A 640 x 480 screen: its left half `left` (alpha 255, or what is given),
+// its right half keyed out (alpha 0).
+std::vector<std::uint8_t> half_screen(std::uint8_t red, std::uint8_t alpha = 255) {
+    std::vector<std::uint8_t> p(640 * 480 * 4, 0);
+    for (std::size_t y = 0; y < 480; ++y) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            std::uint8_t* q = &p[(y * 640 + x) * 4];
+            q[0] = static_cast<std::uint8_t>(red * alpha / 255);  // premultiplied, as the screens give them
+            q[1] = 0;
+            q[2] = 0;
+            q[3] = alpha;
+        }
+    }
+    return p;
+}
+
+// A menu's frames: the same screen laid over the last picture frame after
+// frame. A frame that records what the target already holds is not drawn
+// again, and the window is given the picture composed once for it; every
+// change of what goes into the picture draws anew.
+TEST(FrameEndWindow, AFrameThatShowsTheSamePictureIsNotDrawnAgain) {
+    KV3_GPU_WINDOW_SESSION(s, 640, 480);
+    SDL_ShowWindow(s.window);
+    SDL_SyncWindow(s.window);
+    SdlRender3D r(s.device, s.window);
+    ASSERT_TRUE(r.ready());
+    const std::uint32_t blue = argb(0, 0, 200);
+    r.set_viewport(0, 0, 640, 480);
+    clear_scene(r, 0, 0, 200);
+    r.end_frame();
+    std::vector<std::uint8_t> screen = half_screen(255);
+    const std::int32_t texture = r.create_texture_no_mips(640, 480, screen.data());
+    ASSERT_GE(texture, 0);
+    const std::vector<std::uint8_t> menu = picture(640, 480, 0, 255, 0, 0);
+    r.set_overlay(menu.data(), 640, 480, 640 * 4, 1);
+    int drawer_calls = 0;
+    bool drawer_draws = false;
+    r.overlay_drawer = [&](SDL_GPUCommandBuffer*, SDL_GPUTexture*, std::uint32_t, std::uint32_t) {
+        ++drawer_calls;
+    };
+    r.overlay_drawer_draws = [&] { return drawer_draws; };
+    const auto frame = [&] {
+        screen_quad(r, texture);
+        r.end_frame();
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;  // before the frame
+        bool scenes_again;             // the frame's scenes were not drawn
+        bool picture_again;            // the window was given the last picture
+        std::uint32_t left;            // the target's left half after it
+    };
+    const std::uint32_t red = argb(255, 0, 0);
+    const std::uint32_t dark = argb(100, 0, 0);
+    const Step steps[] = {
+        {"the screen's first frame", [] {}, false, false, red},
+        {"the same again: the target holds it, the window is given the picture", [] {}, true, true, red},
+        {"and again", [] {}, true, true, red},
+        {"the screen's pixels change",
+         [&] {
+             screen = half_screen(100);
+             r.update_texture(texture, 640, 480, screen.data());
+         },
+         false, false, dark},
+        {"the same as the last", [] {}, true, true, dark},
+        {"again", [] {}, true, true, dark},
+        {"the overlay's serial changes", [&] { r.set_overlay(menu.data(), 640, 480, 640 * 4, 2); }, true,
+         false, dark},
+        {"again", [] {}, true, true, dark},
+        {"the drawer draws", [&] { drawer_draws = true; }, true, false, dark},
+        {"and draws on", [] {}, true, false, dark},
+        {"the drawer stops", [&] { drawer_draws = false; }, true, true, dark},
+        {"again", [] {}, true, true, dark},
+        {"a translucent screen would blend into its own picture",
+         [&] {
+             screen = half_screen(255, 128);
+             r.update_texture(texture, 640, 480, screen.data());
+         },
+         false, false, 0},
+        {"so each of its frames is drawn", [] {}, false, false, 0},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t scenes = r.scenes_repeated();
+        const std::uint64_t pictures = r.pictures_repeated();
+        const int calls = drawer_calls;
+        step.change();
+        frame();
+        EXPECT_EQ(r.scenes_repeated() - scenes, step.scenes_again ? 1u : 0u) << step.what;
+        EXPECT_EQ(r.pictures_repeated() - pictures, step.picture_again ? 1u : 0u) << step.what;
+        EXPECT_EQ(drawer_calls - calls, 1) << step.what << ": the drawer is stepped every frame";
+        if (step.left != 0) {
+            const Readback target = read(r);
+            ASSERT_EQ(target.width, 640u);
+            EXPECT_TRUE(near_pixel(target.at(100, 240), step.left, 0)) << step.what;
+            EXPECT_TRUE(near_pixel(target.at(500, 240), blue, 0)) << step.what << ": the keyed half";
+        }
+    }
+    // Blended twice over the dark half, the translucent half is no longer the
+    // colour of one blend: a frame not drawn again would have left it so.
+    const Readback blended = read(r);
+    EXPECT_FALSE(near_pixel(blended.at(100, 240), argb((255 * 128 + 100 * 127 + 127) / 255, 0, 0), 2));
+
+    // The picture given again is the one a screenshot of the frame composes.
+    screen = half_screen(255);
+    r.update_texture(texture, 640, 480, screen.data());
+    frame();
+    frame();
+    frame();
+    ASSERT_NE(Access::picture(r), nullptr);
+    const std::vector<std::uint8_t> bytes = download(s.device, Access::picture(r), 640, 480);
+    std::vector<std::uint32_t> again(640 * 480);
+    std::memcpy(again.data(), bytes.data(), bytes.size());
+    kv3test::TempDir dir;
+    const std::string path = (dir / "menu.bmp").string();
+    r.screenshot_path = path.c_str();
+    frame();
+    Bmp shot;
+    ASSERT_TRUE(load_bmp(path, shot));
+    ASSERT_EQ(again.size(), shot.pixels.size());
+    const bool red_first = r.target_format() == SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM ||
+                           r.target_format() == SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM_SRGB;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        std::uint32_t p = again[i];
+        if (red_first) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        differing += (p | 0xFF000000u) != shot.pixels[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(shot.at(100, 240), red);
+    EXPECT_EQ(shot.at(500, 240), blue);
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ struct State {
     std::set<std::string, std::less<>> not_shipped;           // substitutes said to be missing
     std::map<std::string, FontMetrics, std::less<>> metrics;  // face file + path
     std::set<std::string, std::less<>> unreadable;            // font files said to be so
+    // The bytes of each font file while a font opened from them lives: the
+    // game's fonts are some thirty faces and sizes of a few files, each of
+    // which was read again for every one of them.
+    std::map<std::string, std::weak_ptr<const std::string>, std::less<>> bytes;
 };
 
 State& state() {
@@ -176,6 +180,9 @@ std::string resolve_font_file(std::string_view face_file) {
 
 std::shared_ptr<const std::string> font_file_bytes(const std::string& path) {
     State& s = state();
+    if (const auto it = s.bytes.find(path); it != s.bytes.end()) {
+        if (std::shared_ptr<const std::string> held = it->second.lock()) return held;
+    }
     auto text = std::make_shared<std::string>();
     const platform::ReadWhole read = platform::read_regular_file(path, *text, kMaxFontFileBytes);
     const bool not_a_file = read == platform::ReadWhole::failed && errno == EINVAL;
@@ -189,6 +196,7 @@ std::shared_ptr<const std::string> font_file_bytes(const std::string& path) {
         }
         return nullptr;
     }
+    s.bytes[path] = text;
     return text;
 }
 

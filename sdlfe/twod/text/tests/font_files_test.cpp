@@ -199,6 +199,21 @@ TEST(SystemFontFolders, PosixFolders) {
     EXPECT_EQ(folders.back(), "/usr/share/fonts");
 }
 
+// The fonts opened from one file share its bytes while any of them lives;
+// once none does, the file is read again (it may have changed).
+TEST_F(FontFilesTest, FontBytesAreSharedWhileAFontHoldsThem) {
+    place("LiberationSans-Regular.ttf", game() / "arial.ttf");
+    const std::string path = (game() / "arial.ttf").string();
+    auto first = sdlfe::font_file_bytes(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(sdlfe::font_file_bytes(path), first);
+    first.reset();
+    place("LiberationMono-Regular.ttf", game() / "arial.ttf");
+    const auto again = sdlfe::font_file_bytes(path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(*again, kv3test::read_file(kLiberation / "LiberationMono-Regular.ttf"));
+}
+
 // Differs from the old game: a font file is read through the opener that takes
 // only a regular file, so a fifo or a device is refused at once, said once.
 TEST_F(FontFilesTest, FontBytesOnlyFromARegularFile) {
