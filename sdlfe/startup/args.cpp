@@ -15,8 +15,9 @@ namespace sdlfe {
 
 // The version text follows the marker in the same array, so the program file
 // carries "KV3-PROGRAM-VERSION:v1.11.0" and a NUL byte where the launcher's
-// reader of program versions looks for it.
-[[gnu::used]] extern const char program_version_marker[] = "KV3-PROGRAM-VERSION:v1.11.0";
+// reader of program versions looks for it. The linker drops what no code
+// reaches, so the marker is kept by name (retain).
+[[gnu::used, gnu::retain]] extern const char program_version_marker[] = "KV3-PROGRAM-VERSION:v1.11.0";
 
 const char* program_version() {
     return program_version_marker + (sizeof "KV3-PROGRAM-VERSION:" - 1);

@@ -41,7 +41,8 @@
 
 #include "testing/testing.h"
 
-[[gnu::used]] extern const char kv3fake_version_marker[] = "KV3-PROGRAM-VERSION:v9.8.7";
+// Read only by the launcher's search of the file: kept by the linker by name.
+[[gnu::used, gnu::retain]] extern const char kv3fake_version_marker[] = "KV3-PROGRAM-VERSION:v9.8.7";
 
 // The exit code is what the tests read: the leak check at the end, whose own
 // faults under a loaded machine would change it, is left out of the stand-in.
