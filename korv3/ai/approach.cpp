@@ -188,7 +188,13 @@ bool Detour::search(const float p[3], const float goal[3]) {
         const auto c = static_cast<float>(std::cos(angle));
         const float from[3] = {p[0] + 4 * s, p[1] + 4, p[2] + 4 * c};
         const float to[3] = {p[0] + 25 * s, p[1] + 4, p[2] + 25 * c};
-        if (blocked(from, to)) return false;
+        // Differs from the old game: the probe starts 4 units out, and a
+        // vehicle closer than that to a wall had its probe start behind the
+        // wall, which the wall test (it sees a wall only from its front) let
+        // through: the detour turned the vehicle into the wall it was sliding
+        // along. The probe's first 4 units must be clear as well.
+        const float eye[3] = {p[0], p[1] + 4, p[2]};
+        if (blocked(from, to) || blocked(eye, from)) return false;
         direction[0] = s;
         direction[1] = c;
         side = sign;

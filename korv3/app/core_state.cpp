@@ -754,7 +754,11 @@ bool CoreState::draw_and_present(float dt, bool fixed) {
     if (view_kind >= 0 && view_kind <= 2) escape = o.draw_view(view_kind, object, follow);
     if (fixed) {
         o.scene_post_step();
-        o.hud_draw();
+        // A frame whose drawing stopped at Escape drew no view for the HUD's
+        // translucent panels to lie on: drawn all the same, they fell on the
+        // last frame shown, over its HUD, and the pause menu's still picture
+        // showed the weapons list darkened under a second panel.
+        if (!escape) o.hud_draw();
         o.restore_nodes();
     }
     if (escape) {

@@ -163,7 +163,8 @@ std::int32_t fire_solution(WeaponGroups* set, const ai::Contact* record);
 // Readiness: the weapon has recharged and its reload timer, when it has
 // one, has run out.
 bool weapon_ready(const Weapon* weapon);
-// The time one shot of the weapon takes to reload.
+// The time left before the weapon has recharged (0 for a beam, whose charge
+// is counted in units).
 float weapon_value(const Weapon* weapon);
 // The weapon's rounds (-1 for unlimited).
 std::int32_t weapon_call5(const Weapon* weapon, std::int32_t a, std::int32_t b);

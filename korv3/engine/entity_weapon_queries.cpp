@@ -93,7 +93,12 @@ bool weapon_ready(const Weapon* weapon) {
 }
 
 float weapon_value(const Weapon* weapon) {
-    return weapon != nullptr && weapon->definition != nullptr ? weapon->definition->fire_period : 0.0f;
+    // The weapon's recharge remaining, the field that stands there, not its
+    // definition's fire period: a beam's fire period counts its charge's
+    // units a second, and the fire control that keeps a volley going only
+    // while now is short of its deadline by this much never pulled a beam's
+    // trigger.
+    return weapon != nullptr ? weapon->recharge : 0.0f;
 }
 
 std::int32_t weapon_call5(const Weapon* weapon, std::int32_t, std::int32_t) {

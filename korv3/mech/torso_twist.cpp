@@ -176,11 +176,19 @@ bool Torso::aim_at(const float* direction, bool in_body_frame) {
 
 bool Torso::aim_angles(float* out, float* out_pitch, float* out_yaw) {
     float d[3] = {aim_direction[0], aim_direction[1], aim_direction[2]};
-    if (aim_in_body != 0 && vehicle != nullptr && vehicle->transform != nullptr) {
+    // Differs from the old game: the twist and the pitch are the torso's turn
+    // on the body, so the angles are taken in the body's frame: a direction
+    // given in it is used as it stands, one given in the world is turned into
+    // it by the rows of the vehicle's rotation. The old aim turned a body
+    // direction into the world and took the world's yaw for the twist: an AI
+    // mech facing anywhere but the world's -z twisted away from the target
+    // straight ahead of it (to its limit, 90 degrees, for one facing west),
+    // and its arms fired beside it.
+    if (aim_in_body == 0 && vehicle != nullptr && vehicle->transform != nullptr) {
         const float* m = vehicle->transform;
-        const float w[3] = {d[0] * m[0] + d[1] * m[3] + d[2] * m[6], d[0] * m[1] + d[1] * m[4] + d[2] * m[7],
-                            d[0] * m[2] + d[1] * m[5] + d[2] * m[8]};
-        std::copy(w, w + 3, d);
+        const float b[3] = {d[0] * m[0] + d[1] * m[1] + d[2] * m[2], d[0] * m[3] + d[1] * m[4] + d[2] * m[5],
+                            d[0] * m[6] + d[1] * m[7] + d[2] * m[8]};
+        std::copy(b, b + 3, d);
     }
     aim_cosine = d[0] * forward_direction[0] + d[1] * forward_direction[1] + d[2] * forward_direction[2];
     const float dy = std::clamp(d[1], -1.0f, 1.0f);

@@ -90,7 +90,18 @@ void MechAnim::prepare(float reference, std::uint32_t frames) {
     qsis::ScriptObject* hip = roles[kHip];
     qsis::ScriptObject* lfoot = roles[kLeftFoot];
     if (stride < 0.0f && hip && frame_count > 0 && hip->positions.size() >= frame_count) {
-        stride = std::fabs(hip->positions[0].z - hip->positions[frame_count - 1].z);
+        // Differs from the old game: the stride is the hip's travel over the
+        // whole loop as its velocity keys carry it, the span from the first
+        // key to the last and the closing frame's step, which the velocities
+        // take as the mean of the first and the last step. The span alone is
+        // one frame short of the loop the motion plays: the hip moved n / (n
+        // - 1) times the speed the motion was matched to, and the speed gauge
+        // read under the mech's ground speed.
+        const auto& key = hip->positions;
+        const std::uint32_t last = frame_count - 1;
+        float travel = key[last].z - key[0].z;
+        if (last > 0) travel += 0.5f * ((key[1].z - key[0].z) + (key[last].z - key[last - 1].z));
+        stride = std::fabs(travel);
         if (stride < 1.0f) stride = 0.0f;
     }
     if (reference > 0.0f) {

@@ -1095,17 +1095,21 @@ const WeaponSpec kWeapons[] = {
     // but a sliver of a vexa's leg armour and a third of its structure, a
     // Kelvra discharge (0.5 s at 16 a second) a sixth of a centre torso's
     // armour or under a third of a vexa's leg's, and group 1 held on the
-    // vexa across the open ground destroys it 54 to 97 s in (ten seeds of 12).
+    // vexa across the open ground destroys it 58 to 119 s in on four seeds of
+    // seven (the fight tests tell the rest).
     // A beam's fire rate is its charge's units a second: 90, so its half
     // second of fire is 45 units, 3 a frame, and it refills at one a frame,
     // in 1.5 s (refilled in as long as it fired, a held pair standing 80 m
     // before a vexa took its leg in two discharges, 2.4 s).
     // A shot's heat is a share of the level at which a mech overheats (1.5
     // shuts it down), and 12 sinks shed 1.5 a second (0.9 at full
-    // throttle): the brul's pair of Kelvras adds 1.8 a discharge, which
-    // peaks below 1.5 even at full throttle and is shed before the pair has
-    // charged again, so bursts and held fire warm it but never shut it down.
-    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 16.0f, 450.0f, 10000.0f, 1.0f / 90.0f, 0.9f, 5.0f,
+    // throttle): a pair of Kelvras adds 0.8 a discharge, shed before the
+    // pair has charged again, so bursts and held fire warm the brul but
+    // never shut it down. The AI fires a group only while its heat is at
+    // most 0.9 less two thirds of the mech's heat: the pair's 0.8 goes
+    // while the mech is below 0.15, which its sinks bring it to within a
+    // fraction of the recharge (at 0.9 a beam, the pair never went).
+    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 16.0f, 450.0f, 10000.0f, 1.0f / 90.0f, 0.4f, 5.0f,
      1.0f, 1.0f, 1, 1, 0, true, 0},
     {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 20.0f, 540.0f, 600.0f, 0.4f, 0.25f, 10.0f, 5.0f, 6.0f,
      3, 4, 20, false, 0},

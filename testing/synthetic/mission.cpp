@@ -754,12 +754,15 @@ void write_mission(GameBuild& game) {
     // player comes within 600 m, may leave its net from the start and does so
     // for a target nearer than 400 m; `fire_range` is the first of its three
     // fire-control numbers, the range its search for a volley's target grows
-    // to (the old mission's 0 in mission 2, the reader's default in mission 1).
+    // to (the old mission's 0 in mission 2, the reader's default in mission 1),
+    // and it fires for 1 s and then waits 5 (with its torso turned onto the
+    // player and its beams in use, a wait of 2 s won the fight for it).
     const auto vexa_record = [&head](float x, float z, float heading, float fire_range, bool pressing) {
         std::vector<Item> vexa = head(1, x, z, heading);
-        vexa.insert(vexa.end(), {whole(2), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
-                                 list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
-                                       decimal(fire_range), decimal(1), decimal(2)})});
+        vexa.insert(vexa.end(),
+                    {whole(2), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
+                     list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
+                           decimal(fire_range), decimal(1), decimal(5)})});
         // Pressing on: it does not stop to look round on a timer or when
         // aimed at, only when hit (the rest the defaults).
         if (pressing)

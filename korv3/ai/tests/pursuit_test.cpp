@@ -294,6 +294,34 @@ TEST_F(Pursuit, DetourWaitsForAStallAndNotWhileTurning) {
     for (int i = 0; i < 9; ++i) EXPECT_FALSE(detour.update(p, turned, goal, 50, 1.0f, out));
 }
 
+// A vehicle stalled 2 units short of a wall across its way, its goal beyond
+// the wall. The world's faces stop a segment only from their front, so a probe
+// that starts 4 units out, behind the wall, looks clear: the detour must not
+// take it and turn the vehicle into the wall, but go along it (90 degrees, the
+// first turn whose whole probe stays on the near side).
+TEST_F(Pursuit, ADetourBesideAWallGoesAlongItNotIntoIt) {
+    hooks.blocker = [](const float* a, const float* b) {
+        if (!(a[2] < 10.0f && b[2] >= 10.0f)) return false;
+        const float t = (10.0f - a[2]) / (b[2] - a[2]);
+        return std::fabs(a[0] + (b[0] - a[0]) * t) <= 50.0f;
+    };
+    Detour detour;
+    const float goal[3] = {0, 0, 100};
+    const float p[3] = {0, 0, 8};
+    const float ahead[3] = {0, 0, 1};
+    float out[3];
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(detour.update(p, ahead, goal, 50, 1.0f, out));
+    ASSERT_TRUE(detour.update(p, ahead, goal, 50, 1.0f, out));  // 2 s without headway
+    EXPECT_EQ(detour.side, 1);
+    EXPECT_NEAR(detour.direction[0], 1.0f, 1e-4f);
+    EXPECT_NEAR(detour.direction[1], 0.0f, 1e-4f);
+    EXPECT_LT(out[2], 10.0f) << "the detour's point lies beyond the wall";
+    // Its re-check, half a second on, keeps to the near side too.
+    ASSERT_TRUE(detour.update(p, ahead, goal, 50, 0.5f, out));
+    EXPECT_NEAR(detour.direction[0], 1.0f, 1e-4f);
+    EXPECT_LT(out[2], 10.0f);
+}
+
 }  // namespace
 
 namespace {

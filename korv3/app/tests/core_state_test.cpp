@@ -255,12 +255,16 @@ TEST_F(CoreStateTest, EscapePausesExceptInAMultiplayerGame) {
     EXPECT_EQ(trace,
               (std::vector<std::string>{"poll_input 1", "scene_update", "sound_frame", "draw_view 0 0 still",
                                         "show_message_box", "screen_call 77 0 0.05", "present"}));
-    // The same with the fixed clock: the drawing mark is still cleared.
+    // The same with the fixed clock: the drawing mark is still cleared, and
+    // the HUD's overlays are not laid over a frame that was not drawn.
     korv3::switches().fixed_clock = 1;
     ops.multiplayer = false;
     trace.clear();
     pass();
     EXPECT_EQ(trace.back(), "push_pause");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "hud_draw"), 0);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "scene_post_step"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "restore_nodes"), 1);
     EXPECT_EQ(korv3::frame_state().stepping, 0);
 }
 

@@ -406,9 +406,7 @@ TEST_F(BuildTest, ABuiltMechWalks300StepsAtFullThrottleAtItsTopSpeed) {
         return &g_loop_handle;
     };
     started_sounds().clear();
-    // Motions of a second's length: the stride is measured over one frame
-    // less than the loop plays, so a motion of n frames walks n / (n - 1)
-    // times its reference speed.
+    // Motions of a second's length.
     motion_frames = 30;
     write_motions({});
     korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 0, "walker");

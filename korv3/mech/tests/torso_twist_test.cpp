@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "draxel/qmath/rotation.h"
@@ -101,6 +102,43 @@ TEST_F(TorsoTwist, AimAnglesGiveAnUnnormalisedDirectionWhereClampToArcNormalises
     EXPECT_NEAR(clamped[0] * clamped[0] + clamped[1] * clamped[1] + clamped[2] * clamped[2], 1.0f, 1e-5f);
     const float ahead[3] = {0.0f, 0.0f, -1.0f};
     EXPECT_TRUE(torso.clamp_to_arc(ahead, clamped));
+}
+
+// The aim's twist is the torso's turn on its body: a mech facing any way
+// that aims at what stands straight ahead of it keeps its torso centred,
+// whether the direction is given in its own frame or in the world's; one a
+// quarter turn to its right twists the torso a quarter turn. (The aim once
+// took the world's yaw: a mech facing west twisted away from a target ahead.)
+TEST_F(TorsoTwist, TheAimsAnglesAreTakenOnTheBody) {
+    korv3::VehicleRecord v;
+    torso.vehicle = &v;
+    const struct {
+        float heading;  // radians turned left from the world's -z
+        float body[3];  // the aim in the body's frame
+        float yaw;
+    } cases[] = {{0.0f, {0.0f, 0.0f, -1.0f}, 0.0f},
+                 {1.5707964f, {0.0f, 0.0f, -1.0f}, 0.0f},
+                 {2.0f, {0.0f, 0.0f, -1.0f}, 0.0f},
+                 {1.5707964f, {1.0f, 0.0f, 0.0f}, 1.5707964f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        // The rows are the body's axes in the world: right, up, back.
+        const float ch = std::cos(c.heading), sh = std::sin(c.heading);
+        float m[12] = {ch, 0.0f, -sh, 0.0f, 1.0f, 0.0f, sh, 0.0f, ch, 0.0f, 0.0f, 0.0f};
+        v.transform = m;
+        float world[3];
+        for (int j = 0; j < 3; ++j) world[j] = c.body[0] * m[j] + c.body[1] * m[3 + j] + c.body[2] * m[6 + j];
+        for (const bool in_body : {true, false}) {
+            const float* given = in_body ? c.body : world;
+            const bool inside = torso.aim_at(given, in_body);
+            float out[3], pitch = 9.0f, yaw = 9.0f;
+            (void)torso.aim_angles(out, &pitch, &yaw);
+            EXPECT_NEAR(pitch, 0.0f, 1e-5f) << in_body;
+            EXPECT_NEAR(yaw, std::clamp(c.yaw, -torso.yaw_limit, torso.yaw_limit), 1e-5f) << in_body;
+            EXPECT_EQ(inside, std::fabs(c.yaw) <= torso.yaw_limit) << in_body;
+        }
+    }
+    torso.vehicle = nullptr;
 }
 
 TEST_F(TorsoTwist, TheAimClosesWithEToTheMinusTwoT) {

@@ -280,9 +280,9 @@ TEST_F(WiredBuildWorld, TheShadeHooksAnswerFromABuiltMechAndTheSunlight) {
 // The speed readout on a built mech: 3.6 x value(1304) x |value(1320) x the
 // throttle| kph, read through the program's HUD hooks, is the speed the legs
 // move the mech over the ground at a half and at a full throttle, also once
-// the legs are hit (the motions' speed lowered). The stride of a motion of n
-// frames is measured over n - 1 of them, so the ground speed runs n / (n - 1)
-// of the speed the legs are given: within 5%.
+// the legs are hit (the motions' speed lowered), to the gauge's tenth of a
+// kph. (The stride of a motion of n frames was measured over n - 1 of them,
+// and the ground speed ran n / (n - 1) of the speed the legs were given.)
 TEST_F(WiredBuildWorld, TheSpeedReadoutOfABuiltMechIsItsGroundSpeed) {
     motion_frames = 30;
     write_motions({});
@@ -309,7 +309,7 @@ TEST_F(WiredBuildWorld, TheSpeedReadoutOfABuiltMechIsItsGroundSpeed) {
         const float shown =
             3.6f * hud.mech_value(v, 1304) * std::fabs(hud.mech_value(v, 1320) * controls.throttle);
         EXPECT_NEAR(shown, 3.6f * c.throttle * c.legs * top, 0.01f * shown);
-        EXPECT_NEAR(ground, shown, 0.05f * shown);
+        EXPECT_NEAR(ground, shown, 0.1f);
     }
     korv3::VehicleRecord::free(v);
 }

@@ -52,6 +52,21 @@ std::string walk(float step, bool arms = true, bool torso = true, float foot_z =
     return motion_bytes(1.0f, frames, objects);
 }
 
+// A six-frame walk whose hip stands at the given z at each frame (the
+// closing key back at the first).
+std::string walk_with_hip(const std::vector<float>& hip_z) {
+    const std::uint32_t frames = 6;
+    MotionObject hip{"hip", {}, {}};
+    for (std::uint32_t i = 0; i <= frames; ++i) {
+        hip.positions.insert(hip.positions.end(), {0.0f, 0.0f, hip_z[i == frames ? 0 : i]});
+        hip.rotations.insert(hip.rotations.end(), {1, 0, 0, 0});
+    }
+    return motion_bytes(
+        1.0f, frames,
+        {hip, moving("lfoot", frames, -1, 0, 0, 0, 0, 0), moving("rfoot", frames, 1, 0, 0, 0, 0, 0),
+         moving("torso", frames, 0, 5, 0, 0, 0, 0)});
+}
+
 class MechAnimTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,7 +80,8 @@ protected:
                                             {"notorso", walk(1.0f, true, false)},
                                             {"fall", walk(0.0f)},
                                             {"far", walk(1.0f, true, true, 10.0f)},
-                                            {"leap", walk(100.0f)}}));
+                                            {"leap", walk(100.0f)},
+                                            {"lurch", walk_with_hip({0, 1, 2, 4, 5, 6})}}));
         ASSERT_TRUE(korv3::motions_open("qbd/motion.qbd"));
         g_reports.clear();
         qerr::set_handler([](std::uint32_t, const char* source, std::int32_t line, const char* message) {
@@ -87,10 +103,12 @@ TEST_F(MechAnimTest, CreatingPreparesStrideRateStartAndFrames) {
         float stride, rate;
         bool velocities;
     };
-    // Six frames at 30 a second: a loop of 0.2 s.
-    const Case cases[] = {{"walk", 0.0f, 5.0f, 1.0f, false},
-                          {"walk", 10.0f, 5.0f, 10.0f * 0.2f / 5.0f, true},
-                          {"shuffle", 10.0f, 0.0f, 1.0f, true}};  // 0.5 per loop: below 1
+    // Six frames at 30 a second: a loop of 0.2 s, over which the hip moves
+    // six of its steps (five from the first key to the last, the sixth into
+    // the closing key).
+    const Case cases[] = {{"walk", 0.0f, 6.0f, 1.0f, false},
+                          {"walk", 10.0f, 6.0f, 10.0f * 0.2f / 6.0f, true},
+                          {"shuffle", 10.0f, 0.0f, 1.0f, true}};  // 0.6 per loop: below 1
     for (const Case& c : cases) {
         auto m = korv3::MechAnim::create(c.name, c.reference, 12);
         ASSERT_TRUE(m) << c.name;
@@ -105,6 +123,34 @@ TEST_F(MechAnimTest, CreatingPreparesStrideRateStartAndFrames) {
         EXPECT_EQ(m->name, c.name);
     }
     EXPECT_TRUE(g_reports.empty());
+}
+
+// A motion played at speed 1 moves its hip at the speed it was matched to,
+// over a whole loop of its play: its stride is what the hip's velocities
+// carry in a loop, the closing frame's step included (measured from the
+// first key to the last, a six-frame walk moved its hip 6 / 5 as fast).
+TEST_F(MechAnimTest, AtSpeedOneTheHipMovesAtTheReferenceSpeed) {
+    const struct {
+        const char* name;
+        float reference, stride;
+    } cases[] = {{"walk", 10.0f, 6.0f}, {"run", 25.0f, 12.0f}, {"lurch", 10.0f, 7.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = korv3::MechAnim::create(c.name, c.reference, 12);
+        ASSERT_TRUE(m);
+        EXPECT_FLOAT_EQ(m->stride, c.stride);
+        m->set_speed(1.0f);
+        const float period = m->loop_time / m->speed;
+        const int samples = 1200;
+        double travel = 0.0;
+        for (int i = 0; i < samples; ++i) {
+            m->set_time((static_cast<float>(i) + 0.5f) * period / samples);
+            korv3::Vec3 v{0.0f, 0.0f, 0.0f};
+            m->hip_speed(&v);
+            travel += static_cast<double>(v.z) * period / samples;
+        }
+        EXPECT_NEAR(travel / period, c.reference, 0.002 * c.reference);
+    }
 }
 
 TEST_F(MechAnimTest, MissingScriptsAndRolesAreReported) {
@@ -155,15 +201,15 @@ TEST_F(MechAnimTest, HipSpeedDropsAKeyJumpButABlendDoesNot) {
 }
 
 TEST_F(MechAnimTest, SpeedKeepsTheScriptTimeAndZeroFreezesIt) {
-    auto m = korv3::MechAnim::create("walk", 10.0f, 12);  // rate factor 0.4
+    auto m = korv3::MechAnim::create("walk", 10.0f, 12);  // rate factor 1/3
     ASSERT_TRUE(m);
     m->set_time(0.1f);
     m->set_speed(1.0f);
-    EXPECT_FLOAT_EQ(m->speed, 0.4f);
-    EXPECT_FLOAT_EQ(m->time, 0.25f) << "script time 0.1 kept";
+    EXPECT_FLOAT_EQ(m->speed, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(m->time, 0.3f) << "script time 0.1 kept";
     m->set_speed(0.0f);
     EXPECT_FLOAT_EQ(m->speed, 0.0f);
-    EXPECT_FLOAT_EQ(m->time, 0.25f);
+    EXPECT_FLOAT_EQ(m->time, 0.3f);
     korv3::Vec3 p;
     m->hip_pose(&p, nullptr);
     EXPECT_FLOAT_EQ(p.z, m->roles[2]->positions[0].z) << "frozen at script time 0";
@@ -174,12 +220,13 @@ TEST_F(MechAnimTest, SpeedKeepsTheScriptTimeAndZeroFreezesIt) {
     m->hip_speed(&v);
     EXPECT_EQ(v.x, 7.0f) << "only z is written";
     EXPECT_GT(v.z, 0.0f);
-    m->roles[2]->velocities.assign(m->roles[2]->velocities.size(), korv3::Vec3{0, 0, 5000});  // 2000 a second at speed 0.4
+    m->roles[2]->velocities.assign(m->roles[2]->velocities.size(),
+                                   korv3::Vec3{0, 0, 5000});  // 1667 a second at speed 1/3
     m->hip_speed(&v);
     EXPECT_EQ(v.z, 0.0f) << "a key jump, not a motion";
 
-    EXPECT_FLOAT_EQ(m->set_reference_speed(20.0f), 5.0f);
-    EXPECT_FLOAT_EQ(m->rate_factor, 0.8f);
+    EXPECT_FLOAT_EQ(m->set_reference_speed(20.0f), 6.0f);
+    EXPECT_FLOAT_EQ(m->rate_factor, 20.0f * 0.2f / 6.0f);
 }
 
 TEST_F(MechAnimTest, ActionsPlayOnceEitherWay) {
@@ -225,8 +272,8 @@ TEST_F(MechAnimTest, BlendsFollowTheirWeight) {
     EXPECT_FLOAT_EQ(blend->weight, 0.0f);
     EXPECT_FLOAT_EQ(blend->loop_time, 0.2f);
     EXPECT_FLOAT_EQ(blend->reference_speed, 10.0f);
-    EXPECT_FLOAT_EQ(blend->stride, 5.0f);
-    EXPECT_FLOAT_EQ(blend->rate_factor, 10.0f * 0.2f / 5.0f);
+    EXPECT_FLOAT_EQ(blend->stride, 6.0f);
+    EXPECT_FLOAT_EQ(blend->rate_factor, 10.0f * 0.2f / 6.0f);
 
     for (float t : {0.0f, 0.03f, 0.11f}) {
         blend->set_time(t);
@@ -238,7 +285,7 @@ TEST_F(MechAnimTest, BlendsFollowTheirWeight) {
     }
     blend->set_blend(1.0f);
     EXPECT_FLOAT_EQ(blend->loop_time, 0.4f);
-    EXPECT_FLOAT_EQ(blend->stride, 10.0f);
+    EXPECT_FLOAT_EQ(blend->stride, 12.0f);
 
     // The run has no arms: the walk answers at its own time.
     walk->set_time(0.05f);

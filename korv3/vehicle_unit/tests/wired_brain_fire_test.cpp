@@ -124,7 +124,12 @@ TEST_F(WiredBrainFire, AWeaponIsReadyUntilItsReloadAndAgainOnceTheReloadHasRun) 
     const std::uint32_t w = brain->selected_weapon_handle(set_handle);
     EXPECT_TRUE(brain->weapon_ready(w));
     EXPECT_EQ(brain->weapon_call5(w, 0, 0), 20);
-    EXPECT_FLOAT_EQ(brain->weapon_value(w), 0.5f);
+    // Its value is the recharge it has left, not its definition's fire
+    // period (a beam's counts its charge's units a second).
+    EXPECT_FLOAT_EQ(brain->weapon_value(w), 0.0f);
+    weapon->recharge = 0.3f;
+    EXPECT_FLOAT_EQ(brain->weapon_value(w), 0.3f);
+    weapon->recharge = 0.0f;
     EXPECT_FLOAT_EQ(brain->definition_float(w), 220.0f);
     EXPECT_EQ(brain->definition_word(w), static_cast<std::int32_t>(korv3::kWeaponBounces));
 

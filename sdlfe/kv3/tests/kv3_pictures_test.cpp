@@ -391,15 +391,14 @@ TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDam
 // and the AI's mech kept 80 m ahead) destroy the AI's mech, a fight of half
 // a minute or more, and the mission is ended with its key (Ctrl+Q) some
 // 100 s in; lost, the standing player, turned from the open ground toward
-// the base (its back to the AI's way in), is left to the AI's fire. (Seed 9: a
-// fight's course hangs on the seed, as the fight tests tell.) The debriefing's pictures: the title in main_red, the longer
-// "Mission complete" (text 385) for the win, "Mission failed" (384) for the
-// loss; the salvage list's white frame and REPLAY's yellow only after the
-// win.
+// the base (its back to the AI's way in), is left to the AI's fire. (Seed 1: a
+// fight's course hangs on the seed, as the fight tests tell.) The debriefing's pictures: the title in
+// main_red, the longer "Mission complete" (text 385) for the win, "Mission failed" (384) for the loss; the
+// salvage list's white frame and REPLAY's yellow only after the win.
 TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
     KV3_NEED_DISPLAY();
     (void)game();
-    const std::vector<std::string> way = {"--frame-ms", "33",   "--seed",     "9",          "--shot-any",
+    const std::vector<std::string> way = {"--frame-ms", "33",   "--seed",     "1",          "--shot-any",
                                           "--briefing", "c1m1", "--click-at", "565,438@200"};
     std::vector<std::string> won_args = way;
     won_args.insert(won_args.end(), {"--mech-ahead", "80", "--fire", "30", "--fire-group", "1", "--tap",
