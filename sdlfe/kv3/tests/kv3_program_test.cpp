@@ -34,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -5242,6 +5243,85 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
                                                                               << without;
     EXPECT_EQ(without.find("kv3: state Core State"), std::string::npos) << without;
     EXPECT_TRUE(closed_with(without, 0)) << without;
+}
+
+// The training world has no edge to walk off: a player who turns from the
+// start and walks at full throttle for 75 s leaves the 1024 m of its plan far
+// behind (past z -256, where its grid of ground cells ends) and still walks
+// at full speed over ground; the cockpit's picture then shows the ground,
+// green and textured, under the sky, not the grey beyond an edge. Before,
+// the ground ended at the plan's edge and the mech walked on into grey.
+TEST_F(Kv3Run, TheTrainingWorldHasNoEdgeToWalkOffInto) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "edge.bmp").string();
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "game").string(),
+                           "--mission",
+                           "t1m1",
+                           "--hidden",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--window",
+                           kSmallWindow,
+                           "--seed",
+                           "9",
+                           "--fight-report",
+                           "80",
+                           "--frames",
+                           "2600",
+                           "--tap",
+                           "205@5:75",
+                           "--tap",
+                           "11@80:81",
+                           "--shot",
+                           shot,
+                           "--shot-frame",
+                           "2420"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t hud = text.find("kv3: hud at 75.0");
+    ASSERT_NE(hud, std::string::npos) << text;
+    const std::string line = text.substr(hud, text.find('\n', hud) - hud);
+    float speed = 0.0f, x = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(line.c_str(), "kv3: hud at %*f s: speed %f kph", &speed), 1) << line;
+    const std::size_t at = line.find("; the player at x ");
+    ASSERT_NE(at, std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + at, "; the player at x %f z %f", &x, &z), 2) << line;
+    EXPECT_LT(z, -400.0f) << line;
+    EXPECT_GT(speed, 70.0f) << line;
+    kv3test::Picture p;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, p), "") << text;
+    // The mean colour and the colours of an area given in the 640 x 480 HUD's units.
+    const auto band = [&p](int left, int top, int right, int bottom) {
+        double r = 0, g = 0, b = 0;
+        std::set<int> colours;
+        std::size_t n = 0;
+        for (int y = top * p.height / 480; y < bottom * p.height / 480; ++y)
+            for (int px = left * p.width / 640; px < right * p.width / 640; ++px) {
+                const kv3test::Rgb c = p.at(px, y);
+                r += c.r;
+                g += c.g;
+                b += c.b;
+                colours.insert(c.r << 16 | c.g << 8 | c.b);
+                ++n;
+            }
+        return std::tuple{r / static_cast<double>(n), g / static_cast<double>(n), b / static_cast<double>(n),
+                          colours.size()};
+    };
+    // Below the horizon, between the gauges: the ground.
+    const auto [red, green, blue, colours] = band(100, 300, 520, 400);
+    EXPECT_GT(green, 60.0) << "the ground is dark";
+    EXPECT_GT(green, red + 10.0) << "no green ground: the grey past an edge";
+    EXPECT_GT(green, blue + 10.0) << "no green ground: the grey past an edge";
+    EXPECT_GE(colours, 30u) << "the ground is untextured";
+    EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
 // The cockpit shot two seconds into the synthetic game's second mission,
