@@ -12,6 +12,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_save.h"
+#include "draxel/qutil/game_rand.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/valve.h"
 #include "korv3/app/briefing_screen.h"
@@ -327,6 +328,13 @@ bool CampaignChain::rule_pilot() {
             log(format("newest game, loaded: store {%s}, salvage {%s}, lancemates %zu", newest->store.c_str(),
                        newest->salvage.c_str(), newest->lancemates.size()));
     } else {
+        // Each campaign of a run of several starts from the run's fixed seed
+        // (both sequences as a start has them), so that the campaigns of one
+        // run can be held to each other.
+        if (korv3::RandomState& random = korv3::random_state(); rounds_ > 1 && random.fixed_seed_set) {
+            korv3::game_srand(random.fixed_seed);
+            random.seeds[1] = korv3::RandomState{}.seeds[1];
+        }
         world_.new_pilot(round_ == 1 ? "Chain" : "Chain" + std::to_string(round_));
     }
     log(format("pilot %s", resume_ ? "resumed" : "new"));

@@ -58,12 +58,14 @@ void write_action_missions(GameBuild& game) {
                 records.push_back(vehicle_record(0, kBase[0] + 60 + 30.0f * static_cast<float>(i),
                                                  kBase[1] - 30, 315, 1, i % 2 == 0 ? "brul" : "vexa"));
             }
-            // The other side: four on the near side of the tower and two in the
-            // open ground before it, on the patrol net, all within the 600 m
-            // at which the AI's mechs wake (420 to 530 m and 170 to 270 m from the
-            // player's start). By the pad, some 650 m off, they slept through
-            // the fight.
-            const float near[2] = {kTower[0] - 20, kTower[1] - 40};
+            // The other side: four on the way to the tower and two in the
+            // open ground before them, on the patrol net, all well within the
+            // 600 m at which the AI's mechs wake (280 to 380 m and 170 to 270 m
+            // from the player's start). By the pad, some 650 m off, they slept
+            // through the fight; by the tower's near side (420 to 530 m) a
+            // second enemy patrolled out of that reach while the player fought
+            // the first, and stood asleep some 690 m off until sought out.
+            const float near[2] = {kTower[0] - 120, kTower[1] + 60};
             const float field[2] = {(kBase[0] + kTower[0]) / 2 + 60, (kBase[1] + kTower[1]) / 2};
             const float enemies[6][2] = {{near[0] - 40, near[1] + 40},   {near[0] + 40, near[1] + 40},
                                          {near[0] - 40, near[1] - 40},   {near[0] + 40, near[1] - 40},

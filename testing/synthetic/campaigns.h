@@ -22,8 +22,9 @@ namespace kv3test::synthetic {
 constexpr int kTrainingMissions = 4;
 
 // mission.cpp: a world laid out as c1's (always on the small grid): its world
-// file, its script "<world>.gs", its animations and its textures.
-void write_world_files(GameBuild& game, const std::string& world);
+// file, its script "<world>.gs", its animations and its textures; with
+// `wrap` its ground repeats past the grid's edges.
+void write_world_files(GameBuild& game, const std::string& world, bool wrap = false);
 
 // campaigns.cpp: c1's missions 3 and 4, the worlds c2, c3, c4 and c4b with
 // their campaign missions, and the shared files. Needs the mechs' and c1's files (it names their keys).

@@ -381,6 +381,11 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     game.text(385, "Mission complete");
     game.text(384, "Mission failed");
     game.text(371, "Continue");
+    // An Instant Action debriefing: its title, its number line (the battle's
+    // number and the scenario) and ABORT's help.
+    game.text(374, "Battle over");
+    game.text(3520, "Battle %1!d!: %2");
+    game.text(3519, "Back to the Instant Action screen");
     // The rows of the lance's bonus points.
     game.text(4011, "Bonus points");
     game.text(4012, "Kill bonus");

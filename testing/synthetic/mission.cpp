@@ -299,9 +299,16 @@ constexpr float kRampRise = 10.0f;
 // The world's plan: `cells` x `cells` ground cells of 256 units, the grid's
 // top edge at z = cells x 256, the ground one quad a cell. Only the fight's
 // world (`fight`) stands its gun emplacement in the world; the others keep
-// its nodes out of it under a name no turret type takes.
-WorldPlan mission_world(std::int32_t cells, bool fight) {
-    const float top = kCell * static_cast<float>(cells);
+// its nodes out of it under a name no turret type takes. A world that wraps
+// (`wrap`) has no edge: a ring of bare ground cells round the plan, and past
+// the grid the nearest of them repeats, drawn and walked on (a cell with a
+// building in it would repeat the building too, unseen but in the way).
+WorldPlan mission_world(std::int32_t plan_cells, bool fight, bool wrap) {
+    const std::int32_t margin = wrap ? 1 : 0;
+    const std::int32_t cells = plan_cells + 2 * margin;
+    const float left = -kCell * static_cast<float>(margin);
+    const float top = kCell * static_cast<float>(plan_cells + margin);
+    const float size = kCell * static_cast<float>(cells);
     WorldPlan s;
     s.textures.assign(kTextureNames, kTextureNames + kTextureCount);
     s.materials = material_section();
@@ -374,8 +381,10 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
     Record w(188);
     w.i32(16, 1).f32(20, 0.55f).f32(24, 0.6f).f32(28, 0.7f).f32(32, 600.0f).f32(36, 2000.0f);
     w.f32(40, 200.0f).f32(44, 0.0f).f32(48, 0.002f);
-    w.f32(52, 0.0f).f32(56, top).f32(60, top).f32(64, -top).f32(68, top).f32(72, 0.0f);
+    w.f32(52, left).f32(56, top).f32(60, size).f32(64, -size).f32(68, left + size).f32(72, top - size);
     w.i32(76, 16).i32(84, 1).i32(88, 1);
+    // Columns and rows outside the grid map onto the last, or the first below 0.
+    if (wrap) w.i32(80, 1).i32(92, cells - 1).i32(96, cells - 1);
     w.f32(100, kCell).f32(104, -kCell).f32(108, kCell / 2).f32(112, -kCell / 2);
     w.f32(116, 1.0f / kCell).f32(120, -1.0f / kCell).f32(124, -192.0f).f32(128, 3.0f).f32(132, 3.0f);
     w.i32(136, cells).i32(140, cells).f32(148, 1.0f).f32(152, 1.0f).f32(156, 1.0f).i32(160, 2);
@@ -385,8 +394,8 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
     if (fight) world.children.push_back(kNodeTurret);
 
     // The props stand in the cells their points fall in.
-    const auto cell_of = [top](const float at[2]) {
-        return std::pair{static_cast<std::int32_t>(at[0] / kCell),
+    const auto cell_of = [left, top](const float at[2]) {
+        return std::pair{static_cast<std::int32_t>((at[0] - left) / kCell),
                          static_cast<std::int32_t>((top - at[1]) / kCell)};
     };
     std::vector<std::vector<std::int32_t>> filed(static_cast<std::size_t>(cells) *
@@ -416,7 +425,7 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
                 filed[static_cast<std::size_t>(row) * static_cast<std::size_t>(cells) +
                       static_cast<std::size_t>(col)];
             Record cell(72);
-            const float x = kCell * static_cast<float>(col), z = top - kCell * static_cast<float>(row);
+            const float x = left + kCell * static_cast<float>(col), z = top - kCell * static_cast<float>(row);
             cell.i32(0, 256).i32(4, -1).f32(8, x).f32(12, z);
             cell.f32(16, x).f32(24, z - kCell).f32(28, x + kCell).f32(32, 90.0f).f32(36, z);
             cell.f32(40, x + kCell / 2).f32(48, z - kCell / 2).f32(52, 192.0f);
@@ -600,8 +609,10 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
     s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
     for (std::int32_t row = 0; row < cells; ++row) {
         for (std::int32_t col = 0; col < cells; ++col) {
-            const float x = kCell * static_cast<float>(col), z = top - kCell * static_cast<float>(row);
+            const float x = left + kCell * static_cast<float>(col), z = top - kCell * static_cast<float>(row);
             s.nodes.push_back(prop("ground", kModelGround, x, 0.0f, z, col, row));
+            // Terrain: the one kind of node the copies of a wrapping world's cells draw.
+            s.nodes.back().flags |= 0x8000;
         }
     }
     return s;
@@ -693,7 +704,7 @@ void write_mission(GameBuild& game) {
 
     // The world: its nodes, materials, models and the cells of its ground,
     // read by the world's script when the mission loads.
-    game.tree.file("qbd/c1/draxel.qbd", write_world(mission_world(cells, true)));
+    game.tree.file("qbd/c1/draxel.qbd", write_world(mission_world(cells, true, false)));
     game.tree.file("c1.gs", "DraxelReadQBDFile qbd\\c1\\draxel.qbd\nAnimSetQBDFile qbd\\c1\\anim.qbd\n");
     game.tree.file("qbd/c1/anim.qbd", world_animations());
 
@@ -1155,10 +1166,10 @@ void write_mission(GameBuild& game) {
     game.text(611, "Objective met: %1");
 }
 
-void write_world_files(GameBuild& game, const std::string& world) {
+void write_world_files(GameBuild& game, const std::string& world, bool wrap) {
     // Always the small grid: the other worlds are there to be loaded, and the
     // large game's benchmarks need only c1's large world.
-    game.tree.file("qbd/" + world + "/draxel.qbd", write_world(mission_world(kSmallCells, false)));
+    game.tree.file("qbd/" + world + "/draxel.qbd", write_world(mission_world(kSmallCells, false, wrap)));
     game.tree.file(world + ".gs", "DraxelReadQBDFile qbd\\" + world + "\\draxel.qbd\nAnimSetQBDFile qbd\\" +
                                       world + "\\anim.qbd\n");
     game.tree.file("qbd/" + world + "/anim.qbd", world_animations());

@@ -105,6 +105,12 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {648, "Hunt"},
     {649, "Find and destroy the enemy lance."},
     {654, "None"},
+    // The description of the enemies Instant Action's launch gives the
+    // player to destroy, by the scenario's mode: the waves' with the wave.
+    {610, "Destroy every enemy mech"},
+    {609, "Wave %1: destroy every enemy mech"},
+    {3505, "Wave %1 of 20: destroy every enemy mech"},
+    {3513, "Hold the base: destroy every enemy mech"},
     {655, "%s"},
     {3635, "Grid world"},
     {3636, "Snow world"},

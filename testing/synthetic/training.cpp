@@ -63,7 +63,9 @@ struct TrainingMission {
 }  // namespace
 
 void write_training(GameBuild& game) {
-    write_world_files(game, "t1");
+    // The lessons send the trainee across open ground: the world has no edge
+    // to walk off into the grey past it.
+    write_world_files(game, "t1", true);
     const std::vector<TrainingMission> missions = {
         {"Walking",
          "Walk your mech from the base to the tower and on to the landing pad.",

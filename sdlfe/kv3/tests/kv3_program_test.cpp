@@ -34,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -4160,13 +4161,16 @@ TEST_F(Kv3Run, EachMissionsSaveResumesIntoTheNextBriefing) {
 }
 
 // Three campaigns in a row in one run (the KV3_TEST_CHAIN_ROUNDS door), each
-// by a new pilot, win the same twenty missions in the same order, and a
-// second run with the same seed writes the same lines and pilot files of the
-// same bytes again. (The campaigns of one run do not yet play alike: in the
-// first one's first mission the AI's mech falls to 8 of the chain's hits, in
+// by a new pilot, win the same twenty missions in the same order; the second
+// and the third, each started from the run's seed, give the same score at
+// each debriefing and leave pilot files of the same bytes; and a second run
+// with the same seed writes the same lines and pilot files of the same bytes
+// again. (Going on from where the last campaign left the random numbers, the
+// third campaign's kill in op 2 mission 1 came a frame after the second's.
+// The first campaign does not yet play as the later ones: its first
+// mission's AI mech falls to 8 of the chain's strikes, the same weapon's, and
 // a later campaign's to 3, which leaves the tank standing and the total 75
-// lower, and the third campaign's kill in op 2 mission 1 comes a frame after
-// the second's.) Before, the second campaign crashed in its first mission: a
+// lower.) Before, the second campaign crashed in its first mission: a
 // wreck of the last world was run over its freed nodes, and the mission's
 // unload resumed an AI attack whose net it had deleted. Six campaigns take
 // over three minutes in a sanitizer build: it runs only with KV3_SOAK=1.
@@ -4222,11 +4226,25 @@ TEST_F(Kv3Run, TheCampaignChainPlaysTheSameThreeTimesInARowAndAgain) {
             if (line.rfind("kv3: chain won op ", 0) == 0) missions.push_back(line.substr(0, line.find(" by ")));
         return missions;
     };
+    // The scores each debriefing gave, in order.
+    const auto scores = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (line.rfind("kv3: chain debriefing after ", 0) == 0 &&
+                line.find(": score ") != std::string::npos)
+                out.push_back(line.substr(0, line.find(", CONTINUE")));
+        return out;
+    };
     EXPECT_EQ(won(first.rounds[0]).size(), 20u);
+    EXPECT_EQ(scores(first.rounds[0]).size(), 20u);
     for (std::size_t i = 1; i < 3; ++i) {
         EXPECT_EQ(won(first.rounds[i]), won(first.rounds[0])) << i + 1;
         EXPECT_FALSE(first.pilots[i].empty()) << i + 1;
     }
+    EXPECT_EQ(scores(first.rounds[2]), scores(first.rounds[1]));
+    // A pilot's file holds no name of its own: the campaigns' files are alike byte for byte.
+    EXPECT_TRUE(first.pilots[2] == first.pilots[1])
+        << "the third campaign's pilot file differs from the second's";
     const Run second = play("second");
     EXPECT_EQ(second.rounds, first.rounds);
     EXPECT_TRUE(second.pilots == first.pilots) << "the second run's pilot files differ";
@@ -5242,6 +5260,85 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
                                                                               << without;
     EXPECT_EQ(without.find("kv3: state Core State"), std::string::npos) << without;
     EXPECT_TRUE(closed_with(without, 0)) << without;
+}
+
+// The training world has no edge to walk off: a player who turns from the
+// start and walks at full throttle for 75 s leaves the 1024 m of its plan far
+// behind (past z -256, where its grid of ground cells ends) and still walks
+// at full speed over ground; the cockpit's picture then shows the ground,
+// green and textured, under the sky, not the grey beyond an edge. Before,
+// the ground ended at the plan's edge and the mech walked on into grey.
+TEST_F(Kv3Run, TheTrainingWorldHasNoEdgeToWalkOffInto) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "edge.bmp").string();
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "game").string(),
+                           "--mission",
+                           "t1m1",
+                           "--hidden",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--window",
+                           kSmallWindow,
+                           "--seed",
+                           "9",
+                           "--fight-report",
+                           "80",
+                           "--frames",
+                           "2600",
+                           "--tap",
+                           "205@5:75",
+                           "--tap",
+                           "11@80:81",
+                           "--shot",
+                           shot,
+                           "--shot-frame",
+                           "2420"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t hud = text.find("kv3: hud at 75.0");
+    ASSERT_NE(hud, std::string::npos) << text;
+    const std::string line = text.substr(hud, text.find('\n', hud) - hud);
+    float speed = 0.0f, x = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(line.c_str(), "kv3: hud at %*f s: speed %f kph", &speed), 1) << line;
+    const std::size_t at = line.find("; the player at x ");
+    ASSERT_NE(at, std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + at, "; the player at x %f z %f", &x, &z), 2) << line;
+    EXPECT_LT(z, -400.0f) << line;
+    EXPECT_GT(speed, 70.0f) << line;
+    kv3test::Picture p;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, p), "") << text;
+    // The mean colour and the colours of an area given in the 640 x 480 HUD's units.
+    const auto band = [&p](int left, int top, int right, int bottom) {
+        double r = 0, g = 0, b = 0;
+        std::set<int> colours;
+        std::size_t n = 0;
+        for (int y = top * p.height / 480; y < bottom * p.height / 480; ++y)
+            for (int px = left * p.width / 640; px < right * p.width / 640; ++px) {
+                const kv3test::Rgb c = p.at(px, y);
+                r += c.r;
+                g += c.g;
+                b += c.b;
+                colours.insert(c.r << 16 | c.g << 8 | c.b);
+                ++n;
+            }
+        return std::tuple{r / static_cast<double>(n), g / static_cast<double>(n), b / static_cast<double>(n),
+                          colours.size()};
+    };
+    // Below the horizon, between the gauges: the ground.
+    const auto [red, green, blue, colours] = band(100, 300, 520, 400);
+    EXPECT_GT(green, 60.0) << "the ground is dark";
+    EXPECT_GT(green, red + 10.0) << "no green ground: the grey past an edge";
+    EXPECT_GT(green, blue + 10.0) << "no green ground: the grey past an edge";
+    EXPECT_GE(colours, 30u) << "the ground is untextured";
+    EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
 // The cockpit shot two seconds into the synthetic game's second mission,
@@ -6502,11 +6599,27 @@ protected:
     // A training mission (t1m1 .. t1m4) is reached only through the menus, as
     // a player reaches it: the main menu's TRAINING, on the pilot screen the
     // lesson stepped on by the scenario's right arrow from the first, ACCEPT
-    // (the game's own pilot is selected), then the briefing's LAUNCH. Any
-    // other mission is started by its name.
-    static bool through_the_menus(const std::string& mission) { return mission.rfind("t1m", 0) == 0; }
+    // (the game's own pilot is selected), then the briefing's LAUNCH. So is an
+    // Instant Action case (ia1 .. ia5, the screen's scenarios in their order
+    // in world c1): INSTANT ACTION, the pilot Ranna and ACCEPT, on the Instant
+    // Action screen the scenario stepped on by its right arrow from the
+    // first, its ACCEPT, then the briefing's LAUNCH. Any other mission is
+    // started by its name.
+    static bool instant_action(const std::string& mission) { return mission.rfind("ia", 0) == 0; }
+    static bool through_the_menus(const std::string& mission) {
+        return mission.rfind("t1m", 0) == 0 || instant_action(mission);
+    }
     static std::vector<std::string> start_of(const std::string& mission) {
         if (!through_the_menus(mission)) return {"--mission", mission};
+        if (instant_action(mission)) {
+            std::vector<std::string> clicks = {"--click-at", "520,67@20",  "--click-at",
+                                               "150,135@35", "--click-at", "470,320@50"};
+            const int row = std::atoi(mission.c_str() + 2);
+            for (int step = 1; step < row; ++step)
+                clicks.insert(clicks.end(), {"--click-at", "228,100@" + std::to_string(60 + 6 * step)});
+            clicks.insert(clicks.end(), {"--click-at", "540,438@100", "--click-at", "565,438@140"});
+            return clicks;
+        }
         std::vector<std::string> clicks = {"--click-at", "520,217@20"};
         for (int step = 1; step < std::atoi(mission.c_str() + 3); ++step)
             clicks.insert(clicks.end(), {"--click-at", "317,409@" + std::to_string(28 + 7 * step)});
@@ -6754,15 +6867,20 @@ protected:
         return hits;
     }
 
-    // How many times the log says the primary objectives were met: one a
-    // lesson of a training mission.
-    static std::size_t met_count(const std::string& text) {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(kPrimaryMet); at != std::string::npos;
-             at = text.find(kPrimaryMet, at + 1))
-            ++n;
-        return n;
+    // Where the log says the primary objectives were met: once a lesson of a
+    // training mission, once a wave of Instant Action, whose launch gives the
+    // player the enemies to destroy under the synthetic game's "Destroy every
+    // enemy mech" (its waves' "Wave N: destroy every enemy mech").
+    static std::vector<std::size_t> primary_met(const std::string& text) {
+        std::vector<std::size_t> at;
+        const std::string met = "kv3: message: Objective met: ";
+        for (std::size_t p = text.find(met); p != std::string::npos; p = text.find(met, p + 1)) {
+            const std::string line = text.substr(p, text.find('\n', p) - p);
+            if (line.rfind(kPrimaryMet, 0) == 0 || line.ends_with("estroy every enemy mech")) at.push_back(p);
+        }
+        return at;
     }
+    static std::size_t met_count(const std::string& text) { return primary_met(text).size(); }
     static constexpr const char* kPrimaryMet = "kv3: message: Objective met: Primary objectives";
 
     // DirectInput codes of the default controls' keys.
@@ -6790,6 +6908,16 @@ struct MissionByFire {
     std::vector<PilotGoal> lessons = {PilotGoal{}};
     // The state the mission-complete key leads to once the objectives are met.
     const char* end_state = "Win State";
+    // The AI's mechs on the field, -1 when they are the targets: a case won by
+    // a walk leaves the rest standing.
+    int enemies = -1;
+    // An Instant Action case of waves goes on with the next wave once one is
+    // cleared: the player ends it by the pause screen's QUIT (Escape, then a
+    // click on QUIT), which leads to its debriefing, as in a case it lost.
+    bool quits = false;
+    // An Instant Action case's message when its enemies are destroyed, which
+    // names the scenario's mode (the waves with their number).
+    const char* met = nullptr;
 };
 
 class Kv3MissionByFire : public Kv3Pilot, public ::testing::WithParamInterface<MissionByFire> {};
@@ -6807,16 +6935,24 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
     ASSERT_TRUE(f.won) << c.mission << " not won after " << f.runs << " runs, at " << f.clock << " s\n"
                        << f.trace << text;
     EXPECT_EQ(met_count(text), c.lessons.size()) << text;
+    if (c.met != nullptr) {
+        EXPECT_TRUE(has_line(text, std::string("kv3: message: Objective met: ") + c.met)) << text;
+    }
     if (through_the_menus(c.mission)) {
-        // The lesson the pilot screen chose, reached through its briefing.
+        // The lesson the pilot screen chose, or the case the Instant Action
+        // screen set up, reached through its briefing.
         std::size_t at = 0;
-        for (const char* state :
-             {"Training State", "Pilot State", "Load State", "Fade State", "Core State"}) {
+        const std::vector<const char*> states =
+            instant_action(c.mission) ? std::vector<const char*>{"Pilot State", "Action State", "Load State",
+                                                                 "Fade State", "Core State"}
+                                      : std::vector<const char*>{"Training State", "Pilot State",
+                                                                 "Load State", "Fade State", "Core State"};
+        for (const char* state : states) {
             at = text.find(std::string("kv3: state ") + state + " (frame ", at);
             ASSERT_NE(at, std::string::npos) << state << "\n" << text;
         }
     }
-    const std::size_t met = text.rfind(kPrimaryMet);
+    const std::size_t met = primary_met(text).back();
     int kills = 0;
     std::size_t last_kill = std::string::npos;
     for (std::size_t at = text.find("kv3: an AI mech destroyed at "); at != std::string::npos;
@@ -6855,8 +6991,8 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
         EXPECT_EQ(hits, 0) << text;
     }
     EXPECT_NE(text.find("dead: the player no, "), std::string::npos) << text;
-    const std::string all_dead =
-        "AI mechs " + std::to_string(c.targets) + " of " + std::to_string(c.targets) + ";";
+    const std::string all_dead = "AI mechs " + std::to_string(c.targets) + " of " +
+                                 std::to_string(c.enemies < 0 ? c.targets : c.enemies) + ";";
     EXPECT_NE(text.find(all_dead, report), std::string::npos) << text;
     for (const char* staged :
          {"kv3: --win", "staged kill", "kv3: chain ", "kv3: modes ", " placed ", "kv3: the player ", "(KV3_"})
@@ -6871,12 +7007,25 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
         return keys;
     };
     const int end = static_cast<int>(std::lround(done_at / kStep)) + 15;
-    const std::string ended = fly_once(c.mission, complete_at(f.taps, end), done_at + 10.0f, {"--verbose"});
     const std::string end_state = std::string("kv3: state ") + c.end_state;
-    EXPECT_NE(ended.find(end_state), std::string::npos) << ended;
-    const std::string early = fly_once(c.mission, complete_at({}, 150), 8.0f, {"--verbose"});
-    EXPECT_EQ(early.find(end_state), std::string::npos) << early;
-    EXPECT_NE(early.find("kv3: fight after 8.0 s"), std::string::npos) << early;
+    if (c.quits) {
+        // Escape opens the pause screen; its QUIT (at 320, 288 of the 640 x
+        // 480 screen) is clicked, counted from the run's start.
+        std::vector<std::string> keys = f.taps;
+        keys.push_back("1@" + std::to_string(end) + ":" + std::to_string(end + 3));
+        const std::string quit_at = "320,288@" + std::to_string(first_frame(c.mission) + end + 30);
+        const std::string ended =
+            fly_once(c.mission, keys, done_at + 10.0f, {"--verbose", "--click-at", quit_at});
+        EXPECT_NE(ended.find("kv3: state Pause State"), std::string::npos) << ended;
+        EXPECT_NE(ended.find(end_state), std::string::npos) << ended;
+    } else {
+        const std::string ended =
+            fly_once(c.mission, complete_at(f.taps, end), done_at + 10.0f, {"--verbose"});
+        EXPECT_NE(ended.find(end_state), std::string::npos) << ended;
+        const std::string early = fly_once(c.mission, complete_at({}, 150), 8.0f, {"--verbose"});
+        EXPECT_EQ(early.find(end_state), std::string::npos) << early;
+        EXPECT_NE(early.find("kv3: fight after 8.0 s"), std::string::npos) << early;
+    }
     if (std::getenv("KV3_PILOT_TRACE") != nullptr) {
         std::printf("%s", f.trace.c_str());
         for (const std::string& t : f.taps) std::printf(" --tap %s", t.c_str());
@@ -6919,6 +7068,27 @@ INSTANTIATE_TEST_SUITE_P(Training, Kv3MissionByFire,
                          [](const ::testing::TestParamInfo<MissionByFire>& p) {
                              return std::string(p.param.mission);
                          });
+
+// One Instant Action case of each of the screen's scenarios in world c1,
+// set up on the Instant Action screen and launched from its briefing as a
+// player does (its defaults: the player's mech alone against one enemy, or
+// the first wave): Battle and Defend won by destroying the enemy, Attack by
+// reaching the landing pad past it (the enemies are only its secondary
+// objectives), and the two scenarios of waves by clearing the first wave and
+// quitting, each ending at its debriefing.
+INSTANTIATE_TEST_SUITE_P(
+    InstantAction, Kv3MissionByFire,
+    ::testing::Values(
+        MissionByFire{"ia1", 1, true, {kShoot}, "Win State", -1, false, "Destroy every enemy mech"},
+        // The next wave's enemy is on the field when the first falls.
+        MissionByFire{"ia2", 1, true, {kShoot}, "Win State", 2, true, "Wave 1: destroy every enemy mech"},
+        // Its first wave is two enemies; the next wave's three are on the field when they fall.
+        MissionByFire{
+            "ia3", 2, true, {kShoot}, "Win State", 5, true, "Wave 1 of 20: destroy every enemy mech"},
+        MissionByFire{"ia4", 0, true, {kPad}, "Win State", 1},
+        MissionByFire{
+            "ia5", 1, true, {kShoot}, "Win State", -1, false, "Hold the base: destroy every enemy mech"}),
+    [](const ::testing::TestParamInfo<MissionByFire>& p) { return std::string(p.param.mission); });
 
 // Each training lesson chosen on the pilot screen opens on its own briefing,
 // not a black one with ABORT and LAUNCH alone: the world's map over the top
