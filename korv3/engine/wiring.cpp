@@ -74,11 +74,8 @@
 namespace korv3 {
 namespace {
 
-GameEngine* g_wired = nullptr;
 EntityModuleWiring g_entity_module_wiring = nullptr;
 std::vector<GameModuleWiring> g_game_module_wirings;
-SensorCalls g_sensor_calls;
-MissionEntityCalls g_mission_entity_calls;
 
 // The engine's game text by id (its slot 126).
 const char* engine_game_text(qgame::Unported* engine, std::int32_t id) {
@@ -150,11 +147,11 @@ EngineLink make_link(GameEngine* engine) {
 // command's first value when `with_value` is set.
 template <const char* Label, bool with_value = false>
 std::int64_t report_command(std::int32_t, std::int64_t value, std::int64_t, std::int64_t) {
-    if (g_wired == nullptr) return 0;
+    if (wired_engine() == nullptr) return 0;
     if constexpr (with_value) {
-        return qgame::Report<std::int64_t>{g_wired, Label}(static_cast<std::int32_t>(value));
+        return qgame::Report<std::int64_t>{wired_engine(), Label}(static_cast<std::int32_t>(value));
     } else {
-        return qgame::Report<std::int64_t>{g_wired, Label}();
+        return qgame::Report<std::int64_t>{wired_engine(), Label}();
     }
 }
 
@@ -171,7 +168,7 @@ constexpr char kLabel164[] = "0x00448830";
 
 // Command 126: the screen as a numbered BMP file while a multiplayer game is up.
 std::int64_t screenshot(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
-    GameEngine* engine = g_wired;
+    GameEngine* engine = wired_engine();
     if (engine == nullptr) return 0;
     ScreenshotOps ops;
     ops.get_surface = [](std::int32_t) { return qtwod::current_host()->capture_screen(0); };
@@ -194,19 +191,19 @@ std::int64_t screenshot(std::int32_t, std::int64_t, std::int64_t, std::int64_t) 
 }
 
 std::int64_t view_mode(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
-    if (g_wired != nullptr) g_wired->next_display_mode();
+    if (wired_engine() != nullptr) wired_engine()->next_display_mode();
     return 0;
 }
 
 // The value is a float: the report's answer is its bit pattern.
 std::int64_t detail_value(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
-    if (g_wired == nullptr) return 0;
-    return static_cast<std::uint32_t>(qgame::Report<std::uint32_t>{g_wired, kLabelDetail}());
+    if (wired_engine() == nullptr) return 0;
+    return static_cast<std::uint32_t>(qgame::Report<std::uint32_t>{wired_engine(), kLabelDetail}());
 }
 
 // Command 163: the script interpreter's console opened the first time, closed the next.
 std::int64_t console_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
-    if (g_wired != nullptr) g_wired->toggle_console();
+    if (wired_engine() != nullptr) wired_engine()->toggle_console();
     return 0;
 }
 
@@ -215,7 +212,7 @@ std::int64_t console_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64
 // the entity's flags word.
 constexpr std::uint32_t kFlagsBit1 = 0x2;
 std::int64_t game_flag_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
-    GameEngine* engine = g_wired;
+    GameEngine* engine = wired_engine();
     if (engine == nullptr) return 0;
     const std::uint32_t game = engine->old_read32(kOldMissionStartWord);
     if (game == 0) return 0;
@@ -273,11 +270,11 @@ std::int64_t report_one_argument(const char* label, std::uint32_t argument) {
 void fill_waynet_access() {
     WaynetAccess& access = waynet_access();
     access.current = []() -> Waynet* {
-        return g_wired != nullptr ? g_wired->object_for_handle<Waynet>(mission_state().waynet) : nullptr;
+        return wired_engine() != nullptr ? wired_engine()->object_for_handle<Waynet>(mission_state().waynet) : nullptr;
     };
     access.set_current = [](Waynet* waynet) {
-        if (g_wired == nullptr) return;
-        mission_state().waynet = waynet != nullptr ? static_cast<std::int32_t>(g_wired->handle_for(waynet)) : 0;
+        if (wired_engine() == nullptr) return;
+        mission_state().waynet = waynet != nullptr ? static_cast<std::int32_t>(wired_engine()->handle_for(waynet)) : 0;
     };
     access.multiplayer_flag = &multiplayer_game_flag;
 }
@@ -304,11 +301,11 @@ void inout_ground_below(float* point) {
 void fill_inout_callbacks() {
     ai::InoutCallbacks& table = ai::inout_callbacks();
     table = ai::InoutCallbacks{};
-    table.engine_wired = [] { return g_wired != nullptr; };
+    table.engine_wired = [] { return wired_engine() != nullptr; };
     // The world and mission the facade was asked to load, as the mission hooks answer them.
-    table.world_number = [] { return g_wired != nullptr ? g_wired->armed_request().world : 0; };
+    table.world_number = [] { return wired_engine() != nullptr ? wired_engine()->armed_request().world : 0; };
     table.engine_mode = [] { return engine_mode(); };
-    table.mission_number = [] { return g_wired != nullptr ? g_wired->armed_request().mission_number : 0; };
+    table.mission_number = [] { return wired_engine() != nullptr ? wired_engine()->armed_request().mission_number : 0; };
     table.ground_below = &inout_ground_below;
 }
 
@@ -343,10 +340,10 @@ bool multiplayer_game_flag() {
 }
 
 void wire_engine(GameEngine* engine) {
-    if (g_wired != nullptr && g_wired != engine) g_wired->launch_player = nullptr;
+    if (wired_engine() != nullptr && wired_engine() != engine) wired_engine()->launch_player = nullptr;
     // Step 1: the engine in the hook objects and as the wired engine. The player hook object's
     // handle maps and the vehicle registries: join with the player and vehicle hooks.
-    g_wired = engine;
+    set_wired_engine(engine);
     if (engine != nullptr) {
         set_mission_hooks(&wired_mission_hooks(engine));
         // The waynet hooks' accessors and the multiplayer-game flag.
@@ -356,7 +353,7 @@ void wire_engine(GameEngine* engine) {
         fill_inout_callbacks();
         // Registered entities are found by the handles of their vehicle records.
         entity_sources().handle_of = [](VehicleRecord* entity) {
-            return g_wired != nullptr ? g_wired->handle_for(entity) : kNoHandle;
+            return wired_engine() != nullptr ? wired_engine()->handle_for(entity) : kNoHandle;
         };
         const EngineLink link = make_link(engine);
         wire_game(&link);
@@ -479,18 +476,6 @@ void wire_game_net(bool fill) {
     // With `fill`, the entries carried out so far; the rest join with the modules they reach.
     if (fill) fill_net_entries();
     fill_net_game_ops(fill);
-}
-
-GameEngine* wired_engine() {
-    return g_wired;
-}
-
-SensorCalls& sensor_calls() {
-    return g_sensor_calls;
-}
-
-MissionEntityCalls& mission_entity_calls() {
-    return g_mission_entity_calls;
 }
 
 void set_entity_module_wiring(EntityModuleWiring wiring) {

@@ -151,7 +151,10 @@ void wire_game(const EngineLink* link);
 // unwiring) and, with `fill`, the installation of its game entries.
 void wire_game_net(bool fill);
 
-// The wired facade; null when none is wired.
+// The wired facade; null when none is wired. The pointer and the modules'
+// call records above are kept apart from the wiring itself, so that the
+// entries and the entities that read them need not link what wires them.
 GameEngine* wired_engine();
+void set_wired_engine(GameEngine* engine);
 
 }  // namespace korv3
