@@ -16,9 +16,9 @@
 #include "draxel/qclass/object3d.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/targets.h"
-#include "korv3/engine/call_tables.h"
-#include "korv3/engine/handles.h"
-#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/calls/call_tables.h"
+#include "korv3/engine/base/handles.h"
+#include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 

@@ -9,7 +9,7 @@
 #include "bench/baseline.h"
 #include "bench/null_render3d.h"
 #include "draxel/qmodel/camera_draw.h"
-#include "korv3/engine/scene_calls.h"
+#include "korv3/engine/media/scene_calls.h"
 #include "sdlfe/viewers/debug_viewers.h"
 #include "testing/testing.h"
 #include "testing/world_frame.h"

@@ -11,7 +11,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qvideo/fog.h"
-#include "korv3/engine/world_env.h"
+#include "korv3/engine/world/world_env.h"
 
 namespace {
 

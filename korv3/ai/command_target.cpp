@@ -2,7 +2,7 @@
 
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/targets.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 
 namespace korv3::ai {
 namespace {

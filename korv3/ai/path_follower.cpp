@@ -8,8 +8,8 @@
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/nav_check.h"
 #include "korv3/ai/nav_world.h"
-#include "korv3/engine/game_engine.h"
-#include "korv3/engine/wiring.h"
+#include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/base/wiring.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
 

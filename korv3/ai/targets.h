@@ -13,7 +13,7 @@
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/target_record.h"
-#include "korv3/engine/team_word.h"
+#include "korv3/engine/base/team_word.h"
 
 namespace korv3 {
 

@@ -8,7 +8,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/briefing/briefing_rules.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/display_names.h"
 #include "korv3/mission/mission.h"

@@ -13,7 +13,7 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/host.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/options/detail_options.h"
 #include "platform/input.h"

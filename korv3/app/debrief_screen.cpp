@@ -6,7 +6,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/app/game_states.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/game_queries.h"

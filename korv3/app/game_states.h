@@ -20,7 +20,7 @@
 
 #include "draxel/qgame/app.h"
 #include "draxel/qtwod/text.h"
-#include "korv3/engine/menu_objects.h"
+#include "korv3/engine/base/menu_objects.h"
 
 namespace korv3 {
 

@@ -5,7 +5,7 @@
 
 #include "draxel/qtwod/host.h"
 #include "korv3/app/game_states.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/mods/mods_text_fit.h"

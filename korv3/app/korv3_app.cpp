@@ -9,8 +9,8 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/wide_menus.h"
-#include "korv3/engine/game_engine.h"
-#include "korv3/engine/old_globals.h"
+#include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/base/old_globals.h"
 #include "korv3/mechconfig/display_names.h"
 #include "upgrades/switches/switches.h"
 

@@ -6,7 +6,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/app/debrief_screen.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mechtables/mech_tables.h"
 
 namespace korv3 {

@@ -21,14 +21,14 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/ia_mods_screen.h"
 #include "korv3/app/korv3_app.h"
-#include "korv3/app/lab_screen.h"
+#include "korv3/app/lab/screen.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/quit_box.h"
 #include "korv3/app/options_screens.h"
 #include "korv3/app/pause_screen.h"
 #include "korv3/app/salvage_screen.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mods/mods_settings.h"
 
 namespace korv3 {

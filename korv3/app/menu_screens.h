@@ -22,7 +22,7 @@
 #include "draxel/qtwod/edit.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/text.h"
-#include "korv3/engine/menu_objects.h"
+#include "korv3/engine/base/menu_objects.h"
 
 namespace korv3 {
 

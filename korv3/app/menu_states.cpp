@@ -5,7 +5,7 @@
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/pilot_screen.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"

@@ -12,7 +12,7 @@
 #include "draxel/qtwod/host.h"
 #include "draxel/qutil/compat.h"
 #include "korv3/app/game_states.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/campaign_copy.h"
 #include "korv3/mods/campaigns.h"

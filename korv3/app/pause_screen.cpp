@@ -8,7 +8,7 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net_editor/mods_edit.h"
 #include "korv3/pilot/game.h"

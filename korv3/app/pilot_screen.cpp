@@ -9,7 +9,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/window.h"
 #include "korv3/app/bring_pilot.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/mod_campaign_game.h"

@@ -6,7 +6,7 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qtwod/window.h"
 #include "korv3/app/game_states.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {

@@ -10,7 +10,7 @@
 
 #include "draxel/qtwod/widgets.h"
 #include "korv3/app/menu_screens.h"
-#include "korv3/engine/menu_objects.h"
+#include "korv3/engine/base/menu_objects.h"
 
 namespace korv3 {
 

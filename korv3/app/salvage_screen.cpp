@@ -6,7 +6,7 @@
 
 #include "draxel/qgame/app.h"
 #include "draxel/qloc/text_table.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/options/detail_options.h"

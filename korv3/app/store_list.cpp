@@ -3,7 +3,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/host.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/display_names.h"
 #include "korv3/mechconfig/store.h"

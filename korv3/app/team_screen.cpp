@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "draxel/qtwod/host.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/net/session.h"
 #include "korv3/pilot/game.h"
 

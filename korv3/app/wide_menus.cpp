@@ -13,8 +13,8 @@
 #include "draxel/qtwod/image.h"
 #include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
-#include "korv3/engine/game_engine.h"
-#include "korv3/engine/replace_picture.h"
+#include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/media/replace_picture.h"
 #include "korv3/options/video_modes.h"
 #include "upgrades/switches/switches.h"
 

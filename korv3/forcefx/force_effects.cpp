@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "platform/force_device.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 
 namespace platform {
 class ForceDevice;

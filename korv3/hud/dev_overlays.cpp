@@ -7,7 +7,7 @@
 #include "draxel/qin/command_map.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
-#include "korv3/engine/game_clock.h"
+#include "korv3/engine/base/game_clock.h"
 #include "korv3/weapon/shot.h"
 
 namespace korv3 {

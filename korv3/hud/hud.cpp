@@ -12,7 +12,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/engine/frame_steps.h"
+#include "korv3/engine/base/frame_steps.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/options/fix_switches.h"
 #include "korv3/options/video_modes.h"

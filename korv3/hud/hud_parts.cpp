@@ -9,7 +9,7 @@
 #include "draxel/qmath/rotation.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/engine/frame_steps.h"
+#include "korv3/engine/base/frame_steps.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/mech/vehicle_record.h"

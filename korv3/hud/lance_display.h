@@ -15,7 +15,7 @@
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/text.h"
-#include "korv3/engine/entity_queries.h"
+#include "korv3/engine/entities/entity_queries.h"
 #include "korv3/hud/hud_hooks.h"
 
 namespace korv3 {

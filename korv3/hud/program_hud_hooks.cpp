@@ -1,6 +1,6 @@
 #include "korv3/hud/program_hud_hooks.h"
 
-#include "korv3/engine/entity_queries.h"
+#include "korv3/engine/entities/entity_queries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,12 +36,12 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
-#include "korv3/engine/call_tables.h"
-#include "korv3/engine/entity_registry.h"
-#include "korv3/engine/game_engine.h"
-#include "korv3/engine/weapon_entries.h"
-#include "korv3/engine/vehicle_tables.h"
-#include "korv3/engine/wiring.h"
+#include "korv3/engine/calls/call_tables.h"
+#include "korv3/engine/entities/entity_registry.h"
+#include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/base/wiring.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"

@@ -5,7 +5,7 @@
 
 #include "draxel/qclass/object3d.h"
 #include "draxel/qmodel/view.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
 

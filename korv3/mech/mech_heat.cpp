@@ -6,7 +6,7 @@
 
 #include "draxel/qutil/game_rand.h"
 #include "korv3/cheat/cheat.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/mech_parts.h"

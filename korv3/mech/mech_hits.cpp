@@ -9,7 +9,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qutil/game_rand.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/gait_clips.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "draxel/qutil/game_rand.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"

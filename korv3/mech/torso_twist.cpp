@@ -9,7 +9,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmath/viewport.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"

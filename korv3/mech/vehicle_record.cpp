@@ -18,7 +18,7 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/math3d.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/ground_pick/distance_pick.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_data.h"

@@ -13,7 +13,7 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/image.h"
-#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/video_modes.h"

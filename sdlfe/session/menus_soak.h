@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/engine/entity_queries.h"
+#include "korv3/engine/entities/entity_queries.h"
 
 union SDL_Event;
 

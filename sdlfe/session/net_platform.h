@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "sdlfe/net/enet_transport.h"
 #include "sdlfe/net/upnp.h"
 

@@ -10,7 +10,7 @@
 
 #include "draxel/qtwod/draw_list.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net_editor/mods_edit.h"
 #include "platform/os/regular_file.h"

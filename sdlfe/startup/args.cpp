@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "korv3/engine/frame_steps.h"
+#include "korv3/engine/base/frame_steps.h"
 #include "sdlfe/render/window_frame.h"
 #include "tolvek/updater/serve_setup.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "korv3/app/game_states.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/pilot/game.h"
 #include "sdlfe/viewers/debug_viewers.h"
 #include "sdlfe/viewers/world_names.h"

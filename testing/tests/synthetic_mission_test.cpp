@@ -50,7 +50,7 @@
 #include "korv3/ai/waynet.h"
 #include "korv3/briefing/briefing_controller.h"
 #include "korv3/briefing/briefing_script.h"
-#include "korv3/engine/world_env.h"
+#include "korv3/engine/world/world_env.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mods_missions.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "korv3/ai/entity_record.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 
 namespace {
 

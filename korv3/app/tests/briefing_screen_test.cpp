@@ -19,7 +19,7 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/pilot/game.h"

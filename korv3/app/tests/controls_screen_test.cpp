@@ -24,7 +24,7 @@
 #include "korv3/app/controls_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_file.h"

@@ -15,8 +15,8 @@
 
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/game_states.h"
-#include "korv3/engine/frame_steps.h"
-#include "korv3/engine/game_clock.h"
+#include "korv3/engine/base/frame_steps.h"
+#include "korv3/engine/base/game_clock.h"
 #include "platform/clock.h"
 #include "upgrades/switches/switches.h"
 

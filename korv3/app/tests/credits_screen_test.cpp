@@ -17,7 +17,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/credits_screen.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/engine/menu_objects.h"
+#include "korv3/engine/base/menu_objects.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"

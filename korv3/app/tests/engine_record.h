@@ -3,7 +3,7 @@
 // The platform record the shell's tests make their engine with: a clock that
 // stands still, 512 MiB and a 640 × 480 window; and an engine that stays quiet.
 
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "platform/clock.h"
 
 namespace korv3::app_test {

@@ -14,7 +14,7 @@
 #include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"

@@ -3,7 +3,7 @@
 // between, the engine toggles' refusals with their excess, the engine index a
 // record may carry past the table, the armour arrows, and the two list orders.
 
-#include "korv3/app/lab_rules.h"
+#include "korv3/app/lab/rules.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // for another chassis is refused, one of a taken name gets a number; the
 // mech's chassis is reselected without change.
 
-#include "korv3/app/lab_screen.h"
+#include "korv3/app/lab/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
-#include "korv3/app/lab_rules.h"
+#include "korv3/app/lab/rules.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/engine/game_engine.h"
-#include "korv3/engine/lab_world.h"
+#include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/facade/lab_world.h"
 #include "korv3/hud/hud_panels.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mechconfig/config_item.h"

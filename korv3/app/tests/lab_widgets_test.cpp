@@ -3,7 +3,7 @@
 // the chosen skin; the name edit bar starts over the configuration list's
 // selection bar and ends through the lab screen.
 
-#include "korv3/app/lab_widgets.h"
+#include "korv3/app/lab/widgets.h"
 
 #include <gtest/gtest.h>
 

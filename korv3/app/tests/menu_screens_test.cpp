@@ -23,7 +23,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "platform/alert.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"

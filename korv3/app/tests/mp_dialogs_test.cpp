@@ -18,7 +18,7 @@
 #include "korv3/app/lobby_screen.h"
 #include "korv3/app/team_screen.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"

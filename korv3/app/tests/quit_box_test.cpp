@@ -13,7 +13,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/quit_box.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "platform/clock.h"
 #include "upgrades/switches/switches.h"
 

@@ -28,8 +28,8 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/datafix/added_elements.h"
-#include "korv3/engine/game_engine.h"
-#include "korv3/engine/menu_objects.h"
+#include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/base/menu_objects.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "platform/force_device.h"
 #include "upgrades/switches/switches.h"
 

@@ -7,7 +7,7 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qin/command_map.h"
-#include "korv3/engine/game_clock.h"
+#include "korv3/engine/base/game_clock.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon_file.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "draxel/qin/input_state.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
 

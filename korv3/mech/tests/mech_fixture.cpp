@@ -15,7 +15,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/motion_archive.h"

@@ -249,7 +249,7 @@ TEST_F(Heat, HeatSwitchedOffStaysCold) {
 
 }  // namespace
 
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/weapon/shot_types.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_keys.h"

@@ -16,7 +16,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_build.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"

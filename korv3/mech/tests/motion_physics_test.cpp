@@ -18,7 +18,7 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/view.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_controls.h"

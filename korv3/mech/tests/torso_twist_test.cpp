@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "draxel/qmath/rotation.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"

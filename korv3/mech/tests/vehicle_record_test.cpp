@@ -15,7 +15,7 @@
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/net_object.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/tests/mech_fixture.h"

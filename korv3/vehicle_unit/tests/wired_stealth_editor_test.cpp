@@ -17,7 +17,7 @@
 #include "draxel/qmodel/model.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/ai/sensors.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/veh_basic/camera_mode.h"
 #include "korv3/camera/camera_control.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "draxel/qin/input_state.h"
-#include "korv3/engine/call_tables.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_wiring.h"
 #include "sdlfe/input/input.h"

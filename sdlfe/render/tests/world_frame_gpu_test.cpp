@@ -13,7 +13,7 @@
 
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/engine/scene_calls.h"
+#include "korv3/engine/media/scene_calls.h"
 #include "sdlfe/render/render3d.h"
 #include "sdlfe/render/tests/gpu_session.h"
 #include "testing/testing.h"

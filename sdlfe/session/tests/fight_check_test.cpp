@@ -4,8 +4,8 @@
 #include "sdlfe/session/fight_check.h"
 
 #include "draxel/qclass/node.h"
-#include "korv3/engine/frame_steps.h"
-#include "korv3/engine/game_clock.h"
+#include "korv3/engine/base/frame_steps.h"
+#include "korv3/engine/base/game_clock.h"
 
 #include <gtest/gtest.h>
 

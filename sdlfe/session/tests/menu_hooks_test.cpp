@@ -17,7 +17,7 @@
 
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "korv3/net/remote_entities.h"
 #include "platform/clock.h"
 #include "platform/silent/silent_sound_output.h"

@@ -31,13 +31,13 @@
 #include "korv3/ai/waynet.h"
 #include "korv3/app/core_state.h"
 #include "korv3/camera/view_hooks.h"
-#include "korv3/engine/call_tables.h"
-#include "korv3/engine/game_engine.h"
-#include "korv3/engine/launch.h"
-#include "korv3/engine/mission_objectives.h"
-#include "korv3/engine/unported_log.h"
-#include "korv3/engine/program_pilot_hooks.h"
-#include "korv3/engine/wiring.h"
+#include "korv3/engine/calls/call_tables.h"
+#include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/player/launch.h"
+#include "korv3/engine/mission/mission_objectives.h"
+#include "korv3/engine/base/unported_log.h"
+#include "korv3/engine/mission/program_pilot_hooks.h"
+#include "korv3/engine/base/wiring.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/hud/shade.h"
@@ -663,7 +663,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#include "korv3/engine/engine_ops.def"
+#include "korv3/engine/base/engine_ops.def"
     }
     {
         using Cls = korv3::MissionHooks;
@@ -699,7 +699,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#include "korv3/engine/launch_hooks.def"
+#include "korv3/engine/player/launch_hooks.def"
     }
     {
         using Cls = korv3::EntityFacts;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/engine/frame_steps.h"
+#include "korv3/engine/base/frame_steps.h"
 
 namespace {
 

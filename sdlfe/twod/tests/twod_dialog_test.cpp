@@ -28,7 +28,7 @@
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "platform/message_pump.h"
 #include "sdlfe/twod/tests/picture_archive.h"
 #include "sdlfe/twod/text/font_files.h"

@@ -10,7 +10,7 @@
 
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qsnd/tests/sound_fixtures.h"
-#include "korv3/engine/game_engine.h"
+#include "korv3/engine/base/game_engine.h"
 #include "sdlfe/twod/twod_host.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
-#include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/base/tests/fake_platform.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/viewers/start_target.h"
 #include "testing/testing.h"
