@@ -4,6 +4,8 @@
 #    (draxel/, tolvek/, upgrades/, platform/) never include the game (korv3/);
 #  - nothing but the SDL front end (sdlfe/) and the programs around it (tools/,
 #    and the fuzz/ and bench/ harnesses that drive its code) includes sdlfe/;
+#  - the engine's folders (korv3/engine/<role>/, their tests aside) include
+#    only their own folder and the folders below them in engine_order;
 #  - with a configured build folder, no library target depends on itself
 #    through others (a cycle in cmake's target graph).
 #
@@ -44,6 +46,24 @@ done
 front=$(upward 'sdlfe/' "${others[@]}")
 if [ -n "$front" ]; then
     printf 'layers: only the SDL front end and the tools include sdlfe/:\n%s\n' "$front"
+    bad=1
+fi
+
+# The engine's roles, bottom first: a file of a folder includes only its own
+# folder and the folders before it. Its tests are programs over the roles and
+# may reach any of them.
+engine_order=(calls base media world entries entities mission drive facade player hooks)
+engine_up=""
+for ((i = 0; i < ${#engine_order[@]}; i++)); do
+    here=korv3/engine/${engine_order[i]}
+    [ -d "$here" ] || continue
+    for ((j = i + 1; j < ${#engine_order[@]}; j++)); do
+        found=$(upward "korv3/engine/${engine_order[j]}/" "$here" | grep -v '^[^:]*/tests/')
+        [ -n "$found" ] && engine_up+="$found"$'\n'
+    done
+done
+if [ -n "$engine_up" ]; then
+    printf 'layers: an engine folder includes a folder above it (%s, bottom first):\n%s' "${engine_order[*]}" "$engine_up"
     bad=1
 fi
 

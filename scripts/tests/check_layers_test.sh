@@ -43,6 +43,18 @@ expect 1 "korv3/game/h.cpp:1:" -- "$tree"
 rm "$tree/korv3/game/h.cpp"
 expect 0 "point one way" -- "$tree"
 
+# The engine's folders: an include down passes, one up fails.
+mkdir -p "$tree"/korv3/engine/{base,entities,facade}
+echo '#include "korv3/engine/base/game_engine.h"' >"$tree/korv3/engine/entities/e.cpp"
+echo '#include "korv3/engine/entities/e.h"' >"$tree/korv3/engine/facade/f.cpp"
+mkdir -p "$tree/korv3/engine/base/tests"
+echo '#include "korv3/engine/facade/f.h"' >"$tree/korv3/engine/base/tests/t.cpp"
+expect 0 "point one way" -- "$tree"
+echo '#include "korv3/engine/facade/f.h"' >"$tree/korv3/engine/base/b.cpp"
+expect 1 "korv3/engine/base/b.cpp:1:" -- "$tree"
+rm "$tree/korv3/engine/base/b.cpp"
+expect 0 "point one way" -- "$tree"
+
 # A cycle of two static libraries in a configured project.
 proj=$work/proj
 mkdir -p "$proj"
