@@ -1,4 +1,9 @@
 #pragma once
+// The engine's base/ folder: the facade's face (this class and its operations table)
+// and its framework: handles, old globals, the unported report, the clock, the seeds,
+// the frame steps and the wired facade. It includes no other engine folder;
+// facade/ carries the class out.
+//
 // The engine facade: the one object through which the ported game code reaches
 // the rebuilt engine. Every operation that the old game program asked of its
 // engine is a virtual operation of korv3::Engine, listed once in

@@ -1,4 +1,7 @@
 #pragma once
+// The engine's calls/ folder: the call tables through which the modules without a
+// hook interface reach the game. The lowest of the engine's folders: it includes no other.
+//
 // The engine call tables: plain records of optional function pointers through
 // which the rebuilt engine modules and the ported modules without a hook
 // interface reach the rest of the game. The module that owns a table calls

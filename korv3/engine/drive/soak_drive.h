@@ -1,4 +1,7 @@
 #pragma once
+// The engine's drive/ folder: what only the unattended drivers reach. It includes
+// entities/ and the folders below it.
+//
 // The network soak test's automatic driver: a small steering bot whose
 // presses the test drive ORs with the player's real command state. It turns
 // away when the player's vehicle has stood still, heads for the nearest

@@ -1,4 +1,8 @@
 #pragma once
+// The engine's entities/ folder: the registry, the entity queries, vehicle life and
+// tables, and the weapon, mech part, vehicle, kill and multiplayer entries over them.
+// It includes entries/, world/, media/, base/ and calls/.
+//
 // The registry of named entities and the lookups that the hook
 // implementations share: an entity by name, the game kind the engine runs.
 // Without a wired engine they answer 0 or null.

@@ -1,4 +1,8 @@
 #pragma once
+// The engine's entries/ folder: the call-table entries that need no entity (entry
+// services, game commands, mech hits, the beam world, the squad menu, weapon groups).
+// It includes base/ and calls/.
+//
 // What the weapon table's entries reach in the mech and multiplayer modules:
 // the pilot voices of a mech's chassis, and two stand-ins under their final
 // names until their modules carry them out, a vehicle's network message and

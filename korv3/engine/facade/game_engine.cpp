@@ -1,3 +1,7 @@
+// The engine's facade/ folder: the facade's body (its construction and its slots), the
+// wired hook sets that call those slots, and the wiring. It includes every folder
+// below it; only player/ and hooks/ stand above it.
+//
 #include "korv3/mech/mechlib.h"
 #include "korv3/engine/base/game_engine.h"
 

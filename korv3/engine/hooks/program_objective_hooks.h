@@ -1,4 +1,8 @@
 #pragma once
+// The engine's hooks/ folder: the mission's hook objects that reach the AI, the HUD
+// and the vehicles above the facade, whose slots they call; they include the
+// folders below the facade.
+//
 // The facade's objective hooks: the working bodies of korv3::ObjectiveHooks
 // that the engine's services carry out (reader files, texts, sounds, entity
 // lookups, the game kind, reports, the player's vehicle, cues, the salvage

@@ -1,4 +1,7 @@
 #pragma once
+// The engine's media/ folder: screenshots, replaced pictures, movie streams, model
+// shadows and the scene modules' calls. It includes base/ and calls/.
+//
 // The game's entries in the engine modules' scene tables: the scene module's
 // (a node's pending update, the per-frame list passes, the update list's
 // pass), the camera pass's (the scene bracket, the flushes, the environment

@@ -1,4 +1,7 @@
 #pragma once
+// The engine's mission/ folder: the running mission's world, effects, objectives and
+// way net, and the program's pilot hooks. It includes entities/ and the folders below it.
+//
 // The running mission's world parameters block: the world environment read
 // from the mission's world file block with the environment table's entries
 // filled from the system's own routines, stepped once per mission step and

@@ -1,4 +1,7 @@
 #pragma once
+// The engine's player/ folder: the player module above the facade, whose slots it
+// calls; it includes the folders below the facade.
+//
 // The player module as far as it populates a mission: the player's scene node
 // with its once-a-step action, the nominal gravity of "player.qrd", the
 // vehicles of the mission's vehicle records (AI mechs, ground vehicles, field

@@ -1,4 +1,7 @@
 #pragma once
+// The engine's world/ folder: the world environment, the weather and the node owner
+// marks that the entities stand in. It includes no other engine folder.
+//
 // The mission world's environment read from its reader block: fog and
 // underwater fog, the jet ceiling, the global wind, the sun, the ambient
 // temperature, the weather and the sunlight's fluctuation, applied to the
