@@ -51,15 +51,10 @@ void FileListArrow::after_bind() {
 
 // ---- The list.
 
-FileList::FileList(GameEngine* facade, std::int32_t command_id) : ShellButton(facade, command_id) {}
+FileList::FileList(GameEngine* facade, std::int32_t command_id) : ScrollList(facade, command_id) {}
 
 FileList::~FileList() {
     hover_row = nullptr;
-}
-
-const qin::MouseRecord& FileList::pointer() const {
-    if (auto* w = dynamic_cast<const qtwod::Window*>(owner)) return w->mouse;
-    return qin::button_state();
 }
 
 void FileList::move_to(std::int32_t x, std::int32_t y) {
@@ -187,11 +182,6 @@ void FileList::play_list_sound(std::int32_t which, float volume) {
     }
 }
 
-bool FileList::arrow_hit(const FileListArrow* arrow, std::int32_t x, std::int32_t y) const {
-    return arrow != nullptr && (arrow->flags & qtwod::kHidden) == 0 &&
-           const_cast<FileListArrow*>(arrow)->hit_test(x, y) != 0;
-}
-
 void FileList::click() {
     if (FileRow* row = row_at_pointer()) {
         row->click();
@@ -201,13 +191,7 @@ void FileList::click() {
         }
         return;
     }
-    if (repeating != 0) return;
-    const qin::MouseRecord& m = pointer();
-    if (arrow_hit(up_arrow.get(), m.x, m.y) && up_arrow->enabled != 0) {
-        up_arrow->click();
-    } else if (arrow_hit(down_arrow.get(), m.x, m.y) && down_arrow->enabled != 0) {
-        down_arrow->click();
-    }
+    click_arrow();
 }
 
 void FileList::right_click() {
@@ -277,81 +261,18 @@ void FileList::hide() {
     if (rollover_image) rollover_image->hide();
 }
 
-void FileList::hover_arrows(std::int32_t x, std::int32_t y) {
-    const std::int32_t now =
-        arrow_hit(up_arrow.get(), x, y) ? 1 : (arrow_hit(down_arrow.get(), x, y) ? 2 : 0);
-    if (now == hovered) return;
-    if (hovered == 1 && up_arrow) up_arrow->leave();
-    if (hovered == 2 && down_arrow) down_arrow->leave();
-    if (now == 1) up_arrow->enter();
-    if (now == 2) down_arrow->enter();
-    hovered = now;
-}
-
 void FileList::tick(float dt) {
     if (!visible()) {
         wheel_seen = 0;
         return;
     }
     Image::tick(dt);
-    const qin::MouseRecord& m = pointer();
-    if (pointer_in != 0) {
-        hover(m.x, m.y);
-        hover_arrows(m.x, m.y);
-        const std::int32_t arrow =
-            arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval,
-                              no_repeat == 0 && m.left == static_cast<std::int32_t>(qin::kHeld), dt, hovered,
-                              RepeatStart::kAtZero);
-        if (arrow == 1) up_arrow->click();
-        if (arrow == 2) down_arrow->click();
-    } else {
-        (void)arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval, false, dt, hovered,
-                                RepeatStart::kAtZero);
-    }
-    if (bar_image) bar_image->tick(dt);
-    if (rollover_image) {
-        if (hover_row != nullptr && show_rollover(hover_row->entry)) {
-            rollover_image->move_to(hover_row->x_ + rollover_offset[0], hover_row->y_ + rollover_offset[1]);
-            rollover_image->show(-1.0f);
-        } else {
-            rollover_image->hide();
-        }
-        rollover_image->tick(dt);
-    }
+    const qin::MouseRecord& m = tick_pointer(dt, no_repeat == 0, RepeatStart::kAtZero,
+                                             [this](std::int32_t x, std::int32_t y) { hover(x, y); });
+    tick_pictures(dt, hover_row, hover_row != nullptr && show_rollover(hover_row->entry));
     for (const auto& row : rows) row->tick(dt);
     if (selected_row) selected_row->tick(dt);
-    if (up_arrow) {
-        up_arrow->enabled = top != 0 ? 1 : 0;
-        up_arrow->refresh();
-        up_arrow->tick(dt);
-    }
-    if (down_arrow) {
-        down_arrow->enabled = size + top < count() ? 1 : 0;
-        down_arrow->refresh();
-        down_arrow->tick(dt);
-    }
-    if (!list_wheel_on()) return;
-    FileListArrow* target = nullptr;
-    if (wheel_seen != 0 && m.wheel > wheel) target = up_arrow.get();
-    if (wheel_seen != 0 && m.wheel < wheel) target = down_arrow.get();
-    wheel = m.wheel;
-    wheel_seen = 1;
-    if (target != nullptr && pointer_in != 0 && hit_test(m.x, m.y) != 0 &&
-        (target->flags & qtwod::kHidden) == 0 && target->enabled != 0) {
-        target->click();
-    }
-}
-
-void FileList::make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
-                          qtwod::Dialog* screen_dialog) {
-    const qrdr::Node* sub = qrdr::find_value(entry, key);
-    if (sub == nullptr) return;
-    auto arrow = std::make_unique<FileListArrow>(engine, this, step);
-    arrow->read_layout(sub, screen_dialog);
-    arrow->refresh();
-    arrow->move_to(x_ + arrow->x_, y_ + arrow->y_);
-    if (arrow->owner != nullptr) arrow->owner->remove(arrow.get());
-    (step < 0 ? up_arrow : down_arrow) = std::move(arrow);
+    tick_arrows(dt, m, top != 0, size + top < count());
 }
 
 bool FileList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {

@@ -15,10 +15,7 @@
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/text.h"
 #include "korv3/app/menu_screens.h"
-
-namespace qin {
-struct MouseRecord;
-}
+#include "korv3/app/scroll_list.h"
 
 namespace korv3 {
 
@@ -52,7 +49,7 @@ public:
     std::int32_t step = 0;
 };
 
-class FileList : public ShellButton {
+class FileList : public ScrollList<FileList, FileListArrow> {
 public:
     struct Entry {
         std::string text;
@@ -91,7 +88,6 @@ public:
     FileRow* row_at_pointer();
     void play_list_sound(std::int32_t which, float volume);
     std::int32_t count() const { return static_cast<std::int32_t>(entries.size()); }
-    bool visible() const { return (flags & qtwod::kHidden) == 0; }
 
     std::vector<Entry> entries;
     std::vector<std::unique_ptr<FileRow>> rows;
@@ -106,38 +102,12 @@ public:
     std::int32_t selected_font = 0;
     std::int32_t rollover_font = 0;
     std::int32_t bar_offset[2] = {0, 0};
-    std::int32_t rollover_offset[2] = {0, 0};
-    std::unique_ptr<qtwod::Image> rollover_image;
-    std::unique_ptr<qtwod::Image> bar_image;
     std::uint32_t rollover_sound_id = 0;
     std::uint32_t select_sound_id = 0;
     std::uint32_t rollover_sound_playing = 0;
     std::uint32_t select_sound_playing = 0;
-    std::int32_t hovered = 0;
-    std::unique_ptr<FileListArrow> up_arrow;
-    std::unique_ptr<FileListArrow> down_arrow;
-    std::uint8_t pointer_in = 0;
     FileRow* hover_row = nullptr;
-    float repeat_left = 0.5f;
-    float repeat_delay = 0.5f;
-    float repeat_interval = 0.15f;
-    std::int32_t wheel = 0;
-    std::uint8_t wheel_seen = 0;
-    std::uint8_t repeating = 0;
     std::uint8_t no_repeat = 0;
-
-protected:
-    // The pointer as the holding window read it, else the input's mouse record.
-    const qin::MouseRecord& pointer() const;
-
-private:
-    void hover_arrows(std::int32_t x, std::int32_t y);
-    bool arrow_hit(const FileListArrow* arrow, std::int32_t x, std::int32_t y) const;
-    void make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
-                    qtwod::Dialog* screen_dialog);
 };
-
-// Whether the lists' mouse wheel works: the fixes switch.
-bool list_wheel_on();
 
 }  // namespace korv3

@@ -134,7 +134,7 @@ void LabListArrow::click() {
     if (list != nullptr) list->scroll(step);
 }
 
-LabItemList::LabItemList(GameEngine* facade, std::int32_t command_id) : ShellButton(facade, command_id) {}
+LabItemList::LabItemList(GameEngine* facade, std::int32_t command_id) : ScrollList(facade, command_id) {}
 
 LabItemList::~LabItemList() {
     items.clear();
@@ -212,40 +212,6 @@ void LabItemList::after_bind() {
     layout_rows();
 }
 
-const qin::MouseRecord& LabItemList::pointer() const {
-    if (auto* w = dynamic_cast<const qtwod::Window*>(owner)) return w->mouse;
-    return qin::button_state();
-}
-
-void LabItemList::make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
-                             qtwod::Dialog* screen_dialog) {
-    const qrdr::Node* sub = qrdr::find_value(entry, key);
-    if (sub == nullptr) return;
-    auto arrow = std::make_unique<LabListArrow>(engine, this, step);
-    arrow->read_layout(sub, screen_dialog);
-    arrow->refresh();
-    // Placed from the list's corner, and owned and ticked by the list rather than the dialog.
-    arrow->move_to(x_ + arrow->x_, y_ + arrow->y_);
-    if (arrow->owner != nullptr) arrow->owner->remove(arrow.get());
-    (step < 0 ? up_arrow : down_arrow) = std::move(arrow);
-}
-
-bool LabItemList::arrow_hit(const LabListArrow* arrow, std::int32_t x, std::int32_t y) const {
-    return arrow != nullptr && (arrow->flags & qtwod::kHidden) == 0 &&
-           const_cast<LabListArrow*>(arrow)->hit_test(x, y) != 0;
-}
-
-void LabItemList::hover_arrows(std::int32_t x, std::int32_t y) {
-    const std::int32_t now =
-        arrow_hit(up_arrow.get(), x, y) ? 1 : (arrow_hit(down_arrow.get(), x, y) ? 2 : 0);
-    if (now == hovered) return;
-    if (hovered == 1 && up_arrow) up_arrow->leave();
-    if (hovered == 2 && down_arrow) down_arrow->leave();
-    if (now == 1) up_arrow->enter();
-    if (now == 2) down_arrow->enter();
-    hovered = now;
-}
-
 LabItemRow* LabItemList::row_at_pointer() {
     const qin::MouseRecord& m = pointer();
     for (const auto& row : rows) {
@@ -264,13 +230,7 @@ void LabItemList::click() {
         }
         return;
     }
-    if (repeating != 0) return;
-    const qin::MouseRecord& m = pointer();
-    if (arrow_hit(up_arrow.get(), m.x, m.y) && up_arrow->enabled != 0) {
-        up_arrow->click();
-    } else if (arrow_hit(down_arrow.get(), m.x, m.y) && down_arrow->enabled != 0) {
-        down_arrow->click();
-    }
+    click_arrow();
 }
 
 void LabItemList::enter() {
@@ -332,51 +292,12 @@ void LabItemList::tick(float dt) {
         return;
     }
     Image::tick(dt);
-    const qin::MouseRecord& m = pointer();
-    if (pointer_in != 0) {
-        drag(m.x, m.y);
-        hover_arrows(m.x, m.y);
-        const std::int32_t arrow = arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval,
-                                                     m.left == static_cast<std::int32_t>(qin::kHeld), dt,
-                                                     hovered, RepeatStart::kBelowZero);
-        if (arrow == 1) up_arrow->click();
-        if (arrow == 2) down_arrow->click();
-    } else {
-        (void)arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval, false, dt, hovered,
-                                RepeatStart::kBelowZero);
-    }
-    if (bar_image) bar_image->tick(dt);
-    if (rollover_image) {
-        if (rolled_row != nullptr && shows_rollover_image(rolled_row->item_index)) {
-            rollover_image->move_to(rolled_row->x_ + rollover_offset[0], rolled_row->y_ + rollover_offset[1]);
-            rollover_image->show(-1.0f);
-        } else {
-            rollover_image->hide();
-        }
-        rollover_image->tick(dt);
-    }
+    const qin::MouseRecord& m = tick_pointer(dt, true, RepeatStart::kBelowZero,
+                                             [this](std::int32_t x, std::int32_t y) { drag(x, y); });
+    tick_pictures(dt, rolled_row, rolled_row != nullptr && shows_rollover_image(rolled_row->item_index));
     for (const auto& row : rows) row->tick(dt);
     if (selected_row) selected_row->tick(dt);
-    if (up_arrow) {
-        up_arrow->enabled = first_shown != 0 ? 1 : 0;
-        up_arrow->refresh();
-        up_arrow->tick(dt);
-    }
-    if (down_arrow) {
-        down_arrow->enabled = end_shown < item_count() ? 1 : 0;
-        down_arrow->refresh();
-        down_arrow->tick(dt);
-    }
-    if (!list_wheel_on()) return;
-    LabListArrow* target = nullptr;
-    if (wheel_seen != 0 && m.wheel > wheel) target = up_arrow.get();
-    if (wheel_seen != 0 && m.wheel < wheel) target = down_arrow.get();
-    wheel = m.wheel;
-    wheel_seen = 1;
-    if (target != nullptr && pointer_in != 0 && hit_test(m.x, m.y) != 0 &&
-        (target->flags & qtwod::kHidden) == 0 && target->enabled != 0) {
-        target->click();
-    }
+    tick_arrows(dt, m, first_shown != 0, end_shown < item_count());
 }
 
 std::uint32_t LabItemList::show(float time) {

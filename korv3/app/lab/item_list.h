@@ -18,6 +18,7 @@
 #include "draxel/qtwod/text.h"
 #include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/scroll_list.h"
 #include "korv3/hud/hud_panels.h"
 
 namespace korv3 {
@@ -78,7 +79,7 @@ public:
     std::int32_t step = 0;
 };
 
-class LabItemList : public ShellButton {
+class LabItemList : public ScrollList<LabItemList, LabListArrow> {
 public:
     // The row height a list without a usable "HEIGHT" has.
     static constexpr std::int32_t kDefaultRowHeight = 12;
@@ -134,7 +135,6 @@ public:
     std::int32_t row_count(std::int32_t n) const;
     void clear();
     std::int32_t item_count() const { return static_cast<std::int32_t>(items.size()); }
-    bool visible() const { return (flags & qtwod::kHidden) == 0; }
 
     std::int32_t first_shown = 0;
     std::int32_t end_shown = 0;
@@ -150,40 +150,20 @@ public:
     std::int32_t normal_font = 0;
     std::int32_t selected_font = 0;
     std::int32_t bar_offset[2] = {0, 0};
-    std::unique_ptr<qtwod::Image> bar_image;
-    std::unique_ptr<LabListArrow> up_arrow;
-    std::unique_ptr<LabListArrow> down_arrow;
     std::int32_t rollover_font = 0;
-    std::int32_t rollover_offset[2] = {0, 0};
-    std::unique_ptr<qtwod::Image> rollover_image;
     LabItemRow* rolled_row = nullptr;
     std::uint32_t rollover_sound_id = 0;
     std::uint32_t select_sound_id = 0;
     std::uint32_t rollover_sound_playing = 0;
     std::uint32_t select_sound_playing = 0;
-    std::uint8_t pointer_in = 0;
-    // The arrow under the pointer: 0 none, 1 up, 2 down.
-    std::int32_t hovered = 0;
-    float repeat_left = 0.5f;
-    float repeat_delay = 0.5f;
-    float repeat_interval = 0.15f;
-    std::uint8_t repeating = 0;
-    std::int32_t wheel = 0;
-    std::uint8_t wheel_seen = 0;
     // The configuration whose items `refill` lists (0 none), and which of them
     // it lists (all without a filter).
     std::uint32_t config_id = 0;
     std::function<bool(GameEngine&, std::uint32_t)> item_filter;
 
 private:
-    // The pointer as the holding window read it, else the input's mouse record.
-    const qin::MouseRecord& pointer() const;
-    void hover_arrows(std::int32_t x, std::int32_t y);
     // The shown row under the pointer (the rows first, then the selected-row object), or null.
     LabItemRow* row_at_pointer();
-    bool arrow_hit(const LabListArrow* arrow, std::int32_t x, std::int32_t y) const;
-    void make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
-                    qtwod::Dialog* screen_dialog);
 };
 
 // The lab's loadout list: a file list whose rows never take the hover, the
