@@ -617,7 +617,20 @@ int run(const Args& args, platform::VideoForWindows* video) {
             if (window.renderer) window.renderer->filtering_asked = nullptr;
         }
     } const filtering_reset{window};
-    engine.mod_strings = [](qloc::TextTable& table) { return korv3::mod_strings(table.texts, table.ids, &table.ids); };
+    // A mission frame prepares its picture only for somebody: a shown window,
+    // a shot or a series picture asked of the renderer, or a run that may
+    // read its pictures back at any frame (a shot later on, the renderer's
+    // recording, the chains' and the menus' pictures, the game's own
+    // screenshot key among scripted taps, the GPU's counts). Of the other
+    // frames every step, hook and HUD value still runs.
+    const bool reads_pictures = !args.shot_file.empty() || !args.launcher_shot.empty() || recorder != nullptr ||
+                                !args.campaign_chain.empty() || !args.action_chain.empty() || !args.taps.empty() ||
+                                env_set("KV3_MENU_SHOT") || env_set("KV3_GPU_COUNT") || env_set("KV3_R3D_STATS");
+    if (window.renderer && !reads_pictures) {
+        engine.picture_wanted = [&renderer = *window.renderer] {
+            return renderer.draw_unseen_frames || renderer.screenshot_path != nullptr;
+        };
+    }
     engine.exit_hook = [&exit_status, &running_pump](std::int32_t status) {
         if (!exit_status) exit_status = status;
         if (running_pump != nullptr) running_pump->quit();
