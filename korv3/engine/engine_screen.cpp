@@ -13,6 +13,7 @@
 #include "draxel/qmodel/view.h"
 #include "draxel/qtwod/console.h"
 #include "draxel/qtwod/draw_list.h"
+#include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/draw_control.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
@@ -72,10 +73,12 @@ void GameEngine::screen_lock() {
         backup_.clear();
     }
     qtwod::draw_list::screen_locked(canvas_kept_, drawn_3d_);
-    // A frame nobody sees lays no canvas over its world: the fill matters only
-    // to a lock whose drawing may keep the picture kept before it, or stand
-    // for a frame without a world.
-    if (!frame_unseen_ || !backup_.empty() || !drawn_3d_) std::fill(canvas_.begin(), canvas_.end(), kColourKey);
+    // A frame nobody sees lays no canvas over its world, so nothing need be
+    // drawn into it: its fill and its drawing matter only to a lock that may
+    // give back the picture kept before it, or stand for a frame without a world.
+    canvas_unseen_ = frame_unseen_ && backup_.empty() && drawn_3d_;
+    qvid::set_pixels_unseen(canvas_unseen_);
+    if (!canvas_unseen_) std::fill(canvas_.begin(), canvas_.end(), kColourKey);
     canvas_kept_ = false;
     qvid::AlphaMap& map = qvid::alpha_map();
     // The map starts all 0. Only a translucent draw sets an entry (and marks
@@ -99,10 +102,10 @@ void GameEngine::screen_unlock() {
     const qvid::AlphaMap& map = qvid::alpha_map();
     dirty_flags_marked_ = map.coverage != dirty_flags_.data() || map.marked;
     qvid::alpha_map() = qvid::AlphaMap{};
-    // Over a world drawn this frame, the canvas is all key only to matter to a
-    // lock that kept a picture; an unseen frame's canvas was not filled.
-    const bool all_key = (!frame_unseen_ || !backup_.empty() || !drawn_3d_) &&
-                         std::all_of(canvas_.begin(), canvas_.end(), [](std::uint16_t p) { return p == kColourKey; });
+    // Whether the canvas is all key matters only to a lock that kept a
+    // picture or to a frame without a world; an unseen canvas was not filled.
+    const bool all_key = !canvas_unseen_ && std::all_of(canvas_.begin(), canvas_.end(),
+                                                        [](std::uint16_t p) { return p == kColourKey; });
     qtwod::draw_list::screen_unlocked(!backup_.empty() && all_key);
     if (!backup_.empty() && all_key) {
         // Nothing was drawn: the kept picture comes back and nothing is presented.
@@ -150,6 +153,8 @@ void GameEngine::end_frame_picture() {
     qmod::NodeDrawHook& hook = qmod::node_draw_hook();
     if (hook.draw == &qmod::pass_node_unseen) hook.draw = set_aside_draw_;
     set_aside_draw_ = nullptr;
+    canvas_unseen_ = false;
+    qvid::set_pixels_unseen(false);
 }
 
 // Slots 215 and 216: the old 2D code's lock and unlock of the screen go

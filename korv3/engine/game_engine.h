@@ -1725,6 +1725,9 @@ private:
     // Between begin_frame_picture and end_frame_picture: nobody wants this
     // frame's picture; the node draw routine the frame set aside.
     bool frame_unseen_ = false;
+    // The last lock of an unseen frame, over its world: its canvas is neither
+    // filled nor drawn into.
+    bool canvas_unseen_ = false;
     int (*set_aside_draw_)(qcls::Node*, std::int32_t) = nullptr;
     // The unlocked canvas is still to be laid over the frame's 3D drawing.
     bool canvas_pending_ = false;
