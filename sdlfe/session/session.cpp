@@ -618,6 +618,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
             if (window.renderer) window.renderer->filtering_asked = nullptr;
         }
     } const filtering_reset{window};
+    engine.mod_strings = [](qloc::TextTable& table) { return korv3::mod_strings(table.texts, table.ids, &table.ids); };
     // A mission frame prepares its picture only for somebody: a shown window,
     // a shot or a series picture asked of the renderer, or a run that may
     // read its pictures back at any frame (a shot later on, the renderer's
@@ -632,9 +633,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
             constexpr std::int32_t kScreenshotCommand = 126;
             const std::int32_t keys[2] = {qin::command_key(kScreenshotCommand),
                                           qin::command_key2(kScreenshotCommand)};
-            const bool screenshot_tapped = std::any_of(taps.begin(), taps.end(), [&keys](const ScriptedTap& tap) {
+            const auto presses = [&keys](const ScriptedTap& tap) {
                 return tap.key > 0 && (tap.key == keys[0] || tap.key == keys[1]);
-            });
+            };
+            const bool screenshot_tapped = std::any_of(taps.begin(), taps.end(), presses);
             return renderer.draw_unseen_frames || renderer.screenshot_path != nullptr || screenshot_tapped;
         };
     }
