@@ -61,8 +61,6 @@ void GameEngine::draw_entity_shadows() {
         }
         return;
     }
-    // A shadow is only a picture: a frame nobody sees casts none.
-    if (frame_unseen_) return;
     update_entity_shadows(sun, shadow_ground);
 }
 
