@@ -10,6 +10,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/node_draw.h"
+#include "draxel/qmodel/shadow.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qtwod/console.h"
 #include "draxel/qtwod/draw_list.h"
@@ -145,6 +146,7 @@ void GameEngine::begin_frame_picture() {
     qmod::NodeDrawHook& hook = qmod::node_draw_hook();
     set_aside_draw_ = hook.draw;
     hook.draw = &qmod::pass_node_unseen;
+    qmod::set_shadow_images_unseen(true);
 }
 
 void GameEngine::end_frame_picture() {
@@ -155,6 +157,7 @@ void GameEngine::end_frame_picture() {
     set_aside_draw_ = nullptr;
     canvas_unseen_ = false;
     qvid::set_pixels_unseen(false);
+    qmod::set_shadow_images_unseen(false);
 }
 
 // Slots 215 and 216: the old 2D code's lock and unlock of the screen go

@@ -262,10 +262,10 @@ public:
     // drawn: the run's rule, asked once a mission frame before it draws (none:
     // every frame's picture is wanted). A frame whose picture nobody wants
     // prepares none: no model of the scene is drawn, the canvas is neither
-    // cleared, filled, drawn into nor handed to the screen; the scene walk,
-    // the HUD's steps and every hook of the frame still run, and so do the
-    // shadows' casts (their walk of each caster's nodes keeps the nodes'
-    // bounds and matrices, which the game's hits read).
+    // cleared, filled, drawn into nor handed to the screen, no shadow image
+    // is made; the scene walk, the HUD's steps and every hook of the frame
+    // still run, and so does each shadow's walk of its caster's nodes (it
+    // keeps the nodes' matrices, which the game's hits read).
     std::function<bool()> picture_wanted;
     void begin_frame_picture();
     void end_frame_picture();

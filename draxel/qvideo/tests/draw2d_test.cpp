@@ -206,9 +206,9 @@ TEST(PixelsUnseen, CopiesAndLinesAnswerAsTheyWouldAndWriteNothing) {
         qimg::Image* image;
         int x, y;
         const qvid::Rect* part;
-    } cases[] = {{"inside", &pic.image, 1, 1, nullptr},      {"clipped", &pic.image, -1, 6, nullptr},
-                 {"a part", &pic.image, 0, 0, &part},       {"outside", &pic.image, 8, 0, nullptr},
-                 {"too wide", &big.image, 0, 0, nullptr},   {"a wide part", &big.image, 0, 0, &wide_part}};
+    } cases[] = {{"inside", &pic.image, 1, 1, nullptr},   {"clipped", &pic.image, -1, 6, nullptr},
+                 {"a part", &pic.image, 0, 0, &part},     {"outside", &pic.image, 8, 0, nullptr},
+                 {"too wide", &big.image, 0, 0, nullptr}, {"a wide part", &big.image, 0, 0, &wide_part}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::int32_t drawn = 0;

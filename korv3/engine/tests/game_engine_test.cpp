@@ -14,11 +14,11 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qgame/unported.h"
-#include "draxel/qvideo/draw2d.h"
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/model_build.h"
+#include "draxel/qvideo/draw2d.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
@@ -275,7 +275,9 @@ TEST_F(GameEngineTest, AFrameNobodySeesDrawsNoModelAndLeavesTheCanvasUntilItsEnd
         const char* rule;
         std::function<bool()> wanted;
         bool unseen;
-    } cases[] = {{"none", nullptr, false}, {"wanted", [] { return true; }, false}, {"unwanted", [] { return false; }, true}};
+    } cases[] = {{"none", nullptr, false},
+                 {"wanted", [] { return true; }, false},
+                 {"unwanted", [] { return false; }, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
         engine.picture_wanted = c.wanted;
