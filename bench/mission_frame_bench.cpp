@@ -201,7 +201,8 @@ std::string run_mission(int frames, const std::string& extra, const char* missio
     fs::remove_all(w);
     std::vector<std::string> env;
     if (!extra.empty()) env.push_back(extra);
-    const int code = kv3bench::run_kv3(KV3_BINARY, w.string(), game.string(), frames, {"--mission", mission}, env);
+    const int code =
+        kv3bench::run_kv3(KV3_BINARY, w.string(), game.string(), frames, {"--mission", mission}, env);
     if (code == -1) return "kv3 could not be started";
     if (code != 0) return "kv3 did not end with 0 (no display?)";
     return {};
@@ -800,12 +801,10 @@ KV3_BASELINE(BM_MissionFrame, BM_PlainSdlMissionFrame)
 // through every frame asked: no fade, no debriefing) for the argument's
 // frames, hidden with fixed 33 ms steps, less the same run for one frame (the
 // start and the mission's load), beside the game time those frames stand for:
-// the ratio is real time over the game time of mission frames alone. The start alone varies by tens of milliseconds
-// from run to run, as much as 300 frames take: each iteration times three
-// pairs of runs side by side and keeps the middle one of their differences.
-// The synthetic game is written, and read once, before any run is timed: its
-// writing fell in the first one-frame run and took its time off the first
-// difference.
+// the ratio is real time over the game time of mission frames alone. The start alone varies by tens of
+// milliseconds from run to run, as much as 300 frames take: each iteration times three pairs of runs side by
+// side and keeps the middle one of their differences. The synthetic game is written, and read once, before
+// any run is timed: its writing fell in the first one-frame run and took its time off the first difference.
 void BM_UnattendedMissionRun(benchmark::State& state) {
     const auto frames = static_cast<int>(state.range(0));
     constexpr int kPairs = 3;
@@ -838,8 +837,8 @@ void BM_UnattendedMissionRun(benchmark::State& state) {
         game_seconds += (frames - 1) * 0.033;
     }
     kv3bench::report_baseline_seconds(state, "game_time", game_seconds);
-    state.SetLabel(std::to_string(frames) + " frames of " + kMission + ", hidden, --frame-ms 33, the middle of " +
-                   std::to_string(kPairs) + " pairs");
+    state.SetLabel(std::to_string(frames) + " frames of " + kMission +
+                   ", hidden, --frame-ms 33, the middle of " + std::to_string(kPairs) + " pairs");
 }
 BENCHMARK(BM_UnattendedMissionRun)
     ->Arg(1800)

@@ -6331,9 +6331,9 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
 // walking, the target key pressed.
 TEST_F(Kv3Fight, AFightNobodySeesIsTheFightDrawn) {
     KV3_NEED_DISPLAY();
-    const std::vector<std::string> args = {"--fight-report", "10",   "--frames", "700", "--mech-ahead", "80",
-                                           "--fire",         "30",   "--fire-group", "1", "--tap", "32@2:60",
-                                           "--tap",          "18@70:72"};
+    const std::vector<std::string> args = {
+        "--fight-report", "10", "--frames", "700",     "--mech-ahead", "80",      "--fire", "30",
+        "--fire-group",   "1",  "--tap",    "32@2:60", "--tap",        "18@70:72"};
     std::vector<std::string> drawn_args = args;
     drawn_args.insert(drawn_args.end(), {"--shot", (dir / "never.bmp").string(), "--shot-frame", "100000"});
     const auto game_lines = [](const std::string& text) {
