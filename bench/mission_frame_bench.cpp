@@ -190,7 +190,7 @@ private:
 // Runs kv3 on the synthetic game's c1m1, hidden and on the fixed 33 ms step,
 // for `frames` mission frames with `extra` added to the environment; empty
 // when it ended with 0.
-std::string run_mission(int frames, const std::string& extra) {
+std::string run_mission(int frames, const std::string& extra, const char* mission = "c1m1") {
     static const fs::path game = [] {
         const fs::path folder = kv3test::bench_dir() / "mission-frame-game";
         fs::remove_all(folder);
@@ -201,7 +201,8 @@ std::string run_mission(int frames, const std::string& extra) {
     fs::remove_all(w);
     std::vector<std::string> env;
     if (!extra.empty()) env.push_back(extra);
-    const int code = kv3bench::run_kv3(KV3_BINARY, w.string(), game.string(), frames, {"--mission", "c1m1"}, env);
+    const int code =
+        kv3bench::run_kv3(KV3_BINARY, w.string(), game.string(), frames, {"--mission", mission}, env);
     if (code == -1) return "kv3 could not be started";
     if (code != 0) return "kv3 did not end with 0 (no display?)";
     return {};
@@ -796,21 +797,21 @@ KV3_BASELINE(BM_MissionFrame, BM_PlainSdlMissionFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
-// An unattended run of the mission (hidden, fixed 33 ms steps) for the
-// argument's frames, less the same run for one frame (the start and the
-// mission's load), beside the game time those frames stand for: the ratio is
-// real time over game time. The start alone varies by tens of milliseconds
-// from run to run, as much as 300 frames take: each iteration times three
-// pairs of runs side by side and keeps the middle one of their differences.
-// The synthetic game is written, and read once, before any run is timed: its
-// writing fell in the first one-frame run and took its time off the first
-// difference.
+// An unattended run of a mission that lasts (c1m2, whose player lives
+// through every frame asked: no fade, no debriefing) for the argument's
+// frames, hidden with fixed 33 ms steps, less the same run for one frame (the
+// start and the mission's load), beside the game time those frames stand for:
+// the ratio is real time over the game time of mission frames alone. The start alone varies by tens of
+// milliseconds from run to run, as much as 300 frames take: each iteration times three pairs of runs side by
+// side and keeps the middle one of their differences. The synthetic game is written, and read once, before
+// any run is timed: its writing fell in the first one-frame run and took its time off the first difference.
 void BM_UnattendedMissionRun(benchmark::State& state) {
     const auto frames = static_cast<int>(state.range(0));
     constexpr int kPairs = 3;
     using Clock = std::chrono::steady_clock;
     double game_seconds = 0;
-    if (const std::string failed = run_mission(1, {}); !failed.empty()) {
+    constexpr const char* kMission = "c1m2";
+    if (const std::string failed = run_mission(1, {}, kMission); !failed.empty()) {
         state.SkipWithError(failed.c_str());
         return;
     }
@@ -819,9 +820,9 @@ void BM_UnattendedMissionRun(benchmark::State& state) {
         std::string failed;
         for (int pair = 0; pair < kPairs && failed.empty(); ++pair) {
             const auto before = Clock::now();
-            failed = run_mission(1, {});
+            failed = run_mission(1, {}, kMission);
             const auto middle = Clock::now();
-            if (failed.empty()) failed = run_mission(frames, {});
+            if (failed.empty()) failed = run_mission(frames, {}, kMission);
             const auto after = Clock::now();
             const double start = std::chrono::duration<double>(middle - before).count();
             const double all = std::chrono::duration<double>(after - middle).count();
@@ -836,12 +837,12 @@ void BM_UnattendedMissionRun(benchmark::State& state) {
         game_seconds += (frames - 1) * 0.033;
     }
     kv3bench::report_baseline_seconds(state, "game_time", game_seconds);
-    state.SetLabel(std::to_string(frames) + " frames of c1m1, hidden, --frame-ms 33, the middle of " +
-                   std::to_string(kPairs) + " pairs");
+    state.SetLabel(std::to_string(frames) + " frames of " + kMission +
+                   ", hidden, --frame-ms 33, the middle of " + std::to_string(kPairs) + " pairs");
 }
 BENCHMARK(BM_UnattendedMissionRun)
-    ->Arg(300)
     ->Arg(1800)
+    ->Arg(9000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);

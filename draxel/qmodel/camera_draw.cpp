@@ -660,7 +660,7 @@ void shadow_model(qcls::Node* node) {
         node->model->flags |= 0x08;
         node->model->morph_factor = state().morph_value;
     }
-    shadow_rasterize_model(node);
+    if (!shadow_images_unseen()) shadow_rasterize_model(node);
 }
 
 void shadow_children(qcls::Node* node) {

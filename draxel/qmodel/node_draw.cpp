@@ -642,9 +642,12 @@ void cycles_step() {
     cycled_materials_each(&material_cycle_step);
 }
 
-int draw_node(qcls::Node* node, std::int32_t clip_flags) {
+namespace {
+
+// The node's model, or null when there is none or it is one no frame draws.
+Model* drawable_model(qcls::Node* node) {
     Model* model = node != nullptr ? node->model : nullptr;
-    if (model == nullptr) return 0;
+    if (model == nullptr) return nullptr;
     // Differs from the old game: the transformed vertex and normal arrays hold
     // 1024 entries; a model with more (a run-time or imported model that no
     // reader checked) is left undrawn instead of writing past them.
@@ -654,8 +657,21 @@ int draw_node(qcls::Node* node, std::int32_t clip_flags) {
             g_large_model_said = true;
             std::printf("kv3: a model of more than 1024 points or normals is not drawn\n");
         }
-        return 0;
+        return nullptr;
     }
+    return model;
+}
+
+}  // namespace
+
+int pass_node_unseen(qcls::Node* node, std::int32_t) {
+    (void)drawable_model(node);
+    return 0;
+}
+
+int draw_node(qcls::Node* node, std::int32_t clip_flags) {
+    Model* model = drawable_model(node);
+    if (model == nullptr) return 0;
     ViewParams& v = view_params();
     qmath::Matrix43 slot;
     qmath::matrix_push(&slot);

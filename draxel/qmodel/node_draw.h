@@ -26,6 +26,9 @@ struct ModelLight;
 
 // Always 0. The clip flags are the camera planes the node's sphere crosses.
 int draw_node(qcls::Node* node, std::int32_t clip_flags);
+// The draw routine of a frame whose picture nobody sees: no model is drawn,
+// and one that draw_node would refuse is told of all the same.
+int pass_node_unseen(qcls::Node* node, std::int32_t clip_flags);
 void vertex_transform(Model* model, std::int32_t count);
 void morph_transform(Model* model);
 // out = a followed by the camera's world-to-view matrix.

@@ -69,8 +69,20 @@ void shadow_set_active(Shadow* s, std::int32_t value) {
     s->active = value;
 }
 
+namespace {
+bool g_images_unseen = false;
+}  // namespace
+
+void set_shadow_images_unseen(bool on) {
+    g_images_unseen = on;
+}
+
+bool shadow_images_unseen() {
+    return g_images_unseen;
+}
+
 void shadow_upload(Shadow* s) {
-    if (s->image == nullptr) return;
+    if (s->image == nullptr || g_images_unseen) return;
     if (s->texture != nullptr) {
         qvid::texture_update(s->texture, s->image);
     } else {

@@ -99,6 +99,11 @@ void shadow_set_size(Shadow* shadow, std::int32_t width, std::int32_t height);
 void shadow_set_anchor(Shadow* shadow, const float* point);
 void shadow_set_colour(Shadow* shadow, std::int32_t value);
 void shadow_set_active(Shadow* shadow, std::int32_t value);
+// While on, a shadow's cast still walks its caster's nodes (keeping their
+// bounds and matrices, which the game reads) but makes no image: nothing is
+// rasterised, softened or uploaded, for nobody will see the frame.
+void set_shadow_images_unseen(bool on);
+bool shadow_images_unseen();
 // Replaces the texture's texels from the image, or makes the texture.
 void shadow_upload(Shadow* shadow);
 void shadow_release_texture(Shadow* shadow);

@@ -112,7 +112,8 @@ int shadow_render(Shadow* s, const float* light, float g) {
     const std::int32_t w = s->image->width, h = s->image->height;
     const qvid::RasterRect clip{0, 0, w - 1, h - 1};
     qvid::raster_target(s->pixels.data(), &clip, 16, 2 * w);
-    std::fill(s->pixels.begin(), s->pixels.end(), std::uint16_t{0});
+    const bool image = !shadow_images_unseen();
+    if (image) std::fill(s->pixels.begin(), s->pixels.end(), std::uint16_t{0});
     qmath::matrix_push(&slot);
     qmath::matrix_identity();
     if (s->caster->parent_count > 0 && s->caster->parents != nullptr && s->caster->parents[0] != nullptr) {
@@ -125,7 +126,7 @@ int shadow_render(Shadow* s, const float* light, float g) {
     qvid::raster_state().orientation = orientation;
     shadow_current() = nullptr;
     qmath::matrix_pop();
-    shadow_finish_image(s);
+    if (image) shadow_finish_image(s);
     return 0;
 }
 

@@ -303,7 +303,7 @@ void Host::polyline(const Point* points, std::int32_t segments, const Rect* clip
 
 void Host::circle(std::int32_t x, std::int32_t y, std::int32_t radius, std::uint16_t colour,
                   const Rect* clip) {
-    if (radius <= 0) return;
+    if (radius <= 0 || qvid::pixels_unseen()) return;
     walk_circle(x, y, radius, [&](std::int64_t px, std::int64_t py) {
         if (inside(clip, px, py)) plot(px, py, colour);
     });
@@ -341,7 +341,7 @@ std::int32_t Host::jitter_line(std::int32_t x1, std::int32_t y1, std::int32_t x2
 // The video layer's polygon fill with the orientation `mode`, into the raster
 // target (the current surface).
 void Host::fill_polygon(const Point3* points, std::int32_t count, std::int32_t mode, std::uint16_t colour) {
-    if (points == nullptr || count < 1) return;
+    if (points == nullptr || count < 1 || qvid::pixels_unseen()) return;
     // The fill takes at most 256 points; more draw nothing there, so they are not copied here.
     std::array<qvid::RasterPoint, 257> copy;
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), copy.size());

@@ -13,6 +13,8 @@ namespace qvid {
 
 namespace {
 
+bool g_pixels_unseen = false;
+
 constexpr std::int64_t kLargestPart = 2048;
 
 // Division rounding towards minus infinity.
@@ -187,6 +189,14 @@ bool shown_bounds(const qimg::Image* image, std::int32_t key, const Rect* part, 
     return true;
 }
 
+void set_pixels_unseen(bool on) {
+    g_pixels_unseen = on;
+}
+
+bool pixels_unseen() {
+    return g_pixels_unseen;
+}
+
 std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y, std::int32_t key,
                         const Rect* part) {
     Surface16& s = surface16();
@@ -221,6 +231,7 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
     std::int64_t row_length = 0;
     std::int32_t entries = 0;
     if (!drawable(*image, row_length, entries)) return 0;
+    if (g_pixels_unseen) return 1;
     const Source source{*image, row_length, entries};
     const bool keyed = (image->flags & qimg::kImageColourKey) != 0;
     const bool rgb565 = s.green_bits == 6;
@@ -317,7 +328,7 @@ std::uint16_t draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
                         std::uint16_t colour) {
     Surface16& s = surface16();
     const std::int64_t stride = drawing_stride(s);
-    if (stride == 0) return colour;
+    if (stride == 0 || g_pixels_unseen) return colour;
     const std::int64_t dx = std::int64_t{x1} - x0, dy = std::int64_t{y1} - y0;
     const std::int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
     const std::int64_t adx = std::llabs(dx), ady = std::llabs(dy);

@@ -23,6 +23,11 @@ struct Rect {
     std::int32_t bottom = 0;
 };
 
+// While on, blit_image and draw_line answer as they would but write no
+// pixel and mark none in the alpha map: nobody will see what they draw.
+void set_pixels_unseen(bool on);
+bool pixels_unseen();
+
 // Draws the image, or the part of it that `part` names, with its top-left
 // corner at (x, y) on the drawing surface. Pixels equal to `key` are skipped
 // for images marked colour-keyed. Images more than 2048 pixels wide or high

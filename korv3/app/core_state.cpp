@@ -436,6 +436,12 @@ public:
         }
     }
     void push_pause() override { switch_to(kStatePause, 0, true); }
+    void begin_picture() override {
+        if (GameEngine* g = e()) g->begin_frame_picture();
+    }
+    void end_picture() override {
+        if (GameEngine* g = e()) g->end_frame_picture();
+    }
 };
 
 // The old routines of the drawings that are reported as not carried out,
@@ -742,6 +748,14 @@ void CoreState::fixed_step_frame() {
 }
 
 bool CoreState::draw_and_present(float dt, bool fixed) {
+    CoreOps& o = core_ops();
+    o.begin_picture();
+    const bool pause = draw_and_present_picture(dt, fixed);
+    o.end_picture();
+    return pause;
+}
+
+bool CoreState::draw_and_present_picture(float dt, bool fixed) {
     CoreOps& o = core_ops();
     std::uint32_t object = 0;
     bool follow = false;

@@ -193,7 +193,9 @@ private:
     void fixed_step_frame();
     // Steps 4 to 7 of the frame (view, drawing, Escape, message box and
     // presenting); true when it asks for the pause.
+    // Whether anybody will see the frame's picture is settled around them.
     bool draw_and_present(float dt, bool fixed);
+    bool draw_and_present_picture(float dt, bool fixed);
     bool pause_asked_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "draxel/qgame/app.h"
+#include "draxel/qin/command_map.h"
 #include "draxel/qin/host.h"
 #include "draxel/qin/input_state.h"
 #include "draxel/qpaths/mounts.h"
@@ -618,6 +619,27 @@ int run(const Args& args, platform::VideoForWindows* video) {
         }
     } const filtering_reset{window};
     engine.mod_strings = [](qloc::TextTable& table) { return korv3::mod_strings(table.texts, table.ids, &table.ids); };
+    // A mission frame prepares its picture only for somebody: a shown window,
+    // a shot or a series picture asked of the renderer, or a run that may
+    // read its pictures back at any frame (a shot later on, the renderer's
+    // recording, the chains' and the menus' pictures, the GPU's counts, the
+    // game's own screenshot of the canvas by a key that a scripted tap
+    // presses). Of the other frames every step, hook and HUD value still runs.
+    const bool reads_pictures = !args.shot_file.empty() || !args.launcher_shot.empty() || recorder != nullptr ||
+                                !args.campaign_chain.empty() || !args.action_chain.empty() ||
+                                env_set("KV3_MENU_SHOT") || env_set("KV3_GPU_COUNT") || env_set("KV3_R3D_STATS");
+    if (window.renderer && !reads_pictures) {
+        engine.picture_wanted = [&renderer = *window.renderer, &taps = args.taps] {
+            constexpr std::int32_t kScreenshotCommand = 126;
+            const std::int32_t keys[2] = {qin::command_key(kScreenshotCommand),
+                                          qin::command_key2(kScreenshotCommand)};
+            const auto presses = [&keys](const ScriptedTap& tap) {
+                return tap.key > 0 && (tap.key == keys[0] || tap.key == keys[1]);
+            };
+            const bool screenshot_tapped = std::any_of(taps.begin(), taps.end(), presses);
+            return renderer.draw_unseen_frames || renderer.screenshot_path != nullptr || screenshot_tapped;
+        };
+    }
     engine.exit_hook = [&exit_status, &running_pump](std::int32_t status) {
         if (!exit_status) exit_status = status;
         if (running_pump != nullptr) running_pump->quit();

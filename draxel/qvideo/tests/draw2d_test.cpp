@@ -193,6 +193,43 @@ public:
     std::vector<std::uint16_t> written;
 };
 
+// While pixels are unseen, every copy and line answers what it answers when
+// it draws, and the surface and its alpha map keep every pixel they held.
+TEST(PixelsUnseen, CopiesAndLinesAnswerAsTheyWouldAndWriteNothing) {
+    Picture pic(3, 2, {1, 2, 3, 4, 0xF81F, 6});
+    std::vector<std::uint16_t> wide(2049, 9);
+    Picture big(2049, 1, wide);
+    const qvid::Rect part{-2, 1, 2, 10};
+    const qvid::Rect wide_part{0, 0, 2048, 1};
+    const struct {
+        const char* what;
+        qimg::Image* image;
+        int x, y;
+        const qvid::Rect* part;
+    } cases[] = {{"inside", &pic.image, 1, 1, nullptr},   {"clipped", &pic.image, -1, 6, nullptr},
+                 {"a part", &pic.image, 0, 0, &part},     {"outside", &pic.image, 8, 0, nullptr},
+                 {"too wide", &big.image, 0, 0, nullptr}, {"a wide part", &big.image, 0, 0, &wide_part}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int32_t drawn = 0;
+        {
+            Canvas seen(8, 8, 8, 0x5555);
+            drawn = qvid::blit_image(c.image, c.x, c.y, 0xF81F, c.part);
+        }
+        Canvas unseen(8, 8, 8, 0x5555);
+        AlphaMapOn map(64);
+        map.coverage.assign(64, 7);
+        qvid::alpha_map().marked = true;
+        qvid::set_pixels_unseen(true);
+        EXPECT_EQ(qvid::blit_image(c.image, c.x, c.y, 0xF81F, c.part), drawn);
+        EXPECT_EQ(qvid::draw_line(0, 0, 7, 7, 0x1234), 0x1234);
+        qvid::set_pixels_unseen(false);
+        EXPECT_EQ(unseen.count(0x5555), 64);
+        EXPECT_EQ(std::count(map.coverage.begin(), map.coverage.end(), 7), 64);
+    }
+    EXPECT_FALSE(qvid::pixels_unseen());
+}
+
 TEST(BlendPixel, TranslucentLayersAddUpInTheAlphaMap) {
     Canvas c(2, 1, 2, 0);
     AlphaMapOn map(2);

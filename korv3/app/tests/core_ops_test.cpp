@@ -192,7 +192,7 @@ TEST_F(CoreOpsTest, TheEngineOverridesEveryOperationOfTheTable) {
 #undef KV3_CORE_OP
 #undef KV3_CORE_OP_OWN
     korv3::restore_nodes();
-    EXPECT_EQ(walked.size(), 71u);
+    EXPECT_EQ(walked.size(), 73u);
     EXPECT_TRUE(defaulted.empty()) << defaulted.front();
     // The walk tells a default: a plain table defaults everywhere.
     EXPECT_EQ(body(&plain, &korv3::CoreOps::powered_up), body(&plain, &korv3::CoreOps::powered_up));

@@ -263,6 +263,18 @@ public:
     bool frame_was_3d() const { return frame_was_3d_; }
     bool canvas_kept() const { return canvas_kept_; }
     bool canvas_untouched() const { return canvas_untouched_; }
+    // Whether anybody will see or take the picture of the frame about to be
+    // drawn: the run's rule, asked once a mission frame before it draws (none:
+    // every frame's picture is wanted). A frame whose picture nobody wants
+    // prepares none: no model of the scene is drawn, the canvas is neither
+    // cleared, filled, drawn into nor handed to the screen, no shadow image
+    // is made; the scene walk, the HUD's steps and every hook of the frame
+    // still run, and so does each shadow's walk of its caster's nodes (it
+    // keeps the nodes' matrices, which the game's hits read).
+    std::function<bool()> picture_wanted;
+    void begin_frame_picture();
+    void end_frame_picture();
+    bool frame_unseen() const { return frame_unseen_; }
     // ---- End of the screen, input and sound block.
 
     // ---- Options, window, texts and library services that the application's
@@ -1717,6 +1729,13 @@ private:
     bool canvas_untouched_ = true;
     bool drawn_3d_ = false;
     bool last_drawn_3d_ = false;
+    // Between begin_frame_picture and end_frame_picture: nobody wants this
+    // frame's picture; the node draw routine the frame set aside.
+    bool frame_unseen_ = false;
+    // The last lock of an unseen frame, over its world: its canvas is neither
+    // filled nor drawn into.
+    bool canvas_unseen_ = false;
+    int (*set_aside_draw_)(qcls::Node*, std::int32_t) = nullptr;
     // The unlocked canvas is still to be laid over the frame's 3D drawing.
     bool canvas_pending_ = false;
     bool held_3d_ = false;

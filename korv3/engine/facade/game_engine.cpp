@@ -570,7 +570,7 @@ void GameEngine::release_mech_library() {
 
 void GameEngine::clear_canvas() {
     qtwod::draw_list::screen_cleared();
-    std::fill(canvas_.begin(), canvas_.end(), std::uint16_t{0});
+    if (!frame_unseen_) std::fill(canvas_.begin(), canvas_.end(), std::uint16_t{0});
 }
 
 // Slot 318: stops the track when music plays.

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "draxel/qclass/node.h"
+#include "draxel/qmodel/camera_draw.h"
+#include "draxel/qmodel/node_draw.h"
+#include "draxel/qmodel/shadow.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qtwod/console.h"
 #include "draxel/qtwod/draw_list.h"
+#include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/draw_control.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
@@ -70,7 +74,12 @@ void GameEngine::screen_lock() {
         backup_.clear();
     }
     qtwod::draw_list::screen_locked(canvas_kept_, drawn_3d_);
-    std::fill(canvas_.begin(), canvas_.end(), kColourKey);
+    // A frame nobody sees lays no canvas over its world, so nothing need be
+    // drawn into it: its fill and its drawing matter only to a lock that may
+    // give back the picture kept before it, or stand for a frame without a world.
+    canvas_unseen_ = frame_unseen_ && backup_.empty() && drawn_3d_;
+    qvid::set_pixels_unseen(canvas_unseen_);
+    if (!canvas_unseen_) std::fill(canvas_.begin(), canvas_.end(), kColourKey);
     canvas_kept_ = false;
     qvid::AlphaMap& map = qvid::alpha_map();
     // The map starts all 0. Only a translucent draw sets an entry (and marks
@@ -94,8 +103,10 @@ void GameEngine::screen_unlock() {
     const qvid::AlphaMap& map = qvid::alpha_map();
     dirty_flags_marked_ = map.coverage != dirty_flags_.data() || map.marked;
     qvid::alpha_map() = qvid::AlphaMap{};
-    const bool all_key =
-        std::all_of(canvas_.begin(), canvas_.end(), [](std::uint16_t p) { return p == kColourKey; });
+    // Whether the canvas is all key matters only to a lock that kept a
+    // picture or to a frame without a world; an unseen canvas was not filled.
+    const bool all_key = !canvas_unseen_ && std::all_of(canvas_.begin(), canvas_.end(),
+                                                        [](std::uint16_t p) { return p == kColourKey; });
     qtwod::draw_list::screen_unlocked(!backup_.empty() && all_key);
     if (!backup_.empty() && all_key) {
         // Nothing was drawn: the kept picture comes back and nothing is presented.
@@ -118,7 +129,7 @@ void GameEngine::screen_unlock() {
 
 void GameEngine::lay_canvas() {
     canvas_pending_ = false;
-    if (platform_.screen2d == nullptr) return;
+    if (platform_.screen2d == nullptr || frame_unseen_) return;
     // A map all 0 blends nothing: it is not handed over, and the screen
     // need not compare it with the last one.
     const bool with_map = dirty_flags_marked_;
@@ -126,6 +137,27 @@ void GameEngine::lay_canvas() {
         canvas_.data(), static_cast<std::int32_t>(canvas_width_), static_cast<std::int32_t>(canvas_height_),
         static_cast<std::int32_t>(canvas_width_ * 2), true, kColourKey, with_map ? dirty_flags_.data() : nullptr,
         with_map ? dirty_pixels_.data() : nullptr);
+}
+
+void GameEngine::begin_frame_picture() {
+    end_frame_picture();
+    frame_unseen_ = picture_wanted && !picture_wanted();
+    if (!frame_unseen_) return;
+    qmod::NodeDrawHook& hook = qmod::node_draw_hook();
+    set_aside_draw_ = hook.draw;
+    hook.draw = &qmod::pass_node_unseen;
+    qmod::set_shadow_images_unseen(true);
+}
+
+void GameEngine::end_frame_picture() {
+    if (!frame_unseen_) return;
+    frame_unseen_ = false;
+    qmod::NodeDrawHook& hook = qmod::node_draw_hook();
+    if (hook.draw == &qmod::pass_node_unseen) hook.draw = set_aside_draw_;
+    set_aside_draw_ = nullptr;
+    canvas_unseen_ = false;
+    qvid::set_pixels_unseen(false);
+    qmod::set_shadow_images_unseen(false);
 }
 
 // Slots 215 and 216: the old 2D code's lock and unlock of the screen go

@@ -1919,10 +1919,12 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    // Frames enough for a loaded machine: the hidden frames go fast, and each
-    // side must see the other's published mech before its run ends.
+    // Frames enough for a loaded machine: the hidden frames go fast (a frame
+    // nobody sees prepares no picture, some three times quicker than one
+    // drawn), and each side must see the other's published mech before its
+    // run ends.
     const std::vector<std::string> paced = {"--mission", "c1mp1", "--hidden",   "--nosound", "--fixed-clock",
-                                            "--frames",  "900",   "--net-bind", "127.0.0.1"};
+                                            "--frames",  "2700",  "--net-bind", "127.0.0.1"};
     const std::string host_dir = (dir / "host").string();
     const std::string join_dir = (dir / "join").string();
     std::vector<std::string> host_args = {"--write-dir", host_dir,     "--install", install,
@@ -6422,6 +6424,37 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
         EXPECT_LT(met, kill) << text;
         EXPECT_EQ(text.substr(met, kill - met).find("kv3: frame "), std::string::npos) << text;
     }
+}
+
+// A hidden run that takes no picture prepares none for its mission frames,
+// and plays the same game as one whose every frame is drawn (a shot asked
+// for a frame it never reaches): the same fight, HUD lines, states and
+// messages at the same frames, the player firing at the AI's mech ahead and
+// walking, the target key pressed.
+TEST_F(Kv3Fight, AFightNobodySeesIsTheFightDrawn) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> args = {
+        "--fight-report", "10", "--frames", "700",     "--mech-ahead", "80",      "--fire", "30",
+        "--fire-group",   "1",  "--tap",    "32@2:60", "--tap",        "18@70:72"};
+    std::vector<std::string> drawn_args = args;
+    drawn_args.insert(drawn_args.end(), {"--shot", (dir / "never.bmp").string(), "--shot-frame", "100000"});
+    const auto game_lines = [](const std::string& text) {
+        std::string lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            for (const char* kind : {"kv3: frame ", "kv3: hud at ", "kv3: fight after ", "kv3: firing group ",
+                                     "kv3: state ", "kv3: message: ", "kv3: an AI mech ", "kv3: not ported"})
+                if (line.starts_with(kind)) lines += line + "\n";
+        }
+        return lines;
+    };
+    const std::string unseen = game_lines(fight("unseen", args));
+    const std::string drawn = game_lines(fight("drawn", drawn_args));
+    EXPECT_NE(unseen.find("kv3: hud at "), std::string::npos) << unseen;
+    EXPECT_NE(unseen.find("kv3: fight after "), std::string::npos) << unseen;
+    EXPECT_NE(unseen.find("kv3: state Core State"), std::string::npos) << unseen;
+    EXPECT_EQ(unseen, drawn);
+    EXPECT_FALSE(std::filesystem::exists(dir / "never.bmp"));
 }
 
 // What the HUD draws is the game's own numbers at the same frame, on c1m1

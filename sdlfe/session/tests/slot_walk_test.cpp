@@ -1004,7 +1004,7 @@ const char* const kUnwiredGolden =
     "frame_time poll_input sound_frame viewed_vehicle viewed_object camera_kind "
     "multiplayer_game show_message_box present engine_time_setup network_service sensors_update "
     "mission_update vehicle_update effects_step hud_step interpolate restore_nodes controls_frame_wanted "
-    "controls_frame hud_pre_draw scene_post_step hud_draw push_pause\n";
+    "controls_frame hud_pre_draw scene_post_step hud_draw push_pause begin_picture end_picture\n";
 
 class FixedClock : public platform::Clock {
 public:

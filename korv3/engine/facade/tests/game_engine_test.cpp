@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,9 +14,11 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qgame/unported.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/model_build.h"
+#include "draxel/qvideo/draw2d.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
@@ -256,6 +259,42 @@ TEST_F(GameEngineTest, CanvasIs640By480ZerosAlignedTo32Bytes) {
     std::size_t non_zero = 0;
     for (std::uint16_t px : canvas) non_zero += px != 0;
     EXPECT_EQ(non_zero, 0u);
+}
+
+// A frame whose picture nobody wants draws no model and leaves the canvas as
+// it was, from the rule's answer at its start to its end; without a rule, or
+// with one that wants the picture, the frame draws as ever.
+TEST_F(GameEngineTest, AFrameNobodySeesDrawsNoModelAndLeavesTheCanvasUntilItsEnd) {
+    FakeClock clock;
+    GameEngine engine(record_with(clock), "");
+    qmod::NodeDrawHook& hook = qmod::node_draw_hook();
+    auto* const before = hook.draw;
+    auto* const drawing = +[](qcls::Node*, std::int32_t) { return 0; };
+    hook.draw = drawing;
+    const struct {
+        const char* rule;
+        std::function<bool()> wanted;
+        bool unseen;
+    } cases[] = {{"none", nullptr, false},
+                 {"wanted", [] { return true; }, false},
+                 {"unwanted", [] { return false; }, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        engine.picture_wanted = c.wanted;
+        std::fill(engine.canvas_pixels().begin(), engine.canvas_pixels().end(), std::uint16_t{0x1234});
+        engine.begin_frame_picture();
+        EXPECT_EQ(engine.frame_unseen(), c.unseen);
+        EXPECT_EQ(hook.draw == drawing, !c.unseen);
+        engine.clear_canvas();
+        const auto canvas = engine.canvas();
+        EXPECT_EQ(std::count(canvas.begin(), canvas.end(), std::uint16_t{0x1234}),
+                  c.unseen ? static_cast<std::ptrdiff_t>(canvas.size()) : 0);
+        engine.end_frame_picture();
+        EXPECT_FALSE(engine.frame_unseen());
+        EXPECT_EQ(hook.draw, drawing);
+        EXPECT_FALSE(qvid::pixels_unseen());
+    }
+    hook.draw = before;
 }
 
 TEST_F(GameEngineTest, ReportsReachTheFacadesLog) {
