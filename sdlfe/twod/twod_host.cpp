@@ -249,22 +249,18 @@ qimg::Image* SdlTwodHost::capture_screen(std::int32_t kind) {
     const qvid::Surface16& s = qvid::surface16();
     const std::int64_t stride = surface_stride(s);
     if (stride == 0) return nullptr;
-    if (engine_ != nullptr &&
-        static_cast<std::uint64_t>(engine_->canvas_width()) * engine_->canvas_height() ==
-            static_cast<std::uint64_t>(s.width) * static_cast<std::uint64_t>(s.height)) {
-        std::vector<std::uint16_t> frame(static_cast<std::size_t>(s.width) *
-                                         static_cast<std::size_t>(s.height));
-        if (engine_->grab_3d_frame(frame.data())) {
-            qimg::Image* copy = new_surface16(s.width, s.height);
-            if (copy == nullptr) return nullptr;
-            std::copy(frame.begin(), frame.end(), reinterpret_cast<std::uint16_t*>(copy->pixels));
-            qtwod::draw_list::screen_captured(copy, 0, 0, true);
-            return handed_out(copy);
-        }
-    }
+    // The rendered frame is read straight into the copy; a 2D screen has none and leaves the copy's
+    // pages untouched until the surface's rows are copied into them.
     qimg::Image* copy = new_surface16(s.width, s.height);
     if (copy == nullptr) return nullptr;
     auto* out = reinterpret_cast<std::uint16_t*>(copy->pixels);
+    if (engine_ != nullptr &&
+        static_cast<std::uint64_t>(engine_->canvas_width()) * engine_->canvas_height() ==
+            static_cast<std::uint64_t>(s.width) * static_cast<std::uint64_t>(s.height) &&
+        engine_->grab_3d_frame(out)) {
+        qtwod::draw_list::screen_captured(copy, 0, 0, true);
+        return handed_out(copy);
+    }
     for (std::int64_t row = 0; row < s.height; ++row) {
         std::memcpy(out + row * s.width, s.pixels + row * stride, static_cast<std::size_t>(s.width) * 2);
     }
