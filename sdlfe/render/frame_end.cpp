@@ -461,7 +461,7 @@ void SdlRender3D::draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTe
     draw_overlay_image(command_buffer, image, width, height);
 }
 
-SDL_GPUTexture* SdlRender3D::make_picture(std::uint32_t width, std::uint32_t height) {
+SDL_GPUTexture* SdlRender3D::make_picture(std::uint32_t width, std::uint32_t height, bool clear_opaque) {
     SDL_GPUTextureCreateInfo info{};
     info.type = SDL_GPU_TEXTURETYPE_2D;
     info.format = static_cast<SDL_GPUTextureFormat>(target_format_);
@@ -470,7 +470,14 @@ SDL_GPUTexture* SdlRender3D::make_picture(std::uint32_t width, std::uint32_t hei
     info.height = height;
     info.layer_count_or_depth = 1;
     info.num_levels = 1;
-    return SDL_CreateGPUTexture(device_, &info);
+    if (clear_opaque) {
+        info.props = SDL_CreateProperties();
+        if (info.props != 0)
+            SDL_SetFloatProperty(info.props, SDL_PROP_GPU_TEXTURE_CREATE_D3D12_CLEAR_A_FLOAT, 1.0f);
+    }
+    SDL_GPUTexture* picture = SDL_CreateGPUTexture(device_, &info);
+    if (info.props != 0) SDL_DestroyProperties(info.props);
+    return picture;
 }
 
 bool SdlRender3D::show_picture_again(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,

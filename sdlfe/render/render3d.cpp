@@ -381,22 +381,7 @@ bool SdlRender3D::fit_scene_target() {
         target_width_ = 0;
         target_height_ = 0;
     }
-    SDL_GPUTextureCreateInfo info{};
-    info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = static_cast<SDL_GPUTextureFormat>(target_format_);
-    info.usage = SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER;
-    info.width = width;
-    info.height = height;
-    info.layer_count_or_depth = 1;
-    info.num_levels = 1;
-    info.props = SDL_CreateProperties();
-    if (info.props != 0) {
-        SDL_SetFloatProperty(info.props, SDL_PROP_GPU_TEXTURE_CREATE_D3D12_CLEAR_A_FLOAT, 1.0f);
-    }
-    scene_target_ = SDL_CreateGPUTexture(device_, &info);
-    if (info.props != 0) {
-        SDL_DestroyProperties(info.props);
-    }
+    scene_target_ = make_picture(width, height, true);
     if (scene_target_ == nullptr) {
         return false;
     }

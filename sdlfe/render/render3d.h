@@ -243,8 +243,10 @@ private:
     // straight onto the window's image, with no copy). False when the frame
     // must be composed anew.
     // A picture of the target's format that can be drawn on and sampled
-    // (blitted from); null when the device cannot make it.
-    SDL_GPUTexture* make_picture(std::uint32_t width, std::uint32_t height);
+    // (blitted from); null when the device cannot make it. `clear_opaque`:
+    // the device is told the colour it is cleared to is opaque (the scene
+    // target).
+    SDL_GPUTexture* make_picture(std::uint32_t width, std::uint32_t height, bool clear_opaque = false);
     bool show_picture_again(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
                             std::uint32_t height);
     // Draws the frame as it is presented onto `image` (width by height): the

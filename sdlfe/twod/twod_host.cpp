@@ -139,6 +139,10 @@ qimg::Image* SdlTwodHost::load_image(const char* name) {
 
 qimg::Image* SdlTwodHost::release_image(qimg::Image* image) {
     if (image == nullptr) return nullptr;
+    if (const auto held = capture_holders_.find(image); held != capture_holders_.end() && held->second > 1) {
+        --held->second;
+        return nullptr;
+    }
     for (auto it = images_.begin(); it != images_.end(); ++it) {
         if (it->second.image != image) continue;
         if (--it->second.count >= 1) return nullptr;
@@ -204,6 +208,11 @@ void SdlTwodHost::font_unref(std::int32_t id) {
 // The surface handed out for a 3D view over the 2D frame ends that view when
 // it goes.
 void SdlTwodHost::free_surface(qimg::Image* surface) {
+    if (const auto held = capture_holders_.find(surface); held != capture_holders_.end()) {
+        if (--held->second >= 1) return;
+        capture_holders_.erase(held);
+        if (surface == last_capture_) last_capture_ = nullptr;
+    }
     qtwod::draw_list::picture_gone(surface);
     if (surface != nullptr && surface == view_surface_) {
         view_surface_ = nullptr;
@@ -249,26 +258,41 @@ qimg::Image* SdlTwodHost::capture_screen(std::int32_t kind) {
     const qvid::Surface16& s = qvid::surface16();
     const std::int64_t stride = surface_stride(s);
     if (stride == 0) return nullptr;
-    if (engine_ != nullptr &&
-        static_cast<std::uint64_t>(engine_->canvas_width()) * engine_->canvas_height() ==
-            static_cast<std::uint64_t>(s.width) * static_cast<std::uint64_t>(s.height)) {
-        std::vector<std::uint16_t> frame(static_cast<std::size_t>(s.width) *
-                                         static_cast<std::size_t>(s.height));
-        if (engine_->grab_3d_frame(frame.data())) {
-            qimg::Image* copy = new_surface16(s.width, s.height);
-            if (copy == nullptr) return nullptr;
-            std::copy(frame.begin(), frame.end(), reinterpret_cast<std::uint16_t*>(copy->pixels));
-            qtwod::draw_list::screen_captured(copy, 0, 0, true);
-            return handed_out(copy);
+    const bool copies_2d = engine_ == nullptr || !engine_->frame_was_3d();
+    if (kind == 1 && copies_2d && last_capture_ != nullptr && last_capture_->width == s.width &&
+        last_capture_->height == s.height) {
+        // Its picture stays the one recorded for the first capture: the pixels are the same.
+        bool same = true;
+        const auto* kept = reinterpret_cast<const std::uint16_t*>(last_capture_->pixels);
+        for (std::int64_t row = 0; row < s.height && same; ++row) {
+            same = std::memcmp(kept + row * s.width, s.pixels + row * stride,
+                               static_cast<std::size_t>(s.width) * 2) == 0;
+        }
+        if (same) {
+            ++capture_holders_[last_capture_];
+            return last_capture_;
         }
     }
+    // The rendered frame is read straight into the copy; a 2D screen has none and leaves the copy's
+    // pages untouched until the surface's rows are copied into them.
     qimg::Image* copy = new_surface16(s.width, s.height);
     if (copy == nullptr) return nullptr;
     auto* out = reinterpret_cast<std::uint16_t*>(copy->pixels);
+    if (engine_ != nullptr &&
+        static_cast<std::uint64_t>(engine_->canvas_width()) * engine_->canvas_height() ==
+            static_cast<std::uint64_t>(s.width) * static_cast<std::uint64_t>(s.height) &&
+        engine_->grab_3d_frame(out)) {
+        qtwod::draw_list::screen_captured(copy, 0, 0, true);
+        return handed_out(copy);
+    }
     for (std::int64_t row = 0; row < s.height; ++row) {
         std::memcpy(out + row * s.width, s.pixels + row * stride, static_cast<std::size_t>(s.width) * 2);
     }
     qtwod::draw_list::screen_captured(copy, 0, 0);
+    if (kind == 1 && copies_2d) {
+        last_capture_ = copy;
+        capture_holders_[copy] = 1;
+    }
     return handed_out(copy);
 }
 

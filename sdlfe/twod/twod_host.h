@@ -147,6 +147,12 @@ private:
     std::set<const qimg::Image*> released_;
     // The all-key surface handed out for a 3D view over the 2D frame; null when none is.
     qimg::Image* view_surface_ = nullptr;
+    // The last copy of the 2D screen kept as a dialog's saved screen or
+    // background (kind 1) and its holders: the next such capture of the same
+    // pixels is handed this copy again, so the shell screens made one after
+    // another over the same screen keep one copy of it between them.
+    qimg::Image* last_capture_ = nullptr;
+    std::map<const qimg::Image*, std::int32_t> capture_holders_;
     // KV3_TRACE_MOUSE was set when the host was made, and the pointer reads so far.
     bool trace_mouse_ = false;
     std::uint64_t pointer_reads_ = 0;

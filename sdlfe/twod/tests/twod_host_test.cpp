@@ -222,6 +222,9 @@ public:
         qvid::set_surface16(pixels_.data(), width, height, stride * 2);
     }
     ~Screen() { qvid::set_surface16(nullptr, 0, 0, 0); }
+    void set(int x, int y, std::uint16_t value) {
+        pixels_[static_cast<std::size_t>(y * stride_ + x)] = value;
+    }
 
 private:
     int stride_;
@@ -386,6 +389,38 @@ TEST_F(TwodHost, GrabSurfaceOverA3DFrameHoldsItOrReadsItBack) {
         EXPECT_EQ(released, c.held);
     }
     qvid::set_surface16(nullptr, 0, 0, 0);
+}
+
+// The shell screens are made one after another over the same screen: each
+// dialog's saved screen is then one copy, freed once its last holder lets go.
+TEST_F(TwodHost, KeptCapturesOfTheSameScreenAreOneCopyUntilTheLastHolderLetsGo) {
+    Screen screen(6, 4, 8);
+    SdlTwodHost host(nullptr);
+    qimg::Image* first = host.capture_screen(1);
+    ASSERT_NE(first, nullptr);
+    screen.set(7, 2, 0x1234);  // past the row's end: not the screen's
+    qimg::Image* second = host.capture_screen(1);
+    EXPECT_EQ(second, first);
+    qimg::Image* plain = host.capture_screen(0);  // a screenshot's copy is its own
+    EXPECT_NE(plain, first);
+    host.free_surface(plain);
+    testing::internal::CaptureStderr();
+    host.release_image(first);
+    EXPECT_EQ(pixel(second, 5, 3), 3005);  // still held
+    screen.set(5, 3, 0x4321);
+    qimg::Image* changed = host.capture_screen(1);
+    ASSERT_NE(changed, second);
+    EXPECT_EQ(pixel(changed, 5, 3), 0x4321);
+    EXPECT_EQ(pixel(second, 5, 3), 3005);
+    host.free_surface(second);
+    EXPECT_EQ(host.capture_screen(1), changed);
+    host.release_image(changed);
+    host.release_image(changed);
+    EXPECT_EQ(captured_stderr(), "");
+    qimg::Image* after = host.capture_screen(1);  // the freed copy is not handed out again
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(pixel(after, 5, 3), 0x4321);
+    host.release_image(after);
 }
 
 TEST_F(TwodHost, AGrabbedSurfaceAtAFreedAddressIsNoLongerTakenAsFreed) {
