@@ -5332,11 +5332,12 @@ TEST_F(Kv3Run, TheTrainingWorldHasNoEdgeToWalkOffInto) {
         return std::tuple{r / static_cast<double>(n), g / static_cast<double>(n), b / static_cast<double>(n),
                           colours.size()};
     };
-    // Below the horizon, between the gauges: the ground.
+    // Below the horizon, between the gauges: the ground, olive and textured
+    // (the grey past an edge is one colour, bluer than it is green or red).
     const auto [red, green, blue, colours] = band(100, 300, 520, 400);
     EXPECT_GT(green, 60.0) << "the ground is dark";
-    EXPECT_GT(green, red + 10.0) << "no green ground: the grey past an edge";
-    EXPECT_GT(green, blue + 10.0) << "no green ground: the grey past an edge";
+    EXPECT_GT(green, blue + 20.0) << "no ground: the grey past an edge";
+    EXPECT_GT(red, blue + 10.0) << "no ground: the grey past an edge";
     EXPECT_GE(colours, 30u) << "the ground is untextured";
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
