@@ -468,6 +468,10 @@ void DebriefScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_
                 break;
             case 1:
                 if (movie_flag != nullptr && *movie_flag != 0) {
+                    // Differs from the old game: the campaign's last mission is shut down here, not left
+                    // loaded (its world ticking on) through the movie, the credits and the menus.
+                    (void)engine->unload_mission(1);
+                    (void)engine->stop_anims(1);
                     if (qgame::App* app = qgame::App::instance()) app->switch_state(&GameStates::instance().win_movie, 0);
                     break;
                 }

@@ -323,6 +323,8 @@ TEST_F(DebriefTest, CampaignCommandsClearThePendingMarksAndUnloadTheLastMissionA
         std::vector<std::int32_t> unloads;
         std::uint8_t mark_after;
         std::vector<std::int32_t> stops;
+        // The win state's movie flag: the campaign's end goes to the win movie.
+        std::uint8_t movie = 0;
     };
     const Case cases[] = {
         {"won, not the last", 2, 3, false, DebriefScreen::kContinue, {0}, 0, {1}},
@@ -330,6 +332,9 @@ TEST_F(DebriefTest, CampaignCommandsClearThePendingMarksAndUnloadTheLastMissionA
         {"failed: CONTINUE keeps the marks", 2, 3, true, DebriefScreen::kContinue, {0}, 1, {}},
         {"failed: ABORT clears them", 2, 3, true, DebriefScreen::kAbort, {1}, 0, {}},
         {"won: ABORT keeps them", 2, 3, false, DebriefScreen::kAbort, {1}, 1, {}},
+        // The last mission is shut down before the win movie: left loaded, its
+        // world ran on through the credits into the next campaign's start.
+        {"won, the campaign's last, to the win movie", 4, 6, false, DebriefScreen::kContinue, {1}, 1, {1}, 1},
     };
     for (const Case& c : cases) {
         campaign->operation = c.operation;
@@ -339,12 +344,13 @@ TEST_F(DebriefTest, CampaignCommandsClearThePendingMarksAndUnloadTheLastMissionA
         facts.failed = c.failed;
         engine.unloads.clear();
         engine.stops.clear();
-        DebriefScreen screen(&engine, 0, 0, c.operation, c.mission, nullptr, facts);
+        std::uint8_t movie = c.movie;
+        DebriefScreen screen(&engine, 0, 0, c.operation, c.mission, &movie, facts);
         screen.on_command(c.command, 0, 0);
         EXPECT_EQ(engine.unloads, c.unloads) << c.what;
         EXPECT_EQ(campaign->lance[0]->lab_flag, c.mark_after) << c.what;
         EXPECT_EQ(engine.stops, c.stops) << c.what;
-        if (c.command == DebriefScreen::kContinue && !c.failed) {
+        if (c.command == DebriefScreen::kContinue && !c.failed && c.movie == 0) {
             EXPECT_EQ(campaign->flag_byte, 0) << c.what;
         }
     }

@@ -4163,16 +4163,18 @@ TEST_F(Kv3Run, EachMissionsSaveResumesIntoTheNextBriefing) {
 }
 
 // Three campaigns in a row in one run (the KV3_TEST_CHAIN_ROUNDS door), each
-// by a new pilot, win the same twenty missions in the same order; the second
-// and the third, each started from the run's seed, give the same score at
-// each debriefing and leave pilot files of the same bytes; and a second run
-// with the same seed writes the same lines and pilot files of the same bytes
-// again. (Going on from where the last campaign left the random numbers, the
-// third campaign's kill in op 2 mission 1 came a frame after the second's.
-// The first campaign does not yet play as the later ones: its first
-// mission's AI mech falls to 8 of the chain's strikes, the same weapon's, and
-// a later campaign's to 3, which leaves the tank standing and the total 75
-// lower.) Before, the second campaign crashed in its first mission: a
+// by a new pilot and started from the run's seed, win the same twenty
+// missions in the same order, give the same score at each debriefing and
+// leave pilot files of the same bytes; and a second run with the same seed
+// writes the same lines and pilot files of the same bytes again. (Going on
+// from where the last campaign left the random numbers, the third
+// campaign's kill in op 2 mission 1 came a frame after the second's. And
+// while a campaign's last mission stayed loaded past the win movie and the
+// credits, the next campaign's briefing came up a frame sooner after its
+// load, two draws fewer of the random numbers went before its launch, and
+// its first mission's AI mech fell to 3 of the chain's strikes, not 8,
+// leaving the tank standing and the total 75 lower.) Before, the second
+// campaign crashed in its first mission: a
 // wreck of the last world was run over its freed nodes, and the mission's
 // unload resumed an AI attack whose net it had deleted. Six campaigns take
 // over three minutes in a sanitizer build: it runs only with KV3_SOAK=1.
@@ -4239,14 +4241,14 @@ TEST_F(Kv3Run, TheCampaignChainPlaysTheSameThreeTimesInARowAndAgain) {
     };
     EXPECT_EQ(won(first.rounds[0]).size(), 20u);
     EXPECT_EQ(scores(first.rounds[0]).size(), 20u);
+    EXPECT_FALSE(first.pilots[0].empty());
     for (std::size_t i = 1; i < 3; ++i) {
         EXPECT_EQ(won(first.rounds[i]), won(first.rounds[0])) << i + 1;
-        EXPECT_FALSE(first.pilots[i].empty()) << i + 1;
+        EXPECT_EQ(scores(first.rounds[i]), scores(first.rounds[0])) << i + 1;
+        // A pilot's file holds no name of its own: the campaigns' files are alike byte for byte.
+        EXPECT_TRUE(first.pilots[i] == first.pilots[0])
+            << "campaign " << i + 1 << "'s pilot file differs from the first's";
     }
-    EXPECT_EQ(scores(first.rounds[2]), scores(first.rounds[1]));
-    // A pilot's file holds no name of its own: the campaigns' files are alike byte for byte.
-    EXPECT_TRUE(first.pilots[2] == first.pilots[1])
-        << "the third campaign's pilot file differs from the second's";
     const Run second = play("second");
     EXPECT_EQ(second.rounds, first.rounds);
     EXPECT_TRUE(second.pilots == first.pilots) << "the second run's pilot files differ";
@@ -5334,13 +5336,12 @@ TEST_F(Kv3Run, TheTrainingWorldHasNoEdgeToWalkOffInto) {
         return std::tuple{r / static_cast<double>(n), g / static_cast<double>(n), b / static_cast<double>(n),
                           colours.size()};
     };
-    // Below the horizon, between the gauges: the ground, olive (red and green
-    // alike, as the light and the cells' tints mix them, blue well under both),
-    // where the grey past an edge holds the three alike.
+    // Below the horizon, between the gauges: the ground, olive and textured
+    // (the grey past an edge is one colour, bluer than it is green or red).
     const auto [red, green, blue, colours] = band(100, 300, 520, 400);
     EXPECT_GT(green, 60.0) << "the ground is dark";
-    EXPECT_GT(red, blue + 10.0) << "no olive ground: the grey past an edge";
-    EXPECT_GT(green, blue + 10.0) << "no olive ground: the grey past an edge";
+    EXPECT_GT(green, blue + 20.0) << "no ground: the grey past an edge";
+    EXPECT_GT(red, blue + 10.0) << "no ground: the grey past an edge";
     EXPECT_GE(colours, 30u) << "the ground is untextured";
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
