@@ -908,11 +908,12 @@ void write_mission(GameBuild& game) {
                          {kTankNet[2][0], kTankNet[2][1], {0}, {}}}));
     common_files(m1, "c1m1", false);
 
-    // ---- Mission 2 (c1m2), won by its valves: a hidden time limit of 0 s
-    // sets raid_clock on the first step, whose delayed update sets raid_over
-    // 10 s later, which destroys the vexa, which meets the primary objective.
-    // The vexa patrols round the pad, beyond its activation range of the
-    // player's start.
+    // ---- Mission 2 (c1m2), won by the player's fire or, failing that, by
+    // its valves: a hidden time limit of 0 s sets raid_clock on the first
+    // step, whose delayed update sets raid_over 240 s later, which destroys
+    // the vexa, which meets the primary objective. The vexa patrols round the
+    // pad, beyond its activation range of the player's start: the delay gives
+    // a player the time to walk there and destroy it first.
     const std::string m2 = "qbd/c1/readerm2.qbd";
     game.entry(m2, "objectives.qrd",
                encode(list({text("m2"),
@@ -924,11 +925,13 @@ void write_mission(GameBuild& game) {
                                         reach_pad.items[0], reach_pad.items[1]})})})));
     game.entry(m2, "aiv.qrd", vehicle_records(vexa_record(raid_x, raid_z, 270, 0, false), 315, false));
     std::vector<Item> raid_valves(gate_and_target.begin(), gate_and_target.begin() + 4);
-    raid_valves.insert(raid_valves.end(),
-                       {text("raid_clock"),
-                        list({text("value"), list({whole(0)}), text("delayupdate"), list({text("raid_over"), decimal(10)})}),
-                        text("raid_over"),
-                        list({text("value"), list({whole(0)}), text("destroy"), list({text("vexa_01"), whole(1)})})});
+    raid_valves.insert(
+        raid_valves.end(),
+        {text("raid_clock"),
+         list(
+             {text("value"), list({whole(0)}), text("delayupdate"), list({text("raid_over"), decimal(240)})}),
+         text("raid_over"),
+         list({text("value"), list({whole(0)}), text("destroy"), list({text("vexa_01"), whole(1)})})});
     raid_valves.insert(raid_valves.end(), gate_and_target.begin() + 4, gate_and_target.end());
     game.entry(m2, "valves.qrd", encode(ai_file(raid_valves)));
     // Net 1: the vexa's patrol round the pad, its last leg held by the gate.

@@ -5540,8 +5540,9 @@ TEST_F(Kv3Run, TheMechsShadowsDarkenTheGroundAheadInTheSun) {
 }
 
 // The synthetic game's second mission played through: its load logs each
-// step with its milliseconds up to "Ready To Launch"; ten seconds in, the raid
-// clock's delayed update destroys the target, which meets the primary
+// step with its milliseconds up to "Ready To Launch"; 240 seconds in (frame
+// 7200 or so of the mission), nobody having shot it, the raid clock's delayed
+// update destroys the target, which meets the primary
 // objective and wins the mission; the player then leaves it with the exit
 // command (Ctrl+Q; the valve's "missioncomplete" does nothing, as in the old
 // game): the states go Load, Core, Win in that order, the objective's message
@@ -5563,12 +5564,12 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
                            "--frame-ms",
                            "33",
                            "--frames",
-                           "900",
+                           "7700",
                            "--verbose",
                            "--tap",
-                           "29@800:810",
+                           "29@7600:7610",
                            "--tap",
-                           "16@803:806",
+                           "16@7603:7606",
                            "--window",
                            kSmallWindow},
                           env);
@@ -5722,10 +5723,11 @@ TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunsReachOnlyTheOldRoutinesOfTheirTabl
     const struct {
         const char* mission;
         const char* table;
+        const char* frames;
         std::vector<std::string> more;
     } cases[] = {
-        {"c1m2", "verbose_c1m2_routines.txt", {"--tap", "29@800:810", "--tap", "16@803:806"}},
-        {"c1m1", "verbose_c1m1_routines.txt", {"--mech-ahead", "60"}},
+        {"c1m2", "verbose_c1m2_routines.txt", "7700", {"--tap", "29@7600:7610", "--tap", "16@7603:7606"}},
+        {"c1m1", "verbose_c1m1_routines.txt", "900", {"--mech-ahead", "60"}},
     };
     for (const auto& c : cases) {
         const std::string w = (dir / (std::string("w_") + c.mission)).string();
@@ -5742,7 +5744,7 @@ TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunsReachOnlyTheOldRoutinesOfTheirTabl
                                          "--frame-ms",
                                          "33",
                                          "--frames",
-                                         "900",
+                                         c.frames,
                                          "--verbose",
                                          "--window",
                                          kSmallWindow};
@@ -6930,9 +6932,9 @@ protected:
 // part (the run takes none, and its log tells of none). The missions listed
 // `long` run only with KV3_EVERY_MISSION=1: each plays a fight of a minute or
 // more, and every 5 s of it is played again from the start. Missions of the
-// same targets play the same fight (the worlds share one plan). c1m2 is not
-// here: its valves destroy its raider 10 s in, whatever the player does (the
-// synthetic game's mission won by its valves). A training mission is won
+// same targets play the same fight (the worlds share one plan). c1m2's
+// valves destroy its raider 240 s in: the player walks to its patrol round
+// the pad and destroys it before then. A training mission is won
 // when each of its lessons' primary objectives is met in turn; a lesson of
 // walking asks no shot.
 struct MissionByFire {
@@ -7072,16 +7074,17 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaigns, Kv3MissionByFire,
-                         ::testing::Values(MissionByFire{"c1m1", 1, false}, MissionByFire{"c2m1", 1, false},
-                                           MissionByFire{"c1m3", 1, true}, MissionByFire{"c1m4", 1, true},
-                                           MissionByFire{"c2m2", 1, true}, MissionByFire{"c2m3", 2, true},
-                                           MissionByFire{"c2m4", 1, true}, MissionByFire{"c3m1", 1, true},
-                                           MissionByFire{"c3m2", 1, true}, MissionByFire{"c3m3", 2, true},
-                                           MissionByFire{"c3m4", 1, true}, MissionByFire{"c3m5", 1, true},
-                                           MissionByFire{"c3m6", 2, true}, MissionByFire{"c4m1", 2, true},
-                                           MissionByFire{"c4m2", 1, true}, MissionByFire{"c4m3", 1, true},
-                                           MissionByFire{"c4bm1", 1, true}, MissionByFire{"c4bm4", 1, true},
-                                           MissionByFire{"c4bm5", 1, true}, MissionByFire{"c4bm6", 2, true}),
+                         ::testing::Values(MissionByFire{"c1m1", 1, false}, MissionByFire{"c1m2", 1, true},
+                                           MissionByFire{"c2m1", 1, false}, MissionByFire{"c1m3", 1, true},
+                                           MissionByFire{"c1m4", 1, true}, MissionByFire{"c2m2", 1, true},
+                                           MissionByFire{"c2m3", 2, true}, MissionByFire{"c2m4", 1, true},
+                                           MissionByFire{"c3m1", 1, true}, MissionByFire{"c3m2", 1, true},
+                                           MissionByFire{"c3m3", 2, true}, MissionByFire{"c3m4", 1, true},
+                                           MissionByFire{"c3m5", 1, true}, MissionByFire{"c3m6", 2, true},
+                                           MissionByFire{"c4m1", 2, true}, MissionByFire{"c4m2", 1, true},
+                                           MissionByFire{"c4m3", 1, true}, MissionByFire{"c4bm1", 1, true},
+                                           MissionByFire{"c4bm4", 1, true}, MissionByFire{"c4bm5", 1, true},
+                                           MissionByFire{"c4bm6", 2, true}),
                          [](const ::testing::TestParamInfo<MissionByFire>& p) {
                              return std::string(p.param.mission);
                          });
