@@ -22,11 +22,11 @@
 #include "korv3/ai/target_record.h"
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
+#include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/mission/mission_effects.h"
-#include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/entities/vehicle_life.h"
+#include "korv3/engine/mission/mission_effects.h"
 #include "korv3/weapon/shot.h"
 
 namespace korv3 {

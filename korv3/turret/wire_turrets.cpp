@@ -7,11 +7,11 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/entity_module.h"
+#include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/mech_part_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entities/weapon_entries.h"
-#include "korv3/engine/base/wiring.h"
 #include "korv3/turret/turret.h"
 #include "korv3/turret/wired_turrets.h"
 

@@ -27,33 +27,33 @@
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/path_follower.h"
 #include "korv3/ai/valve.h"
-#include "korv3/turret/wired_turrets.h"
-#include "korv3/vehicle_unit/vehicle_unit.h"
+#include "korv3/ai_editor/ai_editor.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/editor_save/save_services.h"
-#include "korv3/net_editor/mods_edit.h"
-#include "korv3/ai_editor/ai_editor.h"
 #include "korv3/editor_windows/editor_windows.h"
-#include "korv3/net_editor/net_editor.h"
-#include "korv3/net/message_layer.h"
+#include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/base/rumble.h"
+#include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entries/game_commands.h"
-#include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/hooks/mission_hook_objects.h"
-#include "korv3/engine/base/rumble.h"
 #include "korv3/engine/media/screenshot.h"
 #include "korv3/engine/player/player_create.h"
-#include "korv3/engine/base/wiring.h"
-#include "korv3/mech/mech_wiring.h"
-#include "korv3/mech/mechlib.h"
 #include "korv3/forcefx/effect_file_update.h"
 #include "korv3/forcefx/force_effects.h"
+#include "korv3/hud/hud_wiring.h"
+#include "korv3/mech/mech_wiring.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/mods/mod_strings.h"
 #include "korv3/mods/mods_settings.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net_editor/mods_edit.h"
+#include "korv3/net_editor/net_editor.h"
+#include "korv3/turret/wired_turrets.h"
 #include "korv3/valvemap/valve_map.h"
+#include "korv3/vehicle_unit/vehicle_unit.h"
 #include "platform/os/regular_file.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
@@ -84,9 +84,9 @@
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/program.h"
-#include "sdlfe/window/display_loss.h"
 #include "sdlfe/twod/twod_host.h"
 #include "sdlfe/viewers/start_target.h"
+#include "sdlfe/window/display_loss.h"
 #include "sdlfe/window/focus.h"
 #include "sdlfe/window/pump.h"
 #include "sdlfe/window/window.h"
@@ -625,9 +625,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // recording, the chains' and the menus' pictures, the GPU's counts, the
     // game's own screenshot of the canvas by a key that a scripted tap
     // presses). Of the other frames every step, hook and HUD value still runs.
-    const bool reads_pictures = !args.shot_file.empty() || !args.launcher_shot.empty() || recorder != nullptr ||
-                                !args.campaign_chain.empty() || !args.action_chain.empty() ||
-                                env_set("KV3_MENU_SHOT") || env_set("KV3_GPU_COUNT") || env_set("KV3_R3D_STATS");
+    const bool reads_pictures = !args.shot_file.empty() || !args.launcher_shot.empty() ||
+                                recorder != nullptr || !args.campaign_chain.empty() ||
+                                !args.action_chain.empty() || env_set("KV3_MENU_SHOT") ||
+                                env_set("KV3_GPU_COUNT") || env_set("KV3_R3D_STATS");
     if (window.renderer && !reads_pictures) {
         engine.picture_wanted = [&renderer = *window.renderer, &taps = args.taps] {
             constexpr std::int32_t kScreenshotCommand = 126;

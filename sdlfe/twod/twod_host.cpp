@@ -12,6 +12,7 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qin/input_state.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
@@ -21,10 +22,9 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/media/movie_stream.h"
 #include "korv3/engine/base/old_globals.h"
+#include "korv3/engine/media/movie_stream.h"
 #include "korv3/sound/menu_sounds.h"
-#include "draxel/qpaths/mounts.h"
 #include "upgrades/switches/switches.h"
 
 namespace sdlfe {

@@ -31,9 +31,9 @@
 #include "draxel/qvideo/texture.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/mission/mission_world.h"
 #include "korv3/engine/media/scene_calls.h"
 #include "korv3/engine/media/screenshot.h"
+#include "korv3/engine/mission/mission_world.h"
 #include "platform/os/regular_file.h"
 #include "platform/render3d.h"
 

@@ -1111,8 +1111,8 @@ const WeaponSpec kWeapons[] = {
     // fraction of the recharge (at 0.9 a beam, the pair never went).
     {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 16.0f, 450.0f, 10000.0f, 1.0f / 90.0f, 0.4f, 5.0f,
      1.0f, 1.0f, 1, 1, 0, true, 0},
-    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 20.0f, 540.0f, 600.0f, 0.4f, 0.25f, 10.0f, 5.0f, 6.0f,
-     3, 4, 20, false, 0},
+    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 20.0f, 540.0f, 600.0f, 0.4f, 0.25f, 10.0f, 5.0f,
+     6.0f, 3, 4, 20, false, 0},
     {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 6.0f, 300.0f, 600.0f, 0.3f, 0.15f, 2.0f, 1.0f,
      1.5f, 1, 2, 50, false, 4},
     {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 1.0f, 220.0f, 400.0f, 8.0f, 0.02f, 0.4f, 0.25f,

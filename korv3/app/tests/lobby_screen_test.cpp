@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/team_screen.h"
@@ -21,8 +23,6 @@
 #include "korv3/net/session.h"
 #include "korv3/net/tests/fake_transport.h"
 #include "korv3/pilot/game.h"
-#include "draxel/qpaths/mounts.h"
-#include "draxel/qreader/entries.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"

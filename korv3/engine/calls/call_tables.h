@@ -222,7 +222,8 @@ struct JoystickCalibration;
 struct MouseState;
 class MechControls;
 class MechDefinition;
-// A waypoint list's pointer and count, as the squad menu reads them (korv3/engine/entries/squad_menu_entries.h).
+// A waypoint list's pointer and count, as the squad menu reads them
+// (korv3/engine/entries/squad_menu_entries.h).
 struct WaypointList;
 
 // A scene node's block word: no block, the mark of a shot's own node, or a

@@ -1,10 +1,10 @@
 #include "korv3/engine/entities/vehicle_life.h"
 
+#include "korv3/engine/base/old_globals.h"
+#include "korv3/engine/base/pointer_set.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/base/old_globals.h"
-#include "korv3/engine/base/pointer_set.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"

@@ -2,8 +2,8 @@
 // wired hook sets that call those slots, and the wiring. It includes every folder
 // below it; only player/ and hooks/ stand above it.
 //
-#include "korv3/mech/mechlib.h"
 #include "korv3/engine/base/game_engine.h"
+#include "korv3/mech/mechlib.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,16 +38,16 @@
 #include "draxel/qtwod/weather.h"
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/base/engine_options.h"
-#include "korv3/engine/facade/fmv_host.h"
 #include "korv3/engine/base/game_clock.h"
-#include "korv3/engine/facade/lab_world.h"
-#include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/engine/base/rumble.h"
-#include "korv3/engine/entities/vehicle_tables.h"
-#include "korv3/engine/facade/wired_options.h"
 #include "korv3/engine/base/wiring.h"
+#include "korv3/engine/calls/call_tables.h"
+#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/facade/fmv_host.h"
+#include "korv3/engine/facade/lab_world.h"
+#include "korv3/engine/facade/wired_options.h"
+#include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"

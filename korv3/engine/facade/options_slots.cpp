@@ -2,9 +2,9 @@
 // settings; the setters that reach the player's mech or the modules do so
 // through the options module, which passes them to the options hooks.
 
-#include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "draxel/qloc/text_table.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/net/message_layer.h"
-#include "draxel/qpaths/mounts.h"
 #include "platform/alert.h"
 #include "platform/clock.h"
 

@@ -1,7 +1,7 @@
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/entries/beam_world_entries.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/entities/net_game_wiring.h"
+#include "korv3/engine/entries/beam_world_entries.h"
 #include "korv3/weapon/beam_update.h"
 #include "korv3/weapon/shot.h"
 
@@ -14,48 +14,48 @@
 
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
-#include "draxel/qmodel/environment.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_events.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qin/keyboard.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qloc/text_table.h"
+#include "draxel/qmodel/environment.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
-#include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/line_log.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/chat_panel.h"
 #include "korv3/cheat/cheat.h"
+#include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entries/entry_services.h"
-#include "korv3/engine/entries/game_commands.h"
-#include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/entities/ia_score.h"
 #include "korv3/engine/entities/kill_credit.h"
-#include "korv3/engine/entries/mech_hit.h"
 #include "korv3/engine/entities/mech_part_entries.h"
+#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/entities/query_entries.h"
+#include "korv3/engine/entities/salvage.h"
+#include "korv3/engine/entities/vehicle_entries.h"
+#include "korv3/engine/entities/vehicle_life.h"
+#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/entries/entry_services.h"
+#include "korv3/engine/entries/game_commands.h"
+#include "korv3/engine/entries/mech_hit.h"
+#include "korv3/engine/facade/view_hooks.h"
+#include "korv3/engine/facade/wired_mission_hooks.h"
+#include "korv3/engine/media/scene_calls.h"
+#include "korv3/engine/media/screenshot.h"
 #include "korv3/engine/mission/mission_effects.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/engine/mission/mission_waynet.h"
 #include "korv3/engine/mission/mission_world.h"
-#include "korv3/engine/entities/net_entries.h"
-#include "korv3/engine/base/old_globals.h"
-#include "korv3/engine/entities/query_entries.h"
-#include "korv3/engine/entities/salvage.h"
-#include "korv3/engine/media/scene_calls.h"
-#include "korv3/engine/media/screenshot.h"
-#include "korv3/engine/entities/vehicle_entries.h"
-#include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/vehicle_tables.h"
-#include "korv3/engine/facade/view_hooks.h"
 #include "korv3/engine/world/weather_services.h"
-#include "korv3/engine/facade/wired_mission_hooks.h"
 #include "korv3/ground_pick/distance_pick.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mech_motion.h"
@@ -270,11 +270,13 @@ std::int64_t report_one_argument(const char* label, std::uint32_t argument) {
 void fill_waynet_access() {
     WaynetAccess& access = waynet_access();
     access.current = []() -> Waynet* {
-        return wired_engine() != nullptr ? wired_engine()->object_for_handle<Waynet>(mission_state().waynet) : nullptr;
+        return wired_engine() != nullptr ? wired_engine()->object_for_handle<Waynet>(mission_state().waynet)
+                                         : nullptr;
     };
     access.set_current = [](Waynet* waynet) {
         if (wired_engine() == nullptr) return;
-        mission_state().waynet = waynet != nullptr ? static_cast<std::int32_t>(wired_engine()->handle_for(waynet)) : 0;
+        mission_state().waynet =
+            waynet != nullptr ? static_cast<std::int32_t>(wired_engine()->handle_for(waynet)) : 0;
     };
     access.multiplayer_flag = &multiplayer_game_flag;
 }
@@ -305,7 +307,9 @@ void fill_inout_callbacks() {
     // The world and mission the facade was asked to load, as the mission hooks answer them.
     table.world_number = [] { return wired_engine() != nullptr ? wired_engine()->armed_request().world : 0; };
     table.engine_mode = [] { return engine_mode(); };
-    table.mission_number = [] { return wired_engine() != nullptr ? wired_engine()->armed_request().mission_number : 0; };
+    table.mission_number = [] {
+        return wired_engine() != nullptr ? wired_engine()->armed_request().mission_number : 0;
+    };
     table.ground_below = &inout_ground_below;
 }
 

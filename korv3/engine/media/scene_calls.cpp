@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/camera.h"
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
@@ -24,8 +24,8 @@
 #include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/base/game_clock.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mission/view_helpers.h"
 #include "korv3/settings/named_settings.h"
 #include "platform/render3d.h"

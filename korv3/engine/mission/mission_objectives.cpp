@@ -1,8 +1,8 @@
 #include "korv3/engine/mission/mission_objectives.h"
 
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/objectives/objective_hooks.h"
 #include "korv3/mission/mission.h"
+#include "korv3/objectives/objective_hooks.h"
 #include "korv3/objectives/objectives.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "draxel/qclass/update.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qmodel/model.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/ground_probe.h"

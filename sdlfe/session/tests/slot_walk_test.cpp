@@ -31,13 +31,13 @@
 #include "korv3/ai/waynet.h"
 #include "korv3/app/core_state.h"
 #include "korv3/camera/view_hooks.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/player/launch.h"
-#include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/engine/base/unported_log.h"
-#include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/engine/base/wiring.h"
+#include "korv3/engine/calls/call_tables.h"
+#include "korv3/engine/mission/mission_objectives.h"
+#include "korv3/engine/mission/program_pilot_hooks.h"
+#include "korv3/engine/player/launch.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/hud/shade.h"
@@ -981,7 +981,8 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
 // the wiring still make, the HUD's and the vehicle unit's notices, and the
 // camera's scene calls that a mission's set-up stored.
 const char* const kUnwiredGolden =
-    "NetCallbacks: after_spawn respawn_done game_record game_clock time_left notice_hook time_up game_over_engine\n"
+    "NetCallbacks: after_spawn respawn_done game_record game_clock time_left notice_hook time_up "
+    "game_over_engine\n"
     "PartReleaseCalls: shade_back brain_link_back\n"
     "MechPartCallbacks: game_text multiplayer\n"
     "WreckCallbacks: multiplayer_fade set_opacity kill_notice ai_forget vehicle_deleted\n"

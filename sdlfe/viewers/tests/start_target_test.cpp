@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "draxel/qpaths/mounts.h"
-#include "korv3/pilot/pilot_file.h"
 #include "korv3/engine/base/tests/fake_platform.h"
+#include "korv3/pilot/pilot_file.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/viewers/start_target.h"
 #include "testing/testing.h"

@@ -10,9 +10,9 @@
 #include "draxel/qinterp/engine_api.h"
 #include "draxel/qinterp/globals.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/engine/base/unported_log.h"
 #include "korv3/mission/game_interp.h"
-#include "draxel/qpaths/mounts.h"
 #include "testing/interp_archive_writer.h"
 #include "testing/testing.h"
 

@@ -3,9 +3,9 @@
 
 #include "korv3/engine/entities/vehicle_life.h"
 
+#include "korv3/engine/base/wiring.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/base/wiring.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
