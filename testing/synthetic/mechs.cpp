@@ -944,9 +944,9 @@ Chassis vexa_chassis() {
                     {"fp_rarm", 0.25f, 0.5f, "rarm"},
                     {"fp_ltorso", 0.3f, 1.0f, "ltorso"},
                     {"fp_rtorso", 0.3f, 1.0f, "rtorso"}};
-    // 6 tons of armour: 96 points; a head to outlast a beam pair's discharge,
-    // as the brul's.
-    const Armor armor = {6.0f, 14, 10, 8, {17, 3}, {11, 2}};
+    // 6 tons of armour: 96 points; a head that outlasts a beam pair's
+    // discharge (it takes 28), from the rear armour, as the brul's.
+    const Armor armor = {6.0f, 11, 10, 8, {17, 4}, {11, 3}};
     c.loadouts.push_back({kPrimaryLoadout,
                           210,
                           1.5f,
