@@ -900,8 +900,11 @@ Chassis brul_chassis() {
                     {"fp_ltorso", 0.4f, 1.0f, "ltorso"},
                     {"fp_rtorso", 0.4f, 1.0f, "rtorso"},
                     {"fp_head", 0.2f, 1.0f, "head"}};
-    // 8 tons of armour: 128 points.
-    const Armor armor = {8.0f, 8, 16, 12, {20, 6}, {14, 5}};
+    // 8 tons of armour: 128 points. The aim error can lay a pair of beams'
+    // whole discharge on the head (some 21 damage at 150 m), which took an
+    // 8-point head and the mech with it: the head holds twice that, from the
+    // rear armour a head-on fight seldom meets.
+    const Armor armor = {8.0f, 16, 16, 12, {20, 2}, {14, 3}};
     c.loadouts.push_back({kPrimaryLoadout,
                           250,
                           1.1f,
@@ -941,8 +944,9 @@ Chassis vexa_chassis() {
                     {"fp_rarm", 0.25f, 0.5f, "rarm"},
                     {"fp_ltorso", 0.3f, 1.0f, "ltorso"},
                     {"fp_rtorso", 0.3f, 1.0f, "rtorso"}};
-    // 6 tons of armour: 96 points.
-    const Armor armor = {6.0f, 8, 10, 8, {17, 5}, {11, 4}};
+    // 6 tons of armour: 96 points; a head that outlasts a beam pair's
+    // discharge (it takes 28), from the rear armour, as the brul's.
+    const Armor armor = {6.0f, 11, 10, 8, {17, 4}, {11, 3}};
     c.loadouts.push_back({kPrimaryLoadout,
                           210,
                           1.5f,
@@ -1091,7 +1095,7 @@ const WeaponSpec kWeapons[] = {
     // falls below the armour left) 1.2 less the armour, times 100 over its
     // structure points: a part goes with its armour, at about 2.6 damage per
     // armour point. So no single hit breaks a fresh part (the weakest, a
-    // light mech's 8-point head or leg, takes 21): a Dobrak shell takes all
+    // vexa's 8-point arm, takes 21): a Dobrak shell takes all
     // but a sliver of a vexa's leg armour and a third of its structure, a
     // Kelvra discharge (0.5 s at 16 a second) a sixth of a centre torso's
     // armour or under a third of a vexa's leg's, and group 1 held on the

@@ -6203,6 +6203,62 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
         EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
 }
 
+// Head-on on the fight mission: the player's mech walks at full throttle
+// toward the AI's mech, which meets it some 150 m out with its first volley,
+// the pair of beams held for a whole discharge. The aim error of that volley
+// lays every hit of both beams on the head (51 hits in a row), and the head's
+// 8 armour points went with that one volley: the player was dead 11.8 s in,
+// half a second after the first shot. A fresh head now outlasts a volley.
+TEST_F(Kv3Run, ThePlayerWalkingHeadOnAtTheAisMechSurvivesItsFirstVolley) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> args = {"--write-dir",
+                                     w,
+                                     "--install",
+                                     (dir / "game").string(),
+                                     "--mission",
+                                     "c1m1",
+                                     "--hidden",
+                                     "--nosound",
+                                     "--fixed-clock",
+                                     "--frame-ms",
+                                     "33",
+                                     "--frames",
+                                     "460",
+                                     "--fight-report",
+                                     "15",
+                                     "--tap",
+                                     "205@2:47",
+                                     "--tap",
+                                     "11@50:51",
+                                     "--tap",
+                                     "18@60:61",
+                                     "--tap",
+                                     "18@70:71"};
+    // Full throttle, then group 1 in bursts on the way in.
+    for (int s = 100; s < 460; s += 60)
+        args.insert(args.end(), {"--tap", "57@" + std::to_string(s) + ":" + std::to_string(s + 15)});
+    const Outcome o = run(args, kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t at = text.find("kv3: fight after ");
+    ASSERT_NE(at, std::string::npos) << text;
+    float after = 0.0f, first = 0.0f;
+    int shots = 0, hits = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at,
+                          "kv3: fight after %f s: first AI shot at %f s, AI shots %d, hits on the player %d",
+                          &after, &first, &shots, &hits),
+              4)
+        << text;
+    // The volley came and hit, and the report waited out its 15 s.
+    EXPECT_GT(shots, 0) << text;
+    EXPECT_GT(hits, 0) << text;
+    EXPECT_LT(first, 13.0f) << text;
+    EXPECT_FLOAT_EQ(after, 15.0f) << text;
+    EXPECT_NE(text.find("dead: the player no", at), std::string::npos) << text;
+}
+
 // The fight mission with the player kept 40 m from the AI's mech on its way
 // in: the gun emplacement south of that way and the AI's tank on its round
 // by it wake, turn to the player, aim and fire, as the mech does, and their
