@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/os/regular_file.h"
 #include "tolvek/files/kit_paths.h"
@@ -61,6 +64,56 @@ bool file_exists(const std::string& path) {
 void remove_quietly(const std::string& path) {
     std::error_code ec;
     fs::remove(fs::path(path), ec);
+}
+
+// The destinations this process is downloading into. Two downloads of one
+// destination at once (the start-up update check and CHECK NOW both fetching
+// the catalog) would share its work file: the later one's start removed the
+// file the earlier one's curl was still writing, and both curls then appended
+// to the later one's file. The later download waits until the earlier ends.
+std::mutex& claims_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<std::string>& claimed() {
+    static std::set<std::string> c;
+    return c;
+}
+
+class DestinationClaim {
+public:
+    explicit DestinationClaim(std::string key) : key_(std::move(key)) {}
+    DestinationClaim(const DestinationClaim&) = delete;
+    DestinationClaim& operator=(const DestinationClaim&) = delete;
+    ~DestinationClaim() {
+        if (!held_) return;
+        std::lock_guard lock(claims_mutex());
+        claimed().erase(key_);
+    }
+    // Waits for the destination, still answering a stop: false when stopped.
+    bool take(const FractionProgress& progress) {
+        for (;;) {
+            {
+                std::lock_guard lock(claims_mutex());
+                if (claimed().insert(key_).second) {
+                    held_ = true;
+                    return true;
+                }
+            }
+            if (progress && !progress(0)) return false;
+            retry_pause(std::chrono::milliseconds(50));
+        }
+    }
+
+private:
+    std::string key_;
+    bool held_ = false;
+};
+
+std::string claim_key(const std::string& destination) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(destination), ec);
+    return (ec ? fs::path(destination) : absolute).lexically_normal().string();
 }
 
 double fraction_of(const std::string& work, std::uint64_t expected) {
@@ -285,6 +338,13 @@ bool curl_download(const std::string& url, const std::string& destination, std::
     a.work_file = destination + ".part";
     a.max_seconds = max_seconds;
     a.no_cache = no_cache;
+    DestinationClaim claim(claim_key(destination));
+    if (!claim.take(progress)) {
+        // The work file is the other download's: left alone.
+        canceled = true;
+        error = "canceled";
+        return false;
+    }
     remove_quietly(a.work_file);
 
     const SetupSettings settings = setup_settings();

@@ -1,10 +1,12 @@
 #include "tolvek/download/curl_download.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/regular_file.h"
@@ -244,6 +246,47 @@ TEST(CurlDownload, AFinishedDownloadReplacesTheOldFileOnlyByItsRename) {
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(kv3test::read_file(destination), "the new bytes");
     EXPECT_FALSE(fs::exists(dir / "copy.bin.part"));
+}
+
+// Two downloads into one destination at once, as the start-up update check
+// and CHECK NOW both fetch the catalog: the curl here writes its file in two
+// pieces with a pause between. Sharing the work file, the second download's
+// start removed the file the first one's curl was writing, and both curls
+// appended to the second's. Now each download ends with the whole file and
+// no work file is left; a second download stopped while it waits leaves the
+// first one's work file alone.
+TEST(CurlDownload, TwoDownloadsIntoOneDestinationAtOnceEachEndWithTheWholeFile) {
+    for (const bool stop_the_second : {false, true}) {
+        TempDir dir;
+        fs::create_directories(dir / "System32");
+        const fs::path curl = dir / "System32" / "curl.exe";
+        kv3test::write_file(curl, R"(#!/bin/sh
+out=""
+prev=""
+for a in "$@"; do
+  if [ "$prev" = "--output" ]; then out="$a"; fi
+  prev="$a"
+done
+printf 'the first half, ' >> "$out"
+sleep 0.3
+printf 'the second half' >> "$out"
+)");
+        ::chmod(curl.c_str(), 0755);
+        ScopedEnv root("SystemRoot", dir.path().c_str());
+        const fs::path destination = dir / "catalog.json";
+        Outcome first, second;
+        std::thread other([&] { first = fetch("file:///catalog.json", destination, 0, 0, true); });
+        // The second starts while the first one's curl is writing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        second =
+            fetch("file:///catalog.json", destination, 0, 0, true, [&](double) { return !stop_the_second; });
+        other.join();
+        EXPECT_TRUE(first.ok) << first.error;
+        EXPECT_EQ(second.ok, !stop_the_second) << second.error;
+        EXPECT_EQ(second.canceled, stop_the_second);
+        EXPECT_EQ(kv3test::read_file(destination), "the first half, the second half") << stop_the_second;
+        EXPECT_FALSE(fs::exists(dir / "catalog.json.part"));
+    }
 }
 
 std::string body_of(std::size_t size) {
