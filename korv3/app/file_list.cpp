@@ -246,19 +246,7 @@ std::int32_t FileList::hit_test(std::int32_t x, std::int32_t y) {
 }
 
 std::uint32_t FileList::show(float time) {
-    const std::uint32_t shown = Control::show(time);
-    refresh_rows();
-    if (up_arrow) up_arrow->show(-1.0f);
-    if (down_arrow) down_arrow->show(-1.0f);
-    return shown;
-}
-
-void FileList::hide() {
-    Control::hide();
-    if (up_arrow) up_arrow->hide();
-    if (down_arrow) down_arrow->hide();
-    if (bar_image) bar_image->hide();
-    if (rollover_image) rollover_image->hide();
+    return show_list(time, [this] { refresh_rows(); });
 }
 
 void FileList::tick(float dt) {

@@ -70,7 +70,6 @@ public:
     virtual void hover(std::int32_t x, std::int32_t y);
     std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
     std::uint32_t show(float time) override;
-    void hide() override;
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     void after_bind() override;
     virtual bool can_hover(std::int32_t index);

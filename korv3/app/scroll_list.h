@@ -30,6 +30,15 @@ public:
 
     bool visible() const { return (flags & qtwod::kHidden) == 0; }
 
+    // The list hidden with its arrows and its two pictures.
+    void hide() override {
+        qtwod::Control::hide();
+        if (up_arrow) up_arrow->hide();
+        if (down_arrow) down_arrow->hide();
+        if (bar_image) bar_image->hide();
+        if (rollover_image) rollover_image->hide();
+    }
+
     std::unique_ptr<Arrow> up_arrow;
     std::unique_ptr<Arrow> down_arrow;
     std::uint8_t pointer_in = 0;
@@ -48,6 +57,16 @@ public:
     std::int32_t rollover_offset[2] = {0, 0};
 
 protected:
+    // The list shown: its rows laid out by `lay_out`, then its arrows.
+    template <class LayOut>
+    std::uint32_t show_list(float time, LayOut lay_out) {
+        const std::uint32_t shown = qtwod::Control::show(time);
+        lay_out();
+        if (up_arrow) up_arrow->show(-1.0f);
+        if (down_arrow) down_arrow->show(-1.0f);
+        return shown;
+    }
+
     // The pointer as the holding window read it, else the input's mouse record.
     const qin::MouseRecord& pointer() const {
         if (auto* w = dynamic_cast<const qtwod::Window*>(owner)) return w->mouse;

@@ -301,19 +301,7 @@ void LabItemList::tick(float dt) {
 }
 
 std::uint32_t LabItemList::show(float time) {
-    const std::uint32_t shown = Control::show(time);
-    layout_rows();
-    if (up_arrow) up_arrow->show(-1.0f);
-    if (down_arrow) down_arrow->show(-1.0f);
-    return shown;
-}
-
-void LabItemList::hide() {
-    Control::hide();
-    if (up_arrow) up_arrow->hide();
-    if (down_arrow) down_arrow->hide();
-    if (bar_image) bar_image->hide();
-    if (rollover_image) rollover_image->hide();
+    return show_list(time, [this] { layout_rows(); });
 }
 
 std::int32_t LabItemList::add_text(const char* text, std::int32_t value) {

@@ -99,7 +99,6 @@ public:
     // Makes "SIZE" height / "HEIGHT" rows.
     void after_bind() override;
     std::uint32_t show(float time) override;
-    void hide() override;
     // The arrows under a held button click after `repeat_delay`, then every
     // `repeat_interval`; with the fixes switch the wheel clicks them.
     void tick(float dt) override;
