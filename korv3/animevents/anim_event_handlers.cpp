@@ -67,33 +67,25 @@ void world_point(qcls::Node* n, const float* offset, float* out) {
 bool is_camera(const qcls::Node* n) {
     return n != nullptr && n->class_type == qcls::kClassCamera && n->class_data != nullptr;
 }
-void node_set_translate(qcls::Node* n, float x, float y, float z) {
+using NodeStep = int (*)(qcls::Node*, float, float, float);
+void camera_or_object(qcls::Node* n, NodeStep camera, NodeStep object, float x, float y, float z) {
     if (is_camera(n)) {
-        qcls::camera_set_translate(n, x, y, z);
+        camera(n, x, y, z);
     } else if (is_object(n)) {
-        qcls::object3d_set_translate(n, x, y, z);
+        object(n, x, y, z);
     }
+}
+void node_set_translate(qcls::Node* n, float x, float y, float z) {
+    camera_or_object(n, qcls::camera_set_translate, qcls::object3d_set_translate, x, y, z);
 }
 void node_translate(qcls::Node* n, float x, float y, float z) {
-    if (is_camera(n)) {
-        qcls::camera_translate(n, x, y, z);
-    } else if (is_object(n)) {
-        qcls::object3d_translate(n, x, y, z);
-    }
+    camera_or_object(n, qcls::camera_translate, qcls::object3d_translate, x, y, z);
 }
 void node_set_rotate(qcls::Node* n, float x, float y, float z) {
-    if (is_camera(n)) {
-        qcls::camera_set_rotate(n, x, y, z);
-    } else if (is_object(n)) {
-        qcls::object3d_set_rotate(n, x, y, z);
-    }
+    camera_or_object(n, qcls::camera_set_rotate, qcls::object3d_set_rotate, x, y, z);
 }
 void node_rotate(qcls::Node* n, float x, float y, float z) {
-    if (is_camera(n)) {
-        qcls::camera_rotate(n, x, y, z);
-    } else if (is_object(n)) {
-        qcls::object3d_rotate(n, x, y, z);
-    }
+    camera_or_object(n, qcls::camera_rotate, qcls::object3d_rotate, x, y, z);
 }
 
 void set_opacity(qcls::Node* n, float value) {
