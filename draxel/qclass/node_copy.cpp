@@ -152,30 +152,37 @@ Node* node_copy(Node* src) {
     }
 }
 
-Node* node_copy_with(Node* src, std::int32_t copy_models, std::int32_t copy_materials) {
+namespace {
+
+// Copies `src` under the switches `set` changes, then puts the caller's
+// switches back.
+template <typename Set>
+Node* copy_under(Node* src, Set set) {
     if (src == nullptr) {
         qerr::report(1024, kSrcUtil, 0, "Null node pointer.");
         return nullptr;
     }
     const NodeCopySwitches kept = g_switches;
-    g_switches.copy_models = copy_models;
-    g_switches.copy_materials = copy_materials;
+    set(g_switches);
     Node* n = node_copy(src);
     g_switches = kept;
     return n;
 }
 
+}  // namespace
+
+Node* node_copy_with(Node* src, std::int32_t copy_models, std::int32_t copy_materials) {
+    return copy_under(src, [&](NodeCopySwitches& s) {
+        s.copy_models = copy_models;
+        s.copy_materials = copy_materials;
+    });
+}
+
 Node* node_copy_models_with(Node* src, std::int32_t copy_materials, std::int32_t only_animated) {
-    if (src == nullptr) {
-        qerr::report(1024, kSrcUtil, 0, "Null node pointer.");
-        return nullptr;
-    }
-    const NodeCopySwitches kept = g_switches;
-    g_switches.copy_materials = copy_materials;
-    g_switches.only_animated = only_animated;
-    Node* n = node_copy(src);
-    g_switches = kept;
-    return n;
+    return copy_under(src, [&](NodeCopySwitches& s) {
+        s.copy_materials = copy_materials;
+        s.only_animated = only_animated;
+    });
 }
 
 int node_copy_model(Node* src, Node* copy) {

@@ -107,6 +107,34 @@ bool bounds_matrix(Node* node, qmath::Matrix43* composed, bool* have, int* resul
     return true;
 }
 
+// A transformed-bounds query: `placed` takes the composed matrix, `unplaced`
+// runs when the box is not transformed; the result is bounds_matrix's.
+template <typename Placed, typename Unplaced>
+int through_bounds(Node* node, Placed placed, Unplaced unplaced) {
+    qmath::Matrix43 m;
+    bool have = false;
+    int result = 0;
+    if (!bounds_matrix(node, &m, &have, &result)) return result;
+    if (have) {
+        placed(m);
+    } else {
+        unplaced();
+    }
+    return result;
+}
+
+// The eight corners of the node's box by `corners`, through the identity when
+// the box is not transformed.
+int corners_through_bounds(Node* node, float* out,
+                           void (*corners)(const qmath::Matrix43&, const float*, float*)) {
+    return through_bounds(
+        node, [&](const qmath::Matrix43& m) { corners(m, node->node_bbox, out); },
+        [&] {
+            static const qmath::Matrix43 kIdentity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+            corners(kIdentity, node->node_bbox, out);
+        });
+}
+
 }  // namespace
 
 SceneCallbacks& scene_callbacks() {
@@ -205,60 +233,28 @@ int node_bounds_update(Node* node) {
 }
 
 int node_bbox_corners(Node* node, float* out) {
-    qmath::Matrix43 m;
-    bool have = false;
-    int result = 0;
-    if (!bounds_matrix(node, &m, &have, &result)) return result;
-    if (have) {
-        qmath::box_corners_transform(m, node->node_bbox, out);
-    } else {
-        static const qmath::Matrix43 kIdentity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
-        qmath::box_corners_transform(kIdentity, node->node_bbox, out);
-    }
-    return result;
+    return corners_through_bounds(node, out, qmath::box_corners_transform);
 }
 
 int node_bbox_ground_corners(Node* node, float* out) {
-    qmath::Matrix43 m;
-    bool have = false;
-    int result = 0;
-    if (!bounds_matrix(node, &m, &have, &result)) return result;
-    if (have) {
-        qmath::box_corners_ground(m, node->node_bbox, out);
-    } else {
-        static const qmath::Matrix43 kIdentity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
-        qmath::box_corners_ground(kIdentity, node->node_bbox, out);
-    }
-    return result;
+    return corners_through_bounds(node, out, qmath::box_corners_ground);
 }
 
 int node_bounds_transformed(Node* node, float* box) {
-    qmath::Matrix43 m;
-    bool have = false;
-    int result = 0;
-    if (!bounds_matrix(node, &m, &have, &result)) return result;
-    if (have) {
-        qmath::box_transform_ground(m, node->node_bbox, box);
-    } else {
-        box[0] = node->node_bbox[0];
-        box[2] = node->node_bbox[2];
-        box[3] = node->node_bbox[3];
-        box[5] = node->node_bbox[5];
-    }
-    return result;
+    return through_bounds(
+        node, [&](const qmath::Matrix43& m) { qmath::box_transform_ground(m, node->node_bbox, box); },
+        [&] {
+            box[0] = node->node_bbox[0];
+            box[2] = node->node_bbox[2];
+            box[3] = node->node_bbox[3];
+            box[5] = node->node_bbox[5];
+        });
 }
 
 int node_bbox_world_box(Node* node, float* out) {
-    qmath::Matrix43 m;
-    bool have = false;
-    int result = 0;
-    if (!bounds_matrix(node, &m, &have, &result)) return result;
-    if (have) {
-        qmath::box_transform(m, node->node_bbox, out);
-    } else {
-        std::memcpy(out, node->node_bbox, sizeof node->node_bbox);
-    }
-    return result;
+    return through_bounds(
+        node, [&](const qmath::Matrix43& m) { qmath::box_transform(m, node->node_bbox, out); },
+        [&] { std::memcpy(out, node->node_bbox, sizeof node->node_bbox); });
 }
 
 const float* node_bounds(Node* node) {

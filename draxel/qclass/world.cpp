@@ -413,33 +413,20 @@ int world_cell_bounds(WorldData* /*w*/, Cell* cell) {
     return 0;
 }
 
-int world_add_light(Node* world, Node* light) {
-    WorldData* w = world_data(world);
-    LightData* l = light_data(light);
-    append(w->lights, w->light_count, light);
-    append(w->light_data, w->light_count, l);
-    w->light_count += 1;
-    if (l != nullptr) {
-        append(l->worlds, l->world_count, world);
-        l->world_count += 1;
-    }
-    return 0;
-}
-
-int world_add_sound(Node* world, Node* sound) {
-    WorldData* w = world_data(world);
-    SoundData* s = sound_data(sound);
-    append(w->sounds, w->sound_count, sound);
-    append(w->sound_data, w->sound_count, s);
-    w->sound_count += 1;
-    if (s != nullptr) {
-        append(s->worlds, s->world_count, world);
-        s->world_count += 1;
-    }
-    return 0;
-}
-
 namespace {
+
+// The world lists the member and its class data; the member's data, when it
+// has any, lists the world back.
+template <typename Data>
+void add_member(Node* world, Node* member, Node**& nodes, Data**& data, std::int32_t& count, Data* d) {
+    append(nodes, count, member);
+    append(data, count, d);
+    count += 1;
+    if (d != nullptr) {
+        append(d->worlds, d->world_count, world);
+        d->world_count += 1;
+    }
+}
 
 template <typename Data>
 int remove_member(Node* world, Node* member, Node** nodes, Data** data, std::int32_t& count, Data* d,
@@ -472,6 +459,18 @@ Data* member_data(Node* member, std::uint32_t class_type, Data* (*data_of)(Node*
 }
 
 }  // namespace
+
+int world_add_light(Node* world, Node* light) {
+    WorldData* w = world_data(world);
+    add_member(world, light, w->lights, w->light_data, w->light_count, light_data(light));
+    return 0;
+}
+
+int world_add_sound(Node* world, Node* sound) {
+    WorldData* w = world_data(world);
+    add_member(world, sound, w->sounds, w->sound_data, w->sound_count, sound_data(sound));
+    return 0;
+}
 
 int world_remove_light(Node* world, Node* light) {
     WorldData* w = world_data(world);

@@ -103,17 +103,33 @@ std::vector<std::uint16_t>& scratch(std::int32_t width, std::int32_t height) {
     return buffer;
 }
 
+// The current surface and the part of it a blur pass changes: `area` (the
+// whole surface when null) clipped so that every changed pixel has both its
+// neighbours along the pass. Along the pass the range is first .. last - 1
+// (the edges stay); across it first .. last. False when nothing is left.
+struct BlurReach {
+    std::uint16_t* px;
+    std::int32_t w, h, pitch;
+    std::int32_t r0, r1, c0, c1;
+};
+
+bool blur_reach(const BlurRect* area, bool vertical, BlurReach& at) {
+    if (!current(at.px, at.w, at.h, at.pitch)) return false;
+    const std::int32_t first_column = vertical ? 0 : 1;
+    const std::int32_t first_row = vertical ? 1 : 0;
+    at.c0 = area != nullptr ? std::max(area->left, first_column) : first_column;
+    at.c1 = area != nullptr ? std::min(area->right, at.w - 1) : at.w - 1;
+    at.r0 = area != nullptr ? std::max(area->top, first_row) : first_row;
+    at.r1 = area != nullptr ? std::min(area->bottom, at.h - 1) : at.h - 1;
+    return vertical ? at.c0 <= at.c1 && at.r0 < at.r1 : at.r0 <= at.r1 && at.c0 < at.c1;
+}
+
 }  // namespace
 
 void blur_horizontal(const BlurRect* area) {
-    std::uint16_t* px;
-    std::int32_t w, h, pitch;
-    if (!current(px, w, h, pitch)) return;
-    const std::int32_t r0 = area != nullptr ? std::max(area->top, 0) : 0;
-    const std::int32_t r1 = area != nullptr ? std::min(area->bottom, h - 1) : h - 1;  // inclusive
-    const std::int32_t c0 = area != nullptr ? std::max(area->left, 1) : 1;
-    const std::int32_t c1 = area != nullptr ? std::min(area->right, w - 1) : w - 1;  // exclusive
-    if (r0 > r1 || c0 >= c1) return;
+    BlurReach at;
+    if (!blur_reach(area, false, at)) return;
+    const auto [px, w, h, pitch, r0, r1, c0, c1] = at;  // rows inclusive, columns exclusive
     std::vector<std::uint16_t>& tmp = scratch(w, h);
     const Masks m = blur_masks();
     for (std::int32_t y = r0; y <= r1; ++y) {
@@ -127,14 +143,9 @@ void blur_horizontal(const BlurRect* area) {
 }
 
 void blur_vertical(const BlurRect* area) {
-    std::uint16_t* px;
-    std::int32_t w, h, pitch;
-    if (!current(px, w, h, pitch)) return;
-    const std::int32_t c0 = area != nullptr ? std::max(area->left, 0) : 0;
-    const std::int32_t c1 = area != nullptr ? std::min(area->right, w - 1) : w - 1;  // inclusive
-    const std::int32_t r0 = area != nullptr ? std::max(area->top, 1) : 1;
-    const std::int32_t r1 = area != nullptr ? std::min(area->bottom, h - 1) : h - 1;  // exclusive
-    if (c0 > c1 || r0 >= r1) return;
+    BlurReach at;
+    if (!blur_reach(area, true, at)) return;
+    const auto [px, w, h, pitch, r0, r1, c0, c1] = at;  // columns inclusive, rows exclusive
     std::vector<std::uint16_t>& tmp = scratch(w, h);
     const Masks m = blur_masks();
     for (std::int32_t y = r0; y < r1; ++y) {
@@ -150,14 +161,9 @@ void blur_vertical(const BlurRect* area) {
 }
 
 void blur_both(const BlurRect* area) {
-    std::uint16_t* px;
-    std::int32_t w, h, pitch;
-    if (!current(px, w, h, pitch)) return;
-    const std::int32_t c0 = area != nullptr ? std::max(area->left, 0) : 0;
-    const std::int32_t c1 = area != nullptr ? std::min(area->right, w - 1) : w - 1;  // inclusive
-    const std::int32_t r0 = area != nullptr ? std::max(area->top, 1) : 1;
-    const std::int32_t r1 = area != nullptr ? std::min(area->bottom, h - 1) : h - 1;  // exclusive
-    if (c0 > c1 || r0 >= r1) return;
+    BlurReach at;
+    if (!blur_reach(area, true, at)) return;
+    const auto [px, w, h, pitch, r0, r1, c0, c1] = at;  // columns inclusive, rows exclusive
     std::vector<std::uint16_t>& tmp = scratch(w, h);
     const Masks m = blur_masks();
     // The vertical pass into the scratch rows, with the unchanged rows just

@@ -87,32 +87,32 @@ void AiParams::reset() {
     sound_tag.reset();
 }
 
-void AiParams::normalize() {
-    activation_range = root(activation_range);
-    attack_range = root(attack_range);
-    leash_range = root(leash_range);
-    station_far = root(station_far);
-    start_heading = static_cast<float>(static_cast<double>(start_heading) * kDegreesPerRadian);
-    if (conditions != nullptr) {
-        for (ParamCondition& c : *conditions) {
-            c.near_range = root(c.near_range);
-            c.sight_range = root(c.sight_range);
+namespace {
+
+// The fields held squared in the working units go through `range`, the
+// heading is scaled by `per_unit`: one list for both directions.
+void convert_units(AiParams& p, float (*range)(float), double per_unit) {
+    p.activation_range = range(p.activation_range);
+    p.attack_range = range(p.attack_range);
+    p.leash_range = range(p.leash_range);
+    p.station_far = range(p.station_far);
+    p.start_heading = static_cast<float>(static_cast<double>(p.start_heading) * per_unit);
+    if (p.conditions != nullptr) {
+        for (ParamCondition& c : *p.conditions) {
+            c.near_range = range(c.near_range);
+            c.sight_range = range(c.sight_range);
         }
     }
 }
 
+}  // namespace
+
+void AiParams::normalize() {
+    convert_units(*this, root, kDegreesPerRadian);
+}
+
 void AiParams::to_working_units() {
-    activation_range = square(activation_range);
-    attack_range = square(attack_range);
-    leash_range = square(leash_range);
-    station_far = square(station_far);
-    start_heading = static_cast<float>(static_cast<double>(start_heading) * kRadiansPerDegree);
-    if (conditions != nullptr) {
-        for (ParamCondition& c : *conditions) {
-            c.near_range = square(c.near_range);
-            c.sight_range = square(c.sight_range);
-        }
-    }
+    convert_units(*this, square, kRadiansPerDegree);
 }
 
 void AiParams::check_conditions(BrainControls& controls, EntityHandle self, ContactCache& cache) {

@@ -67,33 +67,25 @@ void world_point(qcls::Node* n, const float* offset, float* out) {
 bool is_camera(const qcls::Node* n) {
     return n != nullptr && n->class_type == qcls::kClassCamera && n->class_data != nullptr;
 }
-void node_set_translate(qcls::Node* n, float x, float y, float z) {
+using NodeStep = int (*)(qcls::Node*, float, float, float);
+void camera_or_object(qcls::Node* n, NodeStep camera, NodeStep object, float x, float y, float z) {
     if (is_camera(n)) {
-        qcls::camera_set_translate(n, x, y, z);
+        camera(n, x, y, z);
     } else if (is_object(n)) {
-        qcls::object3d_set_translate(n, x, y, z);
+        object(n, x, y, z);
     }
+}
+void node_set_translate(qcls::Node* n, float x, float y, float z) {
+    camera_or_object(n, qcls::camera_set_translate, qcls::object3d_set_translate, x, y, z);
 }
 void node_translate(qcls::Node* n, float x, float y, float z) {
-    if (is_camera(n)) {
-        qcls::camera_translate(n, x, y, z);
-    } else if (is_object(n)) {
-        qcls::object3d_translate(n, x, y, z);
-    }
+    camera_or_object(n, qcls::camera_translate, qcls::object3d_translate, x, y, z);
 }
 void node_set_rotate(qcls::Node* n, float x, float y, float z) {
-    if (is_camera(n)) {
-        qcls::camera_set_rotate(n, x, y, z);
-    } else if (is_object(n)) {
-        qcls::object3d_set_rotate(n, x, y, z);
-    }
+    camera_or_object(n, qcls::camera_set_rotate, qcls::object3d_set_rotate, x, y, z);
 }
 void node_rotate(qcls::Node* n, float x, float y, float z) {
-    if (is_camera(n)) {
-        qcls::camera_rotate(n, x, y, z);
-    } else if (is_object(n)) {
-        qcls::object3d_rotate(n, x, y, z);
-    }
+    camera_or_object(n, qcls::camera_rotate, qcls::object3d_rotate, x, y, z);
 }
 
 void set_opacity(qcls::Node* n, float value) {
@@ -335,35 +327,27 @@ int anim_ev_motion_from_to(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
         return std::array<float, 3>{ev_get<float>(ev, at), ev_get<float>(ev, at + 4),
                                     ev_get<float>(ev, at + 8)};
     };
-    if (first_call(s)) {
+    // The "from" pose (scale at 104, rotation 68, position 32, opacity 20)
+    // and the "to" pose (each 12 further, the opacity 4), the parts the
+    // flags name, in this order.
+    auto set_pose = [&](std::size_t vectors, std::size_t opacity) {
         if (flags & 4) {
-            const auto f = v3(104);
+            const auto f = v3(104 + vectors);
             qcls::object3d_set_scale(n, f[0], f[1], f[2]);
         }
         if (flags & 2) {
-            const auto f = v3(68);
+            const auto f = v3(68 + vectors);
             node_set_rotate(n, f[0], f[1], f[2]);
         }
         if (flags & 1) {
-            const auto f = v3(32);
+            const auto f = v3(32 + vectors);
             node_set_translate(n, f[0], f[1], f[2]);
         }
-        if (flags & 8) set_opacity(n, ev_get<float>(ev, 20));
-    }
+        if (flags & 8) set_opacity(n, ev_get<float>(ev, 20 + opacity));
+    };
+    if (first_call(s)) set_pose(0, 0);
     if (r == kDone) {
-        if (flags & 4) {
-            const auto t = v3(116);
-            qcls::object3d_set_scale(n, t[0], t[1], t[2]);
-        }
-        if (flags & 2) {
-            const auto t = v3(80);
-            node_set_rotate(n, t[0], t[1], t[2]);
-        }
-        if (flags & 1) {
-            const auto t = v3(44);
-            node_set_translate(n, t[0], t[1], t[2]);
-        }
-        if (flags & 8) set_opacity(n, ev_get<float>(ev, 24));
+        set_pose(12, 4);
         return kDone;
     }
     if (flags & 1) {

@@ -28,6 +28,20 @@ constexpr std::int32_t kMousePauseFrames = 10;
 constexpr std::int32_t kLastJoystickAxis = 8;
 constexpr const char* kJoystickAxisNames[8] = {"X", "Y", "Z", "Rx", "Ry", "Rz", "Slider0", "Slider1"};
 constexpr const char* kMouseAxisNames[3] = {"X", "Y", "Z"};
+
+// A popup state's screen at its end: the facade deletes a screen it still
+// holds under `screen` (the base's delete); one it has let go of already is
+// the state's to free.
+template <typename Screen>
+void free_unheld_popup(Screen*& popup, std::uint32_t& screen) {
+    GameEngine* e = current_engine;
+    if (popup != nullptr && (e == nullptr || e->menu_screen(screen) != popup)) {
+        delete popup;
+        screen = 0;
+    }
+    popup = nullptr;
+}
+
 constexpr std::size_t kNameChars = 64;
 
 bool fast_menu(GameEngine* engine) {
@@ -389,27 +403,12 @@ void AxisPopupScreen::OkButton::click() {
 
 AxisPopupState::AxisPopupState(ControlsScreen* owning, std::uint32_t own_address)
     : MenuState("Assign Axis Popup State", own_address), owner(owning) {
-    GameEngine* e = current_engine;
-    auto* made = new AxisPopupScreen(e, this);
-    const std::uint32_t handle = e != nullptr ? e->register_screen(made, kOldSize) : 0;
-    if (handle == 0) {
-        delete made;
-        return;
-    }
-    made->handle = static_cast<std::int32_t>(handle);
-    popup = made;
-    screen = handle;
+    auto* made = new AxisPopupScreen(current_engine, this);
+    if (hold_screen(made, kOldSize)) popup = made;
 }
 
 AxisPopupState::~AxisPopupState() {
-    // The facade deletes a screen it still holds (the base's delete); one it
-    // has let go of already is the state's to free.
-    GameEngine* e = current_engine;
-    if (popup != nullptr && (e == nullptr || e->menu_screen(screen) != popup)) {
-        delete popup;
-        screen = 0;
-    }
-    popup = nullptr;
+    free_unheld_popup(popup, screen);
 }
 
 bool AxisPopupState::enter() {
@@ -494,25 +493,12 @@ LoadSavePopupScreen::~LoadSavePopupScreen() {
 
 LoadSavePopupState::LoadSavePopupState(ControlsScreen* owning, std::uint32_t own_address)
     : MenuState("Load Save Popup State", own_address), owner(owning) {
-    GameEngine* e = current_engine;
-    auto* made = new LoadSavePopupScreen(e, this);
-    const std::uint32_t handle = e != nullptr ? e->register_screen(made, kOldSize) : 0;
-    if (handle == 0) {
-        delete made;
-        return;
-    }
-    made->handle = static_cast<std::int32_t>(handle);
-    popup = made;
-    screen = handle;
+    auto* made = new LoadSavePopupScreen(current_engine, this);
+    if (hold_screen(made, kOldSize)) popup = made;
 }
 
 LoadSavePopupState::~LoadSavePopupState() {
-    GameEngine* e = current_engine;
-    if (popup != nullptr && (e == nullptr || e->menu_screen(screen) != popup)) {
-        delete popup;
-        screen = 0;
-    }
-    popup = nullptr;
+    free_unheld_popup(popup, screen);
 }
 
 bool LoadSavePopupState::enter() {

@@ -70,7 +70,6 @@ public:
     virtual void hover(std::int32_t x, std::int32_t y);
     std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
     std::uint32_t show(float time) override;
-    void hide() override;
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     void after_bind() override;
     virtual bool can_hover(std::int32_t index);
@@ -96,16 +95,6 @@ public:
     std::int32_t top = 0;
     std::int32_t size = 8;
     qtwod::Rect area{};
-    std::int32_t spacing[2] = {0, 12};
-    std::int32_t offset[2] = {0, 0};
-    std::int32_t normal_font = 0;
-    std::int32_t selected_font = 0;
-    std::int32_t rollover_font = 0;
-    std::int32_t bar_offset[2] = {0, 0};
-    std::uint32_t rollover_sound_id = 0;
-    std::uint32_t select_sound_id = 0;
-    std::uint32_t rollover_sound_playing = 0;
-    std::uint32_t select_sound_playing = 0;
     FileRow* hover_row = nullptr;
     std::uint8_t no_repeat = 0;
 };

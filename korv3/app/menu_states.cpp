@@ -61,6 +61,18 @@ void MenuState::back() {
     if (qgame::App* a = qgame::App::instance()) a->pop_state(1);
 }
 
+bool MenuState::hold_screen(MenuScreen* made, std::uint32_t old_size) {
+    GameEngine* e = current_engine;
+    const std::uint32_t handle = e != nullptr ? e->register_screen(made, old_size) : 0;
+    if (handle == 0) {
+        delete made;
+        return false;
+    }
+    made->handle = static_cast<std::int32_t>(handle);
+    screen = handle;
+    return true;
+}
+
 OptionsState::OptionsState(std::int32_t options_kind, std::uint32_t own_address)
     : MenuState(options_state_name(options_kind) != nullptr ? options_state_name(options_kind) : "",
                 own_address),
@@ -112,16 +124,8 @@ bool IaModsState::enter() {
 // ---- The pilot state.
 
 PilotState::PilotState(std::uint32_t own_address) : MenuState("Pilot State", own_address) {
-    GameEngine* e = current_engine;
-    auto* made = new PilotScreen(e, 0);
-    const std::uint32_t handle = e != nullptr ? e->register_screen(made, PilotScreen::kOldSize) : 0;
-    if (handle == 0) {
-        delete made;
-        return;
-    }
-    made->handle = static_cast<std::int32_t>(handle);
-    pilot_screen = made;
-    screen = handle;
+    auto* made = new PilotScreen(current_engine, 0);
+    if (hold_screen(made, PilotScreen::kOldSize)) pilot_screen = made;
 }
 
 PilotState::~PilotState() {

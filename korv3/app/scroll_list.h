@@ -11,6 +11,7 @@
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/qtwod/host.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/window.h"
 #include "korv3/app/arrow_repeat.h"
@@ -30,6 +31,15 @@ public:
 
     bool visible() const { return (flags & qtwod::kHidden) == 0; }
 
+    // The list hidden with its arrows and its two pictures.
+    void hide() override {
+        qtwod::Control::hide();
+        if (up_arrow) up_arrow->hide();
+        if (down_arrow) down_arrow->hide();
+        if (bar_image) bar_image->hide();
+        if (rollover_image) rollover_image->hide();
+    }
+
     std::unique_ptr<Arrow> up_arrow;
     std::unique_ptr<Arrow> down_arrow;
     std::uint8_t pointer_in = 0;
@@ -46,8 +56,71 @@ public:
     std::unique_ptr<qtwod::Image> bar_image;
     std::unique_ptr<qtwod::Image> rollover_image;
     std::int32_t rollover_offset[2] = {0, 0};
+    // What both lists' layouts give: the rows' spacing and first row's
+    // offset, the fonts, the bar's offset from its row, and the two sounds.
+    std::int32_t spacing[2] = {0, 12};
+    std::int32_t offset[2] = {0, 0};
+    std::int32_t normal_font = 0;
+    std::int32_t selected_font = 0;
+    std::int32_t rollover_font = 0;
+    std::int32_t bar_offset[2] = {0, 0};
+    std::uint32_t rollover_sound_id = 0;
+    std::uint32_t select_sound_id = 0;
+    std::uint32_t rollover_sound_playing = 0;
+    std::uint32_t select_sound_playing = 0;
 
 protected:
+    // The layout keys both lists read alike. The two fonts (the selected one
+    // falls back to the normal one), SPACING and OFFSET:
+    void read_fonts_and_spacing(const qrdr::Node* entry) {
+        qtwod::Host* host = qtwod::current_host();
+        if (char* name = qrdr::get_text(entry, "NORMAL_FONT")) normal_font = host->font_by_name(name);
+        if (char* name = qrdr::get_text(entry, "SELECTED_FONT")) selected_font = host->font_by_name(name);
+        if (selected_font == 0) selected_font = normal_font;
+        qrdr::get_int2(entry, "SPACING", spacing);
+        qrdr::get_int2(entry, "OFFSET", offset);
+    }
+    // ROLLOVER_SOUND and SELECT_SOUND:
+    void read_sounds(const qrdr::Node* entry) {
+        qtwod::Host* host = qtwod::current_host();
+        if (char* name = qrdr::get_text(entry, "ROLLOVER_SOUND")) rollover_sound_id = host->load_sound(name);
+        if (char* name = qrdr::get_text(entry, "SELECT_SOUND")) select_sound_id = host->load_sound(name);
+    }
+    // BAR, the selection bar's BITMAP (hidden until drawn) and OFFSET:
+    void read_bar(const qrdr::Node* entry) {
+        const qrdr::Node* bar = qrdr::find_value(entry, "BAR");
+        if (bar == nullptr) return;
+        if (char* name = qrdr::get_text(bar, "BITMAP")) {
+            bar_image = std::make_unique<qtwod::Image>();
+            bar_image->load_picture(name);
+            bar_image->hide();
+        }
+        qrdr::get_int2(bar, "OFFSET", bar_offset);
+    }
+    // ITEMROLLOVER, the rollover's BITMAP (hidden until drawn) and OFFSET;
+    // the section, for the list's own keys in it, or null without one.
+    const qrdr::Node* read_rollover(const qrdr::Node* entry) {
+        const qrdr::Node* roll = qrdr::find_value(entry, "ITEMROLLOVER");
+        if (roll == nullptr) return nullptr;
+        if (char* name = qrdr::get_text(roll, "BITMAP")) {
+            rollover_image = std::make_unique<qtwod::Image>();
+            rollover_image->load_picture(name);
+            rollover_image->hide();
+        }
+        qrdr::get_int2(roll, "OFFSET", rollover_offset);
+        return roll;
+    }
+
+    // The list shown: its rows laid out by `lay_out`, then its arrows.
+    template <class LayOut>
+    std::uint32_t show_list(float time, LayOut lay_out) {
+        const std::uint32_t shown = qtwod::Control::show(time);
+        lay_out();
+        if (up_arrow) up_arrow->show(-1.0f);
+        if (down_arrow) down_arrow->show(-1.0f);
+        return shown;
+    }
+
     // The pointer as the holding window read it, else the input's mouse record.
     const qin::MouseRecord& pointer() const {
         if (auto* w = dynamic_cast<const qtwod::Window*>(owner)) return w->mouse;

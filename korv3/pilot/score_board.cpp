@@ -177,56 +177,57 @@ bool ScoreBoard::in_team(std::uint32_t id, std::uint32_t team_id) const {
     return false;
 }
 
-std::uint32_t ScoreBoard::colour_of(std::uint32_t id) const {
-    const ScorePlayer* p = player(id);
+namespace {
+
+// A player's colour or second colour (`own`); in a session every member of a
+// team shows its team's colour. 0 for no player (or no team).
+std::uint32_t shown_colour(const ScoreBoard& board, std::uint32_t id, std::uint32_t ScorePlayer::*own) {
+    const ScorePlayer* p = board.player(id);
     if (!p) return 0;
     if (mp_session_flag != 0) {
-        const ScoreTeam* t = team(p->team);
+        const ScoreTeam* t = board.team(p->team);
         return t ? t->colour : 0;
     }
-    return p->colour;
+    return p->*own;
+}
+
+// Sets a player's count, or adds to it (wrapping as the old 32-bit sum
+// did), then recounts: the new count, or -1 for no player.
+std::int32_t change_count(ScoreBoard& board, std::uint32_t id, std::int32_t ScorePlayer::*count,
+                          std::int32_t n, bool add) {
+    ScorePlayer* p = board.player(id);
+    if (!p) return -1;
+    p->*count =
+        add ? static_cast<std::int32_t>(static_cast<std::uint32_t>(p->*count) + static_cast<std::uint32_t>(n))
+            : n;
+    board.recount();
+    return p->*count;
+}
+
+}  // namespace
+
+std::uint32_t ScoreBoard::colour_of(std::uint32_t id) const {
+    return shown_colour(*this, id, &ScorePlayer::colour);
 }
 
 std::uint32_t ScoreBoard::second_colour_of(std::uint32_t id) const {
-    const ScorePlayer* p = player(id);
-    if (!p) return 0;
-    if (mp_session_flag != 0) {
-        const ScoreTeam* t = team(p->team);
-        return t ? t->colour : 0;
-    }
-    return p->second_colour;
+    return shown_colour(*this, id, &ScorePlayer::second_colour);
 }
 
 std::int32_t ScoreBoard::add_kills(std::uint32_t id, std::int32_t n) {
-    ScorePlayer* p = player(id);
-    if (!p) return -1;
-    p->kills = static_cast<std::int32_t>(static_cast<std::uint32_t>(p->kills) + static_cast<std::uint32_t>(n));
-    recount();
-    return p->kills;
+    return change_count(*this, id, &ScorePlayer::kills, n, true);
 }
 
 std::int32_t ScoreBoard::set_kills(std::uint32_t id, std::int32_t n) {
-    ScorePlayer* p = player(id);
-    if (!p) return -1;
-    p->kills = n;
-    recount();
-    return p->kills;
+    return change_count(*this, id, &ScorePlayer::kills, n, false);
 }
 
 std::int32_t ScoreBoard::add_deaths(std::uint32_t id, std::int32_t n) {
-    ScorePlayer* p = player(id);
-    if (!p) return -1;
-    p->deaths = static_cast<std::int32_t>(static_cast<std::uint32_t>(p->deaths) + static_cast<std::uint32_t>(n));
-    recount();
-    return p->deaths;
+    return change_count(*this, id, &ScorePlayer::deaths, n, true);
 }
 
 std::int32_t ScoreBoard::set_deaths(std::uint32_t id, std::int32_t n) {
-    ScorePlayer* p = player(id);
-    if (!p) return -1;
-    p->deaths = n;
-    recount();
-    return p->deaths;
+    return change_count(*this, id, &ScorePlayer::deaths, n, false);
 }
 
 std::int32_t ScoreBoard::kills(std::uint32_t id) const {

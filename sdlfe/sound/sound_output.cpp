@@ -68,6 +68,17 @@ SdlSoundOutput::Buffer* SdlSoundOutput::find(std::int32_t id) {
     return it == buffers_.end() ? nullptr : &it->second;
 }
 
+std::int32_t SdlSoundOutput::find_controlled(std::int32_t id, std::uint32_t control, Buffer*& buffer) {
+    buffer = find(id);
+    if (!buffer) {
+        return kSoundInvalidArg;
+    }
+    if (!(buffer->flags & control)) {
+        return kSoundControlUnavailable;
+    }
+    return kSoundOk;
+}
+
 std::int32_t SdlSoundOutput::open(const void*, void*, void*) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (stream_) {
@@ -295,12 +306,9 @@ std::int32_t SdlSoundOutput::get_position(std::int32_t id, std::int32_t* play_ou
 
 std::int32_t SdlSoundOutput::get_volume(std::int32_t id, std::int32_t& volume) {
     std::lock_guard<std::mutex> hold(mutex_);
-    const Buffer* buffer = find(id);
-    if (!buffer) {
-        return kSoundInvalidArg;
-    }
-    if (!(buffer->flags & platform::kSoundCtrlVolume)) {
-        return kSoundControlUnavailable;
+    Buffer* buffer = nullptr;
+    if (const std::int32_t r = find_controlled(id, platform::kSoundCtrlVolume, buffer); r != kSoundOk) {
+        return r;
     }
     volume = buffer->volume;
     return kSoundOk;
@@ -308,12 +316,9 @@ std::int32_t SdlSoundOutput::get_volume(std::int32_t id, std::int32_t& volume) {
 
 std::int32_t SdlSoundOutput::set_volume(std::int32_t id, std::int32_t volume) {
     std::lock_guard<std::mutex> hold(mutex_);
-    Buffer* buffer = find(id);
-    if (!buffer) {
-        return kSoundInvalidArg;
-    }
-    if (!(buffer->flags & platform::kSoundCtrlVolume)) {
-        return kSoundControlUnavailable;
+    Buffer* buffer = nullptr;
+    if (const std::int32_t r = find_controlled(id, platform::kSoundCtrlVolume, buffer); r != kSoundOk) {
+        return r;
     }
     if (volume < platform::kSoundVolumeMin || volume > platform::kSoundVolumeMax) {
         return kSoundInvalidArg;
@@ -324,12 +329,9 @@ std::int32_t SdlSoundOutput::set_volume(std::int32_t id, std::int32_t volume) {
 
 std::int32_t SdlSoundOutput::set_pan(std::int32_t id, std::int32_t pan) {
     std::lock_guard<std::mutex> hold(mutex_);
-    Buffer* buffer = find(id);
-    if (!buffer) {
-        return kSoundInvalidArg;
-    }
-    if (!(buffer->flags & platform::kSoundCtrlPan)) {
-        return kSoundControlUnavailable;
+    Buffer* buffer = nullptr;
+    if (const std::int32_t r = find_controlled(id, platform::kSoundCtrlPan, buffer); r != kSoundOk) {
+        return r;
     }
     if (pan < platform::kSoundPanLeft || pan > platform::kSoundPanRight) {
         return kSoundInvalidArg;
@@ -340,12 +342,9 @@ std::int32_t SdlSoundOutput::set_pan(std::int32_t id, std::int32_t pan) {
 
 std::int32_t SdlSoundOutput::get_frequency(std::int32_t id, std::uint32_t& frequency) {
     std::lock_guard<std::mutex> hold(mutex_);
-    const Buffer* buffer = find(id);
-    if (!buffer) {
-        return kSoundInvalidArg;
-    }
-    if (!(buffer->flags & platform::kSoundCtrlFrequency)) {
-        return kSoundControlUnavailable;
+    Buffer* buffer = nullptr;
+    if (const std::int32_t r = find_controlled(id, platform::kSoundCtrlFrequency, buffer); r != kSoundOk) {
+        return r;
     }
     frequency = buffer->frequency;
     return kSoundOk;
@@ -353,12 +352,9 @@ std::int32_t SdlSoundOutput::get_frequency(std::int32_t id, std::uint32_t& frequ
 
 std::int32_t SdlSoundOutput::set_frequency(std::int32_t id, std::uint32_t frequency) {
     std::lock_guard<std::mutex> hold(mutex_);
-    Buffer* buffer = find(id);
-    if (!buffer) {
-        return kSoundInvalidArg;
-    }
-    if (!(buffer->flags & platform::kSoundCtrlFrequency)) {
-        return kSoundControlUnavailable;
+    Buffer* buffer = nullptr;
+    if (const std::int32_t r = find_controlled(id, platform::kSoundCtrlFrequency, buffer); r != kSoundOk) {
+        return r;
     }
     if (frequency != 0 && (frequency < 100 || frequency > 100000)) {
         return kSoundInvalidArg;

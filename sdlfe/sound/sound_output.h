@@ -83,6 +83,10 @@ private:
     };
 
     Buffer* find(std::int32_t id);
+    // The buffer `id` into `buffer` when it was created with the `control`
+    // flag: kSoundOk, else kSoundInvalidArg (no such buffer) or
+    // kSoundControlUnavailable. The caller holds the mutex.
+    std::int32_t find_controlled(std::int32_t id, std::uint32_t control, Buffer*& buffer);
     void mix_locked(float* out, std::size_t frames);
 
     std::mutex mutex_;

@@ -141,32 +141,16 @@ void SdlVfwHelper::stop_helper() {
     }
 }
 
-SdlVfwHelper::Transfer SdlVfwHelper::write_all(const void* data, std::size_t size,
-                                               std::uint64_t deadline_ns) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
+// Moves `size` bytes through `step` (one non-blocking pipe read or write:
+// the bytes it moved, with the pipe's status) until all have gone, the pipe
+// breaks, or `deadline_ns` passes. A pipe that is only not ready yet (full
+// for a write, empty for a read) is waited on, a millisecond at a time.
+template <typename Step>
+SdlVfwHelper::Transfer SdlVfwHelper::transfer(std::size_t size, std::uint64_t deadline_ns, Step step) {
     std::size_t done = 0;
     while (done < size) {
         platform::os::PipeStatus status = platform::os::PipeStatus::failed;
-        const std::size_t n = process_->write(bytes + done, size - done, status);
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        // The pipe is non-blocking: a full pipe takes part of a write or none
-        // of it while the helper is still reading, which is not a broken pipe.
-        if (status != platform::os::PipeStatus::not_ready) return Transfer::failed;
-        if (SDL_GetTicksNS() >= deadline_ns) return Transfer::timed_out;
-        SDL_Delay(1);
-    }
-    return Transfer::done;
-}
-
-SdlVfwHelper::Transfer SdlVfwHelper::read_exact(void* data, std::size_t size, std::uint64_t deadline_ns) {
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        platform::os::PipeStatus status = platform::os::PipeStatus::failed;
-        const std::size_t n = process_->read(bytes + done, size - done, status);
+        const std::size_t n = step(done, size - done, status);
         if (n > 0) {
             done += n;
             continue;
@@ -179,6 +163,25 @@ SdlVfwHelper::Transfer SdlVfwHelper::read_exact(void* data, std::size_t size, st
         SDL_Delay(1);
     }
     return Transfer::done;
+}
+
+SdlVfwHelper::Transfer SdlVfwHelper::write_all(const void* data, std::size_t size,
+                                               std::uint64_t deadline_ns) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    // The pipe is non-blocking: a full pipe takes part of a write or none
+    // of it while the helper is still reading, which is not a broken pipe.
+    return transfer(size, deadline_ns,
+                    [&](std::size_t done, std::size_t left, platform::os::PipeStatus& status) {
+                        return process_->write(bytes + done, left, status);
+                    });
+}
+
+SdlVfwHelper::Transfer SdlVfwHelper::read_exact(void* data, std::size_t size, std::uint64_t deadline_ns) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    return transfer(size, deadline_ns,
+                    [&](std::size_t done, std::size_t left, platform::os::PipeStatus& status) {
+                        return process_->read(bytes + done, left, status);
+                    });
 }
 
 bool SdlVfwHelper::request(std::uint32_t op, std::uint32_t handle, std::uint32_t argument2,

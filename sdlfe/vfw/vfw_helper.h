@@ -68,6 +68,9 @@ private:
     enum class Transfer { done, failed, timed_out };
     Transfer write_all(const void* data, std::size_t size, std::uint64_t deadline_ns);
     Transfer read_exact(void* data, std::size_t size, std::uint64_t deadline_ns);
+    // The loop both share; `step` moves bytes once through the pipe.
+    template <typename Step>
+    static Transfer transfer(std::size_t size, std::uint64_t deadline_ns, Step step);
     void note_time(std::uint32_t op, double ms);
     void print_totals() const;
 

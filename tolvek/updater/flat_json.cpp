@@ -68,14 +68,24 @@ bool FlatJsonReader::read_string(std::string& out) {
     return false;
 }
 
+bool FlatJsonReader::take(char c) {
+    skip_space();
+    if (at_end() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+FlatJsonReader::Next FlatJsonReader::after_member(char close) {
+    if (take(',')) return Next::member;
+    if (take(close)) return Next::end;
+    fail(close == ']' ? "',' or ']' expected" : "',' or '}' expected");
+    return Next::broken;
+}
+
 bool FlatJsonReader::parse_array(const std::string& path, int depth) {
     ++pos;
     std::vector<std::string>& list = lists[path];
-    skip_space();
-    if (!at_end() && text[pos] == ']') {
-        ++pos;
-        return true;
-    }
+    if (take(']')) return true;
     const std::string element_path = path + "[]";
     while (true) {
         skip_space();
@@ -88,27 +98,14 @@ bool FlatJsonReader::parse_array(const std::string& path, int depth) {
         } else if (!parse_value(element_path, depth + 1)) {
             return false;
         }
-        skip_space();
-        if (!at_end() && text[pos] == ',') {
-            ++pos;
-            continue;
-        }
-        if (!at_end() && text[pos] == ']') {
-            ++pos;
-            return true;
-        }
-        fail("',' or ']' expected");
-        return false;
+        const Next next = after_member(']');
+        if (next != Next::member) return next == Next::end;
     }
 }
 
 bool FlatJsonReader::parse_object(const std::string& path, int depth) {
     ++pos;
-    skip_space();
-    if (!at_end() && text[pos] == '}') {
-        ++pos;
-        return true;
-    }
+    if (take('}')) return true;
     while (true) {
         skip_space();
         std::string key;
@@ -120,17 +117,8 @@ bool FlatJsonReader::parse_object(const std::string& path, int depth) {
         }
         ++pos;
         if (!parse_value(depth == 0 ? key : path + "." + key, depth + 1)) return false;
-        skip_space();
-        if (!at_end() && text[pos] == ',') {
-            ++pos;
-            continue;
-        }
-        if (!at_end() && text[pos] == '}') {
-            ++pos;
-            return true;
-        }
-        fail("',' or '}' expected");
-        return false;
+        const Next next = after_member('}');
+        if (next != Next::member) return next == Next::end;
     }
 }
 

@@ -44,6 +44,12 @@ private:
     void skip_space();
     bool parse_array(const std::string& path, int depth);
     bool parse_object(const std::string& path, int depth);
+    // Past the white space, takes `c` when it stands there.
+    bool take(char c);
+    // What follows a member of an array or an object: a ',' (another member),
+    // `close` (the end), or neither (recorded as the error).
+    enum class Next { member, end, broken };
+    Next after_member(char close);
 };
 
 // What the C library's isspace accepts in the "C" locale.

@@ -228,6 +228,55 @@ TEST_F(AnimEvents, FromToShortensTheFrameAtItsEnd) {
     EXPECT_FLOAT_EQ(translate(1)[0], 7.0f);
 }
 
+// The motion sets its "from" pose on its first call and its "to" pose at its
+// end, each part only where the flags name it; with no steps between, the
+// node holds exactly the pose of the record.
+TEST_F(AnimEvents, FromToSetsBothPosesByItsFlags) {
+    struct Pose {
+        std::size_t scale, rotate, translate, opacity;
+    };
+    const Pose from{104, 68, 32, 20};
+    const Pose to{116, 80, 44, 24};
+    for (const std::uint32_t flags : {15u, 4u | 1u}) {
+        Record r(11, 144);
+        r.put<std::uint32_t>(12, flags).put<std::int32_t>(16, 1).put<float>(140, 1.0f);
+        for (const bool end : {false, true}) {
+            const Pose& p = end ? to : from;
+            const float base = end ? 5.0f : 1.0f;
+            for (std::size_t k = 0; k < 3; ++k) {
+                r.put<float>(p.scale + 4 * k, base + static_cast<float>(k));
+                r.put<float>(p.rotate + 4 * k, base + 0.1f * static_cast<float>(k));
+                r.put<float>(p.translate + 4 * k, base * 10.0f + static_cast<float>(k));
+            }
+            r.put<float>(p.opacity, base / 10.0f);
+        }
+        auto data = r.bytes();
+        qcls::Node* n = node(1);
+        qcls::object3d_set_rotate(n, -1.0f, -1.0f, -1.0f);
+        const float alpha_before = qcls::object3d_data(n)->alpha;
+        for (const bool end : {false, true}) {
+            SCOPED_TRACE(std::to_string(flags) + (end ? " to" : " from"));
+            run(data, 0.1f, !end, end ? 1.05f : 0.1f);
+            const float base = end ? 5.0f : 1.0f;
+            float sc[3], ro[3];
+            qcls::object3d_get_scale(n, &sc[0], &sc[1], &sc[2]);
+            qcls::object3d_get_rotate(n, &ro[0], &ro[1], &ro[2]);
+            EXPECT_FLOAT_EQ(sc[2], base + 2.0f);
+            EXPECT_FLOAT_EQ(translate(1)[1], base * 10.0f + 1.0f);
+            if (flags & 2) {
+                EXPECT_FLOAT_EQ(ro[2], base + 0.2f);
+            } else {
+                EXPECT_FLOAT_EQ(ro[2], -1.0f);
+            }
+            if (flags & 8) {
+                EXPECT_FLOAT_EQ(qcls::object3d_data(n)->alpha, base / 10.0f);
+            } else {
+                EXPECT_FLOAT_EQ(qcls::object3d_data(n)->alpha, alpha_before);
+            }
+        }
+    }
+}
+
 TEST_F(AnimEvents, FromToScaleKeepsItsFloor) {
     Record r(11, 144);
     r.put<std::uint32_t>(12, 4)

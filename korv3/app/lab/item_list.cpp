@@ -156,12 +156,7 @@ bool LabItemList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dia
     busy = 1;
     const bool read = Control::read_layout(entry, screen_dialog);
     busy = 0;
-    qtwod::Host* host = qtwod::current_host();
-    if (char* name = qrdr::get_text(entry, "NORMAL_FONT")) normal_font = host->font_by_name(name);
-    if (char* name = qrdr::get_text(entry, "SELECTED_FONT")) selected_font = host->font_by_name(name);
-    if (selected_font == 0) selected_font = normal_font;
-    qrdr::get_int2(entry, "SPACING", spacing);
-    qrdr::get_int2(entry, "OFFSET", offset);
+    read_fonts_and_spacing(entry);
     qrdr::get_int2(entry, "SIZE", area_size);
     std::int32_t height = kDefaultRowHeight;
     if (qrdr::get_int(entry, "HEIGHT", &height)) {
@@ -176,24 +171,13 @@ bool LabItemList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dia
             std::fflush(stdout);
         }
     }
-    if (const qrdr::Node* bar = qrdr::find_value(entry, "BAR")) {
-        if (char* name = qrdr::get_text(bar, "BITMAP")) {
-            bar_image = std::make_unique<qtwod::Image>();
-            bar_image->load_picture(name);
-            bar_image->hide();
-        }
-        qrdr::get_int2(bar, "OFFSET", bar_offset);
-    }
-    if (char* name = qrdr::get_text(entry, "ROLLOVER_SOUND")) rollover_sound_id = host->load_sound(name);
-    if (char* name = qrdr::get_text(entry, "SELECT_SOUND")) select_sound_id = host->load_sound(name);
-    if (const qrdr::Node* roll = qrdr::find_value(entry, "ITEMROLLOVER")) {
-        if (char* name = qrdr::get_text(roll, "BITMAP")) {
-            rollover_image = std::make_unique<qtwod::Image>();
-            rollover_image->load_picture(name);
-            rollover_image->hide();
-        }
-        qrdr::get_int2(roll, "OFFSET", rollover_offset);
-        if (char* name = qrdr::get_text(entry, "FONT")) rollover_font = host->font_by_name(name);
+    read_bar(entry);
+    read_sounds(entry);
+    // The lab list's rollover font is the list's own FONT, read only where
+    // the list has a rollover.
+    if (read_rollover(entry) != nullptr) {
+        if (char* name = qrdr::get_text(entry, "FONT"))
+            rollover_font = qtwod::current_host()->font_by_name(name);
     }
     Image::move_to(x_, y_);
     make_arrow(entry, "UP", -1, screen_dialog);
@@ -301,19 +285,7 @@ void LabItemList::tick(float dt) {
 }
 
 std::uint32_t LabItemList::show(float time) {
-    const std::uint32_t shown = Control::show(time);
-    layout_rows();
-    if (up_arrow) up_arrow->show(-1.0f);
-    if (down_arrow) down_arrow->show(-1.0f);
-    return shown;
-}
-
-void LabItemList::hide() {
-    Control::hide();
-    if (up_arrow) up_arrow->hide();
-    if (down_arrow) down_arrow->hide();
-    if (bar_image) bar_image->hide();
-    if (rollover_image) rollover_image->hide();
+    return show_list(time, [this] { layout_rows(); });
 }
 
 std::int32_t LabItemList::add_text(const char* text, std::int32_t value) {

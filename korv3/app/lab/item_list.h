@@ -99,7 +99,6 @@ public:
     // Makes "SIZE" height / "HEIGHT" rows.
     void after_bind() override;
     std::uint32_t show(float time) override;
-    void hide() override;
     // The arrows under a held button click after `repeat_delay`, then every
     // `repeat_interval`; with the fixes switch the wheel clicks them.
     void tick(float dt) override;
@@ -145,17 +144,7 @@ public:
     std::int32_t row_height = kDefaultRowHeight;
     std::int32_t area_size[2] = {0, 0};
     qtwod::Rect bounds_rect{};
-    std::int32_t spacing[2] = {0, 12};
-    std::int32_t offset[2] = {0, 0};
-    std::int32_t normal_font = 0;
-    std::int32_t selected_font = 0;
-    std::int32_t bar_offset[2] = {0, 0};
-    std::int32_t rollover_font = 0;
     LabItemRow* rolled_row = nullptr;
-    std::uint32_t rollover_sound_id = 0;
-    std::uint32_t select_sound_id = 0;
-    std::uint32_t rollover_sound_playing = 0;
-    std::uint32_t select_sound_playing = 0;
     // The configuration whose items `refill` lists (0 none), and which of them
     // it lists (all without a filter).
     std::uint32_t config_id = 0;
