@@ -98,6 +98,14 @@ public:
     void set_window_frame(const WindowFrame* frame) { window_frame_ = frame; }
     // All three shaders were made.
     bool ready() const { return ready_; }
+    // Draws the 2D screens' two pipelines (laid over and blended) and, with
+    // a window, the layer's once into small pictures of their own and submits
+    // that without waiting. Software Vulkan compiles a pipeline's programs
+    // for the states it is drawn with only at its first draw, on its own
+    // thread, and the first frame waited for that; drawn at the start, the
+    // compile runs while the start reads the game's files. Nothing it draws
+    // is seen; the pipelines and the sampler are the ones the screens take.
+    void warm_first_pipelines();
 
     // Members the start-up assigns directly.
     std::function<void(SDL_GPUCommandBuffer*, SDL_GPUTexture*, std::uint32_t, std::uint32_t)> overlay_drawer;
