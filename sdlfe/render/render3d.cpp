@@ -460,6 +460,33 @@ SDL_GPUGraphicsPipeline* SdlRender3D::pipeline_for(const platform::Render3DState
     return pipeline;
 }
 
+SDL_GPUTexture* SdlRender3D::make_depth(std::uint32_t width, std::uint32_t height) {
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
+    info.usage = SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET;
+    info.width = width;
+    info.height = height;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    return SDL_CreateGPUTexture(device_, &info);
+}
+
+SDL_GPURenderPass* SdlRender3D::begin_cleared_pass(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* colour,
+                                                   SDL_GPUTexture* depth) {
+    SDL_GPUColorTargetInfo colour_target{};
+    colour_target.texture = colour;
+    colour_target.load_op = SDL_GPU_LOADOP_CLEAR;
+    colour_target.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPUDepthStencilTargetInfo depth_target{};
+    depth_target.texture = depth;
+    depth_target.load_op = SDL_GPU_LOADOP_CLEAR;
+    depth_target.store_op = SDL_GPU_STOREOP_DONT_CARE;
+    depth_target.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+    depth_target.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+    return SDL_BeginGPURenderPass(commands, &colour_target, 1, &depth_target);
+}
+
 void SdlRender3D::warm_first_pipelines() {
     if (!ready_ || device_ == nullptr) return;
     // Not a power of two, as the screens' pictures are not: the compiled
@@ -470,15 +497,7 @@ void SdlRender3D::warm_first_pipelines() {
     constexpr std::uint32_t kZeroBytes = kVertexBytes > kTexelBytes ? kVertexBytes : kTexelBytes;
     SDL_GPUTexture* target = make_picture(kSide, kSide);
     SDL_GPUTexture* texture = make_sampled_texture(kSide, kSide, 1);
-    SDL_GPUTextureCreateInfo depth_info{};
-    depth_info.type = SDL_GPU_TEXTURETYPE_2D;
-    depth_info.format = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
-    depth_info.usage = SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET;
-    depth_info.width = kSide;
-    depth_info.height = kSide;
-    depth_info.layer_count_or_depth = 1;
-    depth_info.num_levels = 1;
-    SDL_GPUTexture* depth = SDL_CreateGPUTexture(device_, &depth_info);
+    SDL_GPUTexture* depth = make_depth(kSide, kSide);
     SDL_GPUBufferCreateInfo buffer_info{};
     buffer_info.usage = SDL_GPU_BUFFERUSAGE_VERTEX;
     buffer_info.size = kVertexBytes;
@@ -517,21 +536,21 @@ void SdlRender3D::warm_first_pipelines() {
     }
     const SDL_GPUViewport viewport{0.0f, 0.0f, static_cast<float>(kSide), static_cast<float>(kSide),
                                    0.0f, 1.0f};
-    const float vertex_uniform[4] = {0.0f, 0.0f, static_cast<float>(kSide), static_cast<float>(kSide)};
-    const float fragment_uniform[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
-    const SDL_GPUBufferBinding binding{vertices, 0};
+    const auto draw_once = [&](SDL_GPURenderPass* pass, SDL_GPUGraphicsPipeline* pipeline,
+                               SDL_GPUSampler* sampler) {
+        const float vertex_uniform[4] = {0.0f, 0.0f, static_cast<float>(kSide), static_cast<float>(kSide)};
+        const float fragment_uniform[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+        const SDL_GPUBufferBinding binding{vertices, 0};
+        const SDL_GPUTextureSamplerBinding sampled{texture, sampler};
+        SDL_BindGPUGraphicsPipeline(pass, pipeline);
+        SDL_PushGPUVertexUniformData(commands, 0, vertex_uniform, sizeof vertex_uniform);
+        SDL_PushGPUFragmentUniformData(commands, 0, fragment_uniform, sizeof fragment_uniform);
+        SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+        SDL_BindGPUFragmentSamplers(pass, 0, &sampled, 1);
+        SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+    };
     if (recorded) {
-        SDL_GPUColorTargetInfo colour{};
-        colour.texture = target;
-        colour.load_op = SDL_GPU_LOADOP_CLEAR;
-        colour.store_op = SDL_GPU_STOREOP_STORE;
-        SDL_GPUDepthStencilTargetInfo depth_target{};
-        depth_target.texture = depth;
-        depth_target.load_op = SDL_GPU_LOADOP_CLEAR;
-        depth_target.store_op = SDL_GPU_STOREOP_DONT_CARE;
-        depth_target.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
-        depth_target.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
-        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &colour, 1, &depth_target);
+        SDL_GPURenderPass* pass = begin_cleared_pass(commands, target, depth);
         recorded = pass != nullptr;
         if (recorded) {
             SDL_SetGPUViewport(pass, &viewport);
@@ -545,14 +564,7 @@ void SdlRender3D::warm_first_pipelines() {
                 state.blend = blend;
                 SDL_GPUGraphicsPipeline* pipeline = pipeline_for(state, true, true);
                 SDL_GPUSampler* sampler = sampler_for(state.address_u, state.address_v, true);
-                if (pipeline == nullptr || sampler == nullptr) continue;
-                SDL_BindGPUGraphicsPipeline(pass, pipeline);
-                SDL_PushGPUVertexUniformData(commands, 0, vertex_uniform, sizeof vertex_uniform);
-                SDL_PushGPUFragmentUniformData(commands, 0, fragment_uniform, sizeof fragment_uniform);
-                SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
-                const SDL_GPUTextureSamplerBinding sampled{texture, sampler};
-                SDL_BindGPUFragmentSamplers(pass, 0, &sampled, 1);
-                SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+                if (pipeline != nullptr && sampler != nullptr) draw_once(pass, pipeline, sampler);
             }
             SDL_EndGPURenderPass(pass);
         }
@@ -567,13 +579,7 @@ void SdlRender3D::warm_first_pipelines() {
         recorded = pass != nullptr;
         if (recorded) {
             SDL_SetGPUViewport(pass, &viewport);
-            SDL_BindGPUGraphicsPipeline(pass, overlay_pipeline_);
-            SDL_PushGPUVertexUniformData(commands, 0, vertex_uniform, sizeof vertex_uniform);
-            SDL_PushGPUFragmentUniformData(commands, 0, fragment_uniform, sizeof fragment_uniform);
-            SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
-            const SDL_GPUTextureSamplerBinding sampled{texture, overlay_sampler_};
-            SDL_BindGPUFragmentSamplers(pass, 0, &sampled, 1);
-            SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+            draw_once(pass, overlay_pipeline_, overlay_sampler_);
             SDL_EndGPURenderPass(pass);
         }
     }
@@ -953,15 +959,7 @@ void SdlRender3D::draw_frame_scenes() {
             depth_width_ = 0;
             depth_height_ = 0;
         }
-        SDL_GPUTextureCreateInfo info{};
-        info.type = SDL_GPU_TEXTURETYPE_2D;
-        info.format = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
-        info.usage = SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET;
-        info.width = target_width_;
-        info.height = target_height_;
-        info.layer_count_or_depth = 1;
-        info.num_levels = 1;
-        depth_ = SDL_CreateGPUTexture(device_, &info);
+        depth_ = make_depth(target_width_, target_height_);
         if (depth_ == nullptr) {
             return;
         }

@@ -32,6 +32,7 @@ struct SDL_GPUTexture;
 struct SDL_GPUBuffer;
 struct SDL_GPUTransferBuffer;
 struct SDL_GPUCommandBuffer;
+struct SDL_GPURenderPass;
 struct SDL_GPUFence;
 
 namespace sdlfe {
@@ -255,6 +256,12 @@ private:
     // the device is told the colour it is cleared to is opaque (the scene
     // target).
     SDL_GPUTexture* make_picture(std::uint32_t width, std::uint32_t height, bool clear_opaque = false);
+    // A depth picture of the scenes' format, for drawing only.
+    SDL_GPUTexture* make_depth(std::uint32_t width, std::uint32_t height);
+    // A render pass into `colour` and `depth`, both cleared first; the depth
+    // is not kept after the pass. Null when the pass could not be begun.
+    static SDL_GPURenderPass* begin_cleared_pass(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* colour,
+                                                 SDL_GPUTexture* depth);
     bool show_picture_again(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
                             std::uint32_t height);
     // Draws the frame as it is presented onto `image` (width by height): the
