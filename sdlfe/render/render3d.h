@@ -103,9 +103,10 @@ public:
     // a window, the layer's once into small pictures of their own and submits
     // that without waiting. Software Vulkan compiles a pipeline's programs
     // for the states it is drawn with only at its first draw, on its own
-    // thread, and the first frame waited for that; drawn at the start, the
-    // compile runs while the start reads the game's files. Nothing it draws
-    // is seen; the pipelines and the sampler are the ones the screens take.
+    // thread, and the first frames waited for that; drawn at the start, the
+    // compile runs while the start goes on. Only for a shown window: a hidden
+    // one draws a frame only when it is read. Nothing it draws is seen; the
+    // pipelines and the sampler are the ones the screens take.
     void warm_first_pipelines();
 
     // Members the start-up assigns directly.
