@@ -41,9 +41,15 @@ const SoundFileCalls* sound_file_calls(std::string& error) {
     };
     static const Loaded loaded = [] {
         Loaded l;
+#ifdef _WIN32
+        // Its own Windows build names the file sndfile.dll, MinGW's libsndfile-1.dll.
+        auto library = platform::os::load_shared_library("sndfile.dll", l.error);
+        if (!library) library = platform::os::load_shared_library("libsndfile-1.dll", l.error);
+#else
         // The library's file has carried major version 1 since it was first made.
         const auto library =
             platform::os::load_shared_library(platform::os::shared_library_file("sndfile", 1), l.error);
+#endif
         if (!library) return l;
         bool all = true;
         auto bind = [&](auto& call, const char* name) {
