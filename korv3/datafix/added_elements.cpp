@@ -363,20 +363,16 @@ bool insert_new_elements(const char* archive, const char* entry, qrdr::Node* nod
     bool any = false;
     for (const FixRow& row : added_rows().rows) {
         if (std::strcmp(row.archive, archive) != 0 || std::strcmp(row.entry, entry) != 0) continue;
-        qrdr::Node copy = qrdr::copy_node(*node);
-        qrdr::Node* target = innermost_list(&copy);
+        // A row that does not apply changes nothing (its checks come before
+        // its edit), so each row is applied to the entry itself, not to a copy.
+        qrdr::Node* target = innermost_list(node);
         std::string definition;
         FixRow applied = row;
         if (const char* font = options_small_font(target)) {
             definition = with_font(row.new_value, font);
             applied.new_value = definition.c_str();
         }
-        if (apply_fix_row(target, applied)) {
-            qrdr::node_replace(node, &copy);
-            any = true;
-        } else {
-            qrdr::free_children(&copy);
-        }
+        if (apply_fix_row(target, applied)) any = true;
     }
     return any;
 }

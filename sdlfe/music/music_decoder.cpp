@@ -9,11 +9,73 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/shared_library.h"
 
 namespace sdlfe {
+
+namespace {
+
+// libsndfile, loaded when the first track is opened: linked into the program it
+// would be loaded, with the seven codec libraries it pulls in, at every start,
+// and every symbol of a library loaded after them (the GPU driver's) would be
+// looked up through all of them.
+struct SoundFileCalls {
+    decltype(&::sf_open_fd) sf_open_fd = nullptr;
+    decltype(&::sf_close) sf_close = nullptr;
+    decltype(&::sf_strerror) sf_strerror = nullptr;
+    decltype(&::sf_readf_short) sf_readf_short = nullptr;
+    decltype(&::sf_readf_float) sf_readf_float = nullptr;
+    decltype(&::sf_error) sf_error = nullptr;
+};
+
+// The calls, or null (and why in `error`) when the library or one of them is missing.
+const SoundFileCalls* sound_file_calls(std::string& error) {
+    struct Loaded {
+        SoundFileCalls calls;
+        std::string error;
+        bool ok = false;
+    };
+    static const Loaded loaded = [] {
+        Loaded l;
+#ifdef _WIN32
+        // Its own Windows build names the file sndfile.dll, MinGW's libsndfile-1.dll.
+        auto library = platform::os::load_shared_library("sndfile.dll", l.error);
+        if (!library) library = platform::os::load_shared_library("libsndfile-1.dll", l.error);
+#else
+        // The library's file has carried major version 1 since it was first made.
+        const auto library =
+            platform::os::load_shared_library(platform::os::shared_library_file("sndfile", 1), l.error);
+#endif
+        if (!library) return l;
+        bool all = true;
+        auto bind = [&](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(library->symbol(name));
+            if (call == nullptr && all) {
+                l.error = std::string("libsndfile has no ") + name;
+                all = false;
+            }
+        };
+        bind(l.calls.sf_open_fd, "sf_open_fd");
+        bind(l.calls.sf_close, "sf_close");
+        bind(l.calls.sf_strerror, "sf_strerror");
+        bind(l.calls.sf_readf_short, "sf_readf_short");
+        bind(l.calls.sf_readf_float, "sf_readf_float");
+        bind(l.calls.sf_error, "sf_error");
+        l.ok = all;
+        return l;
+    }();
+    if (!loaded.ok) {
+        error = "the music decoder cannot be loaded: " + loaded.error;
+        return nullptr;
+    }
+    return &loaded.calls;
+}
+
+}  // namespace
 
 std::size_t DecodedFormat::bytes_per_frame() const {
     const std::size_t sample_bytes = sample == Sample::s16 ? sizeof(std::int16_t) : sizeof(float);
@@ -21,6 +83,7 @@ std::size_t DecodedFormat::bytes_per_frame() const {
 }
 
 struct MusicDecoder::File {
+    const SoundFileCalls* sf = nullptr;
     SNDFILE* handle = nullptr;
     int fd = -1;  // the file the handle reads, closed after it
     std::size_t buffer_bytes = 0;
@@ -30,7 +93,7 @@ struct MusicDecoder::File {
     std::vector<float> f32;
 
     ~File() {
-        if (handle != nullptr) sf_close(handle);
+        if (handle != nullptr) sf->sf_close(handle);
         if (fd >= 0) ::close(fd);
     }
 };
@@ -60,6 +123,8 @@ MusicDecoder::~MusicDecoder() = default;
 std::unique_ptr<MusicDecoder> MusicDecoder::open(const std::string& path, std::size_t buffer_size,
                                                  std::string& error) {
     error.clear();
+    const SoundFileCalls* sf = sound_file_calls(error);
+    if (sf == nullptr) return nullptr;
     SF_INFO info{};
     // Only a regular file: a fifo or a device in the music folder would block the game for good.
     const int fd = platform::open_regular_fd(path.c_str());
@@ -67,13 +132,14 @@ std::unique_ptr<MusicDecoder> MusicDecoder::open(const std::string& path, std::s
         error = std::string("cannot open ") + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    SNDFILE* handle = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    SNDFILE* handle = sf->sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (handle == nullptr) {
-        error = sf_strerror(nullptr);
+        error = sf->sf_strerror(nullptr);
         ::close(fd);
         return nullptr;
     }
     auto file = std::make_unique<File>();
+    file->sf = sf;
     file->handle = handle;
     file->fd = fd;
     DecodedFormat format;
@@ -102,13 +168,13 @@ std::size_t MusicDecoder::decode() {
     if (at_end_ || failed_) return 0;
     File& f = *file_;
     const sf_count_t got = format_.sample == DecodedFormat::Sample::s16
-                               ? sf_readf_short(f.handle, f.s16.data(), f.frames_a_chunk)
-                               : sf_readf_float(f.handle, f.f32.data(), f.frames_a_chunk);
+                               ? f.sf->sf_readf_short(f.handle, f.s16.data(), f.frames_a_chunk)
+                               : f.sf->sf_readf_float(f.handle, f.f32.data(), f.frames_a_chunk);
     const sf_count_t frames = got < 0 ? 0 : got;
     if (frames < f.frames_a_chunk) {
-        if (sf_error(f.handle) != SF_ERR_NO_ERROR) {
+        if (f.sf->sf_error(f.handle) != SF_ERR_NO_ERROR) {
             failed_ = true;
-            error_ = sf_strerror(f.handle);
+            error_ = f.sf->sf_strerror(f.handle);
         } else {
             at_end_ = true;
         }

@@ -123,9 +123,7 @@ std::vector<FilteringCost> SdlRender3D::measure_filtering() {
     info.layer_count_or_depth = 1;
     info.num_levels = 1;
     SDL_GPUTexture* target = SDL_CreateGPUTexture(device_, &info);
-    info.format = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
-    info.usage = SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET;
-    SDL_GPUTexture* depth = SDL_CreateGPUTexture(device_, &info);
+    SDL_GPUTexture* depth = make_depth(kProbeWidth, kProbeHeight);
     const std::vector<platform::Render3DVertex> ground = probe_ground();
     const auto vertex_bytes = static_cast<std::uint32_t>(ground.size() * sizeof(platform::Render3DVertex));
     SDL_GPUBufferCreateInfo buffer_info{};
@@ -191,17 +189,7 @@ std::vector<FilteringCost> SdlRender3D::measure_filtering() {
         if (command_buffer == nullptr) {
             return -1.0;
         }
-        SDL_GPUColorTargetInfo colour{};
-        colour.texture = target;
-        colour.load_op = SDL_GPU_LOADOP_CLEAR;
-        colour.store_op = SDL_GPU_STOREOP_STORE;
-        SDL_GPUDepthStencilTargetInfo depth_target{};
-        depth_target.texture = depth;
-        depth_target.load_op = SDL_GPU_LOADOP_CLEAR;
-        depth_target.store_op = SDL_GPU_STOREOP_DONT_CARE;
-        depth_target.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
-        depth_target.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
-        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(command_buffer, &colour, 1, &depth_target);
+        SDL_GPURenderPass* pass = begin_cleared_pass(command_buffer, target, depth);
         if (pass == nullptr) {
             SDL_CancelGPUCommandBuffer(command_buffer);
             return -1.0;

@@ -460,6 +460,144 @@ SDL_GPUGraphicsPipeline* SdlRender3D::pipeline_for(const platform::Render3DState
     return pipeline;
 }
 
+SDL_GPUTexture* SdlRender3D::make_depth(std::uint32_t width, std::uint32_t height) {
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
+    info.usage = SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET;
+    info.width = width;
+    info.height = height;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    return SDL_CreateGPUTexture(device_, &info);
+}
+
+SDL_GPURenderPass* SdlRender3D::begin_cleared_pass(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* colour,
+                                                   SDL_GPUTexture* depth) {
+    SDL_GPUColorTargetInfo colour_target{};
+    colour_target.texture = colour;
+    colour_target.load_op = SDL_GPU_LOADOP_CLEAR;
+    colour_target.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPUDepthStencilTargetInfo depth_target{};
+    depth_target.texture = depth;
+    depth_target.load_op = SDL_GPU_LOADOP_CLEAR;
+    depth_target.store_op = SDL_GPU_STOREOP_DONT_CARE;
+    depth_target.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+    depth_target.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+    return SDL_BeginGPURenderPass(commands, &colour_target, 1, &depth_target);
+}
+
+void SdlRender3D::warm_first_pipelines() {
+    if (!ready_ || device_ == nullptr) return;
+    // Not a power of two, as the screens' pictures are not: the compiled
+    // programs are chosen by that too.
+    constexpr std::uint32_t kSide = 3;
+    constexpr std::uint32_t kVertexBytes = 3 * sizeof(platform::Render3DVertex);
+    constexpr std::uint32_t kTexelBytes = kSide * kSide * 4;
+    constexpr std::uint32_t kZeroBytes = kVertexBytes > kTexelBytes ? kVertexBytes : kTexelBytes;
+    SDL_GPUTexture* target = make_picture(kSide, kSide);
+    SDL_GPUTexture* texture = make_sampled_texture(kSide, kSide, 1);
+    SDL_GPUTexture* depth = make_depth(kSide, kSide);
+    SDL_GPUBufferCreateInfo buffer_info{};
+    buffer_info.usage = SDL_GPU_BUFFERUSAGE_VERTEX;
+    buffer_info.size = kVertexBytes;
+    SDL_GPUBuffer* vertices = SDL_CreateGPUBuffer(device_, &buffer_info);
+    SDL_GPUTransferBufferCreateInfo transfer_info{};
+    transfer_info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
+    transfer_info.size = kZeroBytes;
+    SDL_GPUTransferBuffer* zeros = SDL_CreateGPUTransferBuffer(device_, &transfer_info);
+    void* mapped = zeros != nullptr ? SDL_MapGPUTransferBuffer(device_, zeros, false) : nullptr;
+    if (mapped != nullptr) {
+        std::memset(mapped, 0, kZeroBytes);
+        SDL_UnmapGPUTransferBuffer(device_, zeros);
+    }
+    SDL_GPUCommandBuffer* commands = target != nullptr && texture != nullptr && depth != nullptr &&
+                                             vertices != nullptr && mapped != nullptr
+                                         ? SDL_AcquireGPUCommandBuffer(device_)
+                                         : nullptr;
+    bool recorded = commands != nullptr;
+    if (recorded) {
+        SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(commands);
+        recorded = copy != nullptr;
+        if (recorded) {
+            const SDL_GPUTransferBufferLocation from{zeros, 0};
+            const SDL_GPUBufferRegion to{vertices, 0, kVertexBytes};
+            SDL_UploadToGPUBuffer(copy, &from, &to, false);
+            SDL_GPUTextureTransferInfo texels{};
+            texels.transfer_buffer = zeros;
+            SDL_GPUTextureRegion region{};
+            region.texture = texture;
+            region.w = kSide;
+            region.h = kSide;
+            region.d = 1;
+            SDL_UploadToGPUTexture(copy, &texels, &region, false);
+            SDL_EndGPUCopyPass(copy);
+        }
+    }
+    const SDL_GPUViewport viewport{0.0f, 0.0f, static_cast<float>(kSide), static_cast<float>(kSide),
+                                   0.0f, 1.0f};
+    const auto draw_once = [&](SDL_GPURenderPass* pass, SDL_GPUGraphicsPipeline* pipeline,
+                               SDL_GPUSampler* sampler) {
+        const float vertex_uniform[4] = {0.0f, 0.0f, static_cast<float>(kSide), static_cast<float>(kSide)};
+        const float fragment_uniform[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+        const SDL_GPUBufferBinding binding{vertices, 0};
+        const SDL_GPUTextureSamplerBinding sampled{texture, sampler};
+        SDL_BindGPUGraphicsPipeline(pass, pipeline);
+        SDL_PushGPUVertexUniformData(commands, 0, vertex_uniform, sizeof vertex_uniform);
+        SDL_PushGPUFragmentUniformData(commands, 0, fragment_uniform, sizeof fragment_uniform);
+        SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+        SDL_BindGPUFragmentSamplers(pass, 0, &sampled, 1);
+        SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+    };
+    if (recorded) {
+        SDL_GPURenderPass* pass = begin_cleared_pass(commands, target, depth);
+        recorded = pass != nullptr;
+        if (recorded) {
+            SDL_SetGPUViewport(pass, &viewport);
+            // The state a 2D screen's picture is drawn with, laid over and blended.
+            platform::Render3DState state;
+            state.address_u = kAddressClamp;
+            state.address_v = kAddressClamp;
+            state.depth_always = 1;
+            state.screen_space = 1;
+            for (const std::uint8_t blend : {std::uint8_t{0}, std::uint8_t{1}}) {
+                state.blend = blend;
+                SDL_GPUGraphicsPipeline* pipeline = pipeline_for(state, true, true);
+                SDL_GPUSampler* sampler = sampler_for(state.address_u, state.address_v, true);
+                if (pipeline != nullptr && sampler != nullptr) draw_once(pass, pipeline, sampler);
+            }
+            SDL_EndGPURenderPass(pass);
+        }
+    }
+    // The layer is drawn only into a window's picture.
+    if (recorded && window_ != nullptr && make_overlay_objects()) {
+        SDL_GPUColorTargetInfo colour{};
+        colour.texture = target;
+        colour.load_op = SDL_GPU_LOADOP_LOAD;
+        colour.store_op = SDL_GPU_STOREOP_STORE;
+        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &colour, 1, nullptr);
+        recorded = pass != nullptr;
+        if (recorded) {
+            SDL_SetGPUViewport(pass, &viewport);
+            draw_once(pass, overlay_pipeline_, overlay_sampler_);
+            SDL_EndGPURenderPass(pass);
+        }
+    }
+    if (commands != nullptr) {
+        if (recorded) {
+            SDL_SubmitGPUCommandBuffer(commands);
+        } else {
+            SDL_CancelGPUCommandBuffer(commands);
+        }
+    }
+    // Released at once: the device keeps each until the submitted commands are done with it.
+    if (zeros != nullptr) SDL_ReleaseGPUTransferBuffer(device_, zeros);
+    if (vertices != nullptr) SDL_ReleaseGPUBuffer(device_, vertices);
+    if (depth != nullptr) SDL_ReleaseGPUTexture(device_, depth);
+    if (texture != nullptr) SDL_ReleaseGPUTexture(device_, texture);
+    if (target != nullptr) SDL_ReleaseGPUTexture(device_, target);
+}
+
 SDL_GPUSampler* SdlRender3D::make_sampler(std::uint8_t address_u, std::uint8_t address_v, float level) {
     SDL_GPUSamplerCreateInfo info{};
     info.min_filter = SDL_GPU_FILTER_LINEAR;
@@ -821,15 +959,7 @@ void SdlRender3D::draw_frame_scenes() {
             depth_width_ = 0;
             depth_height_ = 0;
         }
-        SDL_GPUTextureCreateInfo info{};
-        info.type = SDL_GPU_TEXTURETYPE_2D;
-        info.format = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
-        info.usage = SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET;
-        info.width = target_width_;
-        info.height = target_height_;
-        info.layer_count_or_depth = 1;
-        info.num_levels = 1;
-        depth_ = SDL_CreateGPUTexture(device_, &info);
+        depth_ = make_depth(target_width_, target_height_);
         if (depth_ == nullptr) {
             return;
         }

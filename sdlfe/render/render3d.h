@@ -32,6 +32,7 @@ struct SDL_GPUTexture;
 struct SDL_GPUBuffer;
 struct SDL_GPUTransferBuffer;
 struct SDL_GPUCommandBuffer;
+struct SDL_GPURenderPass;
 struct SDL_GPUFence;
 
 namespace sdlfe {
@@ -98,6 +99,15 @@ public:
     void set_window_frame(const WindowFrame* frame) { window_frame_ = frame; }
     // All three shaders were made.
     bool ready() const { return ready_; }
+    // Draws the 2D screens' two pipelines (laid over and blended) and, with
+    // a window, the layer's once into small pictures of their own and submits
+    // that without waiting. Software Vulkan compiles a pipeline's programs
+    // for the states it is drawn with only at its first draw, on its own
+    // thread, and the first frames waited for that; drawn at the start, the
+    // compile runs while the start goes on. Only for a shown window: a hidden
+    // one draws a frame only when it is read. Nothing it draws is seen; the
+    // pipelines and the sampler are the ones the screens take.
+    void warm_first_pipelines();
 
     // Members the start-up assigns directly.
     std::function<void(SDL_GPUCommandBuffer*, SDL_GPUTexture*, std::uint32_t, std::uint32_t)> overlay_drawer;
@@ -247,6 +257,12 @@ private:
     // the device is told the colour it is cleared to is opaque (the scene
     // target).
     SDL_GPUTexture* make_picture(std::uint32_t width, std::uint32_t height, bool clear_opaque = false);
+    // A depth picture of the scenes' format, for drawing only.
+    SDL_GPUTexture* make_depth(std::uint32_t width, std::uint32_t height);
+    // A render pass into `colour` and `depth`, both cleared first; the depth
+    // is not kept after the pass. Null when the pass could not be begun.
+    static SDL_GPURenderPass* begin_cleared_pass(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* colour,
+                                                 SDL_GPUTexture* depth);
     bool show_picture_again(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
                             std::uint32_t height);
     // Draws the frame as it is presented onto `image` (width by height): the

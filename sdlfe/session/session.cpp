@@ -465,6 +465,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
         show_start_error(message, args.hidden);
         return 1;
     }
+    // A shown start into the menus draws the 2D screens' pipelines first:
+    // their programs are compiled while the rest of the start runs. (A hidden
+    // window's frames are drawn only when read, so its start may draw none.)
+    if (!args.hidden && args.mission.empty() && args.dialog_file.empty() && args.movie.empty() &&
+        window.renderer)
+        window.renderer->warm_first_pipelines();
 
     // The display's loss ends the game at once: the others in a network game
     // hear this one leave, and the player's data is saved.

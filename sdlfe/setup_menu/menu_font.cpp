@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "sdlfe/setup_menu/game_menu.h"
@@ -244,7 +246,12 @@ struct MenuFont::Data {
         std::list<Key>::iterator place;
     };
 
-    std::vector<std::uint8_t> bytes;
+    struct Release {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    // The font's bytes and then kFontPadding zero bytes, from calloc: the
+    // padding's pages are never written, so they take no memory until read.
+    std::unique_ptr<std::uint8_t[], Release> bytes;
     stbtt_fontinfo face{};
     float scale = 1.0f;
     std::int32_t ascent = 0, descent = 0, line_gap = 0, units_per_em = 1000;
@@ -362,17 +369,19 @@ MenuFont::~MenuFont() { data_->empty_cache(); }
 bool MenuFont::open(const std::vector<std::uint8_t>& bytes) {
     ready_ = false;
     data_->empty_cache();
-    data_->bytes = bytes;
-    if (data_->bytes.empty() || data_->bytes.size() < 12) return false;
+    data_->bytes.reset();
+    if (bytes.empty() || bytes.size() < 12) return false;
     // A font collection's first font, or the font itself.
     std::size_t first = 0;
-    if (std::memcmp(data_->bytes.data(), "ttcf", 4) == 0) {
-        if (data_->bytes.size() < 16 || be32(data_->bytes, 8) < 1) return false;
-        first = be32(data_->bytes, 12);
+    if (std::memcmp(bytes.data(), "ttcf", 4) == 0) {
+        if (bytes.size() < 16 || be32(bytes, 8) < 1) return false;
+        first = be32(bytes, 12);
     }
-    if (!font_is_sane(data_->bytes, first) || first > 0x7fffffffu) return false;
-    data_->bytes.resize(bytes.size() + kFontPadding, 0);
-    const unsigned char* p = data_->bytes.data();
+    if (!font_is_sane(bytes, first) || first > 0x7fffffffu) return false;
+    data_->bytes.reset(static_cast<std::uint8_t*>(std::calloc(bytes.size() + kFontPadding, 1)));
+    if (!data_->bytes) return false;
+    std::memcpy(data_->bytes.get(), bytes.data(), bytes.size());
+    const unsigned char* p = data_->bytes.get();
     const int offset = static_cast<int>(first);
     if (!stbtt_InitFont(&data_->face, p, offset)) return false;
     int a = 0, d = 0, g = 0;

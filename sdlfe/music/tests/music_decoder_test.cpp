@@ -1,6 +1,9 @@
 #include "sdlfe/music/music_decoder.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -117,6 +120,26 @@ TEST(MusicDecoder, DeliversTheFilesSamplesUnchanged) {
     std::memcpy(got.data(), all.bytes.data(), all.bytes.size());
     EXPECT_EQ(got, samples);
 }
+
+#ifndef _WIN32
+// The decoder's library is not part of the start: it is loaded by the first
+// track opened (and a file that is none still loads it, to say why).
+TEST(MusicDecoder, ItsLibraryIsLoadedByTheFirstTrackOpened) {
+    const auto loaded = [] {
+        void* handle = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr) dlclose(handle);
+        return handle != nullptr;
+    };
+    EXPECT_FALSE(loaded());
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "k.wav", music_test::wav16({1, 2, 3, 4}, 2, 11025));
+    std::string error;
+    auto d = MusicDecoder::open((dir / "k.wav").string(), MusicDecoder::kBufferSize, error);
+    ASSERT_TRUE(d) << error;
+    EXPECT_TRUE(loaded());
+    EXPECT_EQ(decode_all(*d).bytes.size(), 8u);
+}
+#endif
 
 TEST(MusicDecoder, AFileOfWholeBuffersEndsWithAnEmptyChunk) {
     kv3test::TempDir dir;

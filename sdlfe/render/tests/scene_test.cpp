@@ -1576,6 +1576,47 @@ TEST(Render3DPixels, ScreenImagesAreTexelExactAndSceneTexturesFiltered) {
     }
 }
 
+// The start's warm-up draws the very pipelines and sampler a 2D screen's
+// picture takes (laid over and blended), so their programs are compiled
+// before the first frame, and leaves nothing in the picture.
+TEST(Render3DPixels, WarmUpMakesTheScreensPipelinesAndLeavesThePictureAlone) {
+    OFFSCREEN_RENDERER(warm);
+    SdlRender3D cold(session_.device, nullptr);
+    ASSERT_TRUE(cold.ready());
+    warm.warm_first_pipelines();
+    EXPECT_EQ(warm.pipeline_count(), 2u);
+    EXPECT_EQ(warm.sampler_count(), 1u);
+    auto draw_screen = [](SdlRender3D& r) {
+        const std::uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0};
+        const std::int32_t id = r.create_texture_no_mips(2, 2, texels);
+        EXPECT_GE(id, 0);
+        for (const std::uint8_t blend : {std::uint8_t{0}, std::uint8_t{1}}) {
+            Render3DState st = opaque();
+            st.texture = id;
+            st.address_u = 3;
+            st.address_v = 3;
+            st.screen_space = 1;
+            st.blend = blend;
+            Render3DVertex quad[4] = {vertex(0, 0), vertex(640, 0), vertex(640, 480), vertex(0, 480)};
+            quad[1].u = quad[2].u = 1.0f;
+            quad[2].v = quad[3].v = 1.0f;
+            r.begin_scene();
+            r.draw(kFan, quad, 4, st);
+            r.end_scene();
+        }
+        return read(r);
+    };
+    const Frame warmed = draw_screen(warm);
+    const Frame plain = draw_screen(cold);
+    EXPECT_EQ(warm.pipeline_count(), 2u);
+    EXPECT_EQ(warm.sampler_count(), 1u);
+    EXPECT_EQ(cold.pipeline_count(), 2u);
+    ASSERT_EQ(warmed.width, plain.width);
+    ASSERT_EQ(warmed.height, plain.height);
+    EXPECT_TRUE(warmed.pixels == plain.pixels);
+    EXPECT_TRUE(near_colour(warmed.at(100, 100), 0xFFFF0000u, 0));
+}
+
 // A quad of a lab mech's foot seen nearly edge-on, as the lab drew it: a
 // sliver under a pixel wide whose 1/w changes steeply across it. Drawing it
 // once held the software Vulkan for good, with the anisotropic filtering that
