@@ -25,6 +25,12 @@ FrameSteps g_frame_steps;
 std::vector<NodeTween> g_tweens;
 // The records the next step's are built in, swapped with them.
 std::vector<NodeTween> g_next_tweens;
+// The slots the last record walked, with their nodes.
+struct WalkedSlot {
+    std::int32_t slot;
+    qcls::Node* node;
+};
+std::vector<WalkedSlot> g_walked_slots;
 std::vector<TweenRestore> g_restores;
 std::uint8_t g_tween_in_force = 0;
 
@@ -73,6 +79,9 @@ void write_values(qcls::Node* node, std::int32_t kind, const float* values) {
 }
 
 bool same_values(const float* a, const float* b, std::int32_t count) {
+    // Sizes the compiler knows compare inline, without a library call a node.
+    if (count == 12) return std::memcmp(a, b, 12 * sizeof(float)) == 0;
+    if (count == 6) return std::memcmp(a, b, 6 * sizeof(float)) == 0;
     return std::memcmp(a, b, static_cast<std::size_t>(count) * sizeof(float)) == 0;
 }
 
@@ -195,11 +204,34 @@ void record_nodes() {
     // the last records alongside.
     const std::int32_t touched = std::clamp(pool.touched, 0, std::min(slots, pool.capacity));
     std::vector<NodeTween>& next = g_next_tweens;
-    std::size_t kept = 0;
-    std::size_t last = 0;
+    std::vector<WalkedSlot>& walked = g_walked_slots;
+    walked.clear();
     for (std::int32_t slot = qcls::node_next_class_slot(0); slot >= 0 && slot < touched;
          slot = qcls::node_next_class_slot(slot + 1)) {
-        qcls::Node* node = &pool.pages[slot / pool.per_page][slot % pool.per_page];
+        // Every page of the pool holds the same number of nodes.
+        walked.push_back({slot, &pool.pages[slot / qcls::kNodesPerPage][slot % qcls::kNodesPerPage]});
+    }
+    // The nodes and their class data lie apart in memory: each node is asked
+    // for eight slots ahead, and its class data's values four ahead, so that
+    // the walk does not wait on each in turn.
+    constexpr std::size_t kNodesAhead = 8;
+    constexpr std::size_t kDataAhead = 4;
+    std::size_t kept = 0;
+    std::size_t last = 0;
+    for (std::size_t w = 0; w < walked.size(); ++w) {
+        if (w + kNodesAhead < walked.size()) {
+            const qcls::Node* ahead = walked[w + kNodesAhead].node;
+            __builtin_prefetch(&ahead->class_type);
+            __builtin_prefetch(&ahead->class_data);
+        }
+        if (w + kDataAhead < walked.size()) {
+            const qcls::Node* ahead = walked[w + kDataAhead].node;
+            if (ahead->class_type == qcls::kClassObject3d && ahead->class_data != nullptr) {
+                __builtin_prefetch(&static_cast<const qcls::Object3dData*>(ahead->class_data)->local);
+            }
+        }
+        const std::int32_t slot = walked[w].slot;
+        qcls::Node* node = walked[w].node;
         const std::int32_t kind = tween_kind(node);
         if (kind == 0) continue;
         while (last < g_tweens.size() && g_tweens[last].slot < slot) ++last;
