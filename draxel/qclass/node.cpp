@@ -1,10 +1,12 @@
 #include "draxel/qclass/node.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "draxel/qclass/class_steps.h"
 #include "draxel/qclass/list.h"
@@ -21,6 +23,19 @@ NodePool g_pool{nullptr, 0, kNodesPerPage, 0, 0, -1, 0};
 ClassState g_state{0, 0, 1, 0, 0};
 std::int32_t g_serial = 0;
 bool g_index_notice_given = false;
+// One bit a pool slot: the slot may hold class data (node_next_class_slot).
+std::vector<std::uint64_t> g_class_slots;
+
+void set_class_slot(std::int32_t index, bool on) {
+    const auto word = static_cast<std::size_t>(index) / 64;
+    if (index < 0 || word >= g_class_slots.size()) return;
+    const std::uint64_t bit = std::uint64_t{1} << (static_cast<std::uint32_t>(index) % 64);
+    if (on) {
+        g_class_slots[word] |= bit;
+    } else {
+        g_class_slots[word] &= ~bit;
+    }
+}
 
 Node* slot_at(std::int32_t index) {
     return &g_pool.pages[index / kNodesPerPage][index % kNodesPerPage];
@@ -107,6 +122,9 @@ int node_pool_grow() {
     const std::int32_t first = g_pool.capacity;
     g_pool.free_head = first;
     g_pool.capacity += kNodesPerPage;
+    // A pool's first page follows an emptied pool: none of its slots holds anything.
+    if (first == 0) g_class_slots.clear();
+    g_class_slots.resize((static_cast<std::size_t>(g_pool.capacity) + 63) / 64, 0);
     for (int k = 0; k < kNodesPerPage; ++k) {
         page[k].pool_link =
             (k + 1 < kNodesPerPage) ? static_cast<std::uint32_t>(first + k + 1) : kLinkIndexMask;
@@ -120,6 +138,7 @@ Node* node_alloc() {
         fatal("Draxel node resource failure: restarting your game usually solves this.");
     Node* node = slot_at(g_pool.free_head);
     g_pool.touched = std::max(g_pool.touched, g_pool.free_head + 1);
+    set_class_slot(g_pool.free_head, true);
     g_pool.free_head = pool_link_next(node->pool_link);
     const std::uint32_t link = node->pool_link;
     std::memset(static_cast<void*>(node), 0, sizeof(Node));
@@ -179,8 +198,29 @@ bool node_in_use(std::int32_t index) {
     return true;
 }
 
+std::int32_t node_next_class_slot(std::int32_t from) {
+    if (from < 0) from = 0;
+    if (from >= g_pool.capacity) return -1;
+    const std::size_t words =
+        std::min(g_class_slots.size(), (static_cast<std::size_t>(g_pool.capacity) + 63) / 64);
+    std::size_t word = static_cast<std::size_t>(from) / 64;
+    if (word >= words) return -1;
+    std::uint64_t bits = g_class_slots[word] & (~std::uint64_t{0} << (static_cast<std::uint32_t>(from) % 64));
+    while (bits == 0) {
+        if (++word >= words) return -1;
+        bits = g_class_slots[word];
+    }
+    const auto slot = static_cast<std::int32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    return slot < g_pool.capacity ? slot : -1;
+}
+
+void node_mark_class_slot(std::int32_t index, bool may_hold) {
+    set_class_slot(index, may_hold);
+}
+
 void node_free_index(std::int32_t index) {
     Node* node = slot_at(index);
+    if (node->class_data == nullptr) set_class_slot(index, false);
     node->pool_link = pool_link_make(g_pool.free_head, node->pool_link);
     g_pool.free_head = index;
     g_pool.used -= 1;

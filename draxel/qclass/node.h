@@ -229,6 +229,14 @@ bool node_in_use(std::int32_t index);
 std::int32_t node_index_of(const Node* node);
 std::int32_t node_capacity();
 std::int32_t node_used();
+// The slots that may hold class data: every slot handed out, or read from a
+// world file in use or with class data, since the pool was last emptied, less
+// those given back without class data since. Each slot holding class data is
+// among them, so a walk of the nodes of some classes need not read the many
+// free slots of a pool. The first such slot at or after `from`, or -1.
+std::int32_t node_next_class_slot(std::int32_t from);
+// Marks a slot read from a world file as one that may hold class data, or not.
+void node_mark_class_slot(std::int32_t index, bool may_hold);
 void node_free_index(std::int32_t index);
 int node_release(Node* node);
 int node_check_class(Node* node, std::uint32_t wanted, const char* source, std::int32_t line);

@@ -561,7 +561,10 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
         const std::int32_t n = std::min(pool.capacity - i, kNodesPerPage - i % kNodesPerPage);
         Node* first = slot_of(i);
         std::memset(static_cast<void*>(first), 0, sizeof(Node) * static_cast<std::size_t>(n));
-        for (std::int32_t k = 0; k < n; ++k) first[k].pool_link = kLinkIndexMask;
+        for (std::int32_t k = 0; k < n; ++k) {
+            first[k].pool_link = kLinkIndexMask;
+            node_mark_class_slot(i + k, false);
+        }
         i += n;
     }
     pool.used = 0;
@@ -581,6 +584,7 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
         } else {
             node->pool_link &= ~kLinkLoaded;
         }
+        node_mark_class_slot(i, r >= 1 || node->class_data != nullptr);
     }
     const std::int32_t recounted = mend_model_uses(count);
     const bool free_cut = mend_free_list(count);

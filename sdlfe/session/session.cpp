@@ -807,6 +807,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
     const bool menus_start = !start.viewer && !start.mission_start;
     counters.frames_by_observer = menus_start;
     pump.keep_running_unfocused = session::test_run(args);
+    // Nobody sees or touches a hidden window, so the window system and the
+    // devices have nothing for its game: SDL is pumped once a millisecond,
+    // not on each of a quick run's passes (a round trip to the window system
+    // and polls of the devices, some 8 % of a hidden mission frame). The
+    // events the run's own drivers push are seen on every pass.
+    if (args.hidden) pump.pump_interval_ns = 1'000'000;
     session::install_pass_hooks(pump, args, clock, counters);
     // A viewer ends the loop itself, after its frames or its screenshot.
     // Differs from the old game: a viewer that could not load what it shows ends the session with 1, not a blank loop.

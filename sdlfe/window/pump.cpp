@@ -16,7 +16,13 @@ std::uint32_t music_end_event() {
 }
 
 bool SdlPump::peek() {
-    SDL_PumpEvents();
+    if (pump_interval_ns == 0) {
+        SDL_PumpEvents();
+    } else if (const std::uint64_t now = SDL_GetTicksNS();
+               pumped_at_ns_ == 0 || now - pumped_at_ns_ >= pump_interval_ns) {
+        SDL_PumpEvents();
+        pumped_at_ns_ = now != 0 ? now : 1;
+    }
     // Counted, not SDL_HasEvents: that also counts the marker SDL leaves in
     // the queue at the end of each poll, which is no event of the game's.
     const bool pending =

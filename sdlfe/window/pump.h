@@ -55,11 +55,18 @@ public:
     std::function<bool()> activation_veto;
     // Gets the events the filter did not take.
     EventSink* input = nullptr;
+    // Real time, in nanoseconds, that peek lets pass between two of SDL's
+    // pumps (the window system's, the joysticks' and the devices' polls); 0
+    // pumps on every peek. Events pushed onto SDL's queue are seen on every
+    // peek all the same, since the queue holds them without a pump.
+    std::uint64_t pump_interval_ns = 0;
     // Activated, deactivated and told of the music's end.
     qgame::App* application = nullptr;
 
 private:
     bool quitting_ = false;
+    // When peek last pumped SDL, with pump_interval_ns set; 0 before the first.
+    std::uint64_t pumped_at_ns_ = 0;
     bool focused_ = true;
     // The Enter of an Alt+Enter went down and its release is still to be swallowed.
     bool alt_enter_held_ = false;

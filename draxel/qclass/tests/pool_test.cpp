@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -122,6 +123,43 @@ TEST_F(Pool, InUseIsFalseForFreeSlotsAndOutsideThePool) {
     EXPECT_TRUE(node_in_use(ib));
     EXPECT_FALSE(node_in_use(-1));
     EXPECT_FALSE(node_in_use(node_capacity()));
+}
+
+// The slots that may hold class data, as a walk of them finds them.
+std::vector<std::int32_t> class_slots() {
+    std::vector<std::int32_t> slots;
+    for (std::int32_t i = node_next_class_slot(0); i >= 0; i = node_next_class_slot(i + 1))
+        slots.push_back(i);
+    return slots;
+}
+
+// The walk of the slots that may hold class data finds every node in use,
+// with class data or without, over both pages and across the 64-slot words,
+// leaves out the slots released without class data and those never handed
+// out, and finds nothing once the scene is emptied.
+TEST_F(Pool, TheClassSlotsAreTheNodesInUseAndNoReleasedOne) {
+    EXPECT_EQ(node_next_class_slot(0), -1);  // no pool yet
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 2600; ++i) nodes.push_back(i % 3 == 0 ? object3d_create() : node_alloc());
+    std::vector<std::int32_t> kept;
+    for (int i = 0; i < 2600; ++i) {
+        // Released: a run across a word's end, every seventh, the last of the first page.
+        const bool release = (i >= 60 && i < 130) || i % 7 == 0 || i == 2499;
+        if (release) {
+            ASSERT_EQ(node_release(nodes[static_cast<std::size_t>(i)]), 0) << i;
+        } else {
+            kept.push_back(node_index_of(nodes[static_cast<std::size_t>(i)]));
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(class_slots(), kept);
+    EXPECT_EQ(node_next_class_slot(2499), 2500);
+    EXPECT_EQ(node_next_class_slot(-5), kept.front());
+    EXPECT_EQ(node_next_class_slot(node_capacity()), -1);
+    scene_reset();
+    EXPECT_EQ(node_next_class_slot(0), -1);
+    node_alloc();
+    EXPECT_EQ(class_slots(), std::vector<std::int32_t>{0});
 }
 
 TEST_F(Pool, FreeIndexChainsTheSlotKeepingItsTopByte) {

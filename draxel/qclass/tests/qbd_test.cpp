@@ -115,6 +115,13 @@ TEST_F(WorldFile, TheTinyWorldReadsIntoTheNodeTreeMaterialsAndModels) {
     EXPECT_EQ(pool_link_next(at(kTinyFree)->pool_link), -1);
     for (std::int32_t i = 0; i < kTinyFree; ++i) EXPECT_NE(at(i)->pool_link & kLinkLoaded, 0u) << i;
     EXPECT_EQ(at(kTinyFree)->pool_link & kLinkLoaded, 0u);
+    // The slots that may hold class data are the file's nodes in use: not its
+    // free slot, nor the rest of the page.
+    std::vector<std::int32_t> in_use, class_slots;
+    for (std::int32_t i = 0; i < kTinyFree; ++i) in_use.push_back(i);
+    for (std::int32_t i = node_next_class_slot(0); i >= 0; i = node_next_class_slot(i + 1))
+        class_slots.push_back(i);
+    EXPECT_EQ(class_slots, in_use);
 
     const struct {
         std::int32_t index;

@@ -23,14 +23,24 @@ constexpr std::uint64_t kStepsPerSecond = 30;
 FrameSteps g_frame_steps;
 
 std::vector<NodeTween> g_tweens;
+// The records the next step's are built in, swapped with them.
+std::vector<NodeTween> g_next_tweens;
+// The slots the last record walked, with their nodes.
+struct WalkedSlot {
+    std::int32_t slot;
+    qcls::Node* node;
+};
+std::vector<WalkedSlot> g_walked_slots;
 std::vector<TweenRestore> g_restores;
 std::uint8_t g_tween_in_force = 0;
 
 // The kind of values a node is interpolated by: 0 none, 1 twelve, 2 six.
 std::int32_t tween_kind(const qcls::Node* node) {
-    if (node == nullptr || node->class_data == nullptr) return 0;
-    if (node->class_type == qcls::kClassObject3d) return 1;
-    if (node->class_type != qcls::kClassCamera) return 0;
+    // The class first: it shares its cache line with the node's head, while
+    // the class data lies further on, and most slots of a pool are free.
+    if (node == nullptr) return 0;
+    if (node->class_type == qcls::kClassObject3d) return node->class_data != nullptr ? 1 : 0;
+    if (node->class_type != qcls::kClassCamera || node->class_data == nullptr) return 0;
     const auto* c = static_cast<const qcls::CameraData*>(node->class_data);
     return (c->flags & qcls::kCameraLocalMatrix) != 0 ? 1 : 2;
 }
@@ -69,6 +79,9 @@ void write_values(qcls::Node* node, std::int32_t kind, const float* values) {
 }
 
 bool same_values(const float* a, const float* b, std::int32_t count) {
+    // Sizes the compiler knows compare inline, without a library call a node.
+    if (count == 12) return std::memcmp(a, b, 12 * sizeof(float)) == 0;
+    if (count == 6) return std::memcmp(a, b, 6 * sizeof(float)) == 0;
     return std::memcmp(a, b, static_cast<std::size_t>(count) * sizeof(float)) == 0;
 }
 
@@ -82,10 +95,6 @@ void mark_changed(qcls::Node* node) {
         static_cast<qcls::CameraData*>(node->class_data)->flags |= qcls::kCameraChanged;
     }
     qcls::node_mark_moved(node);
-}
-
-bool still_of_kind(const TweenRestore& r) {
-    return value_count(tween_kind(r.node)) == r.count;
 }
 
 }  // namespace
@@ -186,42 +195,75 @@ void record_nodes() {
         g_tweens.clear();
         return;
     }
-    g_tweens.resize(static_cast<std::size_t>(slots));
     // A slot on the free chain holds no class data (a released node's is
     // freed, a slot read from a world file that kept any is taken off the
-    // chain), so it has no kind: the slots are told by what they hold,
-    // without walking the chain, and those past the last one the pool handed
-    // out or read hold nothing at all.
+    // chain), so it has no kind; the pool knows the slots that may hold class
+    // data, so the walk reads the nodes of those alone, and none past the last
+    // slot the pool handed out or read. Only the nodes with a kind are kept,
+    // in slot order, so the last step's record of a slot is found by walking
+    // the last records alongside.
     const std::int32_t touched = std::clamp(pool.touched, 0, std::min(slots, pool.capacity));
-    for (std::int32_t i = 0; i < slots; ++i) {
-        NodeTween& t = g_tweens[static_cast<std::size_t>(i)];
-        qcls::Node* node = i < touched ? &pool.pages[i / pool.per_page][i % pool.per_page] : nullptr;
-        const std::int32_t kind = tween_kind(node);
-        if (kind == 0) {
-            t.node = nullptr;
-            t.moving = 0;
-            continue;
+    std::vector<NodeTween>& next = g_next_tweens;
+    std::vector<WalkedSlot>& walked = g_walked_slots;
+    walked.clear();
+    for (std::int32_t slot = qcls::node_next_class_slot(0); slot >= 0 && slot < touched;
+         slot = qcls::node_next_class_slot(slot + 1)) {
+        // Every page of the pool holds the same number of nodes.
+        walked.push_back({slot, &pool.pages[slot / qcls::kNodesPerPage][slot % qcls::kNodesPerPage]});
+    }
+    // The nodes and their class data lie apart in memory: each node is asked
+    // for eight slots ahead, and its class data's values four ahead, so that
+    // the walk does not wait on each in turn.
+    constexpr std::size_t kNodesAhead = 8;
+    constexpr std::size_t kDataAhead = 4;
+    std::size_t kept = 0;
+    std::size_t last = 0;
+    for (std::size_t w = 0; w < walked.size(); ++w) {
+        if (w + kNodesAhead < walked.size()) {
+            const qcls::Node* ahead = walked[w + kNodesAhead].node;
+            __builtin_prefetch(&ahead->class_type);
+            __builtin_prefetch(&ahead->class_data);
         }
-        const std::int32_t count = value_count(kind);
-        if (t.node == node && t.serial == node->serial && t.kind == kind) {
-            std::memcpy(t.previous, t.current, sizeof t.current);
-            read_values(node, kind, t.current);
+        if (w + kDataAhead < walked.size()) {
+            const qcls::Node* ahead = walked[w + kDataAhead].node;
+            if (ahead->class_type == qcls::kClassObject3d && ahead->class_data != nullptr) {
+                __builtin_prefetch(&static_cast<const qcls::Object3dData*>(ahead->class_data)->local);
+            }
+        }
+        const std::int32_t slot = walked[w].slot;
+        qcls::Node* node = walked[w].node;
+        const std::int32_t kind = tween_kind(node);
+        if (kind == 0) continue;
+        while (last < g_tweens.size() && g_tweens[last].slot < slot) ++last;
+        const NodeTween* before =
+            last < g_tweens.size() && g_tweens[last].slot == slot ? &g_tweens[last] : nullptr;
+        if (kept == next.size()) next.emplace_back();
+        NodeTween& t = next[kept++];
+        t.node = node;
+        t.slot = slot;
+        t.serial = node->serial;
+        t.kind = kind;
+        t.moving = 0;
+        // A camera's six values leave the rest of the record 0.
+        std::memset(t.current, 0, sizeof t.current);
+        read_values(node, kind, t.current);
+        if (before != nullptr && before->node == node && before->serial == node->serial &&
+            before->kind == kind) {
+            std::memcpy(t.previous, before->current, sizeof t.previous);
+            const std::int32_t count = value_count(kind);
             const std::int32_t at = translation_at(kind);
             float d2 = 0.0f;
-            for (std::int32_t k = 0; k < 3; ++k) {
-                const float d = t.current[at + k] - t.previous[at + k];
+            for (std::int32_t c = 0; c < 3; ++c) {
+                const float d = t.current[at + c] - t.previous[at + c];
                 d2 += d * d;
             }
             t.moving = (!same_values(t.previous, t.current, count) && d2 < kJumpDistanceSquared) ? 1 : 0;
         } else {
-            t = NodeTween{};
-            t.node = node;
-            t.serial = node->serial;
-            t.kind = kind;
-            read_values(node, kind, t.current);
             std::memcpy(t.previous, t.current, sizeof t.current);
         }
     }
+    next.resize(kept);
+    g_tweens.swap(next);
 }
 
 float tween_angle(float previous, float current, float fraction) {
@@ -261,8 +303,9 @@ void interpolate(float fraction) {
 
 void restore_nodes() {
     for (const TweenRestore& r : g_restores) {
-        if (!still_of_kind(r)) continue;
+        // A node that is no longer of its recorded kind is left alone.
         const std::int32_t kind = tween_kind(r.node);
+        if (kind == 0 || value_count(kind) != r.count) continue;
         float now[12] = {};
         read_values(r.node, kind, now);
         if (same_values(now, r.shown, r.count)) write_values(r.node, kind, r.true_values);

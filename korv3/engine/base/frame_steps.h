@@ -68,9 +68,11 @@ float step_fraction();
 void end_frame();
 
 // ---- Draw interpolation of the moving scene nodes.
-// The record of one slot of the node pool, in pool order.
+// The record of one object3d or camera node of the node pool, in pool order.
 struct NodeTween {
     qcls::Node* node = nullptr;
+    // The node's slot in the pool.
+    std::int32_t slot = -1;
     std::int32_t serial = 0;
     // 1: twelve floats (an object3d's transform, or a camera's own matrix);
     // 2: six floats (a camera's translation, then its three angles).
@@ -92,7 +94,8 @@ struct TweenRestore {
 // A node that moves this far (squared) in one step is drawn at its new place.
 inline constexpr float kJumpDistanceSquared = 2500.0f;
 
-// The records, one a pool slot after the last step; the restore list.
+// The records of the nodes with a kind after the last step, in slot order;
+// the restore list.
 const std::vector<NodeTween>& node_tweens();
 const std::vector<TweenRestore>& tween_restores();
 // At every end of step: takes the transforms of the object3d and camera nodes.

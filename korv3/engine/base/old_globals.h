@@ -4,6 +4,7 @@
 // through this sparse byte memory, keyed by the old address. Words are little-endian, as they were in
 // the old program: the byte at the address is the lowest.
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 
@@ -62,7 +63,20 @@ public:
     bool holds(std::uint32_t address) const { return bytes_.contains(address); }
 
 private:
+    // The bytes of a few words read lately, by the word's address (the
+    // address over 4): the game reads the same few globals a byte at a time
+    // every frame, and one look here is cheaper than a search of the map.
+    // Writes go to both. The engine reads and writes the store on its main
+    // thread alone.
+    struct CachedWord {
+        std::uint32_t word = ~std::uint32_t{0};  // no word: addresses over 4 end below it
+        std::uint8_t bytes[4] = {};
+    };
+    static constexpr std::size_t kCachedWords = 256;
+    CachedWord& cached(std::uint32_t address) const { return cache_[(address >> 2) % kCachedWords]; }
+
     std::unordered_map<std::uint32_t, std::uint8_t> bytes_;
+    mutable CachedWord cache_[kCachedWords];
 };
 
 }  // namespace korv3

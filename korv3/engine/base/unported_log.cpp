@@ -140,8 +140,15 @@ std::int64_t UnportedLog::record(const char* name, qgame::UnportedArgs args, std
     // Reached on every formatted text; counting them would drown the rest.
     if (label == "CString::Format" || label == "sprintf") return 0;
 
-    auto it = counts_.find(label);
-    if (it == counts_.end()) it = counts_.emplace(std::string(label), 0u).first;
+    Found& found = found_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % std::size(found_)];
+    Counts::iterator it;
+    if (found.name == name && found.entry->first == label) {
+        it = found.entry;
+    } else {
+        it = counts_.find(label);
+        if (it == counts_.end()) it = counts_.emplace(std::string(label), 0u).first;
+        found = {name, it};
+    }
     const std::uint32_t before = it->second;
     // Differs from the old game: the count stops at its largest value instead of wrapping to 0 (and
     // logging the label a second time).

@@ -19,6 +19,16 @@ namespace korv3 {
 
 class UnportedLog {
 public:
+    UnportedLog() = default;
+    // A copy searches its own map afresh.
+    UnportedLog(const UnportedLog& other) : counts_(other.counts_) {}
+    UnportedLog& operator=(const UnportedLog& other) {
+        if (this != &other) {
+            counts_ = other.counts_;
+            for (Found& f : found_) f = Found{};
+        }
+        return *this;
+    }
     // Label (compared byte by byte) -> number of calls that reached it.
     using Counts = std::map<std::string, std::uint32_t, std::less<>>;
 
@@ -40,6 +50,15 @@ public:
 
 private:
     Counts counts_;
+    // The entries the last reports found, by the address of their label: the
+    // same routines report every frame with the same text, and one compare of
+    // a label is cheaper than a search of the map. An entry whose label has
+    // another text now is searched for again.
+    struct Found {
+        const char* name = nullptr;
+        Counts::iterator entry;
+    };
+    Found found_[16];
 };
 
 // The note of a known unported routine, or null when the table has no such label.

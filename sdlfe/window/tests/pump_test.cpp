@@ -1,6 +1,9 @@
 #include "sdlfe/window/pump.h"
 
 #include <SDL3/SDL.h>
+// Only for SDL_SetMainReady: the test program's main is the test library's.
+#define SDL_MAIN_HANDLED
+#include <SDL3/SDL_main.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -344,6 +347,48 @@ TEST_F(Pump, PeekCallsIdleOnlyWhenNothingIsPending) {
     EXPECT_TRUE(pump.poll());
     EXPECT_FALSE(pump.peek());
     EXPECT_EQ(idled, 2);
+}
+
+// SDL runs a callback that another thread hands the main thread on its next
+// pump: whether the callback has run tells whether peek pumped SDL.
+TEST_F(Pump, AnIntervalPumpsSdlOnceInItButSeesEveryPushedEventAndIdlesEveryPass) {
+    SDL_SetMainReady();  // this thread is SDL's main thread: the others' callbacks wait for its pump
+    int ran = 0;
+    const auto hand_over = [&ran] {
+        std::thread other([&ran] {
+            const auto count = [](void* counter) { ++*static_cast<int*>(counter); };
+            ASSERT_TRUE(SDL_RunOnMainThread(count, &ran, false)) << SDL_GetError();
+        });
+        other.join();
+    };
+    int idled = 0;
+    pump.idle = [&] { ++idled; };
+    // No interval: every peek pumps.
+    hand_over();
+    EXPECT_FALSE(pump.peek());
+    EXPECT_EQ(ran, 1);
+    // An hour's interval: the first peek pumps, the next ones do not.
+    pump.pump_interval_ns = std::uint64_t{3600} * 1'000'000'000;
+    hand_over();
+    EXPECT_FALSE(pump.peek());
+    EXPECT_EQ(ran, 2);
+    hand_over();
+    EXPECT_FALSE(pump.peek());
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(idled, 3);
+    // A pushed event is seen without a pump, and taken.
+    push(plain_event(SDL_EVENT_USER));
+    EXPECT_TRUE(pump.peek());
+    EXPECT_EQ(idled, 3);
+    EXPECT_TRUE(pump.poll());
+    EXPECT_EQ(input.types, std::vector<std::uint32_t>{SDL_EVENT_USER});
+    // The interval past, the next peek pumps again.
+    pump.pump_interval_ns = 1;
+    const int before = ran;
+    hand_over();
+    EXPECT_FALSE(pump.peek());
+    EXPECT_EQ(ran, before + 1);
+    EXPECT_EQ(idled, 4);
 }
 
 TEST_F(Pump, QuitCheckAsksToQuit) {

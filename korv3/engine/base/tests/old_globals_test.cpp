@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,6 +53,38 @@ TEST(OldGlobals, WordIsStoredLowestByteFirst) {
         EXPECT_EQ(store.old_read32(c.address + 1), c.value >> 8);
         EXPECT_EQ(store.old_read32(c.address - 1), c.value << 8);
     }
+}
+
+// Reads and writes interleaved in every order: a byte written after its word
+// was read, words that share a place among the ones read lately (1 KiB
+// apart), and the last word of the address space, all read back as written.
+TEST(OldGlobals, WritesAfterReadsAreReadBack) {
+    OldGlobals store;
+    EXPECT_EQ(store.old_read32(0x00600000), 0u);
+    store.old_write8(0x00600002, 0xab);
+    EXPECT_EQ(store.old_read32(0x00600000), 0x00ab0000u);
+    const std::uint32_t apart[] = {0x00600000, 0x00600400, 0x00600800, 0x00700000};
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < std::size(apart); ++i) {
+            const std::uint32_t value = 0x01010101u * static_cast<std::uint32_t>(round * 4 + i + 1);
+            EXPECT_NE(store.old_read32(apart[i]), value);
+            store.old_write32(apart[i], value);
+            EXPECT_EQ(store.old_read32(apart[i]), value) << std::hex << apart[i];
+        }
+        for (std::size_t i = 0; i < std::size(apart); ++i) {
+            EXPECT_EQ(store.old_read32(apart[i]),
+                      0x01010101u * static_cast<std::uint32_t>(round * 4 + i + 1));
+        }
+    }
+    EXPECT_EQ(store.old_read8(0xffffffff), 0u);
+    store.old_write8(0xffffffff, 0x5a);
+    EXPECT_EQ(store.old_read8(0xffffffff), 0x5au);
+    EXPECT_EQ(store.old_read32(0xfffffffc), 0x5a000000u);
+    EXPECT_FALSE(store.holds(0xfffffffc));
+    const OldGlobals copy = store;
+    store.old_write8(0xfffffffc, 1);
+    EXPECT_EQ(copy.old_read32(0xfffffffc), 0x5a000000u);
+    EXPECT_EQ(store.old_read32(0xfffffffc), 0x5a000001u);
 }
 
 TEST(OldGlobals, ByteWritesKeepTheLowEightBitsAndBuildWords) {

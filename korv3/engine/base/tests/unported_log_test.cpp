@@ -107,6 +107,34 @@ TEST_F(UnportedLogTest, ALabelIsLoggedOnceAndCountedEveryTime) {
                                 kNoScriptCalls);
 }
 
+// A label is counted by its text, also when it comes in a buffer that held
+// another label before (the old call reports print theirs into one), and a
+// copy of the log counts on its own.
+TEST_F(UnportedLogTest, ALabelInAReusedBufferIsCountedByItsText) {
+    char label[16] = "vt+0x10";
+    EXPECT_EQ(record(label), 0);
+    EXPECT_EQ(record(label), 0);
+    std::snprintf(label, sizeof label, "vt+0x24");
+    EXPECT_EQ(record(label), 0);
+    EXPECT_EQ(
+        out.take(),
+        "kv3: not ported: vt+0x10( ) -> 0 (logged once)\nkv3: not ported: vt+0x24( ) -> 0 (logged once)\n");
+    std::snprintf(label, sizeof label, "vt+0x10");
+    EXPECT_EQ(record(label), 0);
+    EXPECT_EQ(out.take(), "");
+    EXPECT_EQ(log.counts().at("vt+0x10"), 3u);
+    EXPECT_EQ(log.counts().at("vt+0x24"), 1u);
+
+    korv3::UnportedLog copy = log;
+    copy.record(label, {}, out.file());
+    log = korv3::UnportedLog{};
+    copy.record(label, {}, out.file());
+    EXPECT_EQ(copy.counts().at("vt+0x10"), 5u);
+    EXPECT_TRUE(log.counts().empty());
+    EXPECT_EQ(record(label), 0);
+    EXPECT_EQ(log.counts().at("vt+0x10"), 1u);
+}
+
 TEST_F(UnportedLogTest, FormattingCallsAreNeitherCountedNorLogged) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(record("sprintf", {text("%d"), value(7)}), 0);
