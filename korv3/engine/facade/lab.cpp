@@ -48,8 +48,6 @@ constexpr std::int32_t kEquipmentKind = 3;
 // Where the lab camera stands: this far in front of the mech and this high.
 constexpr float kLabCameraDistance = 11.0f;
 constexpr float kLabCameraHeight = 5.0f;
-// The first emulated old address; each allocation takes a multiple of 256 bytes.
-constexpr std::uint32_t kFirstEmulatedAddress = 0x01000000;
 
 // The parts a highlight can light, in the order they are switched off.
 constexpr const char* kLabParts[] = {"torso", "larm", "rarm", "lthigh", "lfoot", "rthigh", "rfoot", "head"};
@@ -274,16 +272,6 @@ bool GameEngine::config_is_valid(const MechConfig& config) const {
     // test that the rules do not have; it is the full rules without the
     // checksum test.
     return config.is_valid(false);
-}
-
-std::uint32_t GameEngine::old_address_alloc(std::uint32_t size) {
-    if (next_old_address_ == 0) next_old_address_ = kFirstEmulatedAddress;
-    const std::uint32_t address = next_old_address_;
-    // Differs from the old game: an empty allocation still takes its 256
-    // bytes, so that no two callers are ever given the same address.
-    const std::uint32_t taken = size == 0 ? 1 : size;
-    next_old_address_ += (taken + 255u) & ~255u;
-    return address;
 }
 
 // Slot 477: whether the scene's node pool holds any page.

@@ -13,6 +13,7 @@
 #include "draxel/qmodel/shadow.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qtwod/console.h"
+#include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/draw_list.h"
 #include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/draw_control.h"
@@ -28,6 +29,7 @@
 #include "korv3/options/video_modes.h"
 #include "platform/render3d.h"
 #include "platform/screen2d.h"
+#include "platform/window.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -581,6 +583,41 @@ std::int32_t GameEngine::menu_vmode() {
                       width >= 641 && 3 * width > 4 * height;
     menu_display_mode = wide ? candidate : 5;
     return menu_display_mode;
+}
+
+void GameEngine::set_canvas(std::int32_t canvas_width, std::int32_t canvas_height, std::int32_t frame_width,
+                            std::int32_t frame_height) {
+    // Differs from the old game: a canvas side below 1 or above the largest surface is
+    // refused, so a damaged settings record cannot ask for an empty or enormous canvas.
+    constexpr std::int32_t kLargestSide = 32767;
+    if (canvas_width < 1 || canvas_height < 1 || canvas_width > kLargestSide ||
+        canvas_height > kLargestSide) {
+        std::printf("kv3: screen: canvas %d x %d refused\n", canvas_width, canvas_height);
+        return;
+    }
+    const std::int32_t given_frame_width = frame_width;
+    const std::int32_t given_frame_height = frame_height;
+    if (frame_width <= 0) frame_width = canvas_width;
+    if (frame_height <= 0) frame_height = canvas_height;
+    std::printf("kv3: screen: frame %d x %d, canvas %d x %d\n", frame_width, frame_height, canvas_width,
+                canvas_height);
+    // The dialogs sit in the middle of a canvas larger than the old screen,
+    // unless the canvas is only the frame's widescreen form.
+    qtwod::Point origin{0, 0};
+    if (given_frame_width > 0 && canvas_width >= 640 && canvas_height >= 480 &&
+        (canvas_width != frame_width || canvas_height != given_frame_height)) {
+        origin = {(canvas_width - 640) / 2, (canvas_height - 480) / 2};
+    }
+    qtwod::set_dialog_origin(origin);
+    canvas_width_ = static_cast<std::uint32_t>(canvas_width);
+    canvas_height_ = static_cast<std::uint32_t>(canvas_height);
+    canvas_.assign(static_cast<std::size_t>(canvas_width_) * canvas_height_, 0);
+    canvas_kept_ = false;
+    (void)qvid::set_surface16(canvas_.data(), canvas_width, canvas_height, canvas_width * 2);
+    if (platform_.render3d != nullptr) platform_.render3d->set_viewport(0, 0, frame_width, frame_height);
+    if (platform_.window != nullptr)
+        platform_.window->set_frame(frame_width, frame_height, canvas_width, canvas_height);
+    // The old renderer's translucent-rectangle state is reset here once that pipeline exists.
 }
 
 }  // namespace korv3

@@ -582,4 +582,19 @@ qtwod::Dialog* GameEngine::pause_screen_stop(std::uint32_t address) {
     return menu_screen(address);
 }
 
+namespace {
+// The first emulated old address; each allocation takes a multiple of 256 bytes.
+constexpr std::uint32_t kFirstEmulatedAddress = 0x01000000;
+}  // namespace
+
+std::uint32_t GameEngine::old_address_alloc(std::uint32_t size) {
+    if (next_old_address_ == 0) next_old_address_ = kFirstEmulatedAddress;
+    const std::uint32_t address = next_old_address_;
+    // Differs from the old game: an empty allocation still takes its 256
+    // bytes, so that no two callers are ever given the same address.
+    const std::uint32_t taken = size == 0 ? 1 : size;
+    next_old_address_ += (taken + 255u) & ~255u;
+    return address;
+}
+
 }  // namespace korv3

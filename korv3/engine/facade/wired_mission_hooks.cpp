@@ -1110,4 +1110,9 @@ MissionHooks& wired_mission_hooks(GameEngine* engine) {
     return g_mission_hooks;
 }
 
+bool multiplayer_game_flag() {
+    const MultiplayerGame* game = current_net_game();
+    return game != nullptr && game->waynet != 0;
+}
+
 }  // namespace korv3

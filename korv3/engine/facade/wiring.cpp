@@ -338,11 +338,6 @@ void fill_cheat_callbacks(bool fill) {
 
 }  // namespace
 
-bool multiplayer_game_flag() {
-    const MultiplayerGame* game = current_net_game();
-    return game != nullptr && game->waynet != 0;
-}
-
 void wire_engine(GameEngine* engine) {
     if (wired_engine() != nullptr && wired_engine() != engine) wired_engine()->launch_player = nullptr;
     // Step 1: the engine in the hook objects and as the wired engine. The player hook object's
