@@ -24,7 +24,7 @@
 #include "korv3/engine/entities/vehicle_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entities/weapon_entries.h"
-#include "korv3/engine/facade/view_hooks.h"
+#include "korv3/engine/wiring/view_hooks.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/mech/vehicle_record.h"

@@ -28,7 +28,7 @@
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entries/game_commands.h"
 #include "korv3/engine/entries/squad_menu_entries.h"
-#include "korv3/engine/facade/wired_options.h"
+#include "korv3/engine/options/wired_options.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"

@@ -22,7 +22,7 @@
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/tests/fake_platform.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/facade/lab_world.h"
+#include "korv3/engine/lab/lab_world.h"
 #include "korv3/mechanim/mech_anim.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"

@@ -24,7 +24,7 @@
 #include "korv3/engine/base/tests/fake_platform.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/facade/wired_options.h"
+#include "korv3/engine/options/wired_options.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"

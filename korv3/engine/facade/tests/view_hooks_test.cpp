@@ -34,7 +34,7 @@
 #include "korv3/engine/base/tests/fake_platform.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/facade/view_hooks.h"
+#include "korv3/engine/wiring/view_hooks.h"
 #include "korv3/engine/mission/mission_world.h"
 #include "korv3/engine/player/player_create.h"
 #include "korv3/mech/mech_controls.h"

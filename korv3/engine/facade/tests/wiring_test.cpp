@@ -39,7 +39,7 @@
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/facade/wired_mission_hooks.h"
+#include "korv3/engine/mission_hooks/wired_mission_hooks.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"

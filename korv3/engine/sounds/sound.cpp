@@ -13,7 +13,7 @@
 #include "draxel/qsnd/sound_state.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/facade/wired_options.h"
+#include "korv3/engine/options/wired_options.h"
 
 namespace korv3 {
 

@@ -1,4 +1,4 @@
-#include "korv3/engine/facade/fmv_host.h"
+#include "korv3/engine/sounds/fmv_host.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -20,7 +20,7 @@ namespace {
 constexpr MenuRoutineRow kRows[] = {
 #define KV3_MENU_ROUTINE(routine, kind, factory, name, size, variant) \
     {routine, MenuRoutineKind::kind, factory, name, size, variant},
-#include "korv3/engine/facade/menu_routines.def"
+#include "korv3/engine/flow/menu_routines.def"
 #undef KV3_MENU_ROUTINE
 };
 

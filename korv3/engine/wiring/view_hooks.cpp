@@ -1,4 +1,4 @@
-#include "korv3/engine/facade/view_hooks.h"
+#include "korv3/engine/wiring/view_hooks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "korv3/engine/facade/wired_mission_hooks.h"
+#include "korv3/engine/mission_hooks/wired_mission_hooks.h"
 
 #include <algorithm>
 #include <chrono>

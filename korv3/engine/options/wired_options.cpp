@@ -3,7 +3,7 @@
 // The mechs' invincible flag, which is not rebuilt, keeps the reporting
 // default; so does the shading switch until the HUD module fills its entry.
 
-#include "korv3/engine/facade/wired_options.h"
+#include "korv3/engine/options/wired_options.h"
 
 #include <vector>
 

@@ -23,7 +23,7 @@
 #include "draxel/qvideo/draw_control.h"
 #include "draxel/qvideo/fog.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/facade/lab_world.h"
+#include "korv3/engine/lab/lab_world.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechanim/mech_anim.h"
