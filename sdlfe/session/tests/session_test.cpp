@@ -15,7 +15,7 @@
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/facade/view_hooks.h"
+#include "korv3/engine/wiring/view_hooks.h"
 #include "korv3/engine/player/player_hooks.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/hud/program_hud_hooks.h"
