@@ -1,3 +1,6 @@
+// The engine's devices/ folder: the facade's slots for the screen, the input and
+// the texts and files. It includes base/ and the modules below the engine.
+//
 // The facade's screen: the 16-bit 2D canvas, its lock and unlock with the
 // colour key and the dirty map, the presentation of each frame (the canvas
 // alone, the 3D frame, or the canvas laid over a held 3D frame), the numbered

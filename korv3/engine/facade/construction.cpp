@@ -1,6 +1,6 @@
-// The engine's facade/ folder: the facade's body (its construction and its slots), the
-// wired hook sets that call those slots, and the wiring. It includes every folder
-// below it; only player/ and hooks/ stand above it.
+// The engine's facade/ folder: the facade's construction and destruction and the
+// operations it carries out itself. It includes every folder below it (the slot
+// folders, mission_hooks/ and wiring/); only player/ and hooks/ stand above it.
 //
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mech/mechlib.h"

@@ -1,3 +1,6 @@
+// The engine's flow/ folder: the facade's slots for the game's states (the shell,
+// the menus, the briefing, the mission, the kinds of play). It includes the folders up to mission/.
+//
 // The facade's shell operations: moves between the fixed states, the mission
 // load request of the Load state, the current game's campaign questions and
 // the multiplayer pages.

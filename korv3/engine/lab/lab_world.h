@@ -1,4 +1,7 @@
 #pragma once
+// The engine's lab/ folder: the facade's slots for the mech lab. It includes base/;
+// its slots call the briefing's and the menus' slots of flow/.
+//
 // The mech lab's little scene: the chosen mech turning in a small 3D view
 // beside the lab's lists. The facade builds and owns the lab world while the
 // lab is open; the lab screen names mechs by emulated old records of the byte

@@ -1,4 +1,7 @@
 #pragma once
+// The engine's mission_hooks/ folder: the mission module's hook set while a facade
+// is wired. It includes the folders up to mission/ and calls the slots of flow/.
+//
 // The mission module's hooks while an engine is wired: the load's timing
 // lines, the game's facts, the resets and releases between missions, the
 // world's environment and objectives, and every step of loading, running and

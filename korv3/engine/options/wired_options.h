@@ -1,4 +1,7 @@
 #pragma once
+// The engine's options/ folder: the facade's slots for the options and the game's
+// modules, and the options wired to the modules. It includes the folders up to mission/.
+//
 // The options module's hooks as the engine carries them out: installed by the
 // facade's constructor, the module's defaults put back by the current facade's
 // destructor.

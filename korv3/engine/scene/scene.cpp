@@ -1,3 +1,6 @@
+// The engine's scene/ folder: the facade's slots for the 3D frame, its shadows and
+// effects and the aim preview. It includes the folders up to mission/.
+//
 // The facade's scene, effects and HUD services: the model shadows of the
 // process-wide table, the HUD's message panel, and the player's HUD found
 // through the old records that the byte store keeps.

@@ -1,4 +1,7 @@
 #pragma once
+// The engine's sounds/ folder: the facade's slots for sound, music and movies, and
+// the movie host. It includes base/, media/ and options/.
+//
 // The game's movie host: the movie scripts, the AVI playback record and the
 // 2D movie objects reach the engine's screen, images, sounds, keys and clock
 // through it, and it serves the old AVI stream and codec calls itself, from

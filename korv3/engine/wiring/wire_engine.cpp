@@ -1,3 +1,6 @@
+// The engine's wiring/ folder: the composition root that connects one facade to
+// every module, and the view's hook set. It includes every folder below facade/.
+//
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/entities/net_game_wiring.h"
