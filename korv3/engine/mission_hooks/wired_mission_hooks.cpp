@@ -9,32 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "draxel/qarchive/archive.h"
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/small_nodes.h"
-#include "draxel/qdeclient/declient.h"
-#include "draxel/qeffect/anim.h"
-#include "draxel/qeffect/effects.h"
 #include "draxel/qgame/hook_form.h"
-#include "draxel/qimage/texture_archive.h"
-#include "draxel/qimage/texture_slots.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qinterp/globals.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qinterp/scroll.h"
-#include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/material.h"
-#include "draxel/qmodel/model.h"
 #include "draxel/qmodel/node_draw.h"
-#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qvideo/output.h"
-#include "draxel/qvideo/surface16.h"
-#include "draxel/qvideo/texture.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/base/game_engine.h"
@@ -47,11 +36,10 @@
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entries/game_commands.h"
 #include "korv3/engine/media/scene_calls.h"
-#include "korv3/engine/mission/mission_effects.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/engine/mission/mission_waynet.h"
 #include "korv3/engine/mission/mission_world.h"
-#include "korv3/engine/world/world_env.h"
+#include "korv3/engine/world_hooks/world_load_hooks.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/call_lists.h"
 #include "korv3/mech/mech_controls.h"
@@ -74,19 +62,10 @@
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon.h"
-#include "korv3/weapon/weapon_file.h"
-#include "korv3/weapon/weapon_keys.h"
-#include "platform/shown_path.h"
 #include "upgrades/editor/editor.h"
 
 namespace korv3 {
 namespace {
-
-// The scene node of a handle the mission code was given; null for none.
-qcls::Node* node_of(std::int32_t handle) {
-    return wired_engine() != nullptr ? wired_engine()->object_for_handle<qcls::Node>(static_cast<ObjectHandle>(handle))
-                              : nullptr;
-}
 
 // The old mech record's motion state number.
 constexpr std::int32_t kMotionStateOffset = 0x578;
@@ -129,7 +108,7 @@ namespace {
 // The mission module's hooks while an engine is wired. Its reports go to the
 // wired engine's report of old routines; the operations the mission code needs
 // carried out are overridden as their areas are ported.
-class WiredMissionHooks final : public MissionHooks {
+class WiredMissionHooks final : public WorldLoadHooks {
 public:
     WiredMissionHooks()
         : start_ns(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -355,57 +334,6 @@ public:
         done();
     }
 
-    // ---- The least world load a mission needs: the game's world, kind and
-    // mission, the world's script through the game's interpreter, the scene's
-    // node lists by name, the old program's memory for the load's records, the
-    // mech library the mechs are built from and the reader archives.
-    std::int32_t world_index() override { return engine != nullptr ? engine->armed_request().world : 0; }
-    std::int32_t game_kind() override { return engine_mode(); }
-    std::int32_t mission_number() override {
-        return engine != nullptr ? engine->armed_request().mission_number : 0;
-    }
-    bool run_script(const char* path) override {
-        if (engine == nullptr || path == nullptr) return false;
-        if (current_interp() == nullptr) (void)engine->new_interpreter();
-        qint::Interp* interp = current_interp();
-        return interp != nullptr && qint::run_script(*interp, path);
-    }
-    std::int32_t find_node(std::int32_t list, const char* name) override {
-        qcls::Node* node = name != nullptr ? qcls::list_find(list, name) : nullptr;
-        return node != nullptr && engine != nullptr ? static_cast<std::int32_t>(engine->handle_for(node)) : 0;
-    }
-    std::int32_t allocate(std::int32_t size) override {
-        return engine != nullptr && size >= 0
-                   ? static_cast<std::int32_t>(engine->old_address_alloc(static_cast<std::uint32_t>(size)))
-                   : 0;
-    }
-    // The mech library archive the mechs are built from, checked and opened;
-    // without it the mechs are built with no models, and the log says so.
-    void prepare_engine_modules(std::int32_t) override {
-        if (mechlib_open()) return;
-        // A damaged archive is named as damaged, not as missing.
-        const char* why = mechlib_refusal();
-        // Differs from the old game: the player reads the archive's place in
-        // this system's separators, not the game's "\\".
-        const std::string archive = platform::shown_path("qbd/mechlib.qbd");
-        if (why == nullptr || std::strcmp(why, qutl::kArchiveNotOpened) == 0)
-            std::fprintf(stderr, "kv3: no %s: the mechs have no models\n", archive.c_str());
-        else
-            std::fprintf(stderr, "kv3: %s %s: the mechs have no models\n", archive.c_str(), why);
-    }
-    // The world's and the mission's reader archives; a refused one is said in
-    // the log, once for its reason (the mission's start opens them again).
-    void open_archive(const char* path, std::int32_t primary) override {
-        const char* refusal = nullptr;
-        if (path == nullptr || qrdr::archive_open(path, primary != 0, &refusal)) return;
-        const std::string why = refusal != nullptr ? refusal : "not opened";
-        if (refusals_told_.insert(std::string(path) + "\n" + why).second)
-            std::fprintf(stderr, "kv3: %s: %s\n", path, why.c_str());
-    }
-    // The mission's vehicles are made but in a network game, whose players
-    // bring their own.
-    bool player_switch() override { return engine_mode() != kModeMultiplayer; }
-
     // ---- The player: its node, the gravity and the records' vehicles when the
     // mission loads; the node goes with the mission's sensor entities; the
     // later waves of Instant Action.
@@ -495,59 +423,6 @@ public:
         return sentence.c_str();
     }
 
-    // ---- Effects and decals: the world's effects script, its effect animations
-    // and the decal client, loaded with the world and released with it.
-    void effect_defs_switch(std::int32_t flag) override { qeff::anim_enable(flag); }
-    // The effects module's own hooks object reads the script; its renderer
-    // operations stay the module's silent defaults until they are ported.
-    void load_effects(std::int32_t world, std::int32_t camera, const char* file) override {
-        qeff::set_effect_hooks(nullptr);
-        qeff::effect_callbacks().error = &effects_read_failed;
-        (void)qeff::effects_read(file, static_cast<std::uint32_t>(world), static_cast<std::uint32_t>(camera));
-    }
-    // The animations' puffers are made before the world's environment fills the
-    // puffers' node calls: the set-up fills them first.
-    void prepare_animations(std::int32_t world) override {
-        fill_anim_callbacks(true);
-        fill_puffer_host();
-        qeff::anim_set_world(node_of(world));
-    }
-    // The world's script has named the animation file (its AnimSetQBDFile); the
-    // text given here is not that file's name.
-    void load_animations(const char*) override { (void)qeff::anim_world_start(); }
-    // The weapons file gives the definitions every mount looks up by key; the
-    // routine the old call named is the weapon keys' reader. The reader's
-    // operations are filled first; the shots hang under the world node.
-    void load_weapons(std::int32_t world, const char* file, std::int32_t value, std::int32_t) override {
-        fill_weapon_file_calls(true);
-        weapons_state().world_root = node_of(world);
-        (void)weapon_file_load(node_of(world), file, value, &read_weapon_keys);
-    }
-    // The definitions go with their keys records and the projectile nodes,
-    // while the world their nodes hang in still stands.
-    void release_weapon_effects() override { weapon_file_unload(&release_weapon_keys); }
-    void load_decals(std::int32_t world, std::int32_t) override {
-        fill_decal_geometry(true);
-        (void)qdec::init(node_of(world));
-    }
-    void release_effects() override { qeff::effects_unload(); }
-    void release_effect_defs() override { qeff::anim_unload_if_loaded(); }
-    std::int32_t effect_anim(const char* name) override {
-        qeff::AnimEntry* entry = qeff::anim_by_name(name);
-        return entry != nullptr && engine != nullptr ? static_cast<std::int32_t>(engine->handle_for(entry))
-                                                     : 0;
-    }
-    // Only a definition still in the table plays: a handle may outlive an unload.
-    void play_effect_anim(std::int32_t anim) override {
-        qeff::AnimEntry* entry =
-            engine != nullptr ? engine->object_for_handle<qeff::AnimEntry>(static_cast<ObjectHandle>(anim))
-                              : nullptr;
-        if (entry != nullptr && qeff::anim_index_of(entry) >= 1)
-            (void)qeff::anim_play_dir(entry, nullptr, 0, 0, 0);
-    }
-    void stop_effect_anims() override { (void)qeff::anim_stop_all(1); }
-    void release_effect_anim_defs() override { qeff::anim_drop_copies(); }
-
     // ---- The old fields behind handles: the instant-action record's, a mech's
     // motion state, else the byte store.
     ActionGame* action_game_of(std::int32_t handle) const {
@@ -603,98 +478,6 @@ public:
         const std::string text = fill_report_text(format, argument);
         std::fprintf(stderr, "kv3: report %#x mission.cpp:%d %s\n", static_cast<unsigned>(code), line, text.c_str());
     }
-
-    // ---- The drawing's switches: the options' hardware flag, the texture
-    // memory word and the capabilities, as the facade answers them.
-    std::int32_t hardware_switch() override { return engine != nullptr ? engine->hw_card_flag() : 0; }
-    std::int32_t texture_detail() override { return engine != nullptr ? engine->texture_memory() : 0; }
-    std::int32_t engine_caps(std::int32_t mask) override {
-        return engine != nullptr ? engine->capabilities(mask) : 0;
-    }
-
-    // ---- Between missions: the texture table and its loading state start
-    // empty; the world's folders join the mount list, after every folder there
-    // was, first each folder's own world folder, then each folder's archive
-    // folder; those of the last call go first, so a world loaded again has each
-    // of its folders once; textures are made by the video module; the 16-bit
-    // format is 5-6-5 and the facade's 3D output draws.
-    void reset_world_textures(std::int32_t) override {
-        qimg::clear_textures();
-        qimg::texture_load_state().reset();
-        Mounts mounts = mount_list();
-        for (const std::string& added : world_mounts) {
-            const auto at = std::find(mounts.folders.begin(), mounts.folders.end(), added);
-            if (at != mounts.folders.end()) mounts.folders.erase(at);
-        }
-        world_mounts.clear();
-        const char* world = korv3::world_name(world_index());
-        const std::string world_folder = std::string("/qbd/") + (world != nullptr ? world : "");
-        for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + world_folder);
-        for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + "/qbd");
-        // One change of the record for all of them: with many mods there are hundreds.
-        mounts.folders.insert(mounts.folders.end(), world_mounts.begin(), world_mounts.end());
-        set_mount_list(mounts);
-        qimg::texture_hooks().table_cleared = nullptr;
-        qvid::install_texture_hooks();
-        qvid::set_pixel_format(5, 6, 5);
-        qvid::set_render3d(engine != nullptr ? engine->platform().render3d : nullptr);
-    }
-    // The world's texture archives: the image archive too for any but "texture".
-    void add_texture_archive(const char* name, std::int32_t level, std::int32_t flag) override {
-        if (name == nullptr) return;
-        (void)qimg::add_texture_archive(name, level, flag != 0);
-        if (std::string(name) != "texture") (void)qimg::add_image_archive(true);
-    }
-    void load_textures() override { qimg::load_group(-1); }
-    void reset_texture_count(std::int32_t value) override { qimg::texture_slots().current_group = value; }
-
-    // ---- The world's objects as a load binds them and an unload lets them go.
-    // The world record stands for the world node: the node becomes the world
-    // environment's world (what the stealth vehicle and the world's other
-    // objects are added to), the terrain kinds are registered, and the
-    // record is the answer, after the old routine is reported.
-    std::int32_t bind_world(std::int32_t record, std::int32_t world_node) override {
-        MissionHooks::bind_world(record, world_node);
-        terrain_kinds_register();
-        qmod::world_env().world = node_of(world_node);
-        // The shots' and the weapons' intersection queries run in the same world.
-        loaded_world() = qmod::world_env().world;
-        return record;
-    }
-    // The camera record's controller stops with its world, before the
-    // world's nodes go, so the camera control never looks at a freed node
-    // (a world unloaded for another world has had no mission unload).
-    void release_camera_record(std::int32_t record) override {
-        const auto release = mission_entity_calls().release_camera;
-        if (release == nullptr) return MissionHooks::release_camera_record(record);
-        release();
-    }
-    void release_world_record(std::int32_t) override {
-        qmod::WorldEnv& env = qmod::world_env();
-        env.world = nullptr;
-        env.camera = nullptr;
-        loaded_world() = nullptr;
-    }
-    // Last of the world's unload, once every holder of a node, model or
-    // texture has let it go (the mechs' shared records, the effects, decals,
-    // weapons and stealth vehicle, the camera and the world environment):
-    // the node pool's pages, then the model table and the materials, then
-    // the texture slots' images and textures.
-    void release_node_lists() override { (void)qcls::node_pool_free(); }
-    void release_models() override {
-        qmod::models_reset();
-        qmod::materials_clear();
-    }
-    // The slots keep no release marks (an uploaded image is freed at its
-    // upload unless it must stay in memory), so every slot the world left is
-    // released: its image freed and its texture given back to the 3D output.
-    void release_textures() override {
-        qimg::TextureTable& table = qimg::texture_slots();
-        for (std::int32_t i = 0; i < table.count; ++i) qimg::free_slot(&table.slots[i]);
-    }
-    // Every mech chassis's shared record, with its motions, goes with the
-    // world (the mech library's release has most often taken them already).
-    void release_mech_data() override { mech_data_free_all(); }
 
     // ---- The world's stealth vehicle: its controls, the vehicle built from
     // them, and its node's name; the vehicle unit's entries do the work.
@@ -1085,17 +868,12 @@ public:
     // with the mech library.
     void release_mech_motions() override { motions_close(); }
 
-    GameEngine* engine = nullptr;
     // The handles the mission's plays gave that may still name a playing sound.
     std::vector<std::uint32_t> played_sounds;
-    // The mount folders the last world reset added.
-    std::vector<std::string> world_mounts;
     // Taken when the program starts: the mission callbacks measure from it.
     const std::int64_t start_ns;
     // Taken when a load reports its progress 0: the load's step lines measure from it.
     std::int64_t load_start_ns = 0;
-    // The reader archives' refusals said so far (path and reason).
-    std::set<std::string> refusals_told_;
 };
 
 
