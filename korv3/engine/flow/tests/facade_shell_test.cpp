@@ -15,7 +15,7 @@
 #include "korv3/engine/base/tests/fake_platform.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/facade/tests/scratch_pilot_test.h"
+#include "korv3/engine/flow/tests/scratch_pilot_test.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/net/message_layer.h"

@@ -17,7 +17,7 @@
 #include "korv3/engine/base/mission_load.h"
 #include "korv3/engine/base/tests/fake_platform.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/facade/tests/scratch_pilot_test.h"
+#include "korv3/engine/flow/tests/scratch_pilot_test.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"

@@ -25,7 +25,7 @@
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/facade/tests/scratch_pilot_test.h"
+#include "korv3/engine/flow/tests/scratch_pilot_test.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"

@@ -12,7 +12,7 @@
 #include "draxel/qgame/app.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/tests/fake_platform.h"
-#include "korv3/engine/facade/tests/scratch_pilot_test.h"
+#include "korv3/engine/flow/tests/scratch_pilot_test.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/net_game.h"
