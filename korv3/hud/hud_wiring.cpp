@@ -27,7 +27,7 @@
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entries/game_commands.h"

@@ -26,7 +26,7 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/base/old_globals.h"
-#include "korv3/engine/entities/kill_credit.h"
+#include "korv3/engine/vehicles/kill_credit.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entities/weapon_entries.h"
 #include "korv3/turret/turret.h"

@@ -28,7 +28,7 @@
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/mech_part_entries.h"
+#include "korv3/engine/vehicles/mech_part_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/mech/vehicle_record.h"

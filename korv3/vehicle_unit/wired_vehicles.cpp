@@ -23,7 +23,7 @@
 #include "draxel/qmodel/model_build.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/camera/camera_control.h"
-#include "korv3/engine/entities/kill_credit.h"
+#include "korv3/engine/vehicles/kill_credit.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entities/weapon_entries.h"
 #include "korv3/engine/world/node_owner_marks.h"

@@ -29,7 +29,7 @@
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/entities/entity_helpers.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"

@@ -9,7 +9,7 @@
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entries/squad_menu_entries.h"
 #include "korv3/mech/mech_parts.h"

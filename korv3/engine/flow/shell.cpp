@@ -18,7 +18,7 @@
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"

@@ -28,7 +28,7 @@
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/hud/hud.h"

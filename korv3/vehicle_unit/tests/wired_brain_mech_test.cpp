@@ -16,7 +16,7 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/entities/mech_part_entries.h"
+#include "korv3/engine/vehicles/mech_part_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/mech/vehicle_record.h"

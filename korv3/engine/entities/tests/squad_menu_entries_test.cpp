@@ -19,7 +19,7 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/ia_score.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/entries/squad_menu_entries.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_parts.h"

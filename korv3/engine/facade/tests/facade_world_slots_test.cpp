@@ -31,7 +31,7 @@
 #include "korv3/engine/base/tests/fake_platform.h"
 #include "korv3/engine/drive/soak_drive.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/world/weather_effects.h"
 #include "korv3/engine/world/weather_services.h"

@@ -1,4 +1,4 @@
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "korv3/engine/entities/mech_part_entries.h"
+#include "korv3/engine/vehicles/mech_part_entries.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "korv3/engine/entities/net_game_wiring.h"
+#include "korv3/engine/netplay/net_game_wiring.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,7 +15,7 @@
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/entries/entry_services.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
