@@ -1,8 +1,8 @@
 // The engine's wiring/ folder: the composition root that connects one facade to
 // every module, and the view's hook set. It includes every folder below facade/.
 //
-#include "korv3/engine/base/wiring.h"
 #include "korv3/engine/base/game_clock.h"
+#include "korv3/engine/base/wiring.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,14 +26,14 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entries/game_commands.h"
-#include "korv3/engine/wiring/view_hooks.h"
-#include "korv3/engine/mission_hooks/wired_mission_hooks.h"
 #include "korv3/engine/media/scene_calls.h"
 #include "korv3/engine/media/screenshot.h"
 #include "korv3/engine/mission/mission_effects.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/engine/mission/mission_waynet.h"
 #include "korv3/engine/mission/mission_world.h"
+#include "korv3/engine/mission_hooks/wired_mission_hooks.h"
+#include "korv3/engine/wiring/view_hooks.h"
 #include "korv3/engine/world/weather_services.h"
 #include "korv3/ground_pick/distance_pick.h"
 #include "korv3/mech/mechlib.h"
