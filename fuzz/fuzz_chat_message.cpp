@@ -10,7 +10,7 @@
 #include <string>
 
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/net/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

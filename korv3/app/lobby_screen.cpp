@@ -18,7 +18,7 @@
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechdef/mech_definition.h"

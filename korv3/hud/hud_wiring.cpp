@@ -1,5 +1,5 @@
-#include "korv3/hud/net_chat.h"
 #include "korv3/hud/hud_wiring.h"
+#include "korv3/hud/net_chat.h"
 #include "korv3/hud/wired_shade.h"
 
 #include <algorithm>
@@ -27,13 +27,13 @@
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/net_entries.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entries/game_commands.h"
 #include "korv3/engine/entries/squad_menu_entries.h"
 #include "korv3/engine/media/screenshot.h"
 #include "korv3/engine/mission/mission_objectives.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/lance_command.h"

@@ -55,6 +55,21 @@ expect 1 "korv3/engine/base/b.cpp:1:" -- "$tree"
 rm "$tree/korv3/engine/base/b.cpp"
 expect 0 "point one way" -- "$tree"
 
+# The facade's slot folders stand in an order of their own: the lab's slots
+# reach the game states' slots, never the other way; the mission hooks reach
+# the world's load hooks below them.
+mkdir -p "$tree"/korv3/engine/{flow,lab,world_hooks,mission_hooks}
+echo '#include "korv3/engine/flow/s.h"' >"$tree/korv3/engine/lab/l.cpp"
+echo '#include "korv3/engine/world_hooks/w.h"' >"$tree/korv3/engine/mission_hooks/m.cpp"
+expect 0 "point one way" -- "$tree"
+echo '#include "korv3/engine/lab/l.h"' >"$tree/korv3/engine/flow/s.cpp"
+expect 1 "korv3/engine/flow/s.cpp:1:" -- "$tree"
+rm "$tree/korv3/engine/flow/s.cpp"
+echo '#include "korv3/engine/mission_hooks/m.h"' >"$tree/korv3/engine/world_hooks/w.cpp"
+expect 1 "korv3/engine/world_hooks/w.cpp:1:" -- "$tree"
+rm "$tree/korv3/engine/world_hooks/w.cpp"
+expect 0 "point one way" -- "$tree"
+
 # A cycle of two static libraries in a configured project.
 proj=$work/proj
 mkdir -p "$proj"

@@ -29,7 +29,7 @@
 #include "korv3/app/lab/rules.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/facade/lab_world.h"
+#include "korv3/engine/lab/lab_world.h"
 #include "korv3/hud/hud_panels.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mechconfig/config_item.h"

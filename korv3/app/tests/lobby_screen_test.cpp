@@ -15,7 +15,7 @@
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/team_screen.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mods/mods_compare.h"

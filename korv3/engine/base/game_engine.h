@@ -2,7 +2,8 @@
 // The engine's base/ folder: the facade's face (this class and its operations table)
 // and its framework: handles, old globals, the unported report, the clock, the seeds,
 // the frame steps and the wired facade. It includes no other engine folder;
-// facade/ carries the class out.
+// the slot folders above it (devices/ to scene/) carry the class out and facade/
+// constructs it.
 //
 // The engine facade: the one object through which the ported game code reaches
 // the rebuilt engine. Every operation that the old game program asked of its

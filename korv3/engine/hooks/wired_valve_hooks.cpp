@@ -13,7 +13,7 @@
 #include "korv3/ai/valve_hooks.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/net_entries.h"
+#include "korv3/engine/netplay/net_entries.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/veh_basic/veh_basic.h"

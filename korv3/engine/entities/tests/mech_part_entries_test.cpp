@@ -3,7 +3,7 @@
 // the part's node matrix, the body position, the part list, the aim point,
 // and the part tree builder's node calls, placement and part binding.
 
-#include "korv3/engine/entities/mech_part_entries.h"
+#include "korv3/engine/vehicles/mech_part_entries.h"
 
 #include <gtest/gtest.h>
 

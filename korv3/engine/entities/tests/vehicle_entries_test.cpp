@@ -1,4 +1,4 @@
-#include "korv3/engine/entities/vehicle_entries.h"
+#include "korv3/engine/vehicles/vehicle_entries.h"
 #include "korv3/engine/entities/vehicle_tables.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_registry.h"
-#include "korv3/engine/entities/mech_part_entries.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
+#include "korv3/engine/vehicles/mech_part_entries.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 

@@ -28,7 +28,7 @@
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/tests/fake_platform.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/facade/wired_options.h"
+#include "korv3/engine/options/wired_options.h"
 #include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
