@@ -67,6 +67,16 @@
 namespace korv3 {
 namespace {
 
+// A mission entity call answers for its hook when the program has wired it;
+// the hook set's own body answers otherwise.
+template <class Call, class Own>
+void wired_or(Call call, Own own) {
+    if (call != nullptr)
+        call();
+    else
+        own();
+}
+
 // The old mech record's motion state number.
 constexpr std::int32_t kMotionStateOffset = 0x578;
 constexpr std::int32_t kDeadMechState = 10;
@@ -172,8 +182,7 @@ public:
     // ---- The mission's entities: the animation owner links and the turret registry of the
     // modules above the engine (mission_entity_calls).
     void scan_entities() override {
-        if (const auto scan = mission_entity_calls().scan_entities; scan != nullptr) return scan();
-        MissionHooks::scan_entities();
+        wired_or(mission_entity_calls().scan_entities, [this] { MissionHooks::scan_entities(); });
     }
     // The unload's first release: the squad command menu is reset, the
     // editor closes and its edited nets end while the mission's nets they
@@ -186,8 +195,7 @@ public:
         MissionHooks::release_mission_lists();
     }
     void release_entity_lists() override {
-        if (const auto free = mission_entity_calls().free_owner_links; free != nullptr) return free();
-        MissionHooks::release_entity_lists();
+        wired_or(mission_entity_calls().free_owner_links, [this] { MissionHooks::release_entity_lists(); });
     }
     void build_turrets(const char* file, std::int32_t value) override {
         if (const auto build = mission_entity_calls().build_turrets; build != nullptr)
@@ -214,8 +222,8 @@ public:
         MissionHooks::release_entity(handle);
     }
     void release_entity_facts() override {
-        if (const auto end = mission_entity_calls().turrets_mission_end; end != nullptr) return end();
-        MissionHooks::release_entity_facts();
+        wired_or(mission_entity_calls().turrets_mission_end,
+                 [this] { MissionHooks::release_entity_facts(); });
     }
 
     // The mission's end: a fade into the second Win state or the training's
@@ -231,8 +239,7 @@ public:
     // The mission's running time is the clock of every mech timer and of the objectives.
     void set_clock(float seconds) override { mech_player_refs().clock = seconds; }
     void create_valves() override {
-        if (const auto create = mission_entity_calls().create_valves; create != nullptr) return create();
-        MissionHooks::create_valves();
+        wired_or(mission_entity_calls().create_valves, [this] { MissionHooks::create_valves(); });
     }
     // The delayed updates wait on the mission clock, which the mission's step has advanced.
     void step_valves(float seconds) override {
@@ -763,20 +770,17 @@ public:
     // ---- The mission's targets and the HUD's target icons: the icons with the
     // targets at the load, then the traps; both go at the unload.
     void load_target_icons() override {
-        if (const auto load = mission_entity_calls().load_target_icons; load != nullptr) return load();
-        MissionHooks::load_target_icons();
+        wired_or(mission_entity_calls().load_target_icons, [this] { MissionHooks::load_target_icons(); });
     }
     void setup_targets() override {
-        if (const auto load = mission_entity_calls().load_traps; load != nullptr) return load();
-        MissionHooks::setup_targets();
+        wired_or(mission_entity_calls().load_traps, [this] { MissionHooks::setup_targets(); });
     }
     void release_targets() override {
-        if (const auto release = mission_entity_calls().release_targets; release != nullptr) return release();
-        MissionHooks::release_targets();
+        wired_or(mission_entity_calls().release_targets, [this] { MissionHooks::release_targets(); });
     }
     void release_target_records() override {
-        if (const auto release = mission_entity_calls().release_target_icons; release != nullptr) return release();
-        MissionHooks::release_target_records();
+        wired_or(mission_entity_calls().release_target_icons,
+                 [this] { MissionHooks::release_target_records(); });
     }
 
     // ---- The player HUD's objectives panel, named by the HUD's handle plus
@@ -840,28 +844,22 @@ public:
     // Differs from the old game: it freed the projectile nodes here, which only the weapons file's load builds, so a mission loaded again into the same world (a replay) had none; they stay until the world's unload releases the weapons file.
     void release_shots() override { shots_stop_all(); }
     void clear_waynets() override {
-        if (const auto release = mission_entity_calls().release_field_base_waynet; release != nullptr) return release();
-        MissionHooks::clear_waynets();
+        wired_or(mission_entity_calls().release_field_base_waynet, [this] { MissionHooks::clear_waynets(); });
     }
     void release_waynets() override {
-        if (const auto release = mission_entity_calls().release_waynets; release != nullptr) return release();
-        MissionHooks::release_waynets();
+        wired_or(mission_entity_calls().release_waynets, [this] { MissionHooks::release_waynets(); });
     }
     void clear_brain_list() override {
-        if (const auto clear = mission_entity_calls().clear_brain_flag; clear != nullptr) return clear();
-        MissionHooks::clear_brain_list();
+        wired_or(mission_entity_calls().clear_brain_flag, [this] { MissionHooks::clear_brain_list(); });
     }
     void release_ai_nets() override {
-        if (const auto clear = mission_entity_calls().clear_nets; clear != nullptr) return clear();
-        MissionHooks::release_ai_nets();
+        wired_or(mission_entity_calls().clear_nets, [this] { MissionHooks::release_ai_nets(); });
     }
     void release_regions() override {
-        if (const auto clear = mission_entity_calls().clear_regions; clear != nullptr) return clear();
-        MissionHooks::release_regions();
+        wired_or(mission_entity_calls().clear_regions, [this] { MissionHooks::release_regions(); });
     }
     void reset_ai_params() override {
-        if (const auto reset = mission_entity_calls().reset_ai_params; reset != nullptr) return reset();
-        MissionHooks::reset_ai_params();
+        wired_or(mission_entity_calls().reset_ai_params, [this] { MissionHooks::reset_ai_params(); });
     }
     void release_vehicle_sounds() override { engine_sounds_stop_all(); }
     // The motion archive the load opened is closed; the mechs' motions went
