@@ -122,13 +122,18 @@ void BM_InstallProcessBesideCopy(benchmark::State& state) {
         state.SkipWithError(first.message.c_str());
         return;
     }
-    const auto succeeds = [](const std::vector<std::string>& words) { return kv3bench::run_process(words).code == 0; };
-    const kv3bench::Side ours{[&] { fs::remove_all(target); },
-                              [&] { return succeeds({KV3_BENCH_INSTALL, image.string(), target.string()}); },
-                              "kv3_bench_install failed"};
-    const kv3bench::Side theirs{[&] { fs::remove_all(copy); },
-                                [&] { return succeeds({"cp", "-r", installed.string(), copy.string()}); },
-                                "cp -r failed"};
+    const kv3bench::Side ours{
+        [&] { fs::remove_all(target); },
+        [&] {
+            return kv3bench::succeeds({KV3_BENCH_INSTALL, image.string(), target.string()});
+        },
+        "kv3_bench_install failed"};
+    const kv3bench::Side theirs{
+        [&] { fs::remove_all(copy); },
+        [&] {
+            return kv3bench::succeeds({"cp", "-r", installed.string(), copy.string()});
+        },
+        "cp -r failed"};
     double ours_seconds = 0, theirs_seconds = 0;
     if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds)) return;
     kv3bench::report_ratio(state, "cp_process", "cp_ms", ours_seconds, theirs_seconds,

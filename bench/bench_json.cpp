@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
-#include "bench/process.h"
 #include "bench/json_world.h"
+#include "bench/process.h"
 #include "draxel/qutl_json/qutl_json.h"
 #include "testing/testing.h"
 #include "tolvek/json/json.h"
@@ -264,14 +264,16 @@ const std::filesystem::path& world_file() {
 void BM_KitJsonProcessBesideJq(benchmark::State& state) {
     const std::string path = world_file().string();
     std::string mine, theirs_out;
-    const auto answered = [](std::string& out, const std::vector<std::string>& words) {
-        kv3bench::Ran ran = kv3bench::run_process(words, kv3bench::Output::capture);
-        out = std::move(ran.out);
-        return ran.code == 0;
-    };
-    const kv3bench::Side ours{{}, [&] { return answered(mine, {KV3_BENCH_JSON, path}); }, "kv3_bench_json failed"};
-    const kv3bench::Side theirs{
-        {}, [&] { return answered(theirs_out, {"jq", "length", path}); }, "jq length could not be run"};
+    const kv3bench::Side ours{{},
+                              [&] {
+                                  return kv3bench::succeeds({KV3_BENCH_JSON, path}, mine);
+                              },
+                              "kv3_bench_json failed"};
+    const kv3bench::Side theirs{{},
+                                [&] {
+                                    return kv3bench::succeeds({"jq", "length", path}, theirs_out);
+                                },
+                                "jq length could not be run"};
     const auto agree = [&] {
         if (mine == theirs_out && !mine.empty()) return true;
         state.SkipWithError(("the list's length " + mine + " differs from jq's " + theirs_out).c_str());

@@ -37,7 +37,9 @@ namespace fs = std::filesystem;
 constexpr int kEntries = 4000;
 constexpr int kRecordsPerEntry = 50;
 
-std::string entry_name(int i) { return kv3bench::qbd_entry_name(i); }
+std::string entry_name(int i) {
+    return kv3bench::qbd_entry_name(i);
+}
 
 // A fixed pseudo-random sequence, so that every run reads the same bytes.
 struct Sequence {
@@ -192,12 +194,12 @@ KV3_BASELINE(BM_QbdLoadEntries, BM_QbdFread)->Unit(benchmark::kMillisecond);
 // no untimed run before. The iteration's time is ours.
 void BM_QbdProcessBesideCat(benchmark::State& state) {
     const std::string path = bench_qbd().string();
-    const kv3bench::Side ours{{}, [&] {
-                                  return kv3bench::run_process({KV3_BENCH_QBD, path, std::to_string(kEntries)})
-                                             .code == 0;
+    const kv3bench::Side ours{{},
+                              [&] {
+                                  return kv3bench::succeeds({KV3_BENCH_QBD, path, std::to_string(kEntries)});
                               },
                               "kv3_bench_qbd did not load every entry"};
-    const kv3bench::Side theirs{{}, [&] { return kv3bench::run_process({"cat", path}).code == 0; }, "cat failed"};
+    const kv3bench::Side theirs{{}, [&] { return kv3bench::succeeds({"cat", path}); }, "cat failed"};
     double ours_seconds = 0, theirs_seconds = 0;
     if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds)) return;
     kv3bench::report_ratio(state, "cat_process", "cat_ms", ours_seconds, theirs_seconds,

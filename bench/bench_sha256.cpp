@@ -221,17 +221,21 @@ void process_versus_program(benchmark::State& state, const char* kind, const cha
                             const std::vector<std::string>& options, const char* name) {
     const fs::path& path = big_file();
     std::string mine, reference;
+    // Each run's failure is told by its empty digest, after the pair.
     const kv3bench::Side ours{{}, [&] {
                                   mine = run_digest_program(KV3_BENCH_DIGEST, path, {kind});
                                   return true;
-                              }};
+                              },
+                              ""};
     const kv3bench::Side theirs{{}, [&] {
                                     reference = run_digest_program(program, path, options);
                                     return true;
-                                }};
+                                },
+                                ""};
     double ours_seconds = 0, theirs_seconds = 0;
     if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, [&] {
-            return digests_agree(state, mine, reference, program, "kv3_bench_digest could not digest the file");
+            return digests_agree(state, mine, reference, program,
+                                 "kv3_bench_digest could not digest the file");
         }))
         return;
     report_versus(state, name, ours_seconds, theirs_seconds,

@@ -267,15 +267,16 @@ void BM_ZipListProcessBesideUnzip(benchmark::State& state) {
         return;
     }
     std::string mine, theirs_out;
-    const auto listed = [](std::string& out, const std::vector<std::string>& words) {
-        kv3bench::Ran ran = kv3bench::run_process(words, kv3bench::Output::capture);
-        out = std::move(ran.out);
-        return ran.code == 0;
-    };
-    const kv3bench::Side ours{
-        {}, [&] { return listed(mine, {KV3_BENCH_ZIP, "list", path.string()}); }, "kv3_bench_zip list failed"};
-    const kv3bench::Side theirs{
-        {}, [&] { return listed(theirs_out, {"unzip", "-l", path.string()}); }, "unzip -l could not be run"};
+    const kv3bench::Side ours{{},
+                              [&] {
+                                  return kv3bench::succeeds({KV3_BENCH_ZIP, "list", path.string()}, mine);
+                              },
+                              "kv3_bench_zip list failed"};
+    const kv3bench::Side theirs{{},
+                                [&] {
+                                    return kv3bench::succeeds({"unzip", "-l", path.string()}, theirs_out);
+                                },
+                                "unzip -l could not be run"};
     const auto agree = [&] {
         unsigned long long total = 0, count = 0, their_total = 0, their_count = 0;
         if (!listing_totals(mine, total, count) || !listing_totals(theirs_out, their_total, their_count) ||
@@ -306,13 +307,17 @@ void BM_ZipExtractProcessBesideUnzip(benchmark::State& state) {
     }
     const fs::path mine = kv3test::bench_dir() / "zip-extracted-ours";
     const fs::path theirs_dir = kv3test::bench_dir() / "zip-extracted-unzip";
-    const auto succeeds = [](const std::vector<std::string>& words) { return kv3bench::run_process(words).code == 0; };
-    const kv3bench::Side ours{[&] { fs::remove_all(mine); },
-                              [&] { return succeeds({KV3_BENCH_ZIP, "extract", path.string(), mine.string()}); },
-                              "kv3_bench_zip extract failed"};
+    const kv3bench::Side ours{
+        [&] { fs::remove_all(mine); },
+        [&] {
+            return kv3bench::succeeds({KV3_BENCH_ZIP, "extract", path.string(), mine.string()});
+        },
+        "kv3_bench_zip extract failed"};
     const kv3bench::Side theirs{
         [&] { fs::remove_all(theirs_dir); },
-        [&] { return succeeds({"unzip", "-o", "-q", "-d", theirs_dir.string(), path.string()}); },
+        [&] {
+            return kv3bench::succeeds({"unzip", "-o", "-q", "-d", theirs_dir.string(), path.string()});
+        },
         "unzip -o -q -d failed"};
     bool compared = false;
     const auto agree = [&] {

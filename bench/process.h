@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -75,6 +76,18 @@ inline Ran run_process(const std::vector<std::string>& words, Output output = Ou
     }
     ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return ran;
+}
+
+// Whether `words` ran and ended with exit code 0, its output thrown away.
+inline bool succeeds(const std::vector<std::string>& words) {
+    return run_process(words).code == 0;
+}
+
+// The same with its standard output kept in `out`.
+inline bool succeeds(const std::vector<std::string>& words, std::string& out) {
+    Ran ran = run_process(words, Output::capture);
+    out = std::move(ran.out);
+    return ran.code == 0;
 }
 
 // One side of a pair: `prepare` runs untimed before each run (a target
