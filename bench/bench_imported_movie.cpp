@@ -238,10 +238,7 @@ void BM_ImportProcessBesideFfmpeg(benchmark::State& state) {
                                                                (theirs_dir / "intro.wav").string()});
                                 },
                                 "ffmpeg could not be run"};
-    bool compared = false;
-    const auto agree = [&] {
-        if (compared) return true;
-        compared = true;
+    const auto agree = kv3bench::after_first_pair([&] {
         const int ours_pictures = pictures_in((mine / "video" / "intro.m1v").string());
         const int their_pictures = pictures_in((theirs_dir / "intro.m1v").string());
         if (ours_pictures == 2 * kImportFrames && ours_pictures == their_pictures) return true;
@@ -249,7 +246,7 @@ void BM_ImportProcessBesideFfmpeg(benchmark::State& state) {
                              std::to_string(their_pictures))
                                 .c_str());
         return false;
-    };
+    });
     double ours_seconds = 0, theirs_seconds = 0;
     const bool ran = kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree);
     fs::remove_all(mine);

@@ -319,14 +319,11 @@ void BM_ZipExtractProcessBesideUnzip(benchmark::State& state) {
             return kv3bench::succeeds({"unzip", "-o", "-q", "-d", theirs_dir.string(), path.string()});
         },
         "unzip -o -q -d failed"};
-    bool compared = false;
-    const auto agree = [&] {
-        if (compared) return true;
-        compared = true;
+    const auto agree = kv3bench::after_first_pair([&] {
         if (same_trees(mine, theirs_dir)) return true;
         state.SkipWithError("the entries taken out differ from unzip's");
         return false;
-    };
+    });
     double ours_seconds = 0, theirs_seconds = 0;
     const bool ran = kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree);
     fs::remove_all(mine);

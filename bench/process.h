@@ -99,6 +99,16 @@ struct Side {
     std::string failure;
 };
 
+// `check` run after the first pair only (a comparison too slow for every one);
+// true after every later pair.
+inline std::function<bool()> after_first_pair(std::function<bool()> check) {
+    return [check = std::move(check), done = false]() mutable {
+        if (done) return true;
+        done = true;
+        return check();
+    };
+}
+
 // Runs `ours` and `theirs` once each an iteration, turn about (ours first in
 // one, theirs first in the next), with no untimed run before; after each pair
 // `check` (when given) compares what the two made and may end the benchmark
