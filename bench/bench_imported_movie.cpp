@@ -247,11 +247,9 @@ void BM_ImportProcessBesideFfmpeg(benchmark::State& state) {
                                 .c_str());
         return false;
     });
+    const kv3bench::RemovedAtEnd written{{mine, theirs_dir}};
     double ours_seconds = 0, theirs_seconds = 0;
-    const bool ran = kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree);
-    fs::remove_all(mine);
-    fs::remove_all(theirs_dir);
-    if (!ran) return;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree)) return;
     kv3bench::report_ratio(state, "ffmpeg_process", "ffmpeg_ms", ours_seconds, theirs_seconds,
                            "ratio = kv3import / ffmpeg making the same MPEG-1 and WAV files, " +
                                (install / "video" / "INTRO.AVI").string());

@@ -324,11 +324,9 @@ void BM_ZipExtractProcessBesideUnzip(benchmark::State& state) {
         state.SkipWithError("the entries taken out differ from unzip's");
         return false;
     });
+    const kv3bench::RemovedAtEnd written{{mine, theirs_dir}};
     double ours_seconds = 0, theirs_seconds = 0;
-    const bool ran = kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree);
-    fs::remove_all(mine);
-    fs::remove_all(theirs_dir);
-    if (!ran) return;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree)) return;
     kv3bench::report_ratio(state, "unzip_extract_process", "unzip_extract_ms", ours_seconds, theirs_seconds,
                            "ratio = the extracting process / unzip -o -q -d, " + path.string());
 }

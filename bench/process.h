@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -97,6 +98,15 @@ struct Side {
     std::function<void()> prepare;
     std::function<bool()> run;
     std::string failure;
+};
+
+// Folders the runs write, removed when the row ends however it ends.
+struct RemovedAtEnd {
+    std::vector<std::filesystem::path> folders;
+    ~RemovedAtEnd() {
+        std::error_code ec;
+        for (const std::filesystem::path& folder : folders) std::filesystem::remove_all(folder, ec);
+    }
 };
 
 // `check` run after the first pair only (a comparison too slow for every one);
