@@ -7,12 +7,6 @@
 // the same install kv3's --install-from runs, the record of the files
 // included) beside a whole cp -r of the folder it writes.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/process.h"
 #include "korv3/setup/disc_install.h"
 #include "korv3/setup/disc_setup.h"
 #include "testing/synthetic_game.h"
@@ -100,26 +95,6 @@ void BM_PlainCopyOfTheImage(benchmark::State& state) {
 }
 KV3_BASELINE(BM_InstallFromImage, BM_PlainCopyOfTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs the program (searched in PATH) with its output thrown away; true when
-// it ended with exit code 0.
-bool run_process(const std::vector<std::string>& words) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // kv3testgame's disc, written once.
 fs::path synthetic_disc() {
     const fs::path out = kv3test::bench_dir() / "synthetic-disc";
@@ -136,7 +111,6 @@ fs::path synthetic_disc() {
 // folder the copy copies is installed in this process before the first turn;
 // ours is timed from its first run on. The iteration's time is ours.
 void BM_InstallProcessBesideCopy(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const fs::path image = synthetic_disc();
     const fs::path installed = kv3test::bench_dir() / "process-installed";
     const fs::path target = kv3test::bench_dir() / "process-target";
@@ -148,29 +122,21 @@ void BM_InstallProcessBesideCopy(benchmark::State& state) {
         state.SkipWithError(first.message.c_str());
         return;
     }
-    double ours = 0;
-    double theirs = 0;
-    bool ours_first = true;
-    for (auto _ : state) {
-        double mine_seconds = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool run_ours = (turn == 0) == ours_first;
-            fs::remove_all(run_ours ? target : copy);
-            const Clock::time_point start = Clock::now();
-            const bool ran = run_ours ? run_process({KV3_BENCH_INSTALL, image.string(), target.string()})
-                                      : run_process({"cp", "-r", installed.string(), copy.string()});
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (!ran) {
-                state.SkipWithError(run_ours ? "kv3_bench_install failed" : "cp -r failed");
-                return;
-            }
-            (run_ours ? ours : theirs) += seconds;
-            if (run_ours) mine_seconds = seconds;
-        }
-        ours_first = !ours_first;
-        state.SetIterationTime(mine_seconds);
-    }
-    kv3bench::report_ratio(state, "cp_process", "cp_ms", ours, theirs,
+    const kv3bench::Side ours{
+        [&] { fs::remove_all(target); },
+        [&] {
+            return kv3bench::succeeds({KV3_BENCH_INSTALL, image.string(), target.string()});
+        },
+        "kv3_bench_install failed"};
+    const kv3bench::Side theirs{
+        [&] { fs::remove_all(copy); },
+        [&] {
+            return kv3bench::succeeds({"cp", "-r", installed.string(), copy.string()});
+        },
+        "cp -r failed"};
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds)) return;
+    kv3bench::report_ratio(state, "cp_process", "cp_ms", ours_seconds, theirs_seconds,
                            "ratio = the install process / cp -r of what it writes, " + image.string());
 }
 BENCHMARK(BM_InstallProcessBesideCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

@@ -15,8 +15,11 @@ extern "C" {
 }
 
 #include "bench/baseline.h"
+#include "bench/process.h"
 #include "korv3/fmvimport/imported_movie.h"
+#include "korv3/fmvimport/mpeg1_decoder.h"
 #include "testing/testing.h"
+#include "tools/kv3import/tests/avi_writer.h"
 
 namespace {
 
@@ -142,6 +145,116 @@ void BM_BareLibavcodecDecode(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
 }
 KV3_BASELINE(BM_ImportedMovieDecodeFrame, BM_BareLibavcodecDecode)->Unit(benchmark::kMillisecond);
+
+// The converter's tests' movie made larger: 60 raw 320 x 240 pictures at 15
+// a second (four seconds) with their 8-bit sound, as the old game's movie
+// folder holds it; written once.
+constexpr int kImportWidth = 320, kImportHeight = 240, kImportFrames = 60;
+
+const std::filesystem::path& import_install() {
+    static const std::filesystem::path install = [] {
+        const std::filesystem::path dir = kv3test::bench_dir() / "import-install";
+        const std::filesystem::path avi = dir / "video" / "INTRO.AVI";
+        if (std::filesystem::exists(avi)) return dir;
+        kv3test::AviSpec spec = kv3test::tiny_movie(kImportFrames, true);
+        const std::uint32_t picture_bytes = kImportWidth * kImportHeight * 3;
+        spec.width = kImportWidth;
+        spec.height = kImportHeight;
+        spec.buffer_size = picture_bytes;
+        kv3test::AviStreamSpec& video = spec.streams[0];
+        video.buffer_size = picture_bytes;
+        video.right = kImportWidth;
+        video.bottom = kImportHeight;
+        video.format = kv3test::bitmap_info(kImportWidth, kImportHeight);
+        int frame = 0;
+        for (kv3test::AviChunkSpec& chunk : spec.chunks)
+            if (chunk.code == "00db") chunk.data = kv3test::raw_picture(kImportWidth, kImportHeight, frame++);
+        kv3test::write_file(avi, kv3test::avi_bytes(spec));
+        return dir;
+    }();
+    return install;
+}
+
+// The pictures of an MPEG-1 file, -1 when it does not open.
+int pictures_in(const std::string& path) {
+    auto decoder = korv3::Mpeg1Decoder::open(path);
+    if (!decoder) return -1;
+    korv3::Mpeg1Picture picture;
+    int pictures = 0;
+    while (decoder->next_picture(picture)) ++pictures;
+    return pictures;
+}
+
+// kv3import converting the movie (its pictures scaled into MPEG-1, each frame
+// twice at 30 a second, quantiser 2, a key every 30, no B pictures; its sound
+// into a WAV file; its header file), each run into a fresh write folder,
+// beside a whole ffmpeg run making the same two files from the same movie
+// with the same settings, each started afresh and turn about with no untimed
+// run before. After the first pair the two MPEG-1 files are checked to hold
+// as many pictures. The iteration's time is ours.
+void BM_ImportProcessBesideFfmpeg(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path install = import_install();
+    const fs::path mine = kv3test::bench_dir() / "import-ours";
+    const fs::path theirs_dir = kv3test::bench_dir() / "import-ffmpeg";
+    const kv3bench::Side ours{
+        [&] { fs::remove_all(mine); },
+        [&] {
+            return kv3bench::succeeds(
+                {KV3_IMPORT, "--install", install.string(), "--write-dir", mine.string(), "--only", "intro"});
+        },
+        "kv3import failed"};
+    const kv3bench::Side theirs{[&] {
+                                    fs::remove_all(theirs_dir);
+                                    fs::create_directories(theirs_dir);
+                                },
+                                [&] {
+                                    return kv3bench::succeeds({"ffmpeg",
+                                                               "-nostdin",
+                                                               "-loglevel",
+                                                               "error",
+                                                               "-y",
+                                                               "-i",
+                                                               (install / "video" / "INTRO.AVI").string(),
+                                                               "-map",
+                                                               "0:v",
+                                                               "-r",
+                                                               "30",
+                                                               "-c:v",
+                                                               "mpeg1video",
+                                                               "-q:v",
+                                                               "2",
+                                                               "-g",
+                                                               "30",
+                                                               "-bf",
+                                                               "0",
+                                                               "-f",
+                                                               "mpeg1video",
+                                                               (theirs_dir / "intro.m1v").string(),
+                                                               "-map",
+                                                               "0:a",
+                                                               "-c:a",
+                                                               "pcm_u8",
+                                                               (theirs_dir / "intro.wav").string()});
+                                },
+                                "ffmpeg could not be run"};
+    const auto agree = kv3bench::after_first_pair([&] {
+        const int ours_pictures = pictures_in((mine / "video" / "intro.m1v").string());
+        const int their_pictures = pictures_in((theirs_dir / "intro.m1v").string());
+        if (ours_pictures == 2 * kImportFrames && ours_pictures == their_pictures) return true;
+        state.SkipWithError(("kv3import wrote " + std::to_string(ours_pictures) + " pictures, ffmpeg " +
+                             std::to_string(their_pictures))
+                                .c_str());
+        return false;
+    });
+    const kv3bench::RemovedAtEnd written{{mine, theirs_dir}};
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree)) return;
+    kv3bench::report_ratio(state, "ffmpeg_process", "ffmpeg_ms", ours_seconds, theirs_seconds,
+                           "ratio = kv3import / ffmpeg making the same MPEG-1 and WAV files, " +
+                               (install / "video" / "INTRO.AVI").string());
+}
+BENCHMARK(BM_ImportProcessBesideFfmpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 

@@ -6,14 +6,18 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
 #include "bench/json_world.h"
+#include "bench/process.h"
 #include "draxel/qutl_json/qutl_json.h"
+#include "testing/testing.h"
 #include "tolvek/json/json.h"
 #include "upgrades/update/json.h"
 
@@ -239,6 +243,50 @@ KV3_BASELINE(BM_QutlJsonParse, BM_PlainJsonWalk)->Unit(benchmark::kMillisecond);
 KV3_BASELINE(BM_QutlJsonListReader, BM_PlainJsonWalk)->Unit(benchmark::kMillisecond);
 KV3_BASELINE(BM_CatalogJsonParse, BM_PlainJsonWalk)->Unit(benchmark::kMillisecond);
 KV3_BASELINE(BM_KitJsonParse, BM_PlainJsonWalk)->Unit(benchmark::kMillisecond);
+
+// The same document in a file, for the whole-process row; kept in
+// KV3_BENCH_DIR when that is set.
+const std::filesystem::path& world_file() {
+    static const std::filesystem::path path = [] {
+        const std::filesystem::path file = kv3test::bench_dir() / "json-world-4MB.json";
+        std::error_code ec;
+        if (std::filesystem::file_size(file, ec) != world().size()) kv3test::write_file(file, world());
+        return file;
+    }();
+    return path;
+}
+
+// The kit's reader as a whole process (kv3_bench_json: the file read into one
+// text and parsed whole) beside a whole jq length of the same file (which also
+// parses it whole before it answers), each started afresh and turn about with
+// no untimed run before; both answers drained through a pipe and compared.
+// The iteration's time is ours.
+void BM_KitJsonProcessBesideJq(benchmark::State& state) {
+    const std::string path = world_file().string();
+    std::string mine, theirs_out;
+    const kv3bench::Side ours{{},
+                              [&] {
+                                  return kv3bench::succeeds({KV3_BENCH_JSON, path}, mine);
+                              },
+                              "kv3_bench_json failed"};
+    const kv3bench::Side theirs{{},
+                                [&] {
+                                    return kv3bench::succeeds({"jq", "length", path}, theirs_out);
+                                },
+                                "jq length could not be run"};
+    const auto agree = [&] {
+        if (mine == theirs_out && !mine.empty()) return true;
+        state.SkipWithError(("the list's length " + mine + " differs from jq's " + theirs_out).c_str());
+        return false;
+    };
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree)) return;
+    kv3bench::report_ratio(state, "jq_process", "jq_ms", ours_seconds, theirs_seconds,
+                           "ratio = the kit's reader as a process / jq length, " + path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(world().size()));
+}
+BENCHMARK(BM_KitJsonProcessBesideJq)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

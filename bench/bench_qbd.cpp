@@ -20,6 +20,8 @@
 
 #include "bench/baseline.h"
 #include "bench/plain_read.h"
+#include "bench/process.h"
+#include "bench/qbd_names.h"
 #include "draxel/qarchive/archive.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
@@ -36,9 +38,7 @@ constexpr int kEntries = 4000;
 constexpr int kRecordsPerEntry = 50;
 
 std::string entry_name(int i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "unit%04d.qrd", i);
-    return name;
+    return kv3bench::qbd_entry_name(i);
 }
 
 // A fixed pseudo-random sequence, so that every run reads the same bytes.
@@ -187,6 +187,27 @@ void BM_QbdWalkEntries(benchmark::State& state) {
 BENCHMARK(BM_QbdLoadEntries)->Unit(benchmark::kMillisecond);
 KV3_BASELINE(BM_QbdLoadEntries, BM_QbdWalkEntries)->Unit(benchmark::kMillisecond);
 KV3_BASELINE(BM_QbdLoadEntries, BM_QbdFread)->Unit(benchmark::kMillisecond);
+
+// The loads as a whole process (kv3_bench_qbd: the archive opened, every
+// entry loaded by name and freed, as BM_QbdLoadEntries does) beside a whole
+// cat of the same file into /dev/null, each started afresh and turn about with
+// no untimed run before. The iteration's time is ours.
+void BM_QbdProcessBesideCat(benchmark::State& state) {
+    const std::string path = bench_qbd().string();
+    const kv3bench::Side ours{{},
+                              [&] {
+                                  return kv3bench::succeeds({KV3_BENCH_QBD, path, std::to_string(kEntries)});
+                              },
+                              "kv3_bench_qbd did not load every entry"};
+    const kv3bench::Side theirs{{}, [&] { return kv3bench::succeeds({"cat", path}); }, "cat failed"};
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds)) return;
+    kv3bench::report_ratio(state, "cat_process", "cat_ms", ours_seconds, theirs_seconds,
+                           "ratio = the loads as a process / cat of the archive, " + path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(path)));
+}
+BENCHMARK(BM_QbdProcessBesideCat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

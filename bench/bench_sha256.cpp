@@ -7,11 +7,6 @@
 //
 // With KV3_BENCH_DIR set, the file is made in that folder and kept.
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -25,11 +20,10 @@
 #include <sodium.h>
 
 #include "bench/baseline.h"
+#include "bench/process.h"
 #include "testing/testing.h"
 #include "tolvek/digest/md5.h"
 #include "tolvek/digest/sha256.h"
-
-extern char** environ;
 
 namespace {
 
@@ -112,35 +106,12 @@ KV3_BASELINE(BM_Sha256Text, BM_SodiumSha256OfTheSameText)->Unit(benchmark::kMill
 // what it prints (the digest), or an empty text when it could not be run.
 std::string run_digest_program(const char* program, const fs::path& path,
                                const std::vector<std::string>& options = {}) {
-    int out[2];
-    if (::pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    const std::string file = path.string();
-    std::vector<char*> argv = {const_cast<char*>(program)};
-    for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
-    argv.push_back(const_cast<char*>(file.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    if (failed == 0) {
-        char buffer[256];
-        ssize_t got;
-        while ((got = ::read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-            if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text.clear();
-    }
-    ::close(out[0]);
-    return text.substr(0, text.find(' '));
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back(path.string());
+    const kv3bench::Ran ran = kv3bench::run_process(words, kv3bench::Output::capture);
+    if (ran.code != 0) return {};
+    return ran.out.substr(0, ran.out.find(' '));
 }
 
 // Whether the two digests of one round can be counted: both taken and equal;
@@ -248,31 +219,26 @@ BENCHMARK(BM_Md5File)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 // counters give the program's and the ratio.
 void process_versus_program(benchmark::State& state, const char* kind, const char* program,
                             const std::vector<std::string>& options, const char* name) {
-    using Clock = std::chrono::steady_clock;
     const fs::path& path = big_file();
-    double ours = 0;
-    double theirs = 0;
-    bool ours_first = true;
-    for (auto _ : state) {
-        std::string mine, reference;
-        double mine_seconds = 0, program_seconds = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool run_ours = (turn == 0) == ours_first;
-            const Clock::time_point start = Clock::now();
-            if (run_ours)
-                mine = run_digest_program(KV3_BENCH_DIGEST, path, {kind});
-            else
-                reference = run_digest_program(program, path, options);
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            (run_ours ? mine_seconds : program_seconds) = seconds;
-        }
-        ours_first = !ours_first;
-        if (!digests_agree(state, mine, reference, program, "kv3_bench_digest could not digest the file")) return;
-        ours += mine_seconds;
-        theirs += program_seconds;
-        state.SetIterationTime(mine_seconds);
-    }
-    report_versus(state, name, ours, theirs,
+    std::string mine, reference;
+    // Each run's failure is told by its empty digest, after the pair.
+    const kv3bench::Side ours{{}, [&] {
+                                  mine = run_digest_program(KV3_BENCH_DIGEST, path, {kind});
+                                  return true;
+                              },
+                              ""};
+    const kv3bench::Side theirs{{}, [&] {
+                                    reference = run_digest_program(program, path, options);
+                                    return true;
+                                },
+                                ""};
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, [&] {
+            return digests_agree(state, mine, reference, program,
+                                 "kv3_bench_digest could not digest the file");
+        }))
+        return;
+    report_versus(state, name, ours_seconds, theirs_seconds,
                   std::string("ratio = the kit's digest process / ") + name + "'s, " + path.string());
 }
 

@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include "bench/baseline.h"
+#include "bench/process.h"
 #include "testing/testing.h"
 #include "tolvek/archive/zip.h"
 
@@ -229,6 +230,107 @@ void BM_PlainZlibReadAll(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 KV3_BASELINE(BM_ZipReadAll, BM_PlainZlibReadAll)->Unit(benchmark::kMillisecond);
+
+// The total size and the count of the last line of a listing: "TOTAL COUNT
+// files" in kv3_bench_zip's and unzip -l's alike; false when there is none.
+bool listing_totals(const std::string& listing, unsigned long long& total, unsigned long long& count) {
+    std::size_t end = listing.find_last_not_of('\n');
+    if (end == std::string::npos) return false;
+    const std::size_t start = listing.rfind('\n', end);
+    const std::string line = listing.substr(start == std::string::npos ? 0 : start + 1);
+    return std::sscanf(line.c_str(), "%llu %llu", &total, &count) == 2;
+}
+
+// Whether every file under `a` is under `b` with the same bytes, and as many.
+bool same_trees(const fs::path& a, const fs::path& b) {
+    std::size_t files_a = 0, files_b = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(b))
+        if (e.is_regular_file()) ++files_b;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(a)) {
+        if (!e.is_regular_file()) continue;
+        ++files_a;
+        const fs::path other = b / fs::relative(e.path(), a);
+        if (kv3test::read_file(e.path()) != kv3test::read_file(other)) return false;
+    }
+    return files_a == files_b && files_a > 0;
+}
+
+// The listing as a whole process (kv3_bench_zip list: the end record and the
+// central directory read, every name and size printed) beside a whole unzip -l
+// of the same zip, each started afresh and turn about with no untimed run
+// before; both outputs drained through a pipe and their totals compared. The
+// iteration's time is ours.
+void BM_ZipListProcessBesideUnzip(benchmark::State& state) {
+    const fs::path& path = bench_zip();
+    if (path.empty()) {
+        state.SkipWithError("python3 could not make the zip");
+        return;
+    }
+    std::string mine, theirs_out;
+    const kv3bench::Side ours{{},
+                              [&] {
+                                  return kv3bench::succeeds({KV3_BENCH_ZIP, "list", path.string()}, mine);
+                              },
+                              "kv3_bench_zip list failed"};
+    const kv3bench::Side theirs{{},
+                                [&] {
+                                    return kv3bench::succeeds({"unzip", "-l", path.string()}, theirs_out);
+                                },
+                                "unzip -l could not be run"};
+    const auto agree = [&] {
+        unsigned long long total = 0, count = 0, their_total = 0, their_count = 0;
+        if (!listing_totals(mine, total, count) || !listing_totals(theirs_out, their_total, their_count) ||
+            total != their_total || count != their_count) {
+            state.SkipWithError("the listing's totals differ from unzip -l's");
+            return false;
+        }
+        return true;
+    };
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree)) return;
+    kv3bench::report_ratio(state, "unzip_list_process", "unzip_list_ms", ours_seconds, theirs_seconds,
+                           "ratio = the listing process / unzip -l, " + path.string());
+}
+BENCHMARK(BM_ZipListProcessBesideUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Every entry taken out into a folder as a whole process (kv3_bench_zip
+// extract: each entry inflated, CRC-checked and written) beside a whole
+// unzip -o -q -d of the same zip into another, each started afresh and turn
+// about with no untimed run before, each folder removed before its run
+// outside the timing; the two folders are compared file by file after the
+// first pair. The iteration's time is ours.
+void BM_ZipExtractProcessBesideUnzip(benchmark::State& state) {
+    const fs::path& path = bench_zip();
+    if (path.empty()) {
+        state.SkipWithError("python3 could not make the zip");
+        return;
+    }
+    const fs::path mine = kv3test::bench_dir() / "zip-extracted-ours";
+    const fs::path theirs_dir = kv3test::bench_dir() / "zip-extracted-unzip";
+    const kv3bench::Side ours{
+        [&] { fs::remove_all(mine); },
+        [&] {
+            return kv3bench::succeeds({KV3_BENCH_ZIP, "extract", path.string(), mine.string()});
+        },
+        "kv3_bench_zip extract failed"};
+    const kv3bench::Side theirs{
+        [&] { fs::remove_all(theirs_dir); },
+        [&] {
+            return kv3bench::succeeds({"unzip", "-o", "-q", "-d", theirs_dir.string(), path.string()});
+        },
+        "unzip -o -q -d failed"};
+    const auto agree = kv3bench::after_first_pair([&] {
+        if (same_trees(mine, theirs_dir)) return true;
+        state.SkipWithError("the entries taken out differ from unzip's");
+        return false;
+    });
+    const kv3bench::RemovedAtEnd written{{mine, theirs_dir}};
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds, agree)) return;
+    kv3bench::report_ratio(state, "unzip_extract_process", "unzip_extract_ms", ours_seconds, theirs_seconds,
+                           "ratio = the extracting process / unzip -o -q -d, " + path.string());
+}
+BENCHMARK(BM_ZipExtractProcessBesideUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 

@@ -16,12 +16,7 @@
 // the memory over its baseline's.
 
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,12 +32,11 @@
 
 #include "bench/baseline.h"
 #include "bench/json_world.h"
+#include "bench/process.h"
 #include "draxel/qutl_json/qutl_json.h"
 #include "testing/testing.h"
 #include "tolvek/json/json.h"
 #include "upgrades/update/json.h"
-
-extern char** environ;
 
 namespace {
 
@@ -110,35 +104,12 @@ struct Run {
 
 // Starts `argv` with its standard output in a pipe; its output and peak
 // resident memory once it has ended.
-Run run_program(std::vector<std::string> words) {
+Run run_program(const std::vector<std::string>& words) {
+    const kv3bench::Ran ran = kv3bench::run_process(words, kv3bench::Output::capture);
     Run run;
-    int out[2];
-    if (::pipe(out) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (failed == 0) {
-        char buffer[256];
-        ssize_t got;
-        while ((got = ::read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-            if (got > 0) run.out.append(buffer, static_cast<std::size_t>(got));
-        int status = 0;
-        struct rusage used {};
-        while (::wait4(pid, &status, 0, &used) < 0 && errno == EINTR) {
-        }
-        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        run.peak_bytes = static_cast<double>(used.ru_maxrss) * 1024.0;
-    }
-    ::close(out[0]);
+    run.ok = ran.code == 0;
+    run.out = ran.out;
+    run.peak_bytes = static_cast<double>(ran.usage.ru_maxrss) * 1024.0;
     return run;
 }
 

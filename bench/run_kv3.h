@@ -4,16 +4,12 @@
 // hidden, soundless and on the fixed 33 ms step, with the launcher and the
 // catalog kept out and leak checks off (an ASan build's exit would count).
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/process.h"
 
 namespace kv3bench {
 
@@ -40,9 +36,6 @@ inline int run_kv3(const std::string& program, const std::string& write_dir, con
                                       "--no-launcher"};
     if (hidden) words.insert(words.begin() + 5, "--hidden");
     words.insert(words.end(), extra_args.begin(), extra_args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
     env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
@@ -51,14 +44,9 @@ inline int run_kv3(const std::string& program, const std::string& write_dir, con
     std::vector<char*> env;
     for (std::string& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
-    int status = 0;
-    struct rusage used {};
-    while (::wait4(pid, &status, 0, &used) < 0 && errno == EINTR) {
-    }
-    if (usage != nullptr) *usage = used;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Ran ran = run_process(words, Output::inherit, env.data());
+    if (usage != nullptr) *usage = ran.usage;
+    return ran.code;
 }
 
 }  // namespace kv3bench
