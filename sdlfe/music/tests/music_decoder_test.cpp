@@ -1,7 +1,7 @@
 #include "sdlfe/music/music_decoder.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#if defined(__linux__)
 #include <dlfcn.h>
 #endif
 
@@ -121,7 +121,7 @@ TEST(MusicDecoder, DeliversTheFilesSamplesUnchanged) {
     EXPECT_EQ(got, samples);
 }
 
-#ifndef _WIN32
+#if defined(__linux__)
 // The decoder's library is not part of the start: it is loaded by the first
 // track opened (and a file that is none still loads it, to say why).
 TEST(MusicDecoder, ItsLibraryIsLoadedByTheFirstTrackOpened) {
