@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
+#include "draxel/qutil/fill_by_hand.h"
 #include "draxel/qvideo/output.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/cheat.h"
@@ -93,24 +95,10 @@ constexpr char kMotionArchive[] = "qbd/motion.qbd";
 }  // namespace
 
 std::string fill_report_text(const char* format, const char* argument) {
-    std::string out;
-    const char* arg = argument != nullptr ? argument : "";
-    for (const char* p = format != nullptr ? format : ""; *p != '\0' && out.size() < kReportTextMax; ++p) {
-        // Only "%s" takes the argument and "%%" gives a percent sign: a format
-        // asking for anything else has it printed as it stands, never read
-        // from an argument that is not there.
-        if (p[0] == '%' && p[1] == 's') {
-            out += arg;
-            ++p;
-        } else if (p[0] == '%' && p[1] == '%') {
-            out += '%';
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    if (out.size() > kReportTextMax) out.resize(kReportTextMax);
-    return out;
+    // Only "%s" takes the argument and "%%" gives a percent sign: a format
+    // asking for anything else has it printed as it stands, never read from an
+    // argument that is not there.
+    return qutil::fill_by_hand(format, {argument}, std::nullopt, kReportTextMax);
 }
 
 namespace {
