@@ -421,7 +421,10 @@ NameIndex& name_index(const qutl::Archive& archive) {
     for (NameIndex& n : name_indexes()) {
         if (n.archive == &archive) index = &n;
     }
-    if (index == nullptr) index = &name_indexes().emplace_back();
+    if (index == nullptr) {
+        index = &name_indexes().emplace_back();
+        keep_spare_blocks(true);
+    }
     if (index->archive != &archive || index->records != archive.index || index->count != archive.count ||
         index->file != archive.file) {
         index->archive = &archive;
@@ -661,6 +664,7 @@ bool take_built_ahead(const qutl::Archive& archive, long start, std::uint32_t si
 // the same address.
 void forget_name_index(const qutl::Archive* archive) {
     std::erase_if(name_indexes(), [&](const NameIndex& n) { return n.archive == archive; });
+    if (name_indexes().empty()) keep_spare_blocks(false);
 }
 
 Node* ask_missing_hook(const std::string& entry) {
