@@ -277,9 +277,9 @@ SpareStore& g_spares = *new SpareStore();
 void give_back_block(char* memory, std::size_t size) noexcept {
     {
         std::lock_guard<std::mutex> hold(g_spares.lock);
-        const bool room = g_spares.reading
-                              ? g_spares.count < kSpareBlocksReading && g_spares.bytes + size <= kSpareBytesReading
-                              : g_spares.count < kSpareBlocksIdle;
+        const bool room = g_spares.reading ? g_spares.count < kSpareBlocksReading &&
+                                                 g_spares.bytes + size <= kSpareBytesReading
+                                           : g_spares.count < kSpareBlocksIdle;
         if (size <= kLargestSpare && room) {
             KV3_POISON_MEMORY(memory, size);
             g_spares.blocks[g_spares.count++] = {memory, size};
