@@ -44,6 +44,12 @@ void discard_detached(DetachedTree& tree) noexcept;
 // the reader's records of the blocks find no memory.
 bool adopt_detached(DetachedTree& tree, Node* node, std::uint32_t* used);
 
+// Whether the blocks that trees give back are kept for the next trees (on
+// any thread) up to what a walk through an archive has in flight: while an
+// archive's entries are being read; otherwise only a few are kept and the
+// rest go back to the C allocator. Any thread.
+void keep_spare_blocks(bool reading) noexcept;
+
 // Whether trees may be built apart now: not while a test build refuses the
 // reader's blocks (the refusal counts the reader's own blocks only).
 bool detached_building_allowed();

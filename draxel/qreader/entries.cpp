@@ -421,7 +421,10 @@ NameIndex& name_index(const qutl::Archive& archive) {
     for (NameIndex& n : name_indexes()) {
         if (n.archive == &archive) index = &n;
     }
-    if (index == nullptr) index = &name_indexes().emplace_back();
+    if (index == nullptr) {
+        index = &name_indexes().emplace_back();
+        keep_spare_blocks(true);
+    }
     if (index->archive != &archive || index->records != archive.index || index->count != archive.count ||
         index->file != archive.file) {
         index->archive = &archive;
@@ -466,8 +469,11 @@ std::int32_t find_indexed(const qutl::Archive& archive, const char* name) {
 constexpr long long kViewPiece = 256 * 1024;
 constexpr long long kViewLargest = 4 * 1024 * 1024;
 // How much a piece read ahead holds: a walk through the file is read in
-// fewer, larger reads, each handed over between the threads once.
-constexpr long long kAheadPiece = 1024 * 1024;
+// fewer, larger reads, each handed over between the threads once. Not more:
+// the two pieces ahead and the trees their threads build are the memory a
+// walk has in flight, and each byte of it is a fresh page the first time
+// (half a mebibyte a piece halves the page faults of 1 MiB and is no slower).
+constexpr long long kAheadPiece = 512 * 1024;
 // Room before a piece read ahead for the end of the view that it continues
 // (an entry that begins in the view and ends in the piece): an entry's rest
 // longer than this is read again from the file with the rest of the piece.
@@ -661,6 +667,7 @@ bool take_built_ahead(const qutl::Archive& archive, long start, std::uint32_t si
 // the same address.
 void forget_name_index(const qutl::Archive* archive) {
     std::erase_if(name_indexes(), [&](const NameIndex& n) { return n.archive == archive; });
+    if (name_indexes().empty()) keep_spare_blocks(false);
 }
 
 Node* ask_missing_hook(const std::string& entry) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -245,36 +246,62 @@ void carver_open(std::size_t entry_bytes) {
 // Blocks given back are kept for the next entries' trees: entries are read
 // and freed one after the other, with trees of about the same size, so a
 // block given back serves the next entry instead of going back to the C
-// allocator and coming from it again. A kept block is poisoned for the address
-// sanitizer while it waits, so that a tree used after it was freed is still
-// caught.
+// allocator and coming from it again. The threads that build trees ahead
+// take their blocks from the same store and the reader's thread gives them
+// back there, so that memory made on one thread and freed on another does
+// not go back to the system (the C allocator gives a thread's memory back as
+// soon as the thread's arena has room to spare) to be faulted in afresh for
+// the next piece's trees. While an archive's entries are being read, the
+// store keeps what a walk through the file has in flight; otherwise only a
+// few blocks. A kept block is poisoned for the address sanitizer while it
+// waits, so that a tree used after it was freed is still caught.
 struct SpareBlock {
     char* memory;
     std::size_t size;
 };
-constexpr std::size_t kSpareBlocks = 4;
+constexpr std::size_t kSpareBlocksIdle = 4;
+constexpr std::size_t kSpareBlocksReading = 512;
+constexpr std::size_t kSpareBytesReading = 8 * 1024 * 1024;
 constexpr std::size_t kLargestSpare = 256 * 1024;
-SpareBlock g_spare_blocks[kSpareBlocks];
-std::size_t g_spare_count = 0;
+struct SpareStore {
+    std::mutex lock;
+    SpareBlock blocks[kSpareBlocksReading];
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    bool reading = false;
+};
+// Kept for the whole process: trees may be freed while the statics are destroyed.
+SpareStore& g_spares = *new SpareStore();
 
-void give_back_block(char* memory, std::size_t size) {
-    if (size > kLargestSpare || g_spare_count == kSpareBlocks) {
-        std::free(memory);
-        return;
+// Any thread.
+void give_back_block(char* memory, std::size_t size) noexcept {
+    {
+        std::lock_guard<std::mutex> hold(g_spares.lock);
+        const bool room = g_spares.reading ? g_spares.count < kSpareBlocksReading &&
+                                                 g_spares.bytes + size <= kSpareBytesReading
+                                           : g_spares.count < kSpareBlocksIdle;
+        if (size <= kLargestSpare && room) {
+            KV3_POISON_MEMORY(memory, size);
+            g_spares.blocks[g_spares.count++] = {memory, size};
+            g_spares.bytes += size;
+            return;
+        }
     }
-    KV3_POISON_MEMORY(memory, size);
-    g_spare_blocks[g_spare_count++] = {memory, size};
+    std::free(memory);
 }
 
-// A kept block of at least `*size` bytes and at most twice that many (so that
-// a small tree kept for long does not hold a large block), its size then in
-// `*size`: the one given back last among them; null when none fits.
-char* take_spare_block(std::size_t* size) {
-    for (std::size_t k = g_spare_count; k > 0; --k) {
-        const SpareBlock spare = g_spare_blocks[k - 1];
+// Any thread: a kept block of at least `*size` bytes and at most twice that
+// many (so that a small tree kept for long does not hold a large block), its
+// size then in `*size`: the one given back last among them; null when none
+// fits.
+char* take_spare_block(std::size_t* size) noexcept {
+    std::lock_guard<std::mutex> hold(g_spares.lock);
+    for (std::size_t k = g_spares.count; k > 0; --k) {
+        const SpareBlock spare = g_spares.blocks[k - 1];
         if (spare.size < *size || spare.size / 2 > *size) continue;
-        for (std::size_t j = k; j < g_spare_count; ++j) g_spare_blocks[j - 1] = g_spare_blocks[j];
-        --g_spare_count;
+        for (std::size_t j = k; j < g_spares.count; ++j) g_spares.blocks[j - 1] = g_spares.blocks[j];
+        --g_spares.count;
+        g_spares.bytes -= spare.size;
         KV3_UNPOISON_MEMORY(spare.memory, spare.size);
         *size = spare.size;
         return spare.memory;
@@ -1382,13 +1409,14 @@ struct DetachedRoom {
     void* slow(std::size_t piece_bytes, char*& at, char*& room_end) noexcept {
         const std::size_t rounded = ((piece_bytes == 0 ? 1 : piece_bytes) + 7) & ~std::size_t{7};
         const bool own = rounded > kLargestCarved;
-        const std::size_t bytes = own ? rounded : std::max(block_bytes, rounded);
-        auto* memory = static_cast<char*>(std::malloc(bytes));
+        std::size_t bytes = own ? rounded : std::max(block_bytes, rounded);
+        char* memory = take_spare_block(&bytes);
+        if (memory == nullptr) memory = static_cast<char*>(std::malloc(bytes));
         if (memory == nullptr) return nullptr;
         try {
             blocks.push_back({memory, memory + bytes, 1});
         } catch (const std::bad_alloc&) {
-            std::free(memory);
+            give_back_block(memory, bytes);
             return nullptr;
         }
         if (!own) {
@@ -1437,7 +1465,8 @@ bool build_detached(const unsigned char* bytes, std::size_t size, DetachedTree& 
 }
 
 void discard_detached(DetachedTree& tree) noexcept {
-    for (const DetachedBlock& block : tree.blocks) std::free(block.memory);
+    for (const DetachedBlock& block : tree.blocks)
+        give_back_block(block.memory, static_cast<std::size_t>(block.end - block.memory));
     tree.blocks.clear();
     tree.root = Node{};
     tree.used = 0;
@@ -1476,6 +1505,25 @@ bool adopt_detached(DetachedTree& tree, Node* node, std::uint32_t* used) {
     tree.root = Node{};
     tree.used = 0;
     return true;
+}
+
+void keep_spare_blocks(bool reading) noexcept {
+    SpareBlock freed[kSpareBlocksReading];
+    std::size_t n = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_spares.lock);
+        g_spares.reading = reading;
+        if (reading) return;
+        while (g_spares.count > kSpareBlocksIdle) {
+            freed[n++] = g_spares.blocks[--g_spares.count];
+            g_spares.bytes -= freed[n - 1].size;
+        }
+    }
+    // Freed outside the lock: the building threads may be waiting for it.
+    for (std::size_t k = 0; k < n; ++k) {
+        KV3_UNPOISON_MEMORY(freed[k].memory, freed[k].size);
+        std::free(freed[k].memory);
+    }
 }
 
 bool detached_building_allowed() {

@@ -124,7 +124,7 @@ protected:
 TEST_F(BuiltAheadTest, TreesBuiltAheadReadAndFreeAsTheLoadersOwn) {
     constexpr int kCount = 260;
     const std::string bytes = kv3test::build_qbd(record_rows(kCount));
-    ASSERT_GT(bytes.size(), 3u << 20);  // pieces of 1 MiB read ahead, several of them
+    ASSERT_GT(bytes.size(), 3u << 20);  // pieces of 512 KiB read ahead, several of them
     kv3test::write_file(dir / "qbd" / "ahead.qbd", bytes);
     std::vector<int> forwards, backwards;
     for (int i = 0; i < kCount; ++i) forwards.push_back(i);
@@ -203,6 +203,52 @@ TEST_F(BuiltAheadTest, TreesNeverAskedForAreThrownAwayUnseen) {
         qrdr::archives_end();
         EXPECT_EQ(g_freed, told);
     }
+}
+
+// The blocks trees give back serve the next trees, on the loader's thread or
+// the reading threads: trees kept past the archive's end still read as
+// loaded and free cleanly after it (the address sanitizer watches), and the
+// next archive's trees, carved from blocks the first one's gave back, read
+// as the loader reads them itself.
+TEST_F(BuiltAheadTest, BlocksGivenBackServeTheNextTrees) {
+    constexpr int kCount = 160;
+    kv3test::write_file(dir / "qbd" / "ahead.qbd", kv3test::build_qbd(record_rows(kCount)));
+    const auto load_one = [](int i) { return qrdr::load_entry(("r" + std::to_string(i) + ".qrd").c_str()); };
+    testing::internal::CaptureStdout();
+    qrdr::archives_reset();
+    ASSERT_TRUE(qrdr::archive_open("qbd/ahead.qbd", false));
+    // Backwards, nothing is read ahead: the loader's own trees.
+    std::vector<std::string> want(kCount);
+    for (int i = kCount - 1; i >= 0; --i) {
+        qrdr::Node* node = load_one(i);
+        want[static_cast<std::size_t>(i)] = tree_text(node);
+        qrdr::free_node(node);
+    }
+    qrdr::archives_end();
+    qrdr::test_build_pieces_whole(true);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        qrdr::archives_reset();
+        ASSERT_TRUE(qrdr::archive_open("qbd/ahead.qbd", false));
+        const long taken_before = qrdr::test_trees_taken_ahead();
+        std::vector<std::pair<int, qrdr::Node*>> kept;
+        for (int i = 0; i < kCount; ++i) {
+            qrdr::Node* node = load_one(i);
+            EXPECT_EQ(tree_text(node), want[static_cast<std::size_t>(i)]) << "entry " << i;
+            if (i % 3 == 0) {
+                kept.emplace_back(i, node);
+            } else {
+                qrdr::free_node(node);
+            }
+        }
+        EXPECT_GT(qrdr::test_trees_taken_ahead() - taken_before, kCount / 2);
+        qrdr::archives_end();
+        for (const auto& [i, node] : kept) {
+            EXPECT_EQ(tree_text(node), want[static_cast<std::size_t>(i)]) << "entry " << i << ", kept";
+            qrdr::free_node(node);
+        }
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
