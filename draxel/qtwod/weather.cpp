@@ -136,7 +136,8 @@ void Weather::swap_buffers() {
 
 void Weather::apply() {
     const WeatherServices* s = g_services;
-    if (g_unseen || s == nullptr || s->hardware == nullptr || !s->hardware() || s->draw_quad == nullptr) return;
+    if (g_unseen) return;
+    if (s == nullptr || s->hardware == nullptr || !s->hardware() || s->draw_quad == nullptr) return;
     if (texture.texels[0] != colour) {
         for (std::int32_t k = 0; k < WeatherTexture::kWidth; ++k) {
             texture.texels[k] = colour;
