@@ -10,6 +10,7 @@ namespace qtwod {
 namespace {
 
 constinit const WeatherServices* g_services = nullptr;
+constinit bool g_unseen = false;
 
 WeatherVec add(WeatherVec a, WeatherVec b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
@@ -39,6 +40,14 @@ void set_weather_services(const WeatherServices* services) {
 
 const WeatherServices* weather_services() {
     return g_services;
+}
+
+void set_weather_unseen(bool on) {
+    g_unseen = on;
+}
+
+bool weather_unseen() {
+    return g_unseen;
 }
 
 Weather::Weather(std::int32_t n) : count(n < 0 ? 0 : n), used(n < 0 ? 0 : n) {
@@ -114,12 +123,20 @@ float Weather::project(std::int32_t i, const Motion& m) {
     return ds;
 }
 
+const WeatherVec& Weather::move(std::int32_t i, const Motion& m) {
+    const auto at = static_cast<std::size_t>(i);
+    WeatherVec& n = buffers[next_buffer][at];
+    n = add(buffers[current][at], m.drift);
+    return n;
+}
+
 void Weather::swap_buffers() {
     std::swap(current, next_buffer);
 }
 
 void Weather::apply() {
     const WeatherServices* s = g_services;
+    if (g_unseen) return;
     if (s == nullptr || s->hardware == nullptr || !s->hardware() || s->draw_quad == nullptr) return;
     if (texture.texels[0] != colour) {
         for (std::int32_t k = 0; k < WeatherTexture::kWidth; ++k) {
@@ -160,8 +177,10 @@ void Rain::tick(float dt) {
     Motion m;
     if ((flags & kHidden) != 0 || !frame_motion(dt, m)) return;
     for (std::int32_t i = 0; i < count; ++i) {
-        (void)project(i, m);
-        particles[static_cast<std::size_t>(i)].width = 1;
+        if (!g_unseen) {
+            (void)project(i, m);
+            particles[static_cast<std::size_t>(i)].width = 1;
+        }
         // Rain takes fresh places every frame.
         respawn(i);
     }
@@ -179,10 +198,13 @@ WeatherVec& Snow::last_camera() {
 void Snow::tick(float dt) {
     Motion m;
     if ((flags & kHidden) != 0 || !frame_motion(dt, m)) return;
+    const bool unseen = g_unseen;
     for (std::int32_t i = 0; i < count; ++i) {
-        const float ds = project(i, m);
-        particles[static_cast<std::size_t>(i)].width = to_int(ds * 3.5f);
-        const WeatherVec& n = buffers[next_buffer][static_cast<std::size_t>(i)];
+        if (!unseen) {
+            const float ds = project(i, m);
+            particles[static_cast<std::size_t>(i)].width = to_int(ds * 3.5f);
+        }
+        const WeatherVec& n = unseen ? move(i, m) : buffers[next_buffer][static_cast<std::size_t>(i)];
         const bool gone = std::fabs(n.y) > std::fabs(n.z) || std::fabs(n.x) > std::fabs(n.z) || n.z > 1.0f ||
                           n.z < 0.5f || std::isnan(n.z);
         if (gone) respawn(i);

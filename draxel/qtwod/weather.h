@@ -63,6 +63,12 @@ struct WeatherServices {
 void set_weather_services(const WeatherServices* services);
 const WeatherServices* weather_services();
 
+// While on, the overlays move their particles and draw new ones from the
+// game's random numbers as always, but work out no streaks and draw no quads:
+// nobody will see the frame. A seen frame works out every streak afresh.
+void set_weather_unseen(bool on);
+bool weather_unseen();
+
 class Weather : public ManagerObject {
 public:
     struct Particle {
@@ -95,6 +101,8 @@ public:
     // Particle i's streak from its point in the current buffer; the point
     // moved by the drift goes to the next buffer. The start's scale.
     float project(std::int32_t i, const Motion& m);
+    // Particle i's point moved by the drift, to the next buffer; the point.
+    const WeatherVec& move(std::int32_t i, const Motion& m);
     // The quads of the particles, in hardware mode only.
     void apply() override;
 

@@ -272,6 +272,77 @@ TEST_F(WeatherTest, StreaksAreDrawnAsQuadsInsideTheClipOnlyOnHardware) {
     layer.remove(&snow);
 }
 
+// A run of frames nobody sees, then one that is seen: the same particles,
+// the same random numbers drawn, and the seen frame's quads the same as when
+// every frame is seen; the unseen frames draw none.
+template <class Overlay>
+struct WeatherRun {
+    std::vector<qtwod::WeatherVec> points[2];
+    std::vector<std::vector<qtwod::WeatherVertex>> last_quads;
+    std::size_t unseen_quads = 0;
+    std::int32_t next_random = 0;
+};
+
+template <class Overlay>
+WeatherRun<Overlay> run_weather(const qtwod::Rect& screen, int frames, bool unseen_before_last) {
+    korv3::random_state() = korv3::RandomState{};
+    Overlay overlay(40);
+    int camera = 0;
+    overlay.camera = &camera;
+    overlay.wind_strength = 3.0f;
+    overlay.wind_angle = 0.7f;
+    overlay.fall_speed = 2.0f;
+    overlay.clip = &screen;
+    // The camera's last place is kept for every overlay of a kind: each run starts from the same.
+    Scene::pose() = qtwod::WeatherCamera{};
+    typename Overlay::Motion sync;
+    EXPECT_TRUE(overlay.frame_motion(0.0f, sync));
+    qtwod::weather_set_clip(0, &screen);
+    qtwod::weather_layer().add(&overlay);
+    WeatherRun<Overlay> run;
+    for (int f = 0; f < frames; ++f) {
+        Scene::pose().position = {0.3f * static_cast<float>(f), 0.0f, -0.2f * static_cast<float>(f)};
+        const bool last = f == frames - 1;
+        qtwod::set_weather_unseen(unseen_before_last && !last);
+        Scene::quads().clear();
+        qtwod::weather_update(1.0f / 30.0f);
+        qtwod::set_weather_unseen(false);
+        if (!last) run.unseen_quads += unseen_before_last ? Scene::quads().size() : 0;
+    }
+    qtwod::weather_layer().remove(&overlay);
+    run.last_quads = Scene::quads();
+    run.points[0] = overlay.buffers[0];
+    run.points[1] = overlay.buffers[1];
+    run.next_random = korv3::game_rand();
+    return run;
+}
+
+template <class Overlay>
+void expect_unseen_frames_change_nothing(const qtwod::Rect& screen) {
+    const WeatherRun<Overlay> seen = run_weather<Overlay>(screen, 30, false);
+    const WeatherRun<Overlay> unseen = run_weather<Overlay>(screen, 30, true);
+    EXPECT_EQ(unseen.unseen_quads, 0u);
+    EXPECT_EQ(unseen.next_random, seen.next_random);
+    ASSERT_FALSE(seen.last_quads.empty());
+    ASSERT_EQ(unseen.last_quads.size(), seen.last_quads.size());
+    for (std::size_t q = 0; q < seen.last_quads.size(); ++q)
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(unseen.last_quads[q][k].x, seen.last_quads[q][k].x) << q;
+            EXPECT_EQ(unseen.last_quads[q][k].y, seen.last_quads[q][k].y) << q;
+            EXPECT_EQ(unseen.last_quads[q][k].u, seen.last_quads[q][k].u) << q;
+        }
+    for (int b = 0; b < 2; ++b)
+        for (std::size_t i = 0; i < seen.points[b].size(); ++i) {
+            EXPECT_EQ(unseen.points[b][i].x, seen.points[b][i].x) << b << " " << i;
+            EXPECT_EQ(unseen.points[b][i].z, seen.points[b][i].z) << b << " " << i;
+        }
+}
+
+TEST_F(WeatherTest, FramesNobodySeesMoveTheParticlesAsSeenOnesDoButDrawNothing) {
+    expect_unseen_frames_change_nothing<qtwod::Snow>(screen);
+    expect_unseen_frames_change_nothing<qtwod::Rain>(screen);
+}
+
 TEST_F(WeatherTest, WithoutACameraAnOverlayIsFrozenAndUndrawn) {
     qtwod::Rain rain(3);
     const auto before = rain.buffers[0];

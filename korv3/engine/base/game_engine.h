@@ -265,7 +265,8 @@ public:
     bool canvas_kept() const { return canvas_kept_; }
     bool canvas_untouched() const { return canvas_untouched_; }
     // Whether anybody will see or take the picture of the frame about to be
-    // drawn: the run's rule, asked once a mission frame before it draws (none:
+    // drawn: the run's rule, asked once a mission frame before it draws and by
+    // each step's weather, which draws in the step (none:
     // every frame's picture is wanted). A frame whose picture nobody wants
     // prepares none: no model of the scene is drawn, the canvas is neither
     // cleared, filled, drawn into nor handed to the screen, no shadow image
