@@ -46,10 +46,6 @@ void set_weather_unseen(bool on) {
     g_unseen = on;
 }
 
-bool weather_unseen() {
-    return g_unseen;
-}
-
 Weather::Weather(std::int32_t n) : count(n < 0 ? 0 : n), used(n < 0 ? 0 : n) {
     particles.resize(static_cast<std::size_t>(count));
     buffers[0].resize(static_cast<std::size_t>(count));

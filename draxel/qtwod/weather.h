@@ -67,7 +67,6 @@ const WeatherServices* weather_services();
 // game's random numbers as always, but work out no streaks and draw no quads:
 // nobody will see the frame. A seen frame works out every streak afresh.
 void set_weather_unseen(bool on);
-bool weather_unseen();
 
 class Weather : public ManagerObject {
 public:

@@ -274,6 +274,8 @@ public:
     // still run, and so does each shadow's walk of its caster's nodes (it
     // keeps the nodes' matrices, which the game's hits read).
     std::function<bool()> picture_wanted;
+    // The rule asked: true when a rule is set and says no picture is wanted.
+    bool picture_unwanted() const { return picture_wanted && !picture_wanted(); }
     void begin_frame_picture();
     void end_frame_picture();
     bool frame_unseen() const { return frame_unseen_; }

@@ -146,7 +146,7 @@ void GameEngine::lay_canvas() {
 
 void GameEngine::begin_frame_picture() {
     end_frame_picture();
-    frame_unseen_ = picture_wanted && !picture_wanted();
+    frame_unseen_ = picture_unwanted();
     if (!frame_unseen_) return;
     qmod::NodeDrawHook& hook = qmod::node_draw_hook();
     set_aside_draw_ = hook.draw;

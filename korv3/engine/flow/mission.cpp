@@ -302,7 +302,7 @@ void GameEngine::slot_375(std::uint32_t address) {
 void GameEngine::slot_385(float step) {
     // The weather draws its streaks in its step: for a frame whose picture
     // nobody wants it only moves its particles and draws new ones.
-    qtwod::set_weather_unseen(picture_wanted && !picture_wanted());
+    qtwod::set_weather_unseen(picture_unwanted());
     weather_effects_step(step);
     qtwod::set_weather_unseen(false);
 }
