@@ -451,7 +451,12 @@ void SdlRender3D::draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTe
         blit.destination.h = to.height;
         blit.load_op = to.clear ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_DONT_CARE;
         blit.flip_mode = SDL_FLIP_NONE;
-        blit.filter = SDL_GPU_FILTER_LINEAR;
+        // Unscaled, a linear filter samples each texel at its centre and gives
+        // the nearest one's colour: asked as nearest, a driver may copy the
+        // bytes instead of drawing them through a blit program of its own,
+        // which a software GPU compiles at the first frame shown.
+        const bool unscaled = to.width == target_width_ && to.height == target_height_;
+        blit.filter = unscaled ? SDL_GPU_FILTER_NEAREST : SDL_GPU_FILTER_LINEAR;
         blit.cycle = false;
         SDL_BlitGPUTexture(command_buffer, &blit);
     }
