@@ -101,6 +101,11 @@ bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_wind
             std::fprintf(stderr, "kv3: SDL_CreateWindow: %s\n", SDL_GetError());
             return false;
         }
+        // The claim below syncs the window, and SDL's X11 sync waits a round
+        // of 10 ms for a hidden window it was never given a size and a place
+        // for. Given the size it has and the centred place the game's own
+        // window gets anyway, the sync ends at once.
+        record.resize_fitted(size.width, size.height, false);
     }
     if (!SDL_ClaimWindowForGPUDevice(record.device, record.window)) {
         std::fprintf(stderr, "kv3: SDL_ClaimWindowForGPUDevice: %s\n", SDL_GetError());
