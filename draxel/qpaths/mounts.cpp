@@ -214,6 +214,15 @@ public:
     // Whether lists are held at all here (the system gives notices).
     bool active() const { return watch_.ok(); }
 
+    // Every list let go and no folder watched any more (see let_go_of_folder_lists).
+    void let_go() {
+        std::lock_guard guard(lock_);
+        held_.clear();
+        folders_of_.clear();
+        edited_.clear();
+        watch_.stop_watching();
+    }
+
     // Takes in the notices that came since the last look; every lookup makes
     // one before it asks for lists (see HeldLists::Look).
     void look() {
@@ -1506,6 +1515,10 @@ bool match_from(std::string_view mask, std::string_view name) {
 }
 
 }  // namespace
+
+void let_go_of_folder_lists() {
+    held_lists().let_go();
+}
 
 const Mounts mount_list() {
     return *snapshot();

@@ -186,6 +186,13 @@ bool plain_file_in(PathArg folder, PathArg path);
 bool held_folder_entries(PathArg folder, std::vector<std::string>& names,
                          std::vector<platform::FolderCursor::Entry>& kinds);
 
+// The folder lists held for the lookups are let go and their folders no
+// longer watched, as a run ends: the system then ends those watches while the
+// program ends instead of at its exit, where closing them waits for it (some
+// 10 to 20 ms). A lookup after it asks the disk and holds its folder's list
+// again.
+void let_go_of_folder_lists();
+
 // Installs open_game_file as the archive module's game-file opener.
 void install_game_paths();
 

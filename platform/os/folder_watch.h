@@ -40,9 +40,16 @@ public:
     // The changes noticed since the last call, in order, into `out` (emptied
     // first); false when some were lost (any folder watched may have changed).
     bool take(std::vector<Change>& out);
+    // Watches no folder any more: each watch made is removed, and the system
+    // lets them go in its own time. Closing the watch with folders still in
+    // it waits until the system has (some 10 to 20 ms on Linux), so a long
+    // run ends its watches this way before its last steps. Folders may be
+    // watched again after it.
+    void stop_watching();
 
 private:
     int handle_ = -1;
+    std::vector<int> ids_;  // the ids watch() gave, each once
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,15 @@ FolderWatch::~FolderWatch() {
 int FolderWatch::watch(const std::string& folder) {
     if (handle_ < 0 || folder.empty() || folder.find('\0') != std::string::npos) return -1;
     const int id = ::inotify_add_watch(handle_, folder.c_str(), kChanges);
-    return id >= 0 ? id : -1;
+    if (id < 0) return -1;
+    if (std::find(ids_.begin(), ids_.end(), id) == ids_.end()) ids_.push_back(id);
+    return id;
+}
+
+void FolderWatch::stop_watching() {
+    // A watch the system already ended (its folder removed) is refused here, which is no matter.
+    for (const int id : ids_) ::inotify_rm_watch(handle_, id);
+    ids_.clear();
 }
 
 bool FolderWatch::take(std::vector<Change>& out) {

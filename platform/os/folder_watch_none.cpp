@@ -17,4 +17,6 @@ bool FolderWatch::take(std::vector<Change>& out) {
     return true;
 }
 
+void FolderWatch::stop_watching() {}
+
 }  // namespace platform

@@ -1108,6 +1108,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (!report.empty()) std::fputs(report.c_str(), stdout);
     app.finish();
     report_unported();
+    // What is left is the teardown, which looks up no game file.
+    korv3::let_go_of_folder_lists();
     return exit_status.value_or(start.viewer && start.viewer->failed() ? 1 : result);
 }
 

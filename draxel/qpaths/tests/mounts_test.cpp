@@ -1311,6 +1311,28 @@ TEST_F(MountsTest, HeldFolderEntriesTellNamesAndKindsAndSeeChanges) {
     EXPECT_EQ(names, (std::vector<std::string>{"x.txt"}));
 }
 
+// Lists let go as a run ends: a name made or removed after it is seen, and
+// the folder's list held again is watched again.
+TEST_F(MountsTest, ListsLetGoAreHeldAgainAndWatchedAgain) {
+    put("game/a.txt");
+    std::vector<std::string> names;
+    std::vector<platform::FolderCursor::Entry> kinds;
+    ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt"}));
+    korv3::let_go_of_folder_lists();
+    put("game/b.txt");
+    fs::remove(tmp / "game" / "a.txt");
+    ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
+    EXPECT_EQ(names, (std::vector<std::string>{"b.txt"}));
+    put("game/c.txt");
+    ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
+    EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "c.txt"}));
+    korv3::let_go_of_folder_lists();
+    korv3::let_go_of_folder_lists();
+    ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
+    EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "c.txt"}));
+}
+
 // A plain file is a regular file itself: the held lists' answer is the
 // disk's own, before and after the folders change.
 TEST_F(MountsTest, PlainFileInAnswersAsTheEntryItself) {
