@@ -187,10 +187,10 @@ bool held_folder_entries(PathArg folder, std::vector<std::string>& names,
                          std::vector<platform::FolderCursor::Entry>& kinds);
 
 // The folder lists held for the lookups are let go and their folders no
-// longer watched, as a run ends: the system then ends those watches while the
-// program ends instead of at its exit, where closing them waits for it (some
-// 10 to 20 ms). A lookup after it asks the disk and holds its folder's list
-// again.
+// longer watched, as a run ends: the system then begins to end those watches
+// while the program tears down, and less of the wait for it (some 20 ms on
+// Linux) falls at the exit, where the watch is closed. A lookup after it asks
+// the disk and holds its folder's list again.
 void let_go_of_folder_lists();
 
 // Installs open_game_file as the archive module's game-file opener.

@@ -41,10 +41,10 @@ public:
     // first); false when some were lost (any folder watched may have changed).
     bool take(std::vector<Change>& out);
     // Watches no folder any more: each watch made is removed, and the system
-    // lets them go in its own time. Closing the watch with folders still in
-    // it waits until the system has (some 10 to 20 ms on Linux), so a long
-    // run ends its watches this way before its last steps. Folders may be
-    // watched again after it.
+    // lets them go in its own time. Closing the watch waits until the system
+    // has (some 20 ms on Linux), so a run ends its watches this way before its
+    // last steps, which then overlap that wait. Folders may be watched again
+    // after it.
     void stop_watching();
 
 private:
