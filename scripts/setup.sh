@@ -145,11 +145,14 @@ fetch_source() {
 }
 
 # --- recipes (a change here rebuilds the dependencies)
+# X11 is this build's one video system, so SDL links its libraries rather than
+# loading them as its video starts: the game loads its GPU driver meanwhile,
+# and SDL's lookups of the X11 functions would wait on that load.
 build_sdl3() {
     local src=$1 b=$1/_build
     cmake -S "$src" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$KV3_DEPS_PREFIX" \
         -DCMAKE_INSTALL_LIBDIR=lib -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
-        -DSDL_X11=ON -DSDL_WAYLAND=OFF -DSDL_PIPEWIRE=OFF -DSDL_JACK=OFF -DSDL_SNDIO=OFF -DSDL_IBUS=OFF \
+        -DSDL_X11=ON -DSDL_X11_SHARED=OFF -DSDL_WAYLAND=OFF -DSDL_PIPEWIRE=OFF -DSDL_JACK=OFF -DSDL_SNDIO=OFF -DSDL_IBUS=OFF \
         -DSDL_ALSA=ON -DSDL_PULSEAUDIO=ON -DSDL_VULKAN=ON -DSDL_GPU=ON >/dev/null
     cmake --build "$b" -j "$KV3_JOBS" >/dev/null
     cmake --install "$b" >/dev/null

@@ -1,6 +1,7 @@
 #include "draxel/qpaths/mounts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -169,7 +170,8 @@ public:
 
     // The names of `folder`, or null when they are not held.
     Names names(std::string_view folder) {
-        if (unheld_ || folder.empty() || folder.find('\0') != std::string_view::npos) return nullptr;
+        if (unheld_ || let_go_ || folder.empty() || folder.find('\0') != std::string_view::npos)
+            return nullptr;
         // A relative folder (an install or write folder given as "demo/game")
         // is held under the working folder it is relative to, so the same
         // lists answer it as answer the absolute spelling. That folder is the
@@ -212,16 +214,19 @@ public:
     }
 
     // Whether lists are held at all here (the system gives notices).
-    bool active() const { return watch_.ok(); }
+    bool active() const { return watch_.ok() && !let_go_; }
 
-    // Every list let go and no folder watched any more (see let_go_of_folder_lists).
+    // Every list let go and no folder watched any more, none held again until
+    // hold() (see let_go_of_folder_lists).
     void let_go() {
         std::lock_guard guard(lock_);
+        let_go_ = true;
         held_.clear();
         folders_of_.clear();
         edited_.clear();
         watch_.stop_watching();
     }
+    void hold() { let_go_ = false; }
 
     // Takes in the notices that came since the last look; every lookup makes
     // one before it asks for lists (see HeldLists::Look).
@@ -414,6 +419,8 @@ private:
     }
 
     platform::FolderWatch watch_;
+    // Set from let_go() to hold(): lookups ask the disk.
+    std::atomic<bool> let_go_{false};
     // The working folder the mount record was set under, when it names a
     // folder by a relative path; empty otherwise.
     std::string mounted_under_;
@@ -1518,6 +1525,10 @@ bool match_from(std::string_view mask, std::string_view name) {
 
 void let_go_of_folder_lists() {
     held_lists().let_go();
+}
+
+void hold_folder_lists() {
+    held_lists().hold();
 }
 
 const Mounts mount_list() {

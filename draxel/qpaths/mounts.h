@@ -187,11 +187,13 @@ bool held_folder_entries(PathArg folder, std::vector<std::string>& names,
                          std::vector<platform::FolderCursor::Entry>& kinds);
 
 // The folder lists held for the lookups are let go and their folders no
-// longer watched, as a run ends: the system then begins to end those watches
-// while the program tears down, and less of the wait for it (some 20 ms on
-// Linux) falls at the exit, where the watch is closed. A lookup after it asks
-// the disk and holds its folder's list again.
+// longer watched, as a run's loop ends: the system ends those watches while
+// the program tears down, where otherwise the close of the watch at the exit
+// waits for it (some 20 ms on Linux). Lookups after it ask the disk, and hold
+// no list (which would be watched again) until hold_folder_lists().
 void let_go_of_folder_lists();
+// Lists are held again, as a run begins (they are from the program's start).
+void hold_folder_lists();
 
 // Installs open_game_file as the archive module's game-file opener.
 void install_game_paths();

@@ -87,6 +87,7 @@
 #include "sdlfe/twod/twod_host.h"
 #include "sdlfe/viewers/start_target.h"
 #include "sdlfe/window/display_loss.h"
+#include "sdlfe/window/driver_preload.h"
 #include "sdlfe/window/focus.h"
 #include "sdlfe/window/pump.h"
 #include "sdlfe/window/window.h"
@@ -443,13 +444,18 @@ void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App&
 }  // namespace session
 
 int run(const Args& args, platform::VideoForWindows* video) {
-    // Window and GPU.
+    korv3::hold_folder_lists();
+    // Window and GPU. The GPU driver loads while SDL's video starts.
+    std::optional<DriverPreload> driver_preload(std::in_place);
     SdlVideo sdl_video;
     SdlWindow window;
-    if (!sdl_video.ok() ||
-        !create_gpu_device(window, args.hidden, static_cast<SDL_Window*>(args.launcher_window),
-                           args.window_given ? WindowSize{args.window_size[0], args.window_size[1]}
-                                             : kDefaultWindowSize)) {
+    const bool window_made =
+        sdl_video.ok() &&
+        create_gpu_device(
+            window, args.hidden, static_cast<SDL_Window*>(args.launcher_window),
+            args.window_given ? WindowSize{args.window_size[0], args.window_size[1]} : kDefaultWindowSize);
+    driver_preload.reset();
+    if (!window_made) {
         std::string message = "Korvash 3 could not open its window or graphics (Vulkan on Linux): ";
         const std::string reason = SDL_GetError();
         message += reason;
@@ -1082,6 +1088,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     running_pump = &pump;
     const int result = app.main_loop(pump);
     running_pump = nullptr;
+    // The folders' watches end while the session ends (its last saves ask
+    // the disk); a run after this one holds the lists again.
+    korv3::let_go_of_folder_lists();
     drop_menu(window, pump);
 
     // After the loop.
@@ -1108,8 +1117,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (!report.empty()) std::fputs(report.c_str(), stdout);
     app.finish();
     report_unported();
-    // What is left is the teardown, which looks up no game file.
-    korv3::let_go_of_folder_lists();
     return exit_status.value_or(start.viewer && start.viewer->failed() ? 1 : result);
 }
 

@@ -1311,26 +1311,32 @@ TEST_F(MountsTest, HeldFolderEntriesTellNamesAndKindsAndSeeChanges) {
     EXPECT_EQ(names, (std::vector<std::string>{"x.txt"}));
 }
 
-// Lists let go as a run ends: a name made or removed after it is seen, and
-// the folder's list held again is watched again.
-TEST_F(MountsTest, ListsLetGoAreHeldAgainAndWatchedAgain) {
+// Lists let go as a run's loop ends: until they are held again, nothing is
+// held (a list held then would be watched again, and the exit would wait for
+// that watch), and lookups ask the disk, so a name made or removed is seen.
+// Held again, a folder's list is taken afresh and watched again.
+TEST_F(MountsTest, ListsLetGoHoldNothingUntilHeldAgain) {
     put("game/a.txt");
     std::vector<std::string> names;
     std::vector<platform::FolderCursor::Entry> kinds;
     ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt"}));
     korv3::let_go_of_folder_lists();
-    put("game/b.txt");
-    fs::remove(tmp / "game" / "a.txt");
-    ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
-    EXPECT_EQ(names, (std::vector<std::string>{"b.txt"}));
-    put("game/c.txt");
-    ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
-    EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "c.txt"}));
     korv3::let_go_of_folder_lists();
-    korv3::let_go_of_folder_lists();
+    korv3::add_mount(at("game"));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(korv3::held_folder_entries(at("game"), names, kinds)) << round;
+        put(round == 0 ? "game/b.txt" : "game/c.txt");
+        fs::remove(tmp / "game" / (round == 0 ? "a.txt" : "b.txt"));
+        EXPECT_NE(korv3::find_game_file(round == 0 ? "B.TXT" : "c.txt"), "") << round;
+        EXPECT_EQ(korv3::find_game_file(round == 0 ? "a.txt" : "b.txt"), "") << round;
+    }
+    korv3::hold_folder_lists();
     ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
-    EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "c.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"c.txt"}));
+    put("game/d.txt");
+    ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
+    EXPECT_EQ(names, (std::vector<std::string>{"c.txt", "d.txt"}));
 }
 
 // A plain file is a regular file itself: the held lists' answer is the

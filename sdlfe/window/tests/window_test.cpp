@@ -13,6 +13,7 @@
 #include <string>
 
 #include "sdlfe/render/tests/gpu_session.h"
+#include "sdlfe/window/driver_preload.h"
 #include "sdlfe/window/focus.h"
 #include "sdlfe/window/window.h"
 
@@ -128,6 +129,32 @@ TEST_P(GameWindowDebug, CreatesDeviceWindowAndRendererWithTheLogLine) {
     EXPECT_NE(flags & SDL_WINDOW_RESIZABLE, 0u);
     EXPECT_EQ(std::string(SDL_GetWindowTitle(record->window)), "Korvash 3");
     EXPECT_EQ(window_size(), std::make_pair(1280, 960));
+}
+
+// The GPU driver loaded on a thread of its own beforehand, and let go once
+// the device is made, as a session does: the device and its renderer are made,
+// and one made after the preload is gone as well. A loader that is not there
+// or another driver asked of SDL loads nothing, and changes nothing.
+TEST_F(GameWindow, TheDriversPreloadLeavesTheDeviceAsItIs) {
+    const struct {
+        const char* hint;
+        const char* value;
+    } cases[] = {{nullptr, nullptr},
+                 {"SDL_VULKAN_LIBRARY", "/nonexistent/libvulkan.so.1"},
+                 {"SDL_GPU_DRIVER", "direct3d12"}};
+    for (const auto& c : cases) {
+        const std::string what =
+            c.hint != nullptr ? std::string(c.hint) + "=" + c.value : "as the session starts";
+        std::optional<sdlfe::DriverPreload> preload;
+        if (c.hint != nullptr) SDL_SetHint(c.hint, c.value);
+        preload.emplace();
+        if (c.hint != nullptr) SDL_ResetHint(c.hint);
+        ASSERT_TRUE(make(true)) << what << ": " << SDL_GetError();
+        preload.reset();
+        EXPECT_TRUE(record->renderer->ready()) << what;
+        ASSERT_TRUE(make(true)) << what << ": " << SDL_GetError();
+        EXPECT_TRUE(record->renderer->ready()) << what;
+    }
 }
 
 // --window WxH: the window is that size from the start, before the game sizes

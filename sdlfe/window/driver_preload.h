@@ -1,0 +1,28 @@
+#pragma once
+// The GPU driver's libraries take tens of milliseconds to load and link (a
+// software driver's shader compiler above all), and SDL loads them only when
+// the device is made, after its video has started. A window's start loads them
+// on a thread of its own while the video starts: the device then finds them in
+// memory.
+
+#include <thread>
+
+namespace sdlfe {
+
+class DriverPreload {
+public:
+    // Starts loading, unless the session asked SDL for another GPU driver.
+    DriverPreload();
+    // Waits for the load to end and lets go of what it held. Once the device
+    // is made the driver stays loaded for it.
+    ~DriverPreload();
+    DriverPreload(const DriverPreload&) = delete;
+    DriverPreload& operator=(const DriverPreload&) = delete;
+
+private:
+    std::thread thread_;
+    void* loader_ = nullptr;
+    void* instance_ = nullptr;
+};
+
+}  // namespace sdlfe
