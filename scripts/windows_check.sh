@@ -33,10 +33,10 @@ fi
 
 # The libraries' headers a file may need, without the rest of the system's
 # include folder (whose C library headers are Linux's, not Windows'): SDL from
-# the dependency prefix, libarchive's two headers and libsndfile's through a
-# folder of links.
+# the dependency prefix, libarchive's two headers, libsndfile's and Vulkan's
+# through a folder of links.
 extra=$(mktemp -d)
-for h in archive.h archive_entry.h sndfile.h; do
+for h in archive.h archive_entry.h sndfile.h vulkan vk_video; do
     [ -e "/usr/include/$h" ] && ln -s "/usr/include/$h" "$extra/$h"
 done
 
