@@ -18,6 +18,7 @@
 
 int main(int argc, char** argv) {
     sdlfe::session_runner() = sdlfe::run;
+    sdlfe::session_ahead() = sdlfe::begin_session_ahead;
     sdlfe::launcher_door() = {sdlfe::run_launcher_for_program,
                               [] { return sdlfe::game_folder_of_program(std::string()).folder; },
                               sdlfe::games::link_running_copy};

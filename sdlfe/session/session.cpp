@@ -443,10 +443,31 @@ void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App&
 
 }  // namespace session
 
+namespace {
+
+// The GPU driver's load begun ahead of a session, until that session's device is made.
+std::optional<DriverPreload>& driver_preload() {
+    static std::optional<DriverPreload> preload;
+    return preload;
+}
+
+}  // namespace
+
+void begin_session_ahead() {
+    if (driver_preload()) return;
+    // SDL's own start first: it may start a helper process (the desktop
+    // bus's), which the driver's load must not be under way in another
+    // thread for, holding the allocator's or the loader's locks the child
+    // would then wait on for ever.
+    (void)SDL_InitSubSystem(0);
+    driver_preload().emplace();
+}
+
 int run(const Args& args, platform::VideoForWindows* video) {
     korv3::hold_folder_lists();
-    // Window and GPU. The GPU driver loads while SDL's video starts.
-    std::optional<DriverPreload> driver_preload(std::in_place);
+    // Window and GPU. The GPU driver loads (if it does not already) while
+    // SDL's video starts.
+    begin_session_ahead();
     SdlVideo sdl_video;
     SdlWindow window;
     const bool window_made =
@@ -454,7 +475,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
         create_gpu_device(
             window, args.hidden, static_cast<SDL_Window*>(args.launcher_window),
             args.window_given ? WindowSize{args.window_size[0], args.window_size[1]} : kDefaultWindowSize);
-    driver_preload.reset();
+    driver_preload().reset();
     if (!window_made) {
         std::string message = "Korvash 3 could not open its window or graphics (Vulkan on Linux): ";
         const std::string reason = SDL_GetError();

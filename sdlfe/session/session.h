@@ -36,6 +36,9 @@ class SdlWindow;
 // opened or the application's start failed, 2 when a start target asked for
 // on the command line was refused, else the application loop's result.
 int run(const Args& args, platform::VideoForWindows* video);
+// Begins loading the GPU driver for the session that follows, while the
+// start-up's last steps run; the session's start takes it over.
+void begin_session_ahead();
 
 // The session's input object while a session runs, else none.
 SdlInput* session_input();

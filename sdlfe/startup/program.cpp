@@ -273,6 +273,11 @@ SessionRunner& session_runner() {
     return runner;
 }
 
+std::function<void()>& session_ahead() {
+    static std::function<void()> ahead;
+    return ahead;
+}
+
 LauncherDoor& launcher_door() {
     static LauncherDoor door;
     return door;
@@ -606,6 +611,8 @@ int program_steps(int argc, const char* const* argv) {
             args.install.c_str());
         return 1;
     }
+    // A session follows (unless the network game below cannot start).
+    if (session_ahead()) session_ahead()();
     // Differs from the old game: a folder named on the command line that holds the game is remembered
     // in kv3.cfg as a chosen one is, so that the next plain start finds it without the find screen;
     // unattended runs (--hidden, shots) leave the settings alone.

@@ -27,6 +27,10 @@ struct Args;
 // the session is not part of the build and ends with 0.
 using SessionRunner = std::function<int(const Args&, platform::VideoForWindows*)>;
 SessionRunner& session_runner();
+// What the session begins while the start-up's last steps run (its GPU
+// driver's load), called once the start-up knows that a session follows.
+// Installed beside the runner; empty: nothing begins early.
+std::function<void()>& session_ahead();
 
 // Reads the pilots of the pilots folder, only when the start-up installed the
 // stock table from the install (else says what the install's table lacks).
