@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
@@ -223,4 +224,17 @@ BENCHMARK(BM_MainMenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // A display server that resets itself once its last client leaves (a
+    // virtual one, as xvfb-run starts, does) makes the start that comes next
+    // wait for that reset, and so pay for the exit of the run before it. The
+    // benchmark stays a client of the display for the whole run, as a
+    // desktop's other programs are.
+    const bool held = SDL_Init(SDL_INIT_VIDEO);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (held) SDL_Quit();
+    return 0;
+}
