@@ -56,6 +56,16 @@ if ! ctest --preset ci -j "$KV3_JOBS"; then
     exit 1
 fi
 
+# The sanitizer build's programs fill some 17 GB; once its suite has passed,
+# only its seed corpus is needed. Where the disk is short of room for the
+# builds still to come, the rest goes (a later run builds it again from the
+# compiler cache).
+free_mib=$(df -Pm build | awk 'NR == 2 {print $4}')
+if [ "$free_mib" -lt "${KV3_MIN_FREE_MIB:-10240}" ]; then
+    echo "test: ${free_mib} MiB free after the sanitizer suite: its build is removed, its seed corpus kept"
+    find build/ci -mindepth 1 -maxdepth 1 ! -name seed-corpus -exec rm -rf {} +
+fi
+
 # The threaded launcher modules' tests again under ThreadSanitizer.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$KV3_JOBS"
