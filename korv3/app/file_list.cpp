@@ -136,7 +136,10 @@ void FileList::refresh_rows() {
         row.show(-1.0f);
         row.entry = top + i;
         row.printf("%s", entries[static_cast<std::size_t>(row.entry)].text.c_str());
-        row.layout();
+        // A row whose text, font and colours are as last laid out keeps its
+        // picture: each entry added refreshes every row, and laying them all
+        // out again made filling a list quadratic.
+        if (row.layout_dirty) row.layout();
         const std::int32_t rx = bx + spacing[0];
         const std::int32_t ry = by + i * spacing[1];
         row.move_to(rx, ry);
@@ -145,7 +148,7 @@ void FileList::refresh_rows() {
         if (row.entry == selection && selected_row) {
             selected_row->entry = row.entry;
             selected_row->printf("%s", row.text);
-            selected_row->layout();
+            if (selected_row->layout_dirty) selected_row->layout();
             selected_row->move_to(rx, ry);
             selected_row->show(-1.0f);
             row.hide();

@@ -15,10 +15,13 @@
 #include "sdlfe/startup/game_folder.h"
 #include "sdlfe/startup/program.h"
 #include "sdlfe/startup/restart.h"
+#include "sdlfe/window/window.h"
 
 int main(int argc, char** argv) {
     sdlfe::session_runner() = sdlfe::run;
     sdlfe::session_ahead() = sdlfe::begin_session_ahead;
+    // The session is the program's last use of the GPU: the exit frees it.
+    sdlfe::gpu_freed_at_exit() = true;
     sdlfe::launcher_door() = {sdlfe::run_launcher_for_program,
                               [] { return sdlfe::game_folder_of_program(std::string()).folder; },
                               sdlfe::games::link_running_copy};

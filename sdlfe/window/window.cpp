@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "sdlfe/render/shader_formats.h"
 
@@ -73,6 +74,7 @@ bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_wind
     const bool validation = gpu_validation_wanted(std::getenv("KV3_GPU_DEBUG"));
     const SDL_GPUShaderFormat formats = shader_formats_wanted();
     record.device = SDL_CreateGPUDevice(formats, validation, nullptr);
+    record.validation_ = record.device != nullptr && validation;
     if (record.device == nullptr && validation) {
         std::printf("kv3: GPU: no device with validation (%s); without it\n", SDL_GetError());
         record.device = SDL_CreateGPUDevice(formats, false, nullptr);
@@ -119,8 +121,34 @@ bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_wind
     return record.renderer->ready();
 }
 
+bool& gpu_freed_at_exit() {
+    static bool freed_at_exit = false;
+    return freed_at_exit;
+}
+
 SdlWindow::~SdlWindow() {
-    destroy_all(nullptr);
+    if (gpu_freed_at_exit() && !validation_ && device != nullptr) {
+        leave_gpu_to_exit();
+    } else {
+        destroy_all(nullptr);
+    }
+}
+
+void SdlWindow::leave_gpu_to_exit() {
+    // The release waits for the GPU to finish the frames given to it.
+    if (claimed_ && window != nullptr) SDL_ReleaseWindowFromGPUDevice(device, window);
+    claimed_ = false;
+    if (window != nullptr) SDL_DestroyWindow(window);
+    window = nullptr;
+    // Held where the leak checkers look: not lost, only never freed. The
+    // renderer reads the window's frame no more: nothing draws after the session.
+    struct LeftGpu {
+        std::unique_ptr<SdlRender3D> renderer;
+        SDL_GPUDevice* device = nullptr;
+    };
+    static std::vector<LeftGpu>* const left = new std::vector<LeftGpu>;
+    left->push_back(LeftGpu{std::move(renderer), device});
+    device = nullptr;
 }
 
 void SdlWindow::destroy_all(SDL_Window* keep) {

@@ -38,7 +38,7 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
     // The renderer first, then the window is released from the device, then
-    // the window, then the device.
+    // the window, then the device; with gpu_freed_at_exit, only the window.
     ~SdlWindow() override;
 
     std::uint32_t create(const std::string& title, std::int32_t width, std::int32_t height) override;
@@ -77,9 +77,21 @@ private:
     // Destroys what the record holds, in the order of the destructor; keeps
     // the SDL window when it is `keep`.
     void destroy_all(SDL_Window* keep);
+    // Closes the window and leaves the renderer and the device to the process's exit.
+    void leave_gpu_to_exit();
 
     bool claimed_ = false;
+    // The device was made with the GPU's validation.
+    bool validation_ = false;
 };
+
+// Set by a program whose session is its last use of the GPU. The window
+// record's destructor then closes the window (the player sees the game end
+// at once) but leaves the renderer's objects and the device to the process's
+// exit, which frees them all together: released one by one they took longer
+// than the rest of the exit. Not with the GPU's validation, which is asked for
+// to hear of objects left behind.
+bool& gpu_freed_at_exit();
 
 // k x the frame for the smallest whole k >= 1 that makes it at least 1280
 // wide. Both frame sizes must be at least 1; sizes beyond the 32-bit range

@@ -56,6 +56,7 @@ public:
         const std::int32_t h = static_cast<std::int32_t>(selected[dc]);
         if (format & 0x400) {
             ++measures;
+            measured.push_back(text);
             const std::int32_t w = static_cast<std::int32_t>(std::strlen(text)) * 10 + 1;
             rect->right = rect->left + w;
             rect->bottom = rect->top + h;
@@ -110,6 +111,7 @@ public:
     std::map<std::string, std::int32_t> tracks;
     std::vector<std::string> drawn;
     int measures = 0;
+    std::vector<std::string> measured;
     bool refuse_sounds = false;
     std::int32_t failing_track = -1;
 };

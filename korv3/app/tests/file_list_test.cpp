@@ -109,6 +109,33 @@ TEST_F(FileListTest, TheSelectedEntryIsShownInItsOwnRowWithTheOthersInPlace) {
     for (const auto& row : list.rows) EXPECT_NE(row->flags & qtwod::kHidden, 0u);
 }
 
+TEST_F(FileListTest, ARowIsLaidOutAgainOnlyWhenWhatItShowsChanges) {
+    using Texts = std::vector<std::string>;
+    const auto laid_since = [this](std::size_t from) { return Texts(host.measured.begin() + from, host.measured.end()); };
+    ASSERT_EQ(list.rows.size(), 8u);
+    // Filled with 20 entries, each of the 8 rows was laid out once, for its
+    // one entry, though every entry added refreshes every row.
+    EXPECT_EQ(host.measured, (Texts{"entry 0", "entry 1", "entry 2", "entry 3", "entry 4", "entry 5", "entry 6",
+                                    "entry 7"}));
+    for (int i = 20; i < 60; ++i) list.add(("entry " + std::to_string(i)).c_str(), i);
+    list.refresh_rows();
+    EXPECT_EQ(host.measures, 8) << "entries below the rows change no row";
+    // Selecting shows the entry in the selected row, laid out for it.
+    list.select(3);
+    EXPECT_EQ(laid_since(8), Texts{"entry 3"});
+    // Scrolled one down, every row shows another entry; the selected row,
+    // hidden and shown again by each refresh, is laid out again too.
+    list.top = 1;
+    list.refresh_rows();
+    EXPECT_EQ(laid_since(9), (Texts{"entry 1", "entry 2", "entry 3", "entry 3", "entry 4", "entry 5", "entry 6",
+                                    "entry 7", "entry 8"}));
+    // Other colours for a row lay it out again though its text is the same
+    // (beside the selected row and the row it stands over, shown again).
+    list.rows[0]->set_colours(0x0000FF, 0x0000FF);
+    list.refresh_rows();
+    EXPECT_EQ(laid_since(18), (Texts{"entry 1", "entry 3", "entry 3"}));
+}
+
 TEST_F(FileListTest, ArrowsKeepTheTopInRange) {
     list.up_arrow->click();
     EXPECT_EQ(list.top, 0);
