@@ -1919,12 +1919,13 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    // Frames enough for a loaded machine: the hidden frames go fast (a frame
-    // nobody sees prepares no picture, some three times quicker than one
-    // drawn), and each side must see the other's published mech before its
-    // run ends.
-    const std::vector<std::string> paced = {"--mission", "c1mp1", "--hidden",   "--nosound", "--fixed-clock",
-                                            "--frames",  "2700",  "--net-bind", "127.0.0.1"};
+    // Frames enough for a loaded machine, each at least 2 ms long (a network
+    // game paces its frames to --frame-ms): each side must see the other's
+    // published mech before its run ends, and hidden frames on a fast machine
+    // ran the whole mission out before the two had exchanged their mechs.
+    const std::vector<std::string> paced = {"--mission",     "c1mp1",      "--hidden", "--nosound",
+                                            "--fixed-clock", "--frame-ms", "2",        "--frames",
+                                            "2700",          "--net-bind", "127.0.0.1"};
     const std::string host_dir = (dir / "host").string();
     const std::string join_dir = (dir / "join").string();
     std::vector<std::string> host_args = {"--write-dir", host_dir,     "--install", install,
