@@ -157,6 +157,33 @@ TEST_F(GameWindow, TheDriversPreloadLeavesTheDeviceAsItIs) {
     }
 }
 
+// A program whose session is its last use of the GPU: the record's end
+// closes the window at once and leaves the device, still working, to the
+// process's exit.
+TEST_F(GameWindow, TheLastSessionsEndClosesTheWindowAndLeavesTheDeviceToTheExit) {
+    struct SwitchReset {
+        ~SwitchReset() { sdlfe::gpu_freed_at_exit() = false; }
+    } const switch_reset;
+    sdlfe::gpu_freed_at_exit() = true;
+    ASSERT_TRUE(make(true)) << SDL_GetError();
+    SDL_GPUDevice* const device = record->device;
+    record.reset();
+    int windows = -1;
+    SDL_free(SDL_GetWindows(&windows));
+    EXPECT_EQ(windows, 0);
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
+    info.width = 4;
+    info.height = 4;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    SDL_GPUTexture* const texture = SDL_CreateGPUTexture(device, &info);
+    EXPECT_NE(texture, nullptr) << SDL_GetError();
+    if (texture != nullptr) SDL_ReleaseGPUTexture(device, texture);
+}
+
 // --window WxH: the window is that size from the start, before the game sizes
 // it; a size below one pixel falls back to 1280 x 960.
 TEST_F(GameWindow, TheAskedSizeIsTheWindowsFromTheStart) {
