@@ -55,7 +55,6 @@ public:
                            std::uint32_t format) override {
         const std::int32_t h = static_cast<std::int32_t>(selected[dc]);
         if (format & 0x400) {
-            ++measures;
             measured.push_back(text);
             const std::int32_t w = static_cast<std::int32_t>(std::strlen(text)) * 10 + 1;
             rect->right = rect->left + w;
@@ -110,7 +109,7 @@ public:
     std::map<std::string, std::uint32_t> sounds;
     std::map<std::string, std::int32_t> tracks;
     std::vector<std::string> drawn;
-    int measures = 0;
+    // The texts measured, in order.
     std::vector<std::string> measured;
     bool refuse_sounds = false;
     std::int32_t failing_track = -1;

@@ -22,10 +22,10 @@ TEST(FontText, TheSameTextTwiceIsLaidOutOnce) {
     t.set_text("PLAY");
     t.printf("%s", "PLAY");
     t.draw(0.0f);
-    EXPECT_EQ(host.measures, 1);
+    EXPECT_EQ(host.measured.size(), 1u);
     t.set_text("QUIT");
     t.draw(0.0f);
-    EXPECT_EQ(host.measures, 2);
+    EXPECT_EQ(host.measured.size(), 2u);
 }
 
 TEST(FontText, LongTextsKeepTheirFirst511Characters) {

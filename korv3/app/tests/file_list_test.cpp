@@ -119,7 +119,7 @@ TEST_F(FileListTest, ARowIsLaidOutAgainOnlyWhenWhatItShowsChanges) {
                                     "entry 7"}));
     for (int i = 20; i < 60; ++i) list.add(("entry " + std::to_string(i)).c_str(), i);
     list.refresh_rows();
-    EXPECT_EQ(host.measures, 8) << "entries below the rows change no row";
+    EXPECT_EQ(host.measured.size(), 8u) << "entries below the rows change no row";
     // Selecting shows the entry in the selected row, laid out for it.
     list.select(3);
     EXPECT_EQ(laid_since(8), Texts{"entry 3"});
