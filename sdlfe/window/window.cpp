@@ -135,11 +135,7 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::leave_gpu_to_exit() {
-    // The release waits for the GPU to finish the frames given to it.
-    if (claimed_ && window != nullptr) SDL_ReleaseWindowFromGPUDevice(device, window);
-    claimed_ = false;
-    if (window != nullptr) SDL_DestroyWindow(window);
-    window = nullptr;
+    close_window(nullptr);
     // Held where the leak checkers look: not lost, only never freed. The
     // renderer reads the window's frame no more: nothing draws after the session.
     struct LeftGpu {
@@ -153,12 +149,17 @@ void SdlWindow::leave_gpu_to_exit() {
 
 void SdlWindow::destroy_all(SDL_Window* keep) {
     renderer.reset();
+    close_window(keep);
+    if (device != nullptr) SDL_DestroyGPUDevice(device);
+    device = nullptr;
+}
+
+void SdlWindow::close_window(SDL_Window* keep) {
+    // The release waits for the GPU to finish the frames given to it.
     if (claimed_ && device != nullptr && window != nullptr) SDL_ReleaseWindowFromGPUDevice(device, window);
     claimed_ = false;
     if (window != nullptr && window != keep) SDL_DestroyWindow(window);
     window = nullptr;
-    if (device != nullptr) SDL_DestroyGPUDevice(device);
-    device = nullptr;
 }
 
 void SdlWindow::resize_fitted(std::int32_t w, std::int32_t h, bool fit) {

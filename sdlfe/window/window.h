@@ -79,6 +79,8 @@ private:
     void destroy_all(SDL_Window* keep);
     // Closes the window and leaves the renderer and the device to the process's exit.
     void leave_gpu_to_exit();
+    // Releases the window from the device and destroys it, unless it is `keep`.
+    void close_window(SDL_Window* keep);
 
     bool claimed_ = false;
     // The device was made with the GPU's validation.
