@@ -82,10 +82,6 @@ std::int32_t alignment_of(const char* align) {
 
 }  // namespace
 
-void TtfFontCloser::operator()(TTF_Font* font) const noexcept {
-    TTF_CloseFont(font);
-}
-
 TwodText::TwodText() {
     ttf_started_ = TTF_Init();
     if (!ttf_started_) {
@@ -96,6 +92,7 @@ TwodText::TwodText() {
 
 TwodText::~TwodText() {
     fonts_.clear();
+    open_fonts_.clear();
     if (ttf_started_) TTF_Quit();
 }
 
@@ -126,21 +123,30 @@ TTF_Font* TwodText::load_font(FontObject& f) {
     // opens nothing rather than asking SDL_ttf for an empty font.
     if (size.pixel_size < 1 || size.pixel_size > kMaxPixelSize) return nullptr;
 
-    SDL_IOStream* io = SDL_IOFromConstMem(bytes->data(), bytes->size());
-    TtfFontPtr font(io ? TTF_OpenFontIO(io, true, static_cast<float>(size.pixel_size)) : nullptr);
-    if (!font) return nullptr;
-    TTF_SetFontHinting(font.get(), TTF_HINTING_MONO);
-    TTF_SetFontKerning(font.get(), false);
     TTF_FontStyleFlags style = TTF_STYLE_NORMAL;
     if (f.weight >= 600) style |= TTF_STYLE_BOLD;
     if (f.italic != 0) style |= TTF_STYLE_ITALIC;
-    TTF_SetFontStyle(font.get(), style);
+    const OpenFontKey key{path, size.pixel_size, style};
+    TtfFontPtr font = open_fonts_[key].lock();
+    if (!font) {
+        SDL_IOStream* io = SDL_IOFromConstMem(bytes->data(), bytes->size());
+        TTF_Font* opened = io ? TTF_OpenFontIO(io, true, static_cast<float>(size.pixel_size)) : nullptr;
+        if (opened == nullptr) {
+            open_fonts_.erase(key);
+            return nullptr;
+        }
+        // The font reads from the file's bytes as long as it is open.
+        font = TtfFontPtr(opened, [bytes](TTF_Font* open) { TTF_CloseFont(open); });
+        TTF_SetFontHinting(opened, TTF_HINTING_MONO);
+        TTF_SetFontKerning(opened, false);
+        TTF_SetFontStyle(opened, style);
+        open_fonts_[key] = font;
+    }
 
     f.pixel_size = size.pixel_size;
     f.ascent = size.ascent;
     f.descent = size.descent;
     f.baseline_shift = size.ascent - TTF_GetFontAscent(font.get());
-    f.file_bytes = std::move(bytes);
     f.font = std::move(font);
     return f.font.get();
 }

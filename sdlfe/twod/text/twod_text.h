@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 struct TTF_Font;
 
@@ -30,10 +31,11 @@ struct FontInfo;
 
 namespace sdlfe {
 
-struct TtfFontCloser {
-    void operator()(TTF_Font* font) const noexcept;
-};
-using TtfFontPtr = std::unique_ptr<TTF_Font, TtfFontCloser>;
+// An open SDL_ttf font, shared by the font objects asking for the same file,
+// size and style: each object opening its own, the game's thirty-odd fonts
+// of a few files and sizes each parsed the file and loaded and hinted the
+// same glyphs again. It closes when its last object goes.
+using TtfFontPtr = std::shared_ptr<TTF_Font>;
 
 // A GDI font: what the caller asked for and the SDL_ttf font that serves it.
 struct FontObject {
@@ -41,10 +43,8 @@ struct FontObject {
     std::int32_t height = 0;  // GDI: negative = character height, positive = cell height, 0 = default
     std::int32_t weight = 400;
     std::int32_t italic = 0;
-    // The font file's bytes, which the font reads from as long as it lives
-    // (declared first, so they outlive it).
-    std::shared_ptr<const std::string> file_bytes;
-    TtfFontPtr font;  // none when loading failed
+    // None when loading failed; it keeps the file's bytes it reads from.
+    TtfFontPtr font;
     std::int32_t pixel_size = 0;
     std::int32_t ascent = 0;
     std::int32_t descent = 0;
@@ -170,6 +170,16 @@ private:
     std::uint32_t stock_font_ = 0;
     // The faces whose missing file has been told: the line is said once a face.
     std::set<std::string> missing_told_;
+    // The open fonts by file, pixel size and style, while an object holds them.
+    struct OpenFontKey {
+        std::string path;
+        std::int32_t pixel_size = 0;
+        std::uint32_t style = 0;
+        bool operator<(const OpenFontKey& o) const {
+            return std::tie(path, pixel_size, style) < std::tie(o.path, o.pixel_size, o.style);
+        }
+    };
+    std::map<OpenFontKey, std::weak_ptr<TTF_Font>> open_fonts_;
 };
 
 }  // namespace sdlfe

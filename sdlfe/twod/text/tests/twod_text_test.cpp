@@ -155,6 +155,44 @@ TEST_F(TwodTextTest, FontObjectCalls) {
     EXPECT_EQ(text.get_last_error(), 0u);
 }
 
+TEST_F(TwodTextTest, FontsOfOneFileSizeAndStyleShareOneOpenFontThatLivesWhileOneHoldsIt) {
+    ship_fonts();
+    const auto open_of = [&](std::uint32_t id) { return text.font_object(id)->font.get(); };
+    const auto width_in = [&](std::uint32_t id) {
+        const std::uint32_t dc = text.create_compatible_dc(0u);
+        text.select_object(dc, id);
+        std::int32_t w = 0, h = 0;
+        EXPECT_EQ(text.get_text_extent_point(dc, "Shared glyphs", -1, &w, &h), 1);
+        text.delete_dc(dc);
+        return w;
+    };
+    const std::uint32_t a = font("Arial", -12);
+    const std::uint32_t b = font("Arial", -12);
+    const std::uint32_t bold = font("Arial", -12, 700);
+    const std::uint32_t italic = font("Arial", -12, 400, 1);
+    const std::uint32_t larger = font("Arial", -20);
+    const std::uint32_t other_face = font("Impact", -12);
+    ASSERT_TRUE(a && b && bold && italic && larger && other_face);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(open_of(a), open_of(b));
+    for (const std::uint32_t id : {bold, italic, larger, other_face})
+        EXPECT_NE(open_of(id), open_of(a)) << id;
+    EXPECT_NE(open_of(bold), open_of(italic));
+    const std::int32_t plain_width = width_in(a);
+    ASSERT_GT(plain_width, 0);
+    EXPECT_GT(width_in(larger), plain_width);
+
+    // The font one object let go of still serves the other.
+    text.delete_object(a);
+    EXPECT_EQ(width_in(b), plain_width);
+    // Once no object holds it, the next one opens it afresh, alike.
+    text.delete_object(b);
+    const std::uint32_t again = font("Arial", -12);
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(width_in(again), plain_width);
+    EXPECT_EQ(width_in(bold), width_in(font("Arial", -12, 700)));
+}
+
 TEST_F(TwodTextTest, DeviceContexts) {
     ship_fonts();
     const std::uint32_t f = font("Arial", -12);
