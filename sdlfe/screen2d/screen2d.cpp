@@ -177,9 +177,14 @@ ConvertRow row_converter(bool is565) {
 }  // namespace
 
 const std::uint32_t* colour_table(bool is565) {
-    static const std::unique_ptr<std::uint32_t[]> table565 = build_table(true);
+    // Each made when first asked for: a game uses one of the two, and only
+    // for the pixels an alpha map blends.
+    if (is565) {
+        static const std::unique_ptr<std::uint32_t[]> table565 = build_table(true);
+        return table565.get();
+    }
     static const std::unique_ptr<std::uint32_t[]> table555 = build_table(false);
-    return is565 ? table565.get() : table555.get();
+    return table555.get();
 }
 
 std::uint32_t premultiply_colour(std::uint32_t colour, std::uint8_t alpha) {
@@ -214,7 +219,6 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     }
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     staging_.resize(row_bytes * static_cast<std::size_t>(height));
-    const std::uint32_t* table = colour_table(is565);
     const auto* base = reinterpret_cast<const unsigned char*>(pixels);
     const auto count = static_cast<std::size_t>(width);
     const std::uint8_t* const changed = row_changed_.data();
@@ -227,6 +231,7 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     // The map alone names no pixel: which ones it applies to is told by the
     // reference, so without one there is nothing to blend.
     if (alpha_map != nullptr && reference != nullptr) {
+        const std::uint32_t* table = colour_table(is565);
         const std::ptrdiff_t map_stride = pitch / 2;
         for (std::int32_t y = 0; y < height; ++y) {
             if (changed[y] == 0) continue;
