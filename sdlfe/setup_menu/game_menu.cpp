@@ -116,10 +116,10 @@ GameMenu::Impl::Impl(MenuHooks hooks_in, const Theme& game_theme)
     }
 
     // Differs from the old game: a theme font that is missing or empty falls
-    // back to the built-in one (font_bytes), so a menu without a face only
-    // arises from a readable file that is no font.
-    heading_menu_font.open(font_bytes(theme, false));
-    body_menu_font.open(font_bytes(theme, true));
+    // back to the built-in one (open_menu_font), so a menu without a face
+    // only arises from a readable file that is no font.
+    open_menu_font(heading_menu_font, theme, false);
+    open_menu_font(body_menu_font, theme, true);
     load_sound(sound_bytes(theme, false), click_wav);
     load_sound(sound_bytes(theme, true), hover_wav);
 

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sdlfe/setup_menu/menu_assets.h"
 #include "tolvek/staging/leave_out.h"
 #include "tolvek/updater/update_source.h"
 
@@ -137,9 +139,14 @@ Theme kit_theme(const Theme& game, std::string* ignored = nullptr);
 // The bytes of a file, or the built-in asset's when the path is empty or names
 // nothing readable or an empty file.
 std::vector<std::uint8_t> file_or_builtin(const std::string& path, const unsigned char* data, std::size_t size);
-// The heading font (body false) or the body font (the heading file when the
-// theme names no body font).
-std::vector<std::uint8_t> font_bytes(const Theme& theme, bool body);
+// The bytes of the theme's heading font file (body false) or body font file
+// (the heading file when the theme names no body font); none when it names
+// none, or nothing readable, or an empty file.
+std::vector<std::uint8_t> theme_font_file(const Theme& theme, bool body);
+class MenuFont;
+// Opens the theme's font, or the built-in one where the theme's file gives
+// no bytes; false when what it opened is no usable font.
+bool open_menu_font(MenuFont& font, const Theme& theme, bool body);
 // The click sound (hover false) or the hover sound.
 std::vector<std::uint8_t> sound_bytes(const Theme& theme, bool hover);
 
@@ -157,6 +164,10 @@ public:
     // Takes a font file's bytes; false (and not ready) when they are empty or
     // no usable font.
     bool open(const std::vector<std::uint8_t>& bytes);
+    // The same for a built-in font, read where it lies: the build's own
+    // files, well formed, need neither a copy nor the zero guard a file's
+    // bytes get against reads past a damaged table.
+    bool open(MenuAsset builtin);
     bool ready() const { return ready_; }
     // Target pixels per layout pixel; 0, negative or within 0.001 of the
     // current one changes nothing.
@@ -185,6 +196,7 @@ public:
     struct Data;
 
 private:
+    bool open_bytes(std::span<const std::uint8_t> bytes, bool copy);
     std::unique_ptr<Data> data_;
     bool ready_ = false;
 };

@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "sdlfe/setup_menu/game_menu.h"
@@ -26,11 +27,11 @@ constexpr std::size_t kCacheSize = 256;
 
 bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
-std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
            static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
 }
-std::uint32_t be16(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::uint32_t be16(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 8 | b[at + 1];
 }
 
@@ -53,7 +54,7 @@ struct Table {
 // no cycle, no deeper than 16 and with at most a million points in all.
 // Differs from the old game: fonts are parsed only after these checks, since
 // the parser trusts every offset it reads.
-bool font_is_sane(const std::vector<std::uint8_t>& b, std::size_t offset) {
+bool font_is_sane(std::span<const std::uint8_t> b, std::size_t offset) {
     const std::size_t n = b.size();
     if (offset + 12 > n) return false;
     const std::size_t tables = be16(b, offset + 4);
@@ -367,10 +368,18 @@ MenuFont::MenuFont() : data_(std::make_unique<Data>()) {}
 MenuFont::~MenuFont() { data_->empty_cache(); }
 
 bool MenuFont::open(const std::vector<std::uint8_t>& bytes) {
+    return open_bytes(bytes, true);
+}
+
+bool MenuFont::open(MenuAsset builtin) {
+    return open_bytes({builtin.data, builtin.size}, false);
+}
+
+bool MenuFont::open_bytes(std::span<const std::uint8_t> bytes, bool copy) {
     ready_ = false;
     data_->empty_cache();
     data_->bytes.reset();
-    if (bytes.empty() || bytes.size() < 12) return false;
+    if (bytes.data() == nullptr || bytes.size() < 12) return false;
     // A font collection's first font, or the font itself.
     std::size_t first = 0;
     if (std::memcmp(bytes.data(), "ttcf", 4) == 0) {
@@ -378,10 +387,13 @@ bool MenuFont::open(const std::vector<std::uint8_t>& bytes) {
         first = be32(bytes, 12);
     }
     if (!font_is_sane(bytes, first) || first > 0x7fffffffu) return false;
-    data_->bytes.reset(static_cast<std::uint8_t*>(std::calloc(bytes.size() + kFontPadding, 1)));
-    if (!data_->bytes) return false;
-    std::memcpy(data_->bytes.get(), bytes.data(), bytes.size());
-    const unsigned char* p = data_->bytes.get();
+    const unsigned char* p = bytes.data();
+    if (copy) {
+        data_->bytes.reset(static_cast<std::uint8_t*>(std::calloc(bytes.size() + kFontPadding, 1)));
+        if (!data_->bytes) return false;
+        std::memcpy(data_->bytes.get(), bytes.data(), bytes.size());
+        p = data_->bytes.get();
+    }
     const int offset = static_cast<int>(first);
     if (!stbtt_InitFont(&data_->face, p, offset)) return false;
     int a = 0, d = 0, g = 0;

@@ -47,24 +47,36 @@ Theme kit_theme(const Theme& game, std::string* ignored) {
     return theme;
 }
 
+namespace {
+
+// The bytes of the file; none when the path is empty or names nothing
+// readable.
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+    if (path.empty()) return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return {};
+    return bytes;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> file_or_builtin(const std::string& path, const unsigned char* data, std::size_t size) {
-    if (!path.empty()) {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            if (!in.bad() && !bytes.empty()) return bytes;
-        }
-    }
+    std::vector<std::uint8_t> bytes = file_bytes(path);
+    if (!bytes.empty()) return bytes;
     return std::vector<std::uint8_t>(data, data + size);
 }
 
-std::vector<std::uint8_t> font_bytes(const Theme& theme, bool body) {
-    if (!body) {
-        const auto asset = builtin_heading_font();
-        return file_or_builtin(theme.heading_font, asset.data, asset.size);
-    }
-    const auto asset = builtin_body_font();
-    return file_or_builtin(theme.body_font.empty() ? theme.heading_font : theme.body_font, asset.data, asset.size);
+std::vector<std::uint8_t> theme_font_file(const Theme& theme, bool body) {
+    if (!body) return file_bytes(theme.heading_font);
+    return file_bytes(theme.body_font.empty() ? theme.heading_font : theme.body_font);
+}
+
+bool open_menu_font(MenuFont& font, const Theme& theme, bool body) {
+    const std::vector<std::uint8_t> file = theme_font_file(theme, body);
+    if (!file.empty()) return font.open(file);
+    return font.open(body ? builtin_body_font() : builtin_heading_font());
 }
 
 std::vector<std::uint8_t> sound_bytes(const Theme& theme, bool hover) {

@@ -545,12 +545,12 @@ TEST_F(MenuTest, ANonFontLeavesThatFontNotReadyAndTheMenuRunning) {
     const auto text = (folder / "font.ttf").string();
     std::ofstream(text) << "this is no font at all";
     // The kit's look keeps its own fonts in every game, so a theme that names
-    // a file reaches a font only through font_bytes.
+    // a file reaches a font only through open_menu_font.
     Theme look;
     look.body_font = text;
     make();
-    EXPECT_FALSE(impl().body_menu_font.open(font_bytes(look, true)));
-    EXPECT_TRUE(impl().heading_menu_font.open(font_bytes(look, false)));
+    EXPECT_FALSE(open_menu_font(impl().body_menu_font, look, true));
+    EXPECT_TRUE(open_menu_font(impl().heading_menu_font, look, false));
     EXPECT_FALSE(impl().body_menu_font.ready());
     menu->open_game_files();
     impl().set_status("a message", 1);

@@ -32,16 +32,23 @@ protected:
 
 TEST(MenuFontMetrics, EmbeddedFontsOwnLineHeights) {
     for (const MenuAsset asset : {builtin_heading_font(), builtin_body_font()}) {
-        MenuFont f;
-        ASSERT_TRUE(f.open(bytes_of(asset)));
-        EXPECT_EQ(f.units_per_em(), 2048);
-        EXPECT_EQ(f.ascent(), 1901);
-        EXPECT_EQ(f.descent(), -483);
-        EXPECT_EQ(f.line_gap(), 0);
-        // ceil(2384 * size / 2048)
-        const std::pair<int, int> table[] = {{15, 18}, {16, 19}, {17, 20}, {24, 28}, {28, 33}};
-        for (auto [size, height] : table) EXPECT_EQ(f.line_height(size), height) << size;
+        // Read where it lies, and from a copy of its bytes as a file's are.
+        MenuFont in_place, copied;
+        ASSERT_TRUE(in_place.open(asset));
+        ASSERT_TRUE(copied.open(bytes_of(asset)));
+        for (MenuFont* f : {&in_place, &copied}) {
+            EXPECT_EQ(f->units_per_em(), 2048);
+            EXPECT_EQ(f->ascent(), 1901);
+            EXPECT_EQ(f->descent(), -483);
+            EXPECT_EQ(f->line_gap(), 0);
+            // ceil(2384 * size / 2048)
+            const std::pair<int, int> table[] = {{15, 18}, {16, 19}, {17, 20}, {24, 28}, {28, 33}};
+            for (auto [size, height] : table) EXPECT_EQ(f->line_height(size), height) << size;
+        }
+        for (const char* text : {"GAME FILES", "Shift + Alt + F1", "\xc3\xa9t\xc3\xa9 0123456789"})
+            EXPECT_EQ(in_place.text_width(text, 24), copied.text_width(text, 24)) << text;
     }
+    EXPECT_FALSE(MenuFont().open(MenuAsset{nullptr, 0}));
 }
 
 TEST(MenuFontMetrics, NotAFontStaysNotReady) {

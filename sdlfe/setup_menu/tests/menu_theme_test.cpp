@@ -42,27 +42,47 @@ TEST(MenuTheme, FontAndSoundBytesFallBackToTheBuiltIns) {
     std::ofstream(own, std::ios::binary) << "not a font";
     const auto empty = (dir / "empty.ttf").string();
     std::ofstream(empty, std::ios::binary).flush();
-    const auto heading = builtin_heading_font();
-    const auto body = builtin_body_font();
-    const std::vector<std::uint8_t> heading_bytes(heading.data, heading.data + heading.size);
-    const std::vector<std::uint8_t> body_bytes(body.data, body.data + body.size);
     const std::vector<std::uint8_t> own_bytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'};
+    const std::vector<std::uint8_t> none;
 
     Theme t;
-    EXPECT_EQ(font_bytes(t, false), heading_bytes);
-    EXPECT_EQ(font_bytes(t, true), body_bytes);
+    EXPECT_EQ(theme_font_file(t, false), none);
+    EXPECT_EQ(theme_font_file(t, true), none);
     t.body_font = own;
-    EXPECT_EQ(font_bytes(t, false), heading_bytes);
-    EXPECT_EQ(font_bytes(t, true), own_bytes);
+    EXPECT_EQ(theme_font_file(t, false), none);
+    EXPECT_EQ(theme_font_file(t, true), own_bytes);
     t = {};
     t.heading_font = own;
-    EXPECT_EQ(font_bytes(t, false), own_bytes);
-    EXPECT_EQ(font_bytes(t, true), own_bytes);
+    EXPECT_EQ(theme_font_file(t, false), own_bytes);
+    EXPECT_EQ(theme_font_file(t, true), own_bytes);
     for (const std::string& bad : {(dir / "missing.ttf").string(), empty}) {
         t.heading_font = bad;
-        EXPECT_EQ(font_bytes(t, false), heading_bytes) << bad;
-        EXPECT_EQ(font_bytes(t, true), body_bytes) << bad;
+        EXPECT_EQ(theme_font_file(t, false), none) << bad;
+        EXPECT_EQ(theme_font_file(t, true), none) << bad;
     }
+
+    // The font opened: the built-in one wherever the theme's file gave no
+    // bytes (told apart by a text's width), none for a file that is no font.
+    const auto width_of = [](MenuFont& font) { return font.text_width("GAME FILES 1234567890", 40); };
+    MenuFont builtin_heading, builtin_body;
+    ASSERT_TRUE(builtin_heading.open(builtin_heading_font()));
+    ASSERT_TRUE(builtin_body.open(builtin_body_font()));
+    ASSERT_NE(width_of(builtin_heading), width_of(builtin_body));
+    for (const std::string& bad : {std::string(), (dir / "missing.ttf").string(), empty}) {
+        Theme missing;
+        missing.heading_font = bad;
+        MenuFont heading, body;
+        EXPECT_TRUE(open_menu_font(heading, missing, false)) << bad;
+        EXPECT_TRUE(open_menu_font(body, missing, true)) << bad;
+        EXPECT_EQ(width_of(heading), width_of(builtin_heading)) << bad;
+        EXPECT_EQ(width_of(body), width_of(builtin_body)) << bad;
+    }
+    Theme not_a_font;
+    not_a_font.body_font = own;
+    MenuFont heading, body;
+    EXPECT_TRUE(open_menu_font(heading, not_a_font, false));
+    EXPECT_FALSE(open_menu_font(body, not_a_font, true));
+    EXPECT_FALSE(body.ready());
     EXPECT_EQ(sound_bytes(Theme{}, false).size(), builtin_click_sound().size);
     EXPECT_EQ(sound_bytes(Theme{}, true).size(), builtin_hover_sound().size);
     std::filesystem::remove_all(dir);
