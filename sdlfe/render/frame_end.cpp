@@ -167,18 +167,62 @@ BlitDestination blit_destination(const WindowFrame* frame, std::uint32_t width, 
     return d;
 }
 
-void overlay_vertices(float width, float height, platform::Render3DVertex out[6]) {
+OverlayBox overlay_box(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                       std::int32_t pitch) {
+    OverlayBox box;
+    if (pixels == nullptr || width <= 0 || height <= 0) return box;
+    std::int32_t left = width, right = -1, top = -1, bottom = -1;
+    // Alpha is every fourth byte: two pixels' alphas a word.
+    constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+        std::int32_t x = 0;
+        std::int32_t first = -1, last = -1;
+        for (; x + 2 <= width; x += 2) {
+            std::uint64_t two = 0;
+            std::memcpy(&two, row + 4 * static_cast<std::ptrdiff_t>(x), 8);
+            if ((two & kAlphas) == 0) continue;
+            const bool low = row[4 * x + 3] != 0;
+            if (first < 0) first = low ? x : x + 1;
+            last = row[4 * x + 7] != 0 ? x + 1 : x;
+        }
+        if (x < width && row[4 * x + 3] != 0) {
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first < 0) continue;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return box;
+    box.x = left;
+    box.y = top;
+    box.width = right - left + 1;
+    box.height = bottom - top + 1;
+    return box;
+}
+
+void overlay_vertices(float width, float height, const OverlayBox& box, std::int32_t picture_width,
+                      std::int32_t picture_height, platform::Render3DVertex out[6]) {
     static const float corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+    const float pw = static_cast<float>(std::max(picture_width, 1));
+    const float ph = static_cast<float>(std::max(picture_height, 1));
+    const float u[2] = {static_cast<float>(box.x) / pw, static_cast<float>(box.x + box.width) / pw};
+    const float v[2] = {static_cast<float>(box.y) / ph, static_cast<float>(box.y + box.height) / ph};
     for (int i = 0; i < 6; ++i) {
-        platform::Render3DVertex& v = out[i];
-        v.x = corners[i][0] * width;
-        v.y = corners[i][1] * height;
-        v.z = 0.0f;
-        v.rhw = 1.0f;
-        v.diffuse = 0xFFFFFFFFu;
-        v.specular = 0xFF000000u;
-        v.u = corners[i][0];
-        v.v = corners[i][1];
+        platform::Render3DVertex& vertex = out[i];
+        const int across = corners[i][0] != 0 ? 1 : 0;
+        const int down = corners[i][1] != 0 ? 1 : 0;
+        vertex.x = u[across] * width;
+        vertex.y = v[down] * height;
+        vertex.z = 0.0f;
+        vertex.rhw = 1.0f;
+        vertex.diffuse = 0xFFFFFFFFu;
+        vertex.specular = 0xFF000000u;
+        vertex.u = u[across];
+        vertex.v = v[down];
     }
 }
 
@@ -638,16 +682,38 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
         return;
     }
 
-    const bool uploading =
-        uploaded_serial_ == -1 || static_cast<std::int64_t>(overlay_serial_) != uploaded_serial_;
-    const std::uint32_t upload_bytes = uploading ? static_cast<std::uint32_t>(picture_bytes) : 0;
+    // Only the part of the picture that shows is uploaded and drawn: the
+    // setup menu's corner hint is a small box in a window-sized picture,
+    // whose other pixels' alpha of 0 leaves the image as it is. Drawn over
+    // an image of another size, the picture is stretched, and a box's edges
+    // could then sample texels outside it: the whole picture is taken.
+    const bool one_to_one = static_cast<std::int32_t>(width) == overlay_width_ &&
+                            static_cast<std::int32_t>(height) == overlay_height_;
+    const OverlayBox whole{0, 0, overlay_width_, overlay_height_};
+    const bool uploading = uploaded_serial_ == -1 ||
+                           static_cast<std::int64_t>(overlay_serial_) != uploaded_serial_ ||
+                           (!one_to_one && uploaded_box_ != whole);
+    const OverlayBox box = !uploading ? uploaded_box_
+                           : one_to_one
+                               ? overlay_box(overlay_pixels_, overlay_width_, overlay_height_, overlay_pitch_)
+                               : whole;
+    if (uploading && (box.width <= 0 || box.height <= 0)) {
+        // Nothing of it shows: nothing to upload or draw.
+        uploaded_serial_ = static_cast<std::int64_t>(overlay_serial_);
+        uploaded_box_ = box;
+        return;
+    }
+    if (box.width <= 0 || box.height <= 0) return;
+    const std::uint64_t box_row_bytes = static_cast<std::uint64_t>(box.width) * 4;
+    const std::uint32_t upload_bytes =
+        uploading ? static_cast<std::uint32_t>(box_row_bytes * static_cast<std::uint64_t>(box.height)) : 0;
     if (overlay_transfer_ == nullptr || overlay_transfer_capacity_ < upload_bytes + vertex_bytes) {
         if (overlay_transfer_ != nullptr) {
             SDL_ReleaseGPUTransferBuffer(device_, overlay_transfer_);
         }
         SDL_GPUTransferBufferCreateInfo info{};
         info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
-        info.size = static_cast<Uint32>(picture_bytes) + vertex_bytes;
+        info.size = upload_bytes + vertex_bytes;
         overlay_transfer_ = SDL_CreateGPUTransferBuffer(device_, &info);
         overlay_transfer_capacity_ = overlay_transfer_ != nullptr ? info.size : 0;
         if (overlay_transfer_ == nullptr) {
@@ -659,15 +725,17 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
         return;
     }
     if (uploading) {
-        for (std::int32_t y = 0; y < overlay_height_; ++y) {
-            std::memcpy(
-                memory + static_cast<std::size_t>(y) * row_bytes,
-                overlay_pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(overlay_pitch_),
-                row_bytes);
+        for (std::int32_t y = 0; y < box.height; ++y) {
+            std::memcpy(memory + static_cast<std::size_t>(y) * box_row_bytes,
+                        overlay_pixels_ +
+                            static_cast<std::size_t>(box.y + y) * static_cast<std::size_t>(overlay_pitch_) +
+                            static_cast<std::size_t>(box.x) * 4,
+                        box_row_bytes);
         }
     }
     platform::Render3DVertex quad[6];
-    overlay_vertices(static_cast<float>(width), static_cast<float>(height), quad);
+    overlay_vertices(static_cast<float>(width), static_cast<float>(height), box, overlay_width_,
+                     overlay_height_, quad);
     std::memcpy(memory + upload_bytes, quad, sizeof quad);
     SDL_UnmapGPUTransferBuffer(device_, overlay_transfer_);
 
@@ -678,13 +746,18 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
     if (uploading) {
         SDL_GPUTextureTransferInfo from{};
         from.transfer_buffer = overlay_transfer_;
+        from.pixels_per_row = static_cast<Uint32>(box.width);
+        from.rows_per_layer = static_cast<Uint32>(box.height);
         SDL_GPUTextureRegion to{};
         to.texture = overlay_texture_;
-        to.w = static_cast<Uint32>(overlay_width_);
-        to.h = static_cast<Uint32>(overlay_height_);
+        to.x = static_cast<Uint32>(box.x);
+        to.y = static_cast<Uint32>(box.y);
+        to.w = static_cast<Uint32>(box.width);
+        to.h = static_cast<Uint32>(box.height);
         to.d = 1;
         SDL_UploadToGPUTexture(copy, &from, &to, true);
         uploaded_serial_ = static_cast<std::int64_t>(overlay_serial_);
+        uploaded_box_ = box;
         ++overlay_uploads_;
     }
     SDL_GPUTransferBufferLocation vertices_from{overlay_transfer_, upload_bytes};

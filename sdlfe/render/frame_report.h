@@ -73,8 +73,22 @@ struct BlitDestination {
 };
 BlitDestination blit_destination(const WindowFrame* frame, std::uint32_t width, std::uint32_t height);
 
-// The six vertices of the overlay's quad stretched over a width x height image.
-void overlay_vertices(float width, float height, platform::Render3DVertex out[6]);
+// A rectangle of the overlay's picture, in its pixels.
+struct OverlayBox {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const OverlayBox&) const = default;
+};
+
+// The smallest rectangle holding every pixel of the R8G8B8A8 picture whose
+// alpha is not 0; empty (0 x 0) when it has none. Rows lie `pitch` bytes apart.
+OverlayBox overlay_box(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                       std::int32_t pitch);
+
+// The six vertices of the quad showing `box` of a picture_width x
+// picture_height picture stretched over a width x height image, where the
+// whole picture would cover the whole image.
+void overlay_vertices(float width, float height, const OverlayBox& box, std::int32_t picture_width,
+                      std::int32_t picture_height, platform::Render3DVertex out[6]);
 
 // Swaps bytes 0 and 2 of every pixel: a target stored red first reads back as
 // 0xAARRGGBB like one stored blue first.

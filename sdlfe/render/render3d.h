@@ -21,6 +21,7 @@
 
 #include "platform/render3d.h"
 #include "sdlfe/render/filtering.h"
+#include "sdlfe/render/frame_report.h"
 #include "sdlfe/render/window_frame.h"
 
 struct SDL_GPUDevice;
@@ -428,6 +429,8 @@ private:
     std::int32_t overlay_texture_width_ = 0;
     std::int32_t overlay_texture_height_ = 0;
     std::int64_t uploaded_serial_ = -1;
+    // The part of that picture the texture holds: all of it that shows.
+    OverlayBox uploaded_box_;
     SDL_GPUTransferBuffer* overlay_transfer_ = nullptr;
     std::uint32_t overlay_transfer_capacity_ = 0;
     SDL_GPUBuffer* overlay_vertices_ = nullptr;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -422,7 +423,7 @@ TEST(FrameEndBlit, LetterboxedOnlyWhenTheFrameAsksForItsShape) {
 
 TEST(FrameEndOverlayQuad, SixVerticesStretchedOverTheImage) {
     platform::Render3DVertex v[6];
-    overlay_vertices(1920.0f, 1080.0f, v);
+    overlay_vertices(1920.0f, 1080.0f, OverlayBox{0, 0, 960, 540}, 960, 540, v);
     const float want[6][4] = {{0, 0, 0, 0},    {1920, 0, 1, 0},    {0, 1080, 0, 1},
                               {1920, 0, 1, 0}, {1920, 1080, 1, 1}, {0, 1080, 0, 1}};
     for (int i = 0; i < 6; ++i) {
@@ -435,6 +436,54 @@ TEST(FrameEndOverlayQuad, SixVerticesStretchedOverTheImage) {
         EXPECT_EQ(v[i].diffuse, 0xFFFFFFFFu);
         EXPECT_EQ(v[i].specular, 0xFF000000u);
     }
+    // A box of a picture as large as the image: its own pixels, the texels under them.
+    overlay_vertices(640.0f, 480.0f, OverlayBox{20, 420, 256, 48}, 640, 480, v);
+    const float box[6][4] = {{20, 420, 20 / 640.0f, 420 / 480.0f},   {276, 420, 276 / 640.0f, 420 / 480.0f},
+                             {20, 468, 20 / 640.0f, 468 / 480.0f},   {276, 420, 276 / 640.0f, 420 / 480.0f},
+                             {276, 468, 276 / 640.0f, 468 / 480.0f}, {20, 468, 20 / 640.0f, 468 / 480.0f}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, box[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[i].y, box[i][1]) << i;
+        EXPECT_FLOAT_EQ(v[i].u, box[i][2]) << i;
+        EXPECT_FLOAT_EQ(v[i].v, box[i][3]) << i;
+    }
+}
+
+TEST(FrameEndOverlayQuad, TheBoxHoldsEveryPixelThatShows) {
+    struct Case {
+        const char* what;
+        std::int32_t width, height;
+        std::vector<std::pair<std::int32_t, std::int32_t>> shown;  // pixels with alpha, x and y
+        OverlayBox want;
+    };
+    const Case cases[] = {
+        {"nothing shows", 7, 5, {}, {}},
+        {"one pixel at an even column", 7, 5, {{2, 3}}, {2, 3, 1, 1}},
+        {"one pixel at an odd column", 7, 5, {{3, 1}}, {3, 1, 1, 1}},
+        {"the last column of an odd width", 7, 5, {{6, 0}}, {6, 0, 1, 1}},
+        {"the corners", 7, 5, {{0, 0}, {6, 4}}, {0, 0, 7, 5}},
+        {"a box inside", 8, 6, {{1, 2}, {5, 2}, {3, 4}}, {1, 2, 5, 3}},
+        {"two pixels of one word", 8, 2, {{4, 1}, {5, 1}}, {4, 1, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        // A pitch wider than the rows, whose padding is opaque: it is never looked at.
+        const std::int32_t pitch = c.width * 4 + 12;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(c.height),
+                                         0);
+        for (std::int32_t y = 0; y < c.height; ++y) {
+            for (std::int32_t x = 0; x < c.width; ++x) {
+                // Colour without alpha shows nothing.
+                std::uint8_t* p = &pixels[static_cast<std::size_t>(y * pitch + x * 4)];
+                p[0] = 200;
+                p[1] = 100;
+                p[2] = 50;
+            }
+            for (int i = 0; i < 12; ++i) pixels[static_cast<std::size_t>(y * pitch + c.width * 4 + i)] = 0xFF;
+        }
+        for (const auto& [x, y] : c.shown) pixels[static_cast<std::size_t>(y * pitch + x * 4 + 3)] = 1;
+        EXPECT_EQ(overlay_box(pixels.data(), c.width, c.height, pitch), c.want) << c.what;
+    }
+    EXPECT_EQ(overlay_box(nullptr, 4, 4, 16), OverlayBox{});
 }
 
 // ---------------------------------------------------------------------------
@@ -778,6 +827,88 @@ TEST(FrameEndGpu, AFailedReadbackSavesNoScreenshot) {
     captured_stdout_of([&] { r.end_frame(); });
     EXPECT_EQ(r.screenshot_path, nullptr);
     EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+// A picture as large as the image: only the part that shows is taken, and
+// every other pixel of the image stays as it was.
+TEST(FrameEndGpu, AnOverlayAsLargeAsTheImageDrawsOnlyWhatShows) {
+    KV3_GPU_OFFSCREEN_SESSION(s);
+    SdlRender3D r(s.device, nullptr);
+    ASSERT_TRUE(r.ready());
+    const std::uint32_t W = 64;
+    const std::uint32_t H = 32;
+    std::vector<std::uint8_t> pixels(std::size_t{W} * H * 4, 0);
+    const auto put = [&](std::uint32_t x, std::uint32_t y, std::array<std::uint8_t, 4> rgba) {
+        std::memcpy(&pixels[(std::size_t{y} * W + x) * 4], rgba.data(), 4);
+    };
+    std::uint32_t drawn_w = W, drawn_h = H;
+    const auto draw = [&](std::uint64_t serial) {
+        SDL_GPUTexture* image = colour_target(s.device, r.target_format(), drawn_w, drawn_h);
+        EXPECT_NE(image, nullptr);
+        r.set_overlay(pixels.data(), static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
+                      static_cast<std::int32_t>(W * 4), serial);
+        SDL_GPUCommandBuffer* cb = SDL_AcquireGPUCommandBuffer(s.device);
+        clear_texture(cb, image, 0.0f, 0.0f, 1.0f);
+        Access::draw_overlay(r, cb, image, drawn_w, drawn_h);
+        SDL_SubmitGPUCommandBuffer(cb);
+        std::vector<std::uint8_t> bytes = download(s.device, image, drawn_w, drawn_h);
+        SDL_ReleaseGPUTexture(s.device, image);
+        return bytes;
+    };
+    const auto pixel_of = [&](const std::vector<std::uint8_t>& bytes, std::uint32_t x, std::uint32_t y) {
+        std::uint32_t v;
+        std::memcpy(&v, &bytes[(std::size_t(y) * drawn_w + x) * 4], 4);
+        return v | 0xFF000000u;
+    };
+    // Every pixel but the listed ones is the cleared blue, bit for bit.
+    const auto blue_but = [&](const std::vector<std::uint8_t>& bytes,
+                              std::vector<std::pair<std::uint32_t, std::uint32_t>> shown) {
+        int others = 0;
+        for (std::uint32_t y = 0; y < drawn_h; ++y)
+            for (std::uint32_t x = 0; x < drawn_w; ++x)
+                if (std::find(shown.begin(), shown.end(), std::pair{x, y}) == shown.end() &&
+                    pixel_of(bytes, x, y) != 0xFF0000FFu)
+                    ++others;
+        return others;
+    };
+
+    put(5, 3, {255, 0, 0, 255});
+    put(40, 20, {255, 255, 255, 128});
+    put(41, 20, {0, 255, 0, 255});
+    std::vector<std::uint8_t> bytes = draw(1);
+    EXPECT_TRUE(near_pixel(pixel_of(bytes, 5, 3), 0xFFFF0000u));
+    EXPECT_TRUE(near_pixel(pixel_of(bytes, 40, 20), 0xFF8080FFu));
+    EXPECT_TRUE(near_pixel(pixel_of(bytes, 41, 20), 0xFF00FF00u));
+    EXPECT_EQ(blue_but(bytes, {{5, 3}, {40, 20}, {41, 20}}), 0);
+    EXPECT_EQ(Access::overlay_uploads(r), 1u);
+
+    // Another picture in another place: what the last one showed is gone.
+    std::fill(pixels.begin(), pixels.end(), 0);
+    put(63, 31, {0, 255, 0, 255});
+    bytes = draw(2);
+    EXPECT_TRUE(near_pixel(pixel_of(bytes, 63, 31), 0xFF00FF00u));
+    EXPECT_EQ(blue_but(bytes, {{63, 31}}), 0);
+    EXPECT_EQ(Access::overlay_uploads(r), 2u);
+    bytes = draw(2);
+    EXPECT_EQ(Access::overlay_uploads(r), 2u) << "the same serial is uploaded once";
+    EXPECT_EQ(blue_but(bytes, {{63, 31}}), 0);
+
+    // Stretched over a larger image, the same serial is taken whole.
+    drawn_w = 2 * W;
+    drawn_h = 2 * H;
+    bytes = draw(2);
+    EXPECT_EQ(Access::overlay_uploads(r), 3u);
+    for (const auto& [x, y] : {std::pair{126u, 62u}, {127u, 62u}, {126u, 63u}, {127u, 63u}})
+        EXPECT_TRUE(near_pixel(pixel_of(bytes, x, y), 0xFF00FF00u)) << x << "," << y;
+    EXPECT_EQ(blue_but(bytes, {{126, 62}, {127, 62}, {126, 63}, {127, 63}}), 0);
+
+    // Nothing shows: nothing is uploaded or drawn.
+    drawn_w = W;
+    drawn_h = H;
+    std::fill(pixels.begin(), pixels.end(), 0);
+    bytes = draw(3);
+    EXPECT_EQ(Access::overlay_uploads(r), 3u);
+    EXPECT_EQ(blue_but(bytes, {}), 0);
 }
 
 // The overlay drawn on a texture standing in for the swapchain image.
