@@ -58,10 +58,17 @@ std::string strip_prefixes(std::string_view text) {
     return out;
 }
 
-std::int32_t text_width(TTF_Font* font, std::string_view text) {
+// The text's width in the object's font, measured once a text: a screen
+// measures its labels to lay them out and again to draw them.
+std::int32_t text_width(const FontObject& f, std::string_view text) {
+    constexpr std::size_t kMostWidthsKept = 512;
     if (text.empty()) return 0;
+    if (const auto kept = f.widths.find(text); kept != f.widths.end()) return kept->second;
     int w = 0, h = 0;
-    if (!TTF_GetStringSize(font, text.data(), text.size(), &w, &h)) return 0;
+    if (!TTF_GetStringSize(f.font.get(), text.data(), text.size(), &w, &h)) w = 0;
+    // Texts that change every frame (a HUD's numbers) are not kept for ever.
+    if (f.widths.size() >= kMostWidthsKept) f.widths.clear();
+    f.widths.emplace(std::string(text), w);
     return w;
 }
 
@@ -140,9 +147,9 @@ std::uint16_t pixel_of(std::uint32_t colour) {
     return qvid::pack_rgb16(colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu);
 }
 
-void draw_glyphs(TTF_Font* font, const std::string& line, const Target& t, const Clip& clip, std::int64_t x,
-                 std::int64_t y, std::uint16_t colour) {
-    SDL_Surface* glyphs = TTF_RenderText_Solid(font, line.data(), line.size(), SDL_Color{255, 255, 255, 255});
+// Puts the rendered glyphs' set pixels at x, y and frees them.
+void draw_glyphs(SDL_Surface* glyphs, const Target& t, const Clip& clip, std::int64_t x, std::int64_t y,
+                 std::uint16_t colour) {
     if (glyphs == nullptr) return;
     if (glyphs->format == SDL_PIXELFORMAT_INDEX8 && SDL_LockSurface(glyphs)) {
         for (std::int64_t j = 0; j < glyphs->h; ++j) {
@@ -249,7 +256,7 @@ std::int32_t TwodText::get_text_extent_point(std::uint32_t dc, const char* text,
     const FontObject* f = resolve(dc, nullptr);
     if (f == nullptr || text == nullptr) return 0;
     const std::string utf8 = latin1_to_utf8(text, length);
-    if (width != nullptr) *width = text_width(f->font.get(), utf8);
+    if (width != nullptr) *width = text_width(*f, utf8);
     if (height != nullptr) *height = clamp32(std::int64_t{f->ascent} + f->descent);
     return 1;
 }
@@ -302,7 +309,7 @@ std::int32_t TwodText::draw_text(std::uint32_t dc, const char* text, std::int32_
 
     if ((format & kDtCalcRect) != 0) {
         std::int64_t widest = 0;
-        for (const std::string& line : lines) widest = std::max<std::int64_t>(widest, text_width(font, line));
+        for (const std::string& line : lines) widest = std::max<std::int64_t>(widest, text_width(*f, line));
         if (!((format & kDtWordBreak) != 0 && widest <= w_rect)) rect->right = clamp32(left + widest);
         rect->bottom = clamp32(top + result);
         return result;
@@ -325,7 +332,12 @@ std::int32_t TwodText::draw_text(std::uint32_t dc, const char* text, std::int32_
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        const std::int64_t w = text_width(font, line);
+        // The rendered line is as wide as the text measures: it is measured
+        // by the same call.
+        SDL_Surface* glyphs = line.empty() ? nullptr
+                                           : TTF_RenderText_Solid(font, line.data(), line.size(),
+                                                                  SDL_Color{255, 255, 255, 255});
+        const std::int64_t w = glyphs != nullptr ? glyphs->w : text_width(*f, line);
         std::int64_t x = left;
         if ((format & kDtCenter) != 0)
             x = left + (w_rect - w) / 2;
@@ -339,7 +351,7 @@ std::int32_t TwodText::draw_text(std::uint32_t dc, const char* text, std::int32_
             for (std::int64_t py = y_from; py < y_to; ++py)
                 for (std::int64_t px = x_from; px < x_to; ++px) put(t, px, py, back);
         }
-        if (!line.empty()) draw_glyphs(font, line, t, clip, x, y + f->baseline_shift, fore);
+        draw_glyphs(glyphs, t, clip, x, y + f->baseline_shift, fore);
     }
     return result;
 }

@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,6 +46,8 @@ struct FontObject {
     std::int32_t italic = 0;
     // None when loading failed; it keeps the file's bytes it reads from.
     TtfFontPtr font;
+    // The widths of texts measured in it, in pixels.
+    mutable std::map<std::string, std::int32_t, std::less<>> widths;
     std::int32_t pixel_size = 0;
     std::int32_t ascent = 0;
     std::int32_t descent = 0;

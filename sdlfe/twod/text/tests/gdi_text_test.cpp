@@ -256,6 +256,47 @@ TEST_F(GdiTextTest, DrawsOneLine) {
     }
 }
 
+// Every style's line lands where its measured width puts it, measured once
+// or again, and a text measured after many others still measures right.
+TEST_F(GdiTextTest, RightAlignedLinesOfEveryStyleEndAtTheRectanglesEdge) {
+    const std::uint32_t fonts[] = {
+        arial, text.create_font(-12, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 1, 0, "Arial"),
+        text.create_font(-12, 0, 0, 0, 400, 1, 0, 0, 0, 0, 0, 1, 0, "Arial"),
+        text.create_font(-16, 0, 0, 0, 700, 1, 0, 0, 0, 0, 0, 1, 0, "Arial"), mono};
+    const qtwod::Rect rect{10, 5, 190, 60};
+    for (const std::uint32_t font : fonts) {
+        ASSERT_NE(font, 0u);
+        for (const std::string line : {"W", "Operation 1, Mission 1", "fifty-fifty  ", "\xE9t\xE9"}) {
+            SCOPED_TRACE(std::to_string(font) + " " + line);
+            const std::string utf8 = line == "\xE9t\xE9" ? "\xC3\xA9t\xC3\xA9" : line;
+            const int w = width_of(ttf(font), utf8);
+            const Bits bits = render(ttf(font), utf8);
+            const int h = text.font_object(font)->ascent + text.font_object(font)->descent;
+            for (int round = 0; round < 2; ++round) {
+                Surface surface = make_surface(200, 80, 0x1234);
+                const std::uint32_t dc = context(surface.get(), font);
+                qtwod::Rect r = rect;
+                text.draw_text(dc, line.c_str(), -1, &r, sdlfe::kDtRight);
+                Expect want{200, 80, std::vector<std::uint16_t>(200 * 80, 0x1234)};
+                want.paint(bits, 190 - w, 5, w, h, true, 0xF800, 0x001F, rect, shift(font));
+                EXPECT_EQ(pixels_of(*surface), want.px) << "round " << round;
+                std::int32_t measured = 0, height = 0;
+                EXPECT_EQ(text.get_text_extent_point(dc, line.c_str(), -1, &measured, &height), 1);
+                EXPECT_EQ(measured, w);
+                text.delete_dc(dc);
+            }
+        }
+    }
+    const std::uint32_t dc = text.create_compatible_dc(0u);
+    text.select_object(dc, arial);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string number = std::to_string(i * 7919);
+        std::int32_t measured = 0, height = 0;
+        ASSERT_EQ(text.get_text_extent_point(dc, number.c_str(), -1, &measured, &height), 1);
+        ASSERT_EQ(measured, width_of(ttf(arial), number)) << number;
+    }
+}
+
 TEST_F(GdiTextTest, ClipsToTheRectangleAndTheSurface) {
     const std::string line = "Clipped text";
     const int w = width_of(ttf(arial), line);
