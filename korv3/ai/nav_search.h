@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "korv3/ai/nav_tiles.h"
+#include "platform/uninit_allocator.h"
 
 namespace korv3::ai::nav {
 
@@ -59,29 +60,6 @@ inline constexpr std::size_t kMaxWindowNodes = std::size_t{1} << 22;
 // How often a capped window has been logged (once per process).
 std::int32_t window_cap_reports();
 
-// An allocator whose resize leaves new elements as the memory holds them:
-// a search writes a node's cost and parent when it first reaches the node
-// and reads only those, so the pages of a wide window it never reaches are
-// never written (nor faulted in).
-template <class T>
-struct UninitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitAllocator<U>;
-    };
-    UninitAllocator() = default;
-    template <class U>
-    UninitAllocator(const UninitAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 struct Search {
     // One step of the search: 0 found (`out` holds the waypoints), 1 not now,
     // 2 no path, 3 out of budget (call again).
@@ -108,9 +86,10 @@ struct Search {
     std::int32_t resets_seen = 0;
     // A node's cost and parent hold a value only once the node is reached
     // (its state's kReached bit); until then its cost counts as 1e30 and its
-    // parent as -1.
-    std::vector<float, UninitAllocator<float>> cost;
-    std::vector<std::int32_t, UninitAllocator<std::int32_t>> parent;
+    // parent as -1. So both are left unwritten by a resize: the pages of a
+    // wide window a search never reaches are never written (nor faulted in).
+    std::vector<float, platform::UninitAllocator<float>> cost;
+    std::vector<std::int32_t, platform::UninitAllocator<std::int32_t>> parent;
     std::vector<std::pair<float, std::int32_t>> open;
     // Per node: kReached, and whether a mech's footprint stands there as
     // found in the current call of step (the tiles may change between

@@ -5,12 +5,11 @@
 // frame) or as a keyed layer over the 3D scene (`overlay`).
 
 #include <cstdint>
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "platform/render3d.h"
 #include "platform/screen2d.h"
+#include "platform/uninit_allocator.h"
 
 namespace sdlfe {
 
@@ -75,30 +74,12 @@ private:
     std::vector<std::uint8_t> staging_;
     // A byte a row: 1 where the frame being converted differs from the last.
     std::vector<std::uint8_t> row_changed_;
-    // Bytes a resize leaves unwritten: each kept row is written before it is
-    // read, and a frame without an alpha map never writes the rows kept for
-    // a map's reference, whose pages then take no memory.
-    template <class T>
-    struct Unwritten : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = Unwritten<U>;
-        };
-        Unwritten() = default;
-        template <class U>
-        Unwritten(const Unwritten<U>&) noexcept {}
-        template <class U>
-        void construct(U* at) noexcept {
-            ::new (static_cast<void*>(at)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* at, Args&&... args) {
-            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-        }
-    };
     // The last frame put into the frame texture, as upload was given it.
     struct LastFrame {
-        std::vector<std::uint8_t, Unwritten<std::uint8_t>> bytes;
+        // Left unwritten by a resize: each kept row is written before it is
+        // read, and a frame without an alpha map never writes the rows kept
+        // for a map's reference, whose pages then take no memory.
+        std::vector<std::uint8_t, platform::UninitAllocator<std::uint8_t>> bytes;
         bool held = false;  // the frame texture holds it
         bool is565 = false;
         bool key_on = false;
