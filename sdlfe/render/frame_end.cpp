@@ -172,8 +172,6 @@ OverlayBox overlay_box(const std::uint8_t* pixels, std::int32_t width, std::int3
     OverlayBox box;
     if (pixels == nullptr || width <= 0 || height <= 0) return box;
     std::int32_t left = width, right = -1, top = -1, bottom = -1;
-    // Alpha is every fourth byte: two pixels' alphas a word.
-    constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
         std::int32_t x = 0;
@@ -181,7 +179,7 @@ OverlayBox overlay_box(const std::uint8_t* pixels, std::int32_t width, std::int3
         for (; x + 2 <= width; x += 2) {
             std::uint64_t two = 0;
             std::memcpy(&two, row + 4 * static_cast<std::ptrdiff_t>(x), 8);
-            if ((two & kAlphas) == 0) continue;
+            if ((two & kAlphasOfTwoPixels) == 0) continue;
             const bool low = row[4 * x + 3] != 0;
             if (first < 0) first = low ? x : x + 1;
             last = row[4 * x + 7] != 0 ? x + 1 : x;

@@ -4,6 +4,7 @@
 // schedule, where the scene lands in the window's image, the overlay's quad,
 // the screenshot's composition and the readback's pixel order.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,6 +73,10 @@ struct BlitDestination {
     bool clear = false;
 };
 BlitDestination blit_destination(const WindowFrame* frame, std::uint32_t width, std::uint32_t height);
+
+// The alpha bytes of two RGBA pixels read from memory as one 64-bit word.
+inline constexpr std::uint64_t kAlphasOfTwoPixels =
+    std::endian::native == std::endian::little ? 0xFF000000FF000000u : 0x000000FF000000FFu;
 
 // A rectangle of the overlay's picture, in its pixels.
 struct OverlayBox {

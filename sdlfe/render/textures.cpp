@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "sdlfe/render/frame_report.h"
 #include "sdlfe/render/mip_chain.h"
 #include "sdlfe/render/render3d.h"
 
@@ -30,9 +31,6 @@ constexpr std::int32_t kUploadsPerBatch = 64;
 // took about half as long as the frame's conversion.
 bool all_opaque(const std::uint8_t* pixels, std::size_t count) {
     constexpr std::size_t kBlock = 256;
-    // The alpha bytes of two pixels in a word read from memory.
-    constexpr std::uint64_t kAlphas =
-        std::endian::native == std::endian::little ? 0xFF000000FF000000u : 0x000000FF000000FFu;
     std::size_t from = 0;
     for (; from + kBlock <= count; from += kBlock) {
         std::uint64_t all = ~std::uint64_t{0};
@@ -41,7 +39,7 @@ bool all_opaque(const std::uint8_t* pixels, std::size_t count) {
             std::memcpy(&two, pixels + 4 * i, 8);
             all &= two;
         }
-        if ((all & kAlphas) != kAlphas) return false;
+        if ((all & kAlphasOfTwoPixels) != kAlphasOfTwoPixels) return false;
     }
     std::uint8_t all = 0xFF;
     for (std::size_t i = from; i < count; ++i) all &= pixels[4 * i + 3];
