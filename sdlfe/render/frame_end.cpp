@@ -695,13 +695,12 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
                            : one_to_one
                                ? overlay_box(overlay_pixels_, overlay_width_, overlay_height_, overlay_pitch_)
                                : whole;
-    if (uploading && (box.width <= 0 || box.height <= 0)) {
-        // Nothing of it shows: nothing to upload or draw.
+    if (box.width <= 0 || box.height <= 0) {
+        // Nothing of it shows: nothing to upload or draw, until a new picture.
         uploaded_serial_ = static_cast<std::int64_t>(overlay_serial_);
         uploaded_box_ = box;
         return;
     }
-    if (box.width <= 0 || box.height <= 0) return;
     const std::uint64_t box_row_bytes = static_cast<std::uint64_t>(box.width) * 4;
     const std::uint32_t upload_bytes =
         uploading ? static_cast<std::uint32_t>(box_row_bytes * static_cast<std::uint64_t>(box.height)) : 0;
