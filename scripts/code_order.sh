@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Writes sdlfe/kv3/code_order.txt: the functions of kv3 that its common runs
+# execute, in the order they are first met, for the linker to lay side by side
+# at the head of the program's code (sdlfe/kv3/CMakeLists.txt).
+#
+# The kernel maps a program's code in blocks of 64 KiB around each page first
+# run, so a start whose few thousand functions lie spread through 14 MB of
+# code holds nearly all of it; laid together they hold some 2 MB. Run this
+# when the start's code has changed much: a name the build no longer has is
+# passed over, and a function the list lacks is laid where the linker puts it.
+#
+#   bash scripts/code_order.sh [BUILD]      (BUILD: build/release by default)
+#
+# Needs valgrind (its call counter lists every function run) and a display
+# for the shown start (a virtual one from xvfb-run will do).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build=${1:-build/release}
+out=sdlfe/kv3/code_order.txt
+for program in kv3 kv3testgame; do
+    if [[ ! -x "$build/$program" ]]; then
+        echo "code_order: $build/$program is not built" >&2
+        exit 1
+    fi
+done
+command -v valgrind >/dev/null || { echo "code_order: valgrind is not installed" >&2; exit 1; }
+[[ -n "${DISPLAY:-}" ]] || { echo "code_order: no display (run it under xvfb-run -a)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/kv3testgame" --only game "$work/stt" >/dev/null
+mkdir -p "$work/home"
+export HOME="$work/home" SDL_AUDIO_DRIVER=dummy KV3_CATALOG_URL="file:///nonexistent/games.json"
+common=(--install "$work/stt/game" --nosound --fixed-clock --frame-ms 33)
+# The runs whose code is laid first come first: the shown start to the main
+# menu, then the launcher's first screen, then a mission run unattended.
+runs=(
+    "start|--no-launcher --windowed --window 640x480 --frames 24"
+    "launcher|--launcher-shot $work/launcher.bmp"
+    "mission|--mission c1m1 --hidden --frames 300"
+)
+files=()
+for run in "${runs[@]}"; do
+    name=${run%%|*}
+    read -r -a args <<<"${run#*|}"
+    echo "code_order: $name"
+    valgrind --tool=callgrind --demangle=no --compress-strings=no --dump-instr=no \
+        --callgrind-out-file="$work/$name.out" "$build/kv3" --write-dir "$work/w-$name" "${common[@]}" \
+        "${args[@]}" >"$work/$name.log" 2>&1 || { tail -20 "$work/$name.log" >&2; exit 1; }
+    files+=("$work/$name.out")
+done
+python3 - "$out" "${files[@]}" <<'EOF'
+import sys
+seen = {}
+for path in sys.argv[2:]:
+    program = None
+    for line in open(path, errors="replace"):
+        if line.startswith("ob="):
+            program = line[3:].strip()
+        elif line.startswith("fn=") and program is not None and program.endswith("/kv3"):
+            name = line[3:].strip()
+            # Addresses stand for code with no symbol of its own.
+            if name and not name.startswith("0x"):
+                seen.setdefault(name, None)
+with open(sys.argv[1], "w") as f:
+    f.write("\n".join(seen) + "\n")
+print(f"code_order: {len(seen)} functions in {sys.argv[1]}")
+EOF
