@@ -282,25 +282,29 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
 bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
                                     std::int32_t pitch, bool is565, bool key_on, std::uint16_t key,
                                     const std::uint8_t* alpha_map, const std::uint16_t* reference) {
-    // Each row is kept as the frame's own bytes without the pitch's padding,
-    // followed by its map row and its reference row. A frame without a map
-    // (or without its reference, which the map alone cannot be applied
-    // without) is kept as one whose map is all 0, which blends nothing
-    // either: a lock that drew nothing translucent hands over no map, and a
-    // frame with a map and one without differ only in the rows the map sets.
+    // The last frame is kept as three planes without the pitch's padding:
+    // its pixels, its map and its reference. A frame without a map (or
+    // without its reference, which the map alone cannot be applied without)
+    // is kept as one whose map is all 0, which blends nothing either: a lock
+    // that drew nothing translucent hands over no map, and a frame with a map
+    // and one without differ only in the rows the map sets. A kept map row
+    // all 0 is told by `map_set` alone and never written, nor is its
+    // reference row: the two planes' pages are taken only by the rows a map
+    // sets.
     const bool blended = alpha_map != nullptr && reference != nullptr;
     const auto rows = static_cast<std::size_t>(height);
     const std::size_t pixel_row = static_cast<std::size_t>(width) * 2;
     const std::size_t map_row = static_cast<std::size_t>(width);
-    const std::size_t kept_row = pixel_row + map_row + pixel_row;
     // What the staging bytes hold is this frame's but for the rows that
     // differ only when the texture holds the last frame, converted alike.
     const bool held = last_.held && frame_texture_ >= 0 && texture_width_ == width &&
                       texture_height_ == height && last_.is565 == is565 && last_.key_on == key_on &&
-                      (!key_on || last_.key == key) && last_.bytes.size() == rows * kept_row &&
+                      (!key_on || last_.key == key) && last_.pixels.size() == rows * pixel_row &&
                       staging_.size() == rows * map_row * 4 && last_.map_set.size() == rows;
     if (!held) {
-        last_.bytes.resize(rows * kept_row);
+        last_.pixels.resize(rows * pixel_row);
+        last_.maps.resize(rows * map_row);
+        last_.references.resize(rows * pixel_row);
         last_.map_set.assign(rows, 0);
     }
     row_changed_.assign(rows, held ? 0 : 1);
@@ -319,35 +323,35 @@ bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t wi
         return false;
     };
     for (std::size_t y = 0; y < rows; ++y) {
-        unsigned char* const kept = last_.bytes.data() + y * kept_row;
+        unsigned char* const kept = last_.pixels.data() + y * pixel_row;
         const unsigned char* const line = from_pixels + static_cast<std::ptrdiff_t>(y) * pitch;
         bool changed = !held || std::memcmp(kept, line, pixel_row) != 0;
         if (changed) std::memcpy(kept, line, pixel_row);
-        unsigned char* const kept_map = kept + pixel_row;
-        unsigned char* const kept_reference = kept + pixel_row + map_row;
+        unsigned char* const kept_map = last_.maps.data() + y * map_row;
+        unsigned char* const kept_reference = last_.references.data() + y * pixel_row;
+        const bool kept_set = held && last_.map_set[y] != 0;
         if (!blended) {
             // An all-0 map row: it differs from the kept one only where that
             // one had a byte set; its reference row is not looked at.
-            if (!held || last_.map_set[y] != 0) {
-                changed = changed || last_.map_set[y] != 0;
-                std::memset(kept_map, 0, map_row);
-                last_.map_set[y] = 0;
-            }
+            changed = changed || kept_set;
+            last_.map_set[y] = 0;
         } else {
             const std::uint8_t* const map_line = alpha_map + static_cast<std::ptrdiff_t>(y) * (pitch / 2);
             const auto* reference_line =
                 reinterpret_cast<const unsigned char*>(reference) + static_cast<std::ptrdiff_t>(y) * pitch;
-            if (!held || std::memcmp(kept_map, map_line, map_row) != 0) {
+            const bool set = map_row_set(map_line);
+            if (!held || set != kept_set || (set && std::memcmp(kept_map, map_line, map_row) != 0)) {
                 // The map's row changed: its reference row is taken whole
                 // (while the map's row was all 0 it was not looked at).
                 changed = true;
-                std::memcpy(kept_map, map_line, map_row);
-                std::memcpy(kept_reference, reference_line, pixel_row);
-                last_.map_set[y] = map_row_set(map_line) ? 1 : 0;
-            } else if (last_.map_set[y] != 0) {
+                if (set) {
+                    std::memcpy(kept_map, map_line, map_row);
+                    std::memcpy(kept_reference, reference_line, pixel_row);
+                }
+                last_.map_set[y] = set ? 1 : 0;
+            } else if (set) {
                 // The reference counts only where the map is set: a map row
                 // all 0 (most of a HUD's) leaves its reference row unread.
-                // The map row is the kept one, whose search was kept with it.
                 if (std::memcmp(kept_reference, reference_line, pixel_row) != 0) {
                     changed = true;
                     std::memcpy(kept_reference, reference_line, pixel_row);

@@ -76,16 +76,20 @@ private:
     std::vector<std::uint8_t> row_changed_;
     // The last frame put into the frame texture, as upload was given it.
     struct LastFrame {
-        // Left unwritten by a resize: each kept row is written before it is
-        // read, and a frame without an alpha map never writes the rows kept
-        // for a map's reference, whose pages then take no memory.
-        std::vector<std::uint8_t, platform::UninitAllocator<std::uint8_t>> bytes;
+        // The frame's pixels, its map and its reference, each a plane of
+        // rows without the pitch's padding. Left unwritten by a resize: a
+        // row is written before it is read, and a map row all 0 (and its
+        // reference row) is never written, so a frame without a map takes
+        // no memory for the two planes.
+        std::vector<std::uint8_t, platform::UninitAllocator<std::uint8_t>> pixels;
+        std::vector<std::uint8_t, platform::UninitAllocator<std::uint8_t>> maps;
+        std::vector<std::uint8_t, platform::UninitAllocator<std::uint8_t>> references;
         bool held = false;  // the frame texture holds it
         bool is565 = false;
         bool key_on = false;
         std::uint16_t key = 0;
-        // A byte a row: 1 where the kept map row has a byte set, so that a
-        // map row found unchanged is not searched again.
+        // A byte a row: 1 where the kept map row has a byte set; a row of 0
+        // has nothing kept in the map and reference planes.
         std::vector<std::uint8_t> map_set;
     } last_;
 };

@@ -36,6 +36,7 @@
 #include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/base/unported_log.h"
 #include "korv3/mission/load_watchdog.h"
+#include "platform/uninit_allocator.h"
 
 namespace platform {
 class Window;
@@ -1748,7 +1749,9 @@ private:
     std::vector<std::uint16_t> backup_;
     // The dirty map handed to the 2D drawing at each lock.
     std::vector<std::uint8_t> dirty_flags_;
-    std::vector<std::uint16_t> dirty_pixels_;
+    // What a translucent draw wrote to each pixel it marked: read only where
+    // the map is set, so left unwritten by its resize.
+    std::vector<std::uint16_t, platform::UninitAllocator<std::uint16_t>> dirty_pixels_;
     // Whether an entry of the dirty map may be other than 0: true until an
     // unlock finds that no draw of its lock marked the map.
     bool dirty_flags_marked_ = true;
