@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "draxel/qtwod/draw_list.h"
 
@@ -322,6 +323,7 @@ void GameMenu::Impl::frame() {
     if (mode != shown || dirty) {
         if (mode == 1) paint_menu();
         else corner_hint();
+        find_painted_rows();
         dirty = false;
         shown = mode;
         ++picture_serial;
@@ -700,8 +702,46 @@ void GameMenu::Impl::drop_canvas() {
     body_menu_font.reset();
     if (painter) SDL_DestroyRenderer(painter);
     if (picture) SDL_DestroySurface(picture);
+    std::free(picture_pixels);
     painter = nullptr;
     picture = nullptr;
+    picture_pixels = nullptr;
+}
+
+void GameMenu::Impl::clear_painted_rows() {
+    if (!picture || painted_bottom <= painted_top) return;
+    auto* pixels = static_cast<std::uint8_t*>(picture->pixels);
+    std::memset(pixels + static_cast<std::ptrdiff_t>(painted_top) * picture->pitch, 0,
+                static_cast<std::size_t>(painted_bottom - painted_top) * static_cast<std::size_t>(picture->pitch));
+    painted_top = 0;
+    painted_bottom = 0;
+}
+
+void GameMenu::Impl::find_painted_rows() {
+    painted_top = 0;
+    painted_bottom = 0;
+    if (!picture) return;
+    const auto* pixels = static_cast<const std::uint8_t*>(picture->pixels);
+    const auto row_bytes = static_cast<std::size_t>(picture->w) * 4;
+    const auto painted = [&](std::int32_t y) {
+        const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * picture->pitch;
+        std::size_t x = 0;
+        for (; x + 8 <= row_bytes; x += 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, row + x, 8);
+            if (eight != 0) return true;
+        }
+        for (; x < row_bytes; ++x) {
+            if (row[x] != 0) return true;
+        }
+        return false;
+    };
+    std::int32_t top = 0;
+    while (top < picture->h && !painted(top)) ++top;
+    std::int32_t bottom = picture->h;
+    while (bottom > top && !painted(bottom - 1)) --bottom;
+    painted_top = top;
+    painted_bottom = bottom;
 }
 
 bool GameMenu::Impl::ensure_canvas() {
@@ -716,7 +756,13 @@ bool GameMenu::Impl::ensure_canvas() {
     picture_width = pw;
     picture_height = ph;
     dirty = true;
-    picture = SDL_CreateSurface(pw, ph, SDL_PIXELFORMAT_ABGR8888);
+    const std::size_t pitch = static_cast<std::size_t>(pw) * 4;
+    picture_pixels = std::calloc(static_cast<std::size_t>(ph), pitch);
+    picture = picture_pixels ? SDL_CreateSurfaceFrom(pw, ph, SDL_PIXELFORMAT_ABGR8888, picture_pixels,
+                                                     static_cast<int>(pitch))
+                             : nullptr;
+    painted_top = 0;
+    painted_bottom = 0;
     painter = picture ? SDL_CreateSoftwareRenderer(picture) : nullptr;
     if (!picture || !painter) {
         say(std::string("menu: no picture: ") + SDL_GetError());

@@ -156,6 +156,11 @@ struct GameMenu::Impl {
     // ---- Drawing ----
     bool ensure_canvas();
     void drop_canvas();
+    // Clears the rows a paint left pixels in, then finds them again after
+    // the next: a corner hint paints a strip of the window, and a canvas
+    // cleared whole for it took every page of its memory.
+    void clear_painted_rows();
+    void find_painted_rows();
     void paint_menu();
     void draw();
     void fill(float x, float y, float w, float h, const MenuColour& colour);
@@ -317,6 +322,11 @@ struct GameMenu::Impl {
     std::uint64_t hint_start_ms = 0;
     std::uint8_t hint_alpha = 0;
     SDL_Surface* picture = nullptr;
+    // The picture's pixels, zeroed as allocated: pages never painted stay
+    // the system's zero pages.
+    void* picture_pixels = nullptr;
+    // The rows [painted_top, painted_bottom) may hold pixels not 0.
+    std::int32_t painted_top = 0, painted_bottom = 0;
     SDL_Renderer* painter = nullptr;
     SDL_Texture* badge_texture = nullptr;
     MenuFont heading_menu_font;

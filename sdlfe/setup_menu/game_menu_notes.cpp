@@ -235,9 +235,10 @@ void GameMenu::Impl::corner_hint() {
     heading_menu_font.set_scale(density);
     body_menu_font.set_scale(density);
     SDL_SetRenderScale(painter, density, density);
+    // The last paint's drawing has reached the pixels (each paint ends with a
+    // present), so they are cleared in place.
+    clear_painted_rows();
     SDL_SetRenderDrawBlendMode(painter, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(painter, 0, 0, 0, 0);
-    SDL_RenderClear(painter);
     qtwod::draw_list::placing_begins(this);
     qtwod::draw_list::view_size(this, static_cast<std::int32_t>(window_width),
                                 static_cast<std::int32_t>(window_height));

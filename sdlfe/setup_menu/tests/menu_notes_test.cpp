@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "sdlfe/setup_menu/tests/menu_fixture.h"
@@ -223,6 +224,61 @@ TEST_F(NotesTest, FadeTouchesTheBoxRectangleAtTheDensity) {
     EXPECT_EQ(alpha(61, 99), 128);  // up to (10 + 20) * 2 + 2 and (10 + 39) * 2 + 2, not included
     EXPECT_EQ(alpha(62, 99), 255);
     EXPECT_EQ(alpha(61, 100), 255);
+}
+
+// A corner painted after another picture holds only its own pixels, as on a
+// fresh canvas: the rows the picture before left pixels in are cleared, the
+// rest of the canvas is left as it is.
+TEST_F(NotesTest, ACornerPaintedAfterAnotherPictureHoldsOnlyItsOwnPixels) {
+    const auto picture = [](const GameMenu::Impl& m) {
+        const auto* p = static_cast<const std::uint8_t*>(m.picture->pixels);
+        return std::vector<std::uint8_t>(p, p + static_cast<std::size_t>(m.picture->pitch) * m.picture->h);
+    };
+    const auto nonzero_rows = [](const GameMenu::Impl& m) {
+        int rows = 0;
+        for (int y = 0; y < m.picture->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(m.picture->pixels) + y * m.picture->pitch;
+            rows += std::any_of(row, row + m.picture->w * 4, [](std::uint8_t b) { return b != 0; }) ? 1 : 0;
+        }
+        return rows;
+    };
+    settings.hint_starts = 0;
+    // The notice alone, 1 s after it came up.
+    make(news_hooks());
+    impl().update.newest = "v1.12.0";
+    impl().update_notice();
+    EXPECT_EQ(run({1000, 2000}), (std::vector<std::string>{"1000:notice", "2000:notice"}));
+    const std::vector<std::uint8_t> alone = picture(impl());
+    const int notice_rows = nonzero_rows(impl());
+    EXPECT_GT(notice_rows, 30);
+    EXPECT_LT(notice_rows, 60);
+    menu.reset();
+
+    // After a start note of two lines, wider and taller than the notice.
+    rec = {};
+    auto h = news_hooks();
+    h.start_note = "Welcome back. This note is wider than the notice that takes the corner from it, "
+                   "and it runs on to a second line of its own before it ends here.";
+    make(std::move(h));
+    EXPECT_EQ(run({1000, 3000}), (std::vector<std::string>{"1000:note", "3000:note"}));
+    EXPECT_GT(nonzero_rows(impl()), notice_rows);
+    impl().update.newest = "v1.12.0";
+    impl().update_notice();
+    EXPECT_EQ(run({3001, 4001}), (std::vector<std::string>{"3001:notice", "4001:notice"}));
+    EXPECT_TRUE(picture(impl()) == alone);
+
+    // After the menu painted whole, opened and closed again.
+    menu.reset();
+    rec = {};
+    make(news_hooks());
+    menu->open_game_files();
+    menu->frame();
+    EXPECT_EQ(nonzero_rows(impl()), impl().picture->h);
+    menu->close();
+    impl().update.newest = "v1.12.0";
+    impl().update_notice();
+    EXPECT_EQ(run({5000, 6000}), (std::vector<std::string>{"5000:notice", "6000:notice"}));
+    EXPECT_TRUE(picture(impl()) == alone);
 }
 
 // ---------------------------------------------------------------- update news
