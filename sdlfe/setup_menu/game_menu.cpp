@@ -156,15 +156,7 @@ GameMenu::Impl::~Impl() {
     if (click_stream) SDL_DestroyAudioStream(click_stream);
     if (hover_stream) SDL_DestroyAudioStream(hover_stream);
     click_stream = hover_stream = nullptr;
-    if (badge_texture) SDL_DestroyTexture(badge_texture);
-    badge_texture = nullptr;
-    // The fonts' textures belong to the painter: they go first.
-    heading_menu_font.reset();
-    body_menu_font.reset();
-    if (painter) SDL_DestroyRenderer(painter);
-    if (picture) SDL_DestroySurface(picture);
-    painter = nullptr;
-    picture = nullptr;
+    drop_canvas();
     startup_check.reset();
     free_sound(hover_wav);
     free_sound(click_wav);
@@ -696,6 +688,7 @@ void GameMenu::Impl::lay_out() {
 // ---------------------------------------------------------------- drawing
 
 void GameMenu::Impl::drop_canvas() {
+    // The fonts' textures belong to the painter: they go first.
     if (badge_texture) SDL_DestroyTexture(badge_texture);
     badge_texture = nullptr;
     heading_menu_font.reset();
