@@ -318,10 +318,6 @@ SdlRender3D::~SdlRender3D() {
             SDL_ReleaseGPUFence(device_, last_fence_);
             last_fence_ = nullptr;
         }
-        if (upload_fence_ != nullptr) {
-            SDL_ReleaseGPUFence(device_, upload_fence_);
-            upload_fence_ = nullptr;
-        }
         for (auto& [key, pipeline] : pipelines_) {
             if (pipeline != nullptr) {
                 SDL_ReleaseGPUGraphicsPipeline(device_, pipeline);

@@ -323,8 +323,6 @@ private:
     SDL_GPUTransferBuffer* staging_ = nullptr;
     std::uint32_t staging_capacity_ = 0;
     std::uint32_t staging_used_ = 0;
-    // The last upload batch sent, to tell when the ring is free again.
-    SDL_GPUFence* upload_fence_ = nullptr;
 
     float lod_bias_ = 0.0f;
     float forced_anisotropy_ = -1.0f;  // KV3_GPU_ANISOTROPY's level; negative when not given

@@ -329,14 +329,6 @@ void SdlRender3D::upload_pixels(SDL_GPUTexture* texture, std::uint32_t width, st
 }
 
 std::uint8_t* SdlRender3D::staging_memory(std::uint32_t bytes, std::uint32_t& offset) {
-    // Once the GPU has done every copy out of the ring (none recorded since,
-    // and the last batch sent is finished: one queue runs them in order), the
-    // next upload starts at its head again, so that the same pages serve each
-    // frame's uploads instead of the ring's whole length.
-    if (staging_ != nullptr && staging_used_ > 0 && pending_upload_ == nullptr && upload_fence_ != nullptr &&
-        SDL_QueryGPUFence(device_, upload_fence_)) {
-        staging_used_ = 0;
-    }
     if (staging_ != nullptr && staging_capacity_ >= bytes) {
         const std::uint64_t next =
             (std::uint64_t{staging_used_} + kStagingStep - 1) / kStagingStep * kStagingStep;
@@ -377,9 +369,7 @@ std::uint8_t* SdlRender3D::staging_memory(std::uint32_t bytes, std::uint32_t& of
 
 void SdlRender3D::submit_uploads() {
     if (pending_upload_ == nullptr) return;
-    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(pending_upload_);
-    if (upload_fence_ != nullptr) SDL_ReleaseGPUFence(device_, upload_fence_);
-    upload_fence_ = fence;
+    SDL_SubmitGPUCommandBuffer(pending_upload_);
     pending_upload_ = nullptr;
     uploads_in_pending_ = 0;
     ++count_upload_batches_;
