@@ -6,6 +6,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -225,9 +226,46 @@ void overlay_vertices(float width, float height, const OverlayBox& box, std::int
 }
 
 void swap_red_blue(std::uint32_t* pixels, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t p = pixels[i];
-        pixels[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(pixels);
+    swap_red_blue_copy(bytes, bytes, count);
+}
+
+void swap_red_blue_copy(const std::uint8_t* from, std::uint8_t* to, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // As words, which the compiler turns into a few vector shuffles.
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t p;
+            std::memcpy(&p, from + 4 * i, 4);
+            p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            std::memcpy(to + 4 * i, &p, 4);
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t red = from[4 * i];
+            to[4 * i] = from[4 * i + 2];
+            to[4 * i + 1] = from[4 * i + 1];
+            to[4 * i + 2] = red;
+            to[4 * i + 3] = from[4 * i + 3];
+        }
+    }
+}
+
+void blend_overlay_row(const std::uint8_t* over, const std::uint8_t* under, std::uint8_t* out,
+                       std::size_t count, bool blue_first) {
+    // x * y / 255 as the software GPU rounds it for 8-bit targets.
+    const auto scaled = [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t t = x * y;
+        return (t + (t >> 8) + 128) >> 8;
+    };
+    const std::size_t red = blue_first ? 2 : 0;
+    const std::size_t blue = blue_first ? 0 : 2;
+    for (std::size_t i = 0; i < count; ++i, over += 4, under += 4, out += 4) {
+        const std::uint32_t a = over[3];
+        const std::uint32_t keep = 255 - a;
+        out[red] = static_cast<std::uint8_t>(std::min(255u, scaled(over[0], a) + scaled(under[0], keep)));
+        out[1] = static_cast<std::uint8_t>(std::min(255u, scaled(over[1], a) + scaled(under[1], keep)));
+        out[blue] = static_cast<std::uint8_t>(std::min(255u, scaled(over[2], a) + scaled(under[2], keep)));
+        out[3] = static_cast<std::uint8_t>(std::min(255u, a + scaled(under[3], keep)));
     }
 }
 
@@ -366,6 +404,7 @@ SdlRender3D::~SdlRender3D() {
         texture(held_);
         texture(picture_);
         texture(overlay_texture_);
+        texture(laid_texture_);
         transfer(overlay_transfer_);
         buffer(overlay_vertices_);
         if (overlay_pipeline_ != nullptr) {
@@ -641,6 +680,110 @@ bool SdlRender3D::make_overlay_objects() {
     return overlay_vertices_ != nullptr && overlay_sampler_ != nullptr;
 }
 
+bool SdlRender3D::lay_overlay_on_processor(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
+                                           std::uint32_t width, std::uint32_t height) {
+    // The image must hold the scene target as it is, and the target a copy
+    // of a picture whose pixels are kept: those are then the pixels under
+    // the overlay.
+    if (copy_frame_texture_ < 0 || copy_frame_serial_ != target_serial_ || target_width_ != width ||
+        target_height_ != height || static_cast<std::int32_t>(width) != overlay_width_ ||
+        static_cast<std::int32_t>(height) != overlay_height_) {
+        return false;
+    }
+    const std::vector<std::uint8_t>& under = sent_pixels_[static_cast<std::size_t>(copy_frame_texture_)];
+    if (under.size() != std::size_t{width} * height * 4) return false;
+    const BlitDestination to = blit_destination(window_frame_, width, height);
+    if (to.clear || to.x != 0 || to.y != 0 || to.width != width || to.height != height) return false;
+    // What a drawer draws lies under the overlay too.
+    if (overlay_drawer && !(overlay_drawer_draws && !overlay_drawer_draws())) return false;
+
+    const bool fresh = laid_overlay_serial_ != static_cast<std::int64_t>(overlay_serial_) ||
+                       laid_scene_serial_ != copy_frame_serial_ || laid_width_ != width ||
+                       laid_height_ != height;
+    const OverlayBox box =
+        fresh ? overlay_box(overlay_pixels_, overlay_width_, overlay_height_, overlay_pitch_) : laid_box_;
+    if (box.width <= 0 || box.height <= 0) {
+        laid_overlay_serial_ = static_cast<std::int64_t>(overlay_serial_);
+        laid_scene_serial_ = copy_frame_serial_;
+        laid_width_ = width;
+        laid_height_ = height;
+        laid_box_ = box;
+        return true;
+    }
+    if (fresh) {
+        if (laid_texture_ == nullptr || laid_width_ != width || laid_height_ != height) {
+            if (laid_texture_ != nullptr) SDL_ReleaseGPUTexture(device_, laid_texture_);
+            laid_texture_ = make_picture(width, height);
+            laid_width_ = 0;
+            laid_height_ = 0;
+            if (laid_texture_ == nullptr) return false;
+        }
+        const std::uint64_t box_row_bytes = static_cast<std::uint64_t>(box.width) * 4;
+        const auto upload_bytes =
+            static_cast<std::uint32_t>(box_row_bytes * static_cast<std::uint64_t>(box.height));
+        if (overlay_transfer_ == nullptr || overlay_transfer_capacity_ < upload_bytes) {
+            if (overlay_transfer_ != nullptr) SDL_ReleaseGPUTransferBuffer(device_, overlay_transfer_);
+            SDL_GPUTransferBufferCreateInfo info{};
+            info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
+            info.size = upload_bytes;
+            overlay_transfer_ = SDL_CreateGPUTransferBuffer(device_, &info);
+            overlay_transfer_capacity_ = overlay_transfer_ != nullptr ? info.size : 0;
+            if (overlay_transfer_ == nullptr) return false;
+        }
+        auto* memory = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(device_, overlay_transfer_, true));
+        if (memory == nullptr) return false;
+        const bool blue_first = target_format_ == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
+        for (std::int32_t y = 0; y < box.height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(box.y + y);
+            const std::uint8_t* over = overlay_pixels_ + row * static_cast<std::size_t>(overlay_pitch_) +
+                                       static_cast<std::size_t>(box.x) * 4;
+            const std::uint8_t* scene = under.data() + (row * width + static_cast<std::size_t>(box.x)) * 4;
+            std::uint8_t* out = memory + static_cast<std::size_t>(y) * box_row_bytes;
+            blend_overlay_row(over, scene, out, static_cast<std::size_t>(box.width), blue_first);
+        }
+        SDL_UnmapGPUTransferBuffer(device_, overlay_transfer_);
+        SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
+        if (copy == nullptr) return false;
+        SDL_GPUTextureTransferInfo from{};
+        from.transfer_buffer = overlay_transfer_;
+        from.pixels_per_row = static_cast<Uint32>(box.width);
+        from.rows_per_layer = static_cast<Uint32>(box.height);
+        SDL_GPUTextureRegion region{};
+        region.texture = laid_texture_;
+        region.x = static_cast<Uint32>(box.x);
+        region.y = static_cast<Uint32>(box.y);
+        region.w = static_cast<Uint32>(box.width);
+        region.h = static_cast<Uint32>(box.height);
+        region.d = 1;
+        SDL_UploadToGPUTexture(copy, &from, &region, true);
+        SDL_EndGPUCopyPass(copy);
+        laid_overlay_serial_ = static_cast<std::int64_t>(overlay_serial_);
+        laid_scene_serial_ = copy_frame_serial_;
+        laid_width_ = width;
+        laid_height_ = height;
+        laid_box_ = box;
+        ++overlay_uploads_;
+    }
+    // Unscaled and of one format, the blit is a copy of the box's bytes.
+    SDL_GPUBlitInfo blit{};
+    blit.source.texture = laid_texture_;
+    blit.source.x = static_cast<Uint32>(box.x);
+    blit.source.y = static_cast<Uint32>(box.y);
+    blit.source.w = static_cast<Uint32>(box.width);
+    blit.source.h = static_cast<Uint32>(box.height);
+    blit.destination.texture = image;
+    blit.destination.x = static_cast<Uint32>(box.x);
+    blit.destination.y = static_cast<Uint32>(box.y);
+    blit.destination.w = static_cast<Uint32>(box.width);
+    blit.destination.h = static_cast<Uint32>(box.height);
+    blit.load_op = SDL_GPU_LOADOP_LOAD;
+    blit.flip_mode = SDL_FLIP_NONE;
+    blit.filter = SDL_GPU_FILTER_NEAREST;
+    blit.cycle = false;
+    SDL_BlitGPUTexture(command_buffer, &blit);
+    return true;
+}
+
 void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* swapchain,
                                      std::uint32_t width, std::uint32_t height) {
     if (overlay_pixels_ == nullptr || overlay_width_ <= 0 || overlay_height_ <= 0 || device_ == nullptr) {
@@ -653,6 +796,9 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
     // too large for one transfer, is left out instead of read wrongly.
     if (static_cast<std::uint64_t>(overlay_pitch_ < 0 ? 0 : overlay_pitch_) < row_bytes ||
         picture_bytes + vertex_bytes > std::numeric_limits<std::uint32_t>::max()) {
+        return;
+    }
+    if (lay_overlay_on_processor(command_buffer, swapchain, width, height)) {
         return;
     }
     if (overlay_texture_ == nullptr || overlay_texture_width_ != overlay_width_ ||

@@ -98,6 +98,16 @@ void overlay_vertices(float width, float height, const OverlayBox& box, std::int
 // Swaps bytes 0 and 2 of every pixel: a target stored red first reads back as
 // 0xAARRGGBB like one stored blue first.
 void swap_red_blue(std::uint32_t* pixels, std::size_t count);
+// The same from `from` into `to` (count pixels of 4 bytes each; the two may
+// be one): RGBA pixels become BGRA ones and back.
+void swap_red_blue_copy(const std::uint8_t* from, std::uint8_t* to, std::size_t count);
+
+// `count` RGBA pixels of an overlay blended over the RGBA pixels under them
+// as the scenes' GPU blends a layer (its colour by its alpha, what lies under
+// by the rest; alpha added over), each product rounded as the software GPU
+// rounds it, into `out` in the target's byte order (blue first or red first).
+void blend_overlay_row(const std::uint8_t* over, const std::uint8_t* under, std::uint8_t* out,
+                       std::size_t count, bool blue_first);
 
 // An image of 0xAARRGGBB pixels, rows top to bottom.
 struct FrameImage {

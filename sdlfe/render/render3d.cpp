@@ -141,7 +141,10 @@ float anisotropy_wanted(const char* value) {
 }
 
 SdlRender3D::SdlRender3D(SDL_GPUDevice* device, SDL_Window* window)
-    : device_(device), window_(window), target_format_(SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM) {
+    : device_(device),
+      window_(window),
+      target_format_(SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM),
+      one_level_format_(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM) {
     forced_anisotropy_ = anisotropy_wanted(std::getenv("KV3_GPU_ANISOTROPY"));
     if (forced_anisotropy_ >= 0.0f) {
         filtering_level_ = forced_anisotropy_;
@@ -158,6 +161,14 @@ SdlRender3D::SdlRender3D(SDL_GPUDevice* device, SDL_Window* window)
         if (format != SDL_GPU_TEXTUREFORMAT_INVALID) {
             target_format_ = format;
         }
+    }
+    // A texture of one level (a 2D screen's) is kept in the target's own
+    // format where the device samples it, so that a frame that is that
+    // texture texel for texel is a copy of it.
+    const auto target = static_cast<SDL_GPUTextureFormat>(target_format_);
+    if ((target == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM || target == SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM) &&
+        SDL_GPUTextureSupportsFormat(device_, target, SDL_GPU_TEXTURETYPE_2D, SDL_GPU_TEXTUREUSAGE_SAMPLER)) {
+        one_level_format_ = target_format_;
     }
     const ShaderCode* code = choose_shader_code(SDL_GetGPUShaderFormats(device_));
     if (code == nullptr) {
@@ -338,10 +349,7 @@ void SdlRender3D::flush_scene() {
     }
 }
 
-bool SdlRender3D::fit_scene_target() {
-    if (device_ == nullptr) {
-        return false;
-    }
+SceneArea SdlRender3D::window_scene_area() const {
     int window_width = 0;
     int window_height = 0;
     if (window_ != nullptr && !SDL_GetWindowSizeInPixels(window_, &window_width, &window_height)) {
@@ -352,7 +360,14 @@ bool SdlRender3D::fit_scene_target() {
         window_width = 1280;
         window_height = 960;
     }
-    area_ = scene_area(window_frame_, static_cast<float>(window_width), static_cast<float>(window_height));
+    return scene_area(window_frame_, static_cast<float>(window_width), static_cast<float>(window_height));
+}
+
+bool SdlRender3D::fit_scene_target() {
+    if (device_ == nullptr) {
+        return false;
+    }
+    area_ = window_scene_area();
     const auto width = static_cast<std::uint32_t>(area_.width < 1.0f ? 1.0f : area_.width);
     const auto height = static_cast<std::uint32_t>(area_.height < 1.0f ? 1.0f : area_.height);
     if (scene_target_ != nullptr && width == target_width_ && height == target_height_) {
@@ -485,6 +500,12 @@ SDL_GPURenderPass* SdlRender3D::begin_cleared_pass(SDL_GPUCommandBuffer* command
     depth_target.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
     depth_target.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
     return SDL_BeginGPURenderPass(commands, &colour_target, 1, &depth_target);
+}
+
+bool SdlRender3D::screens_drawn_as_copies(std::int32_t screen_width, std::int32_t screen_height) const {
+    const SceneArea area = window_scene_area();
+    return one_level_format_ == target_format_ && area.width == static_cast<float>(screen_width) &&
+           area.height == static_cast<float>(screen_height);
 }
 
 void SdlRender3D::warm_first_pipelines() {
@@ -807,6 +828,60 @@ bool SdlRender3D::scene_covers_target() const {
     return (missing_a | missing_b) == 0x9 || (missing_a | missing_b) == 0x6;
 }
 
+std::int32_t SdlRender3D::copy_frame_source() const {
+    if (frame_passes_.size() != 1 || frame_runs_.size() != 1) return -1;
+    const FramePass& pass = frame_passes_.front();
+    const FrameRun& f = frame_runs_.front();
+    if (pass.run_count != 1 || f.copy != nullptr || f.kept >= 0) return -1;
+    const platform::Render3DState& state = f.run.state;
+    if (!texture_exists(state.texture) || state.multiply != 0 || state.wireframe != 0 || state.fog != 0 ||
+        state.screen_space == 0) {
+        return -1;
+    }
+    const auto index = static_cast<std::size_t>(state.texture);
+    const auto width = static_cast<std::int32_t>(target_width_);
+    const auto height = static_cast<std::int32_t>(target_height_);
+    // The sharp program divides a texel's colour by its alpha: only an alpha
+    // of 0 or 255 leaves the texel's bytes as they are. Blended, only an
+    // opaque picture replaces every pixel as it is: then what the pass
+    // found in the target, cleared or not, is gone.
+    if (mipmapped_[index] || one_level_format_ != target_format_ || !alpha_binary_[index] ||
+        (state.blend != 0 && !opaque_[index]) || texture_widths_[index] != width ||
+        texture_heights_[index] != height) {
+        return -1;
+    }
+    if (f.viewport[0] != 0 || f.viewport[1] != 0 || f.viewport[2] != width || f.viewport[3] != height ||
+        f.run.count != 6 || f.run.first < 0 ||
+        static_cast<std::size_t>(f.run.first) + 6 > frame_vertices_.size()) {
+        return -1;
+    }
+    // Two triangles over the whole target, each corner's texture coordinate
+    // that corner of the picture, untinted, at one w: each pixel's centre
+    // samples its own texel's centre.
+    const platform::Render3DVertex* v = frame_vertices_.data() + f.run.first;
+    const float rhw = v[0].rhw;
+    if (!(rhw <= 0.0f) && !(std::isfinite(rhw) && std::isfinite(1.0f / rhw))) return -1;
+    int triangle_corners[2] = {0, 0};
+    for (std::size_t k = 0; k < 6; ++k) {
+        const bool left = v[k].x == 0.0f, right = v[k].x == static_cast<float>(width);
+        const bool top = v[k].y == 0.0f, bottom = v[k].y == static_cast<float>(height);
+        if (!(left || right) || !(top || bottom) || v[k].u != (right ? 1.0f : 0.0f) ||
+            v[k].v != (bottom ? 1.0f : 0.0f) || v[k].diffuse != 0xFFFFFFFFu || v[k].rhw != rhw ||
+            !(v[k].z >= 0.0f && v[k].z <= 1.0f)) {
+            return -1;
+        }
+        // What depth the quad writes is the cleared depth only at 0.
+        if (state.depth_write != 0 && (!pass.clear_depth || v[k].z != 0.0f)) return -1;
+        const int corner = (right ? 1 : 0) | (bottom ? 2 : 0);
+        int& corners = triangle_corners[k / 3];
+        if ((corners & (1 << corner)) != 0) return -1;
+        corners |= 1 << corner;
+    }
+    const int missing_a = 0xF & ~triangle_corners[0];
+    const int missing_b = 0xF & ~triangle_corners[1];
+    return (missing_a | missing_b) == 0x9 || (missing_a | missing_b) == 0x6 ? state.texture : -1;
+}
+
 void SdlRender3D::forget_covered_runs() {
     std::vector<FrameRun> kept_runs;
     std::vector<FramePass> kept_passes;
@@ -983,6 +1058,9 @@ void SdlRender3D::draw_frame_scenes() {
         SDL_EndGPUCopyPass(copy);
     }
 
+    // A frame that is one picture laid texel for texel over the whole target
+    // is a copy of it: the same bytes, with no program to compile or run.
+    const std::int32_t copy_source = copy_frame_source();
     const SDL_GPUViewport gpu_viewport{
         0.0f, 0.0f, static_cast<float>(target_width_), static_cast<float>(target_height_), 0.0f, 1.0f};
     for (const FramePass& frame_pass : frame_passes_) {
@@ -1011,7 +1089,7 @@ void SdlRender3D::draw_frame_scenes() {
         ++count_passes_;
         SDL_SetGPUViewport(pass, &gpu_viewport);
         const SDL_GPUBufferBinding binding{vertex_buffer_, 0};
-        for (std::size_t i = 0; i < frame_pass.run_count; ++i) {
+        for (std::size_t i = 0; copy_source < 0 && i < frame_pass.run_count; ++i) {
             const FrameRun& f = frame_runs_[frame_pass.first_run + i];
             const TriangleRun& run = f.run;
             const bool textured = f.copy != nullptr || texture_exists(run.state.texture);
@@ -1058,7 +1136,25 @@ void SdlRender3D::draw_frame_scenes() {
         }
         SDL_EndGPURenderPass(pass);
     }
-    if (SDL_SubmitGPUCommandBuffer(command_buffer)) keep_drawn_scenes();
+    copy_frame_texture_ = -1;
+    if (copy_source >= 0) {
+        SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
+        if (copy == nullptr) {
+            SDL_CancelGPUCommandBuffer(command_buffer);
+            return;
+        }
+        const SDL_GPUTextureLocation from{textures_[static_cast<std::size_t>(copy_source)], 0, 0, 0, 0, 0};
+        const SDL_GPUTextureLocation to{scene_target_, 0, 0, 0, 0, 0};
+        SDL_CopyGPUTextureToTexture(copy, &from, &to, target_width_, target_height_, 1, false);
+        SDL_EndGPUCopyPass(copy);
+    }
+    if (SDL_SubmitGPUCommandBuffer(command_buffer)) {
+        keep_drawn_scenes();
+        if (copy_source >= 0) {
+            copy_frame_texture_ = copy_source;
+            copy_frame_serial_ = target_serial_;
+        }
+    }
 }
 
 namespace {

@@ -109,6 +109,10 @@ public:
     // one draws a frame only when it is read. Nothing it draws is seen; the
     // pipelines and the sampler are the ones the screens take.
     void warm_first_pipelines();
+    // Whether a 2D screen of this size, shown alone, fills the scene's picture
+    // texel for texel in the window as it is now, so that it is drawn as a
+    // copy of its texture (with no pipeline: nothing to warm for it).
+    bool screens_drawn_as_copies(std::int32_t screen_width, std::int32_t screen_height) const;
 
     // Members the start-up assigns directly.
     std::function<void(SDL_GPUCommandBuffer*, SDL_GPUTexture*, std::uint32_t, std::uint32_t)> overlay_drawer;
@@ -181,6 +185,9 @@ public:
 
 private:
     // render3d.cpp
+    // The scene's place in the window as it is now (in a 1280 x 960 target
+    // without a window); fit_scene_target makes the target its size.
+    SceneArea window_scene_area() const;
     bool fit_scene_target();
     // `sharp`: a textured run of a 2D screen image, drawn by fs_sharp.
     SDL_GPUGraphicsPipeline* pipeline_for(const platform::Render3DState& state, bool textured, bool sharp);
@@ -236,6 +243,12 @@ private:
     // frame_end.cpp
     void draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* swapchain,
                             std::uint32_t width, std::uint32_t height);
+    // The overlay's box laid over the scene on the processor and copied onto
+    // `image`, when the image holds the scene unscaled and the scene is a copy
+    // of a picture kept as sent, and nothing else was drawn on it: blended as
+    // the GPU blends it, with no pipeline. False when it cannot be.
+    bool lay_overlay_on_processor(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
+                                  std::uint32_t width, std::uint32_t height);
     void take_screenshot(SDL_GPUCommandBuffer* command_buffer);
     // The last screenshot's path and, when it was not written, why not.
     std::string shot_path_;
@@ -280,6 +293,10 @@ private:
     SDL_Window* window_ = nullptr;
     bool ready_ = false;
     std::uint32_t target_format_ = 0;  // an SDL_GPUTextureFormat
+    // The format of the textures of one level (the 2D screens'): the
+    // target's where the device samples it, so that a copy of one is the
+    // picture drawing it texel for texel gives.
+    std::uint32_t one_level_format_ = 0;  // set as the renderer is made
     SDL_GPUShader* vs_ = nullptr;
     SDL_GPUShader* fs_tex_ = nullptr;
     SDL_GPUShader* fs_flat_ = nullptr;
@@ -310,6 +327,19 @@ private:
     // to the GPU. Empty for a texture with nothing waiting.
     std::vector<std::vector<std::uint8_t>> waiting_pixels_;
     std::size_t textures_waiting_ = 0;
+    // By id, the RGBA pixels a texture of one level was last sent: kept at
+    // its creation and, while the frames drawn are copies of it, at each
+    // update (empty otherwise).
+    std::vector<std::vector<std::uint8_t>> sent_pixels_;
+    // The texture the scene target is a copy of, drawn as one (-1 when the
+    // last frame drawn was not), and the target's serial it made.
+    std::int32_t copy_frame_texture_ = -1;
+    std::uint64_t copy_frame_serial_ = 0;
+    // The texture whose copy the frame's scenes are, texel for texel: one
+    // pass that clears, and in it one opaque-or-clear picture of the
+    // target's size and format laid over all of it unblended, sharp and
+    // untinted; -1 when the scenes are anything else.
+    std::int32_t copy_frame_source() const;
     bool scenes_use(std::int32_t id) const;
     void send_waiting_pixels(std::int32_t id);
     void send_all_waiting_pixels();
@@ -434,6 +464,15 @@ private:
     SDL_GPUTransferBuffer* overlay_transfer_ = nullptr;
     std::uint32_t overlay_transfer_capacity_ = 0;
     SDL_GPUBuffer* overlay_vertices_ = nullptr;
+    // The overlay's box laid over the scene on the processor, in the
+    // target's format, and what it was laid from: the overlay's serial and
+    // the scene target's.
+    SDL_GPUTexture* laid_texture_ = nullptr;
+    std::uint32_t laid_width_ = 0;
+    std::uint32_t laid_height_ = 0;
+    std::int64_t laid_overlay_serial_ = -1;
+    std::uint64_t laid_scene_serial_ = 0;
+    OverlayBox laid_box_;
     SDL_GPUGraphicsPipeline* overlay_pipeline_ = nullptr;
     SDL_GPUSampler* overlay_sampler_ = nullptr;
 

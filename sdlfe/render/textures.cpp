@@ -87,7 +87,8 @@ SDL_GPUTexture* SdlRender3D::make_sampled_texture(std::uint32_t width, std::uint
                                                   std::uint32_t levels) {
     SDL_GPUTextureCreateInfo info{};
     info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    info.format = levels == 1 ? static_cast<SDL_GPUTextureFormat>(one_level_format_)
+                              : SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
     info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
     info.width = width;
     info.height = height;
@@ -111,9 +112,18 @@ std::int32_t SdlRender3D::create_texture_levels(std::int32_t width, std::int32_t
 
     const bool mipmapped = levels >= 2;
     upload_pixels(texture, w, h, pixels, mipmapped);
+    // A 2D screen's picture of the scene's size is kept as sent: a frame
+    // that is a copy of it has its layer laid over on the processor
+    // (draw_overlay_image).
+    sent_pixels_.emplace_back();
+    const SceneArea area = window_scene_area();
+    if (!mipmapped && area.width == static_cast<float>(w) && area.height == static_cast<float>(h))
+        sent_pixels_.back().assign(pixels, pixels + std::size_t{4} * w * h);
     textures_.push_back(texture);
     mipmapped_.push_back(mipmapped);
-    opaque_.push_back(!draw_unseen_frames && all_opaque(pixels, std::size_t{w} * h));
+    // Worked out where no frame is shown, and for a 2D screen's picture,
+    // which an opaque one makes a copy of the frame (copy_frame_source).
+    opaque_.push_back((!draw_unseen_frames || !mipmapped) && all_opaque(pixels, std::size_t{w} * h));
     alpha_binary_.push_back(!mipmapped && alpha_only_0_or_255(pixels, std::size_t{w} * h));
     // 4 bytes a pixel, plus a third for the chain.
     byte_estimates_.push_back(std::uint64_t{w} * h * (mipmapped ? 16u : 12u) / 3u);
@@ -172,9 +182,18 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
         waiting_pixels_[index].clear();
         --textures_waiting_;
     }
-    opaque_[index] = false;
+    opaque_[index] = !mipmapped_[index] &&
+                     all_opaque(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     upload_pixels(textures_[id], static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                   pixels, mipmapped_[id]);
+    // Kept while the frames are copies of this picture (a menu's), not for
+    // a picture drawn another way (a mission's canvas, laid over each frame).
+    if (id == copy_frame_texture_) {
+        sent_pixels_[index].assign(pixels, pixels + std::size_t{4} * static_cast<std::size_t>(width) *
+                                                        static_cast<std::size_t>(height));
+    } else {
+        sent_pixels_[index] = {};
+    }
 }
 
 bool SdlRender3D::scenes_use(std::int32_t id) const {
@@ -258,7 +277,12 @@ void SdlRender3D::send_waiting_pixels(std::int32_t id) {
         upload_pixels(textures_[index], static_cast<std::uint32_t>(texture_widths_[index]),
                       static_cast<std::uint32_t>(texture_heights_[index]), pixels.data(), mipmapped_[index]);
     }
-    // The buffer is kept for the texture's next update.
+    // The pixels sent are kept as update_texture keeps them; the buffer
+    // they replace serves the texture's next update.
+    if (id == copy_frame_texture_)
+        std::swap(pixels, sent_pixels_[index]);
+    else
+        sent_pixels_[index] = {};
     pixels.clear();
     waiting_pixels_[index] = std::move(pixels);
 }
@@ -278,6 +302,8 @@ void SdlRender3D::release_texture(std::int32_t id) {
     }
     SDL_ReleaseGPUTexture(device_, textures_[id]);
     textures_[id] = nullptr;
+    sent_pixels_[id] = {};
+    if (copy_frame_texture_ == id) copy_frame_texture_ = -1;
     byte_estimates_[id] = 0;
     ++texture_edits_;
 }
@@ -299,8 +325,14 @@ void SdlRender3D::upload_pixels(SDL_GPUTexture* texture, std::uint32_t width, st
         const LevelPlace& place = layout.levels[j];
         const std::uint8_t* src = j == 0 ? pixels : chain[j - 1].pixels.data();
         const std::size_t row_bytes = std::size_t{place.width} * 4;
+        // One level is the target's format, which may hold blue first.
+        const bool blue_first = levels == 1 && one_level_format_ == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
         for (std::uint32_t y = 0; y < place.height; ++y) {
-            std::memcpy(memory + place.offset + y * place.pitch, src + y * row_bytes, row_bytes);
+            std::uint8_t* to = memory + place.offset + y * place.pitch;
+            if (blue_first)
+                swap_red_blue_copy(src + y * row_bytes, to, place.width);
+            else
+                std::memcpy(to, src + y * row_bytes, row_bytes);
         }
     }
     SDL_UnmapGPUTransferBuffer(device_, staging_);

@@ -494,9 +494,11 @@ int run(const Args& args, platform::VideoForWindows* video) {
     }
     // A shown start into the menus draws the 2D screens' pipelines first:
     // their programs are compiled while the rest of the start runs. (A hidden
-    // window's frames are drawn only when read, so its start may draw none.)
+    // window's frames are drawn only when read, so its start may draw none;
+    // a window whose scene is the screens' size shows them as copies, and the
+    // menus' layer laid over them on the processor.)
     if (!args.hidden && args.mission.empty() && args.dialog_file.empty() && args.movie.empty() &&
-        window.renderer)
+        window.renderer && !window.renderer->screens_drawn_as_copies(kGameWidth, kGameHeight))
         window.renderer->warm_first_pipelines();
 
     // The display's loss ends the game at once: the others in a network game

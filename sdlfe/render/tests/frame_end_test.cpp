@@ -39,6 +39,11 @@ struct SdlRender3DTestAccess {
                              std::uint32_t width, std::uint32_t height) {
         r.draw_overlay_image(command_buffer, target, width, height);
     }
+    static void draw_presented(SdlRender3D& r, SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* target,
+                               std::uint32_t width, std::uint32_t height) {
+        r.draw_presented(command_buffer, target, width, height);
+    }
+    static bool overlay_pipeline_made(const SdlRender3D& r) { return r.overlay_pipeline_ != nullptr; }
 };
 
 namespace {
@@ -1425,6 +1430,155 @@ TEST(FrameEndWindow, AFrameThatShowsTheSamePictureIsNotDrawnAgain) {
     EXPECT_EQ(differing, 0u);
     EXPECT_EQ(shot.at(100, 240), red);
     EXPECT_EQ(shot.at(500, 240), blue);
+}
+
+// A 2D screen's picture laid over the whole target as the screens lay it,
+// texel-exact: one quad, or two side by side that draw the same pixels.
+void screen_picture(SdlRender3D& r, std::int32_t id, float w, float h, bool blend, bool halves,
+                    std::uint32_t diffuse = 0xFFFFFFFFu) {
+    platform::Render3DState st;
+    st.texture = id;
+    st.address_u = 3;
+    st.address_v = 3;
+    st.depth_always = 1;
+    st.screen_space = 1;
+    st.blend = blend ? 1 : 0;
+    r.set_viewport(0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    r.begin_scene();
+    const auto put = [&](float x0, float x1) {
+        platform::Render3DVertex q[4] = {{x0, 0, 0, 1, diffuse, 0xFF000000u, x0 / w, 0},
+                                         {x1, 0, 0, 1, diffuse, 0xFF000000u, x1 / w, 0},
+                                         {x1, h, 0, 1, diffuse, 0xFF000000u, x1 / w, 1},
+                                         {x0, h, 0, 1, diffuse, 0xFF000000u, x0 / w, 1}};
+        r.draw(platform::kPrimitiveTriangleFan, q, 4, st);
+    };
+    if (halves) {
+        put(0, w / 2);
+        put(w / 2, w);
+    } else {
+        put(0, w);
+    }
+    r.end_scene();
+}
+
+// Texels of many colours, alpha 255 but where `holes` (alpha 0 there).
+std::vector<std::uint8_t> picture_texels(std::uint32_t w, std::uint32_t h, bool holes, bool one_translucent) {
+    std::vector<std::uint8_t> texels(std::size_t{w} * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* t = &texels[(std::size_t{y} * w + x) * 4];
+            t[0] = static_cast<std::uint8_t>(x * 7 + y);
+            t[1] = static_cast<std::uint8_t>(y * 5 + 3 * x);
+            t[2] = static_cast<std::uint8_t>(x ^ y);
+            t[3] = holes && (x + y) % 5 == 0 ? 0 : 255;
+        }
+    if (one_translucent) texels[(std::size_t{h / 2} * w + w / 2) * 4 + 3] = 128;
+    return texels;
+}
+
+// A frame that is one picture laid texel for texel over the whole target,
+// unblended (its alpha 0 or 255) or blended and opaque, is a copy of the
+// picture: no pipeline is made, and the frame is the one drawing it gives
+// (two quads drawing the same pixels are drawn), which is its texels.
+TEST(FrameEndGpu, AFrameThatIsOnePictureTexelForTexelIsACopyOfIt) {
+    KV3_GPU_OFFSCREEN_SESSION(s);
+    constexpr std::uint32_t W = 1280, H = 960;  // the target of a renderer without a window
+    struct Case {
+        const char* what;
+        bool blend, holes, translucent, clear, tinted, copied;
+    };
+    const Case cases[] = {
+        {"unblended, with holes, after a clear", false, true, false, true, false, true},
+        {"unblended, opaque, over the frame before", false, false, false, false, false, true},
+        {"blended, opaque, over the frame before", true, false, false, false, false, true},
+        {"blended, with holes", true, true, false, true, false, false},
+        {"blended, one texel translucent", true, false, true, true, false, false},
+        {"unblended, one texel translucent", false, false, true, true, false, false},
+        {"tinted", false, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> texels = picture_texels(W, H, c.holes, c.translucent);
+        Readback frames[2];
+        for (const bool halves : {false, true}) {
+            SdlRender3D r(s.device, nullptr);
+            ASSERT_TRUE(r.ready());
+            // A frame before, of another colour, for the picture to lie over.
+            clear_scene(r, 0x20, 0x40, 0x60);
+            (void)read(r);
+            const std::int32_t id = r.create_texture_no_mips(W, H, texels.data());
+            ASSERT_GE(id, 0);
+            const std::size_t pipelines = r.pipeline_count();
+            if (c.clear) r.clear(1, 0x10, 0x20, 0x30);
+            screen_picture(r, id, W, H, c.blend, halves, c.tinted ? 0xFF808080u : 0xFFFFFFFFu);
+            frames[halves ? 1 : 0] = read(r);
+            EXPECT_EQ(r.pipeline_count() == pipelines, c.copied && !halves)
+                << c.what << (halves ? ", halves" : "");
+        }
+        EXPECT_EQ(frames[0].pixels, frames[1].pixels) << c.what;
+        if (!c.copied) continue;
+        std::size_t differ = 0;
+        for (std::uint32_t i = 0; i < W * H; ++i) {
+            const std::uint8_t* t = &texels[std::size_t{i} * 4];
+            const std::uint32_t want = (std::uint32_t{t[0]} << 16) | (std::uint32_t{t[1]} << 8) | t[2];
+            differ += (frames[0].pixels[i] & 0xFFFFFFu) != want ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0u) << c.what;
+    }
+}
+
+// Over a frame that is a copy of a picture, the layer is laid on the
+// processor and copied onto the image, with no pipeline; where that cannot
+// be (a drawer draws too) the GPU blends it. The two images are the same
+// bytes, every alpha over many colours.
+TEST(FrameEndGpu, TheLayerLaidOverACopiedFrameOnTheProcessorIsWhatTheGpuBlends) {
+    KV3_GPU_OFFSCREEN_SESSION(s);
+    constexpr std::uint32_t W = 1280, H = 960;
+    SdlRender3D r(s.device, nullptr);
+    ASSERT_TRUE(r.ready());
+    const std::vector<std::uint8_t> texels = picture_texels(W, H, false, false);
+    const std::int32_t id = r.create_texture_no_mips(W, H, texels.data());
+    ASSERT_GE(id, 0);
+    r.clear(1, 0, 0, 0);
+    screen_picture(r, id, W, H, false, false);
+    (void)read(r);
+    ASSERT_EQ(r.pipeline_count(), 0u);
+    // Every alpha across, colours down; the first and last rows and columns
+    // show nothing, so the box is the picture less its edge.
+    std::vector<std::uint8_t> layer(std::size_t{W} * H * 4, 0);
+    for (std::uint32_t y = 1; y + 1 < H; ++y)
+        for (std::uint32_t x = 1; x + 1 < W; ++x) {
+            std::uint8_t* p = &layer[(std::size_t{y} * W + x) * 4];
+            p[0] = static_cast<std::uint8_t>(y);
+            p[1] = static_cast<std::uint8_t>(255 - y * 3);
+            p[2] = static_cast<std::uint8_t>(y * 7 + x);
+            p[3] = static_cast<std::uint8_t>(x);
+        }
+    r.set_overlay(layer.data(), W, H, W * 4, 1);
+    const auto present = [&] {
+        SDL_GPUTexture* image = colour_target(s.device, r.target_format(), W, H);
+        EXPECT_NE(image, nullptr);
+        SDL_GPUCommandBuffer* cb = SDL_AcquireGPUCommandBuffer(s.device);
+        Access::draw_presented(r, cb, image, W, H);
+        SDL_SubmitGPUCommandBuffer(cb);
+        std::vector<std::uint8_t> bytes = download(s.device, image, W, H);
+        SDL_ReleaseGPUTexture(s.device, image);
+        return bytes;
+    };
+    const std::vector<std::uint8_t> laid = present();
+    EXPECT_FALSE(Access::overlay_pipeline_made(r));
+    EXPECT_EQ(present(), laid) << "laid again from what was laid";
+    r.overlay_drawer = [](SDL_GPUCommandBuffer*, SDL_GPUTexture*, std::uint32_t, std::uint32_t) {};
+    r.overlay_drawer_draws = [] { return true; };
+    const std::vector<std::uint8_t> blended = present();
+    EXPECT_TRUE(Access::overlay_pipeline_made(r));
+    ASSERT_EQ(laid.size(), blended.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < laid.size(); ++i) differ += laid[i] != blended[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u);
+    // Where nothing is laid the image is the scene.
+    const bool blue_first = r.target_format() == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
+    EXPECT_EQ(laid[blue_first ? 2 : 0], texels[0]);
+    EXPECT_EQ(laid[1], texels[1]);
 }
 
 }  // namespace
