@@ -51,18 +51,24 @@ for run in "${runs[@]}"; do
 done
 python3 - "$out" "${files[@]}" <<'EOF'
 import sys
-seen = {}
+# Each run's functions that the runs before it did not reach, sorted by
+# name: the list then changes only where the code did.
+seen = set()
+order = []
 for path in sys.argv[2:]:
     program = None
+    found = set()
     for line in open(path, errors="replace"):
         if line.startswith("ob="):
             program = line[3:].strip()
         elif line.startswith("fn=") and program is not None and program.endswith("/kv3"):
             name = line[3:].strip()
             # Addresses stand for code with no symbol of its own.
-            if name and not name.startswith("0x"):
-                seen.setdefault(name, None)
+            if name and not name.startswith("0x") and name not in seen:
+                found.add(name)
+    order += sorted(found)
+    seen |= found
 with open(sys.argv[1], "w") as f:
-    f.write("\n".join(seen) + "\n")
-print(f"code_order: {len(seen)} functions in {sys.argv[1]}")
+    f.write("\n".join(order) + "\n")
+print(f"code_order: {len(order)} functions in {sys.argv[1]}")
 EOF
