@@ -685,8 +685,9 @@ bool SdlRender3D::lay_overlay_on_processor(SDL_GPUCommandBuffer* command_buffer,
     // The image must hold the scene target as it is, and the target a copy
     // of a picture whose pixels are kept: those are then the pixels under
     // the overlay.
-    if (copy_frame_texture_ < 0 || copy_frame_serial_ != target_serial_ || target_width_ != width ||
-        target_height_ != height || static_cast<std::int32_t>(width) != overlay_width_ ||
+    if (copy_frame_texture_ < 0 || !copy_frame_current_ || copy_frame_serial_ != target_serial_ ||
+        target_width_ != width || target_height_ != height ||
+        static_cast<std::int32_t>(width) != overlay_width_ ||
         static_cast<std::int32_t>(height) != overlay_height_) {
         return false;
     }

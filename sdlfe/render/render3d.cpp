@@ -1153,6 +1153,7 @@ void SdlRender3D::draw_frame_scenes() {
         if (copy_source >= 0) {
             copy_frame_texture_ = copy_source;
             copy_frame_serial_ = target_serial_;
+            copy_frame_current_ = true;
         }
     }
 }

@@ -332,9 +332,11 @@ private:
     // update (empty otherwise).
     std::vector<std::vector<std::uint8_t>> sent_pixels_;
     // The texture the scene target is a copy of, drawn as one (-1 when the
-    // last frame drawn was not), and the target's serial it made.
+    // last frame drawn was not), and the target's serial it made; not
+    // current once the texture was sent other pixels since.
     std::int32_t copy_frame_texture_ = -1;
     std::uint64_t copy_frame_serial_ = 0;
+    bool copy_frame_current_ = false;
     // The texture whose copy the frame's scenes are, texel for texel: one
     // pass that clears, and in it one opaque-or-clear picture of the
     // target's size and format laid over all of it unblended, sharp and

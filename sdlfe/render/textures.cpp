@@ -191,6 +191,8 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
     if (id == copy_frame_texture_) {
         sent_pixels_[index].assign(pixels, pixels + std::size_t{4} * static_cast<std::size_t>(width) *
                                                         static_cast<std::size_t>(height));
+        // The target holds the copy of the pixels before, until it is drawn.
+        copy_frame_current_ = false;
     } else {
         sent_pixels_[index] = {};
     }
@@ -279,10 +281,12 @@ void SdlRender3D::send_waiting_pixels(std::int32_t id) {
     }
     // The pixels sent are kept as update_texture keeps them; the buffer
     // they replace serves the texture's next update.
-    if (id == copy_frame_texture_)
+    if (id == copy_frame_texture_) {
         std::swap(pixels, sent_pixels_[index]);
-    else
+        copy_frame_current_ = false;
+    } else {
         sent_pixels_[index] = {};
+    }
     pixels.clear();
     waiting_pixels_[index] = std::move(pixels);
 }

@@ -1579,6 +1579,14 @@ TEST(FrameEndGpu, TheLayerLaidOverACopiedFrameOnTheProcessorIsWhatTheGpuBlends) 
     const bool blue_first = r.target_format() == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
     EXPECT_EQ(laid[blue_first ? 2 : 0], texels[0]);
     EXPECT_EQ(laid[1], texels[1]);
+    // The picture is sent other pixels and no frame is drawn: the scene is
+    // still the copy of the ones before, and the layer lies over that.
+    r.overlay_drawer = nullptr;
+    r.overlay_drawer_draws = nullptr;
+    const std::vector<std::uint8_t> other = picture_texels(W, H, true, false);
+    r.update_texture(id, W, H, other.data());
+    r.set_overlay(layer.data(), W, H, W * 4, 2);
+    EXPECT_TRUE(present() == laid);
 }
 
 }  // namespace
