@@ -680,6 +680,34 @@ bool SdlRender3D::make_overlay_objects() {
     return overlay_vertices_ != nullptr && overlay_sampler_ != nullptr;
 }
 
+std::uint8_t* SdlRender3D::map_overlay_transfer(std::uint32_t bytes) {
+    if (overlay_transfer_ == nullptr || overlay_transfer_capacity_ < bytes) {
+        if (overlay_transfer_ != nullptr) SDL_ReleaseGPUTransferBuffer(device_, overlay_transfer_);
+        SDL_GPUTransferBufferCreateInfo info{};
+        info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
+        info.size = bytes;
+        overlay_transfer_ = SDL_CreateGPUTransferBuffer(device_, &info);
+        overlay_transfer_capacity_ = overlay_transfer_ != nullptr ? info.size : 0;
+        if (overlay_transfer_ == nullptr) return nullptr;
+    }
+    return static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(device_, overlay_transfer_, true));
+}
+
+void SdlRender3D::upload_overlay_box(SDL_GPUCopyPass* copy, SDL_GPUTexture* texture, const OverlayBox& box) {
+    SDL_GPUTextureTransferInfo from{};
+    from.transfer_buffer = overlay_transfer_;
+    from.pixels_per_row = static_cast<Uint32>(box.width);
+    from.rows_per_layer = static_cast<Uint32>(box.height);
+    SDL_GPUTextureRegion to{};
+    to.texture = texture;
+    to.x = static_cast<Uint32>(box.x);
+    to.y = static_cast<Uint32>(box.y);
+    to.w = static_cast<Uint32>(box.width);
+    to.h = static_cast<Uint32>(box.height);
+    to.d = 1;
+    SDL_UploadToGPUTexture(copy, &from, &to, true);
+}
+
 bool SdlRender3D::lay_overlay_on_processor(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
                                            std::uint32_t width, std::uint32_t height) {
     // The image must hold the scene target as it is, and the target a copy
@@ -722,16 +750,7 @@ bool SdlRender3D::lay_overlay_on_processor(SDL_GPUCommandBuffer* command_buffer,
         const std::uint64_t box_row_bytes = static_cast<std::uint64_t>(box.width) * 4;
         const auto upload_bytes =
             static_cast<std::uint32_t>(box_row_bytes * static_cast<std::uint64_t>(box.height));
-        if (overlay_transfer_ == nullptr || overlay_transfer_capacity_ < upload_bytes) {
-            if (overlay_transfer_ != nullptr) SDL_ReleaseGPUTransferBuffer(device_, overlay_transfer_);
-            SDL_GPUTransferBufferCreateInfo info{};
-            info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
-            info.size = upload_bytes;
-            overlay_transfer_ = SDL_CreateGPUTransferBuffer(device_, &info);
-            overlay_transfer_capacity_ = overlay_transfer_ != nullptr ? info.size : 0;
-            if (overlay_transfer_ == nullptr) return false;
-        }
-        auto* memory = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(device_, overlay_transfer_, true));
+        std::uint8_t* memory = map_overlay_transfer(upload_bytes);
         if (memory == nullptr) return false;
         const bool blue_first = target_format_ == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
         for (std::int32_t y = 0; y < box.height; ++y) {
@@ -745,18 +764,7 @@ bool SdlRender3D::lay_overlay_on_processor(SDL_GPUCommandBuffer* command_buffer,
         SDL_UnmapGPUTransferBuffer(device_, overlay_transfer_);
         SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
         if (copy == nullptr) return false;
-        SDL_GPUTextureTransferInfo from{};
-        from.transfer_buffer = overlay_transfer_;
-        from.pixels_per_row = static_cast<Uint32>(box.width);
-        from.rows_per_layer = static_cast<Uint32>(box.height);
-        SDL_GPUTextureRegion region{};
-        region.texture = laid_texture_;
-        region.x = static_cast<Uint32>(box.x);
-        region.y = static_cast<Uint32>(box.y);
-        region.w = static_cast<Uint32>(box.width);
-        region.h = static_cast<Uint32>(box.height);
-        region.d = 1;
-        SDL_UploadToGPUTexture(copy, &from, &region, true);
+        upload_overlay_box(copy, laid_texture_, box);
         SDL_EndGPUCopyPass(copy);
         laid_overlay_serial_ = static_cast<std::int64_t>(overlay_serial_);
         laid_scene_serial_ = copy_frame_serial_;
@@ -851,20 +859,7 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
     const std::uint64_t box_row_bytes = static_cast<std::uint64_t>(box.width) * 4;
     const std::uint32_t upload_bytes =
         uploading ? static_cast<std::uint32_t>(box_row_bytes * static_cast<std::uint64_t>(box.height)) : 0;
-    if (overlay_transfer_ == nullptr || overlay_transfer_capacity_ < upload_bytes + vertex_bytes) {
-        if (overlay_transfer_ != nullptr) {
-            SDL_ReleaseGPUTransferBuffer(device_, overlay_transfer_);
-        }
-        SDL_GPUTransferBufferCreateInfo info{};
-        info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
-        info.size = upload_bytes + vertex_bytes;
-        overlay_transfer_ = SDL_CreateGPUTransferBuffer(device_, &info);
-        overlay_transfer_capacity_ = overlay_transfer_ != nullptr ? info.size : 0;
-        if (overlay_transfer_ == nullptr) {
-            return;
-        }
-    }
-    auto* memory = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(device_, overlay_transfer_, true));
+    std::uint8_t* memory = map_overlay_transfer(upload_bytes + vertex_bytes);
     if (memory == nullptr) {
         return;
     }
@@ -888,18 +883,7 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
         return;
     }
     if (uploading) {
-        SDL_GPUTextureTransferInfo from{};
-        from.transfer_buffer = overlay_transfer_;
-        from.pixels_per_row = static_cast<Uint32>(box.width);
-        from.rows_per_layer = static_cast<Uint32>(box.height);
-        SDL_GPUTextureRegion to{};
-        to.texture = overlay_texture_;
-        to.x = static_cast<Uint32>(box.x);
-        to.y = static_cast<Uint32>(box.y);
-        to.w = static_cast<Uint32>(box.width);
-        to.h = static_cast<Uint32>(box.height);
-        to.d = 1;
-        SDL_UploadToGPUTexture(copy, &from, &to, true);
+        upload_overlay_box(copy, overlay_texture_, box);
         uploaded_serial_ = static_cast<std::int64_t>(overlay_serial_);
         uploaded_box_ = box;
         ++overlay_uploads_;

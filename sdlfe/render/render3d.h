@@ -34,6 +34,7 @@ struct SDL_GPUBuffer;
 struct SDL_GPUTransferBuffer;
 struct SDL_GPUCommandBuffer;
 struct SDL_GPURenderPass;
+struct SDL_GPUCopyPass;
 struct SDL_GPUFence;
 
 namespace sdlfe {
@@ -249,6 +250,12 @@ private:
     // the GPU blends it, with no pipeline. False when it cannot be.
     bool lay_overlay_on_processor(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
                                   std::uint32_t width, std::uint32_t height);
+    // The overlay's transfer buffer, of at least `bytes`, mapped (cycled);
+    // null when it cannot be made or mapped.
+    std::uint8_t* map_overlay_transfer(std::uint32_t bytes);
+    // Records the upload of `box` from the head of the overlay's transfer
+    // buffer (rows of box.width pixels) into that place of `texture`.
+    void upload_overlay_box(SDL_GPUCopyPass* copy, SDL_GPUTexture* texture, const OverlayBox& box);
     void take_screenshot(SDL_GPUCommandBuffer* command_buffer);
     // The last screenshot's path and, when it was not written, why not.
     std::string shot_path_;

@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/zero_bytes.h"
+
 namespace sdlfe {
 
 namespace {
@@ -310,18 +312,7 @@ bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t wi
     row_changed_.assign(rows, held ? 0 : 1);
     bool any = !held;
     const auto* from_pixels = reinterpret_cast<const unsigned char*>(pixels);
-    const auto map_row_set = [&](const std::uint8_t* line) {
-        std::size_t x = 0;
-        for (; x + 8 <= map_row; x += 8) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, line + x, 8);
-            if (eight != 0) return true;
-        }
-        for (; x < map_row; ++x) {
-            if (line[x] != 0) return true;
-        }
-        return false;
-    };
+    const auto map_row_set = [&](const std::uint8_t* line) { return !platform::all_zero(line, map_row); };
     for (std::size_t y = 0; y < rows; ++y) {
         unsigned char* const kept = last_.pixels.data() + y * pixel_row;
         const unsigned char* const line = from_pixels + static_cast<std::ptrdiff_t>(y) * pitch;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "draxel/qtwod/draw_list.h"
+#include "platform/zero_bytes.h"
 
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/settings.h"
@@ -717,17 +718,7 @@ void GameMenu::Impl::find_painted_rows() {
     const auto* pixels = static_cast<const std::uint8_t*>(picture->pixels);
     const auto row_bytes = static_cast<std::size_t>(picture->w) * 4;
     const auto painted = [&](std::int32_t y) {
-        const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * picture->pitch;
-        std::size_t x = 0;
-        for (; x + 8 <= row_bytes; x += 8) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, row + x, 8);
-            if (eight != 0) return true;
-        }
-        for (; x < row_bytes; ++x) {
-            if (row[x] != 0) return true;
-        }
-        return false;
+        return !platform::all_zero(pixels + static_cast<std::ptrdiff_t>(y) * picture->pitch, row_bytes);
     };
     std::int32_t top = 0;
     while (top < picture->h && !painted(top)) ++top;
