@@ -116,9 +116,11 @@ std::int32_t SdlRender3D::create_texture_levels(std::int32_t width, std::int32_t
     // that is a copy of it has its layer laid over on the processor
     // (draw_overlay_image).
     sent_pixels_.emplace_back();
-    const SceneArea area = window_scene_area();
-    if (!mipmapped && area.width == static_cast<float>(w) && area.height == static_cast<float>(h))
-        sent_pixels_.back().assign(pixels, pixels + std::size_t{4} * w * h);
+    if (!mipmapped) {
+        const SceneArea area = window_scene_area();
+        if (area.width == static_cast<float>(w) && area.height == static_cast<float>(h))
+            sent_pixels_.back().assign(pixels, pixels + std::size_t{4} * w * h);
+    }
     textures_.push_back(texture);
     mipmapped_.push_back(mipmapped);
     // Worked out where no frame is shown, and for a 2D screen's picture,
