@@ -102,6 +102,23 @@ bool same_drawing_state(const platform::Render3DState& a, const platform::Render
            a.wireframe == b.wireframe && a.screen_space == b.screen_space;
 }
 
+// Whether two triangles (six vertices) cover a rectangle, each vertex on one
+// of its corners as `corner` tells (0 to 3, two bits for the two sides; -1
+// for a vertex on none): each triangle leaves out one corner, and the two
+// left out are opposite corners (0 and 3, or 1 and 2).
+template <class Corner>
+bool two_triangles_cover(Corner corner) {
+    int triangle_corners[2] = {0, 0};
+    for (std::size_t k = 0; k < 6; ++k) {
+        const int c = corner(k);
+        int& corners = triangle_corners[k / 3];
+        if (c < 0 || (corners & (1 << c)) != 0) return false;
+        corners |= 1 << c;
+    }
+    const int missing = (0xF & ~triangle_corners[0]) | (0xF & ~triangle_corners[1]);
+    return missing == 0x9 || missing == 0x6;
+}
+
 }  // namespace
 
 std::uint32_t shader_formats_wanted() {
@@ -811,21 +828,7 @@ bool SdlRender3D::scene_covers_target() const {
         }
         return (cx > 0.0f ? 1 : 0) | (cy > 0.0f ? 2 : 0);
     };
-    int triangle_corners[2] = {0, 0};
-    for (std::size_t t = 0; t < 2; ++t) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            const int c = corner(vertices_[3 * t + k]);
-            if (c < 0 || (triangle_corners[t] & (1 << c)) != 0) {
-                return false;
-            }
-            triangle_corners[t] |= 1 << c;
-        }
-    }
-    // Each triangle leaves out one corner; together they cover the rectangle
-    // when those two are opposite corners (0 and 3, or 1 and 2).
-    const int missing_a = 0xF & ~triangle_corners[0];
-    const int missing_b = 0xF & ~triangle_corners[1];
-    return (missing_a | missing_b) == 0x9 || (missing_a | missing_b) == 0x6;
+    return two_triangles_cover([&](std::size_t k) { return corner(vertices_[k]); });
 }
 
 std::int32_t SdlRender3D::copy_frame_source() const {
@@ -861,8 +864,7 @@ std::int32_t SdlRender3D::copy_frame_source() const {
     const platform::Render3DVertex* v = frame_vertices_.data() + f.run.first;
     const float rhw = v[0].rhw;
     if (!(rhw <= 0.0f) && !(std::isfinite(rhw) && std::isfinite(1.0f / rhw))) return -1;
-    int triangle_corners[2] = {0, 0};
-    for (std::size_t k = 0; k < 6; ++k) {
+    const auto corner = [&](std::size_t k) {
         const bool left = v[k].x == 0.0f, right = v[k].x == static_cast<float>(width);
         const bool top = v[k].y == 0.0f, bottom = v[k].y == static_cast<float>(height);
         if (!(left || right) || !(top || bottom) || v[k].u != (right ? 1.0f : 0.0f) ||
@@ -872,14 +874,9 @@ std::int32_t SdlRender3D::copy_frame_source() const {
         }
         // What depth the quad writes is the cleared depth only at 0.
         if (state.depth_write != 0 && (!pass.clear_depth || v[k].z != 0.0f)) return -1;
-        const int corner = (right ? 1 : 0) | (bottom ? 2 : 0);
-        int& corners = triangle_corners[k / 3];
-        if ((corners & (1 << corner)) != 0) return -1;
-        corners |= 1 << corner;
-    }
-    const int missing_a = 0xF & ~triangle_corners[0];
-    const int missing_b = 0xF & ~triangle_corners[1];
-    return (missing_a | missing_b) == 0x9 || (missing_a | missing_b) == 0x6 ? state.texture : -1;
+        return (right ? 1 : 0) | (bottom ? 2 : 0);
+    };
+    return two_triangles_cover(corner) ? state.texture : -1;
 }
 
 void SdlRender3D::forget_covered_runs() {

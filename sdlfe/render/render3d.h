@@ -345,9 +345,9 @@ private:
     std::uint64_t copy_frame_serial_ = 0;
     bool copy_frame_current_ = false;
     // The texture whose copy the frame's scenes are, texel for texel: one
-    // pass that clears, and in it one opaque-or-clear picture of the
-    // target's size and format laid over all of it unblended, sharp and
-    // untinted; -1 when the scenes are anything else.
+    // pass, and in it one picture of the target's size and format laid over
+    // all of it sharp and untinted, unblended with alphas of 0 or 255 or
+    // blended and opaque; -1 when the scenes are anything else.
     std::int32_t copy_frame_source() const;
     bool scenes_use(std::int32_t id) const;
     void send_waiting_pixels(std::int32_t id);
