@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qreader/lookup.h"
@@ -218,9 +219,13 @@ std::uint32_t FontText::font_handle() const {
 void FontText::set_font_face(const char* face, std::int32_t size, std::int32_t weight, std::int32_t width,
                              std::int32_t italic, std::int32_t charset, std::int32_t pitch) {
     release_font();
-    font_handle_ = current_host()->create_font(-size, width, 0, 0, weight, static_cast<std::uint32_t>(italic), 0, 0,
-                                               static_cast<std::uint32_t>(charset), 4, 0, 1,
-                                               static_cast<std::uint32_t>(pitch), face);
+    // A font's height is asked as a character height, the size negated. Differs from the old game: the
+    // least size a dialog file can give has no negation in 32 bits; it asks the largest height instead.
+    const std::int32_t height =
+        size == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -size;
+    font_handle_ = current_host()->create_font(
+        height, width, 0, 0, weight, static_cast<std::uint32_t>(italic), 0, 0,
+        static_cast<std::uint32_t>(charset), 4, 0, 1, static_cast<std::uint32_t>(pitch), face);
     if (font_handle_ == 0) current_host()->last_error();
     layout_dirty = 1;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "draxel/qtwod/tests/text_host.h"
@@ -26,6 +27,28 @@ TEST(FontText, TheSameTextTwiceIsLaidOutOnce) {
     t.set_text("QUIT");
     t.draw(0.0f);
     EXPECT_EQ(host.measured.size(), 2u);
+}
+
+// A font's size is asked as a character height, negated; the least size a
+// dialog file can give asks the largest height instead of overflowing.
+TEST(FontText, AFontsSizeIsAskedAsItsNegatedHeight) {
+    struct Case {
+        std::int32_t size;
+        std::int32_t height;
+    };
+    const Case cases[] = {
+        {12, -12},
+        {-12, 12},
+        {0, 0},
+        {std::numeric_limits<std::int32_t>::max(), -std::numeric_limits<std::int32_t>::max()},
+        {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}};
+    for (const Case& c : cases) {
+        TextHost host;
+        qtwod::FontText t;
+        t.set_font_face("Arial", c.size, 400, 0, 0, 0, 0);
+        ASSERT_FALSE(host.calls.empty());
+        EXPECT_EQ(host.calls.back(), "create_font Arial " + std::to_string(c.height) + " 400") << c.size;
+    }
 }
 
 TEST(FontText, LongTextsKeepTheirFirst511Characters) {
