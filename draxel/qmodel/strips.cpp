@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -28,20 +27,27 @@ std::int32_t count_of(const Polygon& p) {
 // lists); the work array is left as it is.
 void permute(Polygon& p, const std::vector<std::int32_t>& order) {
     const auto n = order.size();
-    std::vector<std::uint32_t> v(n), nrm(n);
-    std::vector<float> uv(n * 2), col(n * 3);
+    // Room for the reordered lists, kept from one call to the next: a model's
+    // strips are built with a reorder or two at every join.
+    static thread_local std::vector<std::uint32_t> indices;
+    static thread_local std::vector<float> values;
+    indices.resize(n * 2);
+    values.resize(n * 5);
+    std::uint32_t* v = indices.data();
+    std::uint32_t* nrm = v + n;
+    float* uv = values.data();
+    float* col = uv + n * 2;
     for (std::size_t k = 0; k < n; ++k) {
         const auto s = static_cast<std::size_t>(order[k]);
         v[k] = p.vertex_indices[s];
         if (p.normal_indices != nullptr) nrm[k] = p.normal_indices[s];
-        if (p.texcoords != nullptr)
-            std::copy_n(p.texcoords + s * 2, 2, uv.begin() + static_cast<long>(k * 2));
-        if (p.colours != nullptr) std::copy_n(p.colours + s * 3, 3, col.begin() + static_cast<long>(k * 3));
+        if (p.texcoords != nullptr) std::copy_n(p.texcoords + s * 2, 2, uv + k * 2);
+        if (p.colours != nullptr) std::copy_n(p.colours + s * 3, 3, col + k * 3);
     }
-    std::copy(v.begin(), v.end(), p.vertex_indices);
-    if (p.normal_indices != nullptr) std::copy(nrm.begin(), nrm.end(), p.normal_indices);
-    if (p.texcoords != nullptr) std::copy(uv.begin(), uv.end(), p.texcoords);
-    if (p.colours != nullptr) std::copy(col.begin(), col.end(), p.colours);
+    std::copy_n(v, n, p.vertex_indices);
+    if (p.normal_indices != nullptr) std::copy_n(nrm, n, p.normal_indices);
+    if (p.texcoords != nullptr) std::copy_n(uv, n * 2, p.texcoords);
+    if (p.colours != nullptr) std::copy_n(col, n * 3, p.colours);
 }
 
 std::vector<std::int32_t> strip_order(const Polygon& p, std::uint32_t a, std::uint32_t b) {
@@ -106,11 +112,32 @@ bool same_edge(std::uint32_t x, std::uint32_t y, std::uint32_t a, std::uint32_t 
 }
 
 using Entry = std::pair<std::int32_t, int>;  // polygon, direction
-using EdgeMap = std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<Entry>>;
+using EdgeKey = std::pair<std::uint32_t, std::uint32_t>;
 
-std::pair<std::uint32_t, std::uint32_t> key_of(std::uint32_t a, std::uint32_t b) {
+EdgeKey key_of(std::uint32_t a, std::uint32_t b) {
     return {std::min(a, b), std::max(a, b)};
 }
+
+// The shared edges, each with the polygons entered under it. The keys are
+// all made before the first join (a join only enters a strip under edges
+// already there), so they are held sorted in one array and found by a binary
+// search, walked in the same order as an ordered map of them would be.
+struct EdgeMap {
+    std::vector<EdgeKey> keys;
+    std::vector<std::vector<Entry>> lists;
+
+    // Sorts the keys gathered and gives each its empty list.
+    void settle() {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        lists.assign(keys.size(), {});
+    }
+    // The key's place, or -1 when it is not an edge of the map.
+    std::int32_t find(EdgeKey key) const {
+        const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+        return it != keys.end() && *it == key ? static_cast<std::int32_t>(it - keys.begin()) : -1;
+    }
+};
 
 struct Builder {
     Model* model;
@@ -118,7 +145,7 @@ struct Builder {
     EdgeMap map;
     std::vector<char> made;  // four-vertex strips the builder joined itself
     // The keys each polygon has entries under, so that a join touches only those.
-    std::vector<std::vector<EdgeMap::iterator>> keys_of;
+    std::vector<std::vector<std::int32_t>> keys_of;
 
     Kind kind(std::int32_t k, std::uint32_t a, std::uint32_t b) const {
         const Polygon& p = model->polygons[k];
@@ -135,20 +162,26 @@ struct Builder {
         return first || last ? kE : kNone;
     }
 
-    // Entries (edge from start to end in the polygon's winding) that a polygon enters.
-    void enter(std::int32_t k, bool create) {
+    // The keys of every edge of a polygon, entered before any polygon is.
+    void add_keys(std::int32_t k) {
+        const Polygon& p = model->polygons[k];
+        const std::int32_t n = count_of(p);
+        const std::uint32_t* v = p.vertex_indices;
+        for (std::int32_t i = 0; i < n; ++i) map.keys.push_back(key_of(v[i], v[(i + 1) % n]));
+    }
+
+    // Entries (edge from start to end in the polygon's winding) that a polygon
+    // enters, under edges the map has.
+    void enter(std::int32_t k) {
         const Polygon& p = model->polygons[k];
         const std::int32_t n = count_of(p);
         const std::uint32_t* v = p.vertex_indices;
         auto add = [&](std::uint32_t from, std::uint32_t to) {
-            auto it = map.find(key_of(from, to));
-            if (it == map.end()) return;
-            it->second.push_back({k, to < from ? 1 : 0});
-            keys_of[static_cast<std::size_t>(k)].push_back(it);
+            const std::int32_t at = map.find(key_of(from, to));
+            if (at < 0) return;
+            map.lists[static_cast<std::size_t>(at)].push_back({k, to < from ? 1 : 0});
+            keys_of[static_cast<std::size_t>(k)].push_back(at);
         };
-        if (create) {
-            for (std::int32_t i = 0; i < n; ++i) map[key_of(v[i], v[(i + 1) % n])];
-        }
         if ((p.flags & kStrip) == 0) {
             for (std::int32_t i = 0; i < n; ++i) add(v[i], v[(i + 1) % n]);
             return;
@@ -248,13 +281,14 @@ struct Builder {
               Layout* lg) const {
         const Polygon& pf = model->polygons[f];
         const Polygon& pg = model->polygons[g];
+        const std::vector<Layout> second = layouts(g, kg, a, b);
         for (const Layout& x : layouts(f, kf, a, b)) {
             const std::size_t n = x.order.size();
             if (x.parity != 0) continue;
             const std::uint32_t e0 = pf.vertex_indices[x.order[n - 2]],
                                 e1 = pf.vertex_indices[x.order[n - 1]];
             if (!same_edge(e0, e1, a, b)) continue;
-            for (const Layout& y : layouts(g, kg, a, b)) {
+            for (const Layout& y : second) {
                 if (y.parity != static_cast<int>(n % 2)) continue;
                 if (pg.vertex_indices[y.order[0]] != e0 || pg.vertex_indices[y.order[1]] != e1) continue;
                 *lf = x;
@@ -282,7 +316,7 @@ struct Builder {
                 keys.begin() + static_cast<long>(x)) {
                 continue;  // one entry a list
             }
-            auto& list = keys[x]->second;
+            auto& list = map.lists[static_cast<std::size_t>(keys[x])];
             auto it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.first == k; });
             if (it != list.end()) list.erase(it);
         }
@@ -291,8 +325,8 @@ struct Builder {
 
     void rename(std::int32_t from, std::int32_t to) {
         auto& keys = keys_of[static_cast<std::size_t>(from)];
-        for (auto key : keys) {
-            for (Entry& e : key->second) {
+        for (const std::int32_t key : keys) {
+            for (Entry& e : map.lists[static_cast<std::size_t>(key)]) {
                 if (e.first == from) e.first = to;
             }
         }
@@ -341,13 +375,15 @@ struct Builder {
         const std::int32_t strip = j == moved ? i : j;
         if (moved != i && moved != j) rename(moved, i);
         keys_of.resize(static_cast<std::size_t>(model->polygon_count));
-        enter(strip, false);
+        enter(strip);
         return true;
     }
 
     bool pass() {
         bool joined = false;
-        for (auto& [key, list] : map) {
+        for (std::size_t at = 0; at < map.keys.size(); ++at) {
+            const EdgeKey key = map.keys[at];
+            std::vector<Entry>& list = map.lists[at];
             bool again = true;
             while (again) {
                 again = false;
@@ -414,14 +450,18 @@ void model_build_strips(Model* model, std::int32_t strip_limit, std::int32_t pol
     Builder b{model, std::min(strip_limit, kLongestStrip), {}, {}, {}};
     b.made.assign(static_cast<std::size_t>(model->polygon_count), 0);
     b.keys_of.resize(static_cast<std::size_t>(model->polygon_count));
+    std::vector<std::int32_t> entered;
     for (std::int32_t k = 0; k < model->polygon_count; ++k) {
         const Polygon& p = model->polygons[k];
         const bool textured = p.material != nullptr && (p.material->flags & 1) != 0;
         const bool eligible = textured && (p.flags & kPolyNormals) != 0 && p.normal_indices != nullptr &&
                               p.texcoords != nullptr && p.colours != nullptr &&
                               ((p.flags & kStrip) != 0 || count_of(p) <= polygon_limit);
-        if (eligible) b.enter(k, true);
+        if (eligible) entered.push_back(k);
     }
+    for (const std::int32_t k : entered) b.add_keys(k);
+    b.map.settle();
+    for (const std::int32_t k : entered) b.enter(k);
     while (b.pass()) {
     }
 }
