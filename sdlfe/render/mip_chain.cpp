@@ -50,6 +50,45 @@ Coverage coverage_of(const std::uint8_t* pixels, std::uint64_t total) {
     return c;
 }
 
+// A level that halves both sides exactly: each texel is the box of the four
+// under it. The same values as the general filter below, with the
+// alpha-weighted mean rounded in whole numbers: (2 sum + weight) / (2 weight)
+// is the floor of sum / weight + 0.5 exactly, and a weight of at most 1,020
+// keeps the double division of the general filter just as exact, so both
+// give the same byte. Equal alphas cancel: (sum + 2) / 4.
+void filter_halves(const std::uint8_t* src, std::uint32_t w, MipLevel& out, std::vector<float>& exact) {
+    const std::uint32_t W = out.width;
+    const std::uint32_t H = out.height;
+    const std::size_t pitch = std::size_t{w} * 4;
+    for (std::uint32_t Y = 0; Y < H; ++Y) {
+        const std::uint8_t* top = src + std::size_t{2 * Y} * pitch;
+        const std::uint8_t* bottom = top + pitch;
+        std::uint8_t* q = out.pixels.data() + std::size_t{Y} * W * 4;
+        float* exact_row = exact.data() + std::size_t{Y} * W;
+        for (std::uint32_t X = 0; X < W; ++X, top += 8, bottom += 8, q += 4) {
+            const std::uint32_t a0 = top[3], a1 = top[7], a2 = bottom[3], a3 = bottom[7];
+            const std::uint32_t sum_a = a0 + a1 + a2 + a3;
+            // Four equal alphas weigh the colours alike, which is the plain
+            // average (a wholly clear box keeps it too).
+            const bool alike = a0 == a1 && a1 == a2 && a2 == a3;
+            for (int c = 0; c < 3; ++c) {
+                std::uint32_t value = 0;
+                if (alike) {
+                    value = (top[c] + top[4 + c] + bottom[c] + bottom[4 + c] + 2) / 4;
+                } else {
+                    const std::uint32_t sum_ac =
+                        a0 * top[c] + a1 * top[4 + c] + a2 * bottom[c] + a3 * bottom[4 + c];
+                    value = (2 * sum_ac + sum_a) / (2 * sum_a);
+                }
+                q[c] = static_cast<std::uint8_t>(value);
+            }
+            const float a = static_cast<float>(sum_a) / 4.0f;
+            exact_row[X] = a;
+            q[3] = static_cast<std::uint8_t>(a + 0.5f);
+        }
+    }
+}
+
 // One alpha-weighted box-filtered level from `src` (w x h) into `out`, with
 // each texel's unrounded alpha in `exact`; `columns` is room for the
 // columns' box bounds.
@@ -57,6 +96,10 @@ void filter_level(const std::uint8_t* src, std::uint32_t w, std::uint32_t h, Mip
                   std::vector<float>& exact, std::vector<std::uint64_t>& columns) {
     const std::uint32_t W = out.width;
     const std::uint32_t H = out.height;
+    if (w == 2 * W && h == 2 * H) {
+        filter_halves(src, w, out, exact);
+        return;
+    }
     // Each column's box is the same on every row: its bounds are worked out
     // once a level, not with two divisions a texel.
     columns.resize(std::size_t{W} + 1);
