@@ -465,7 +465,13 @@ HeldLists::Look::~Look() {
 // folder asked about, its names lower-cased and sorted, or null when it could
 // not be listed whole (then the disk is asked as without the scope).
 struct ScopeLists {
-    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> folders;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>, TextHash,
+                       std::equal_to<>>
+        folders;
 };
 thread_local ScopeLists* t_scope_lists = nullptr;
 
@@ -628,6 +634,9 @@ std::string name_ignoring_case(const platform::FolderCursor& at, std::string_vie
 const std::vector<std::string>* scope_names(std::string_view folder) {
     ScopeLists* scope = t_scope_lists;
     if (scope == nullptr) return nullptr;
+    // Most folders are asked about many times a scope: found without a copy of the path.
+    if (const auto kept = scope->folders.find(folder); kept != scope->folders.end())
+        return kept->second.get();
     auto [at, added] = scope->folders.try_emplace(std::string(folder));
     if (added) {
         const platform::FolderCursor cursor(at->first);
@@ -1293,7 +1302,7 @@ struct ListingMemo {
 // ignoring case: a folder on the way lacks the next component in every
 // spelling, or every folder of that name lacks what follows. False when a
 // list that would tell is not held.
-bool held_rules_out(const std::string& folder, std::string_view rel, int depth = 0) {
+bool held_rules_out(std::string_view folder, std::string_view rel, int depth = 0) {
     std::size_t start = 0;
     std::string_view c;
     std::size_t end = 0;
@@ -1351,9 +1360,8 @@ bool ruled_out_by_listing(std::string_view folder, std::string_view rel, Listing
         if (held_kept) {
             // The held lists answer for the whole path when the folder is
             // there; for a folder that is not, its parent's list.
-            const std::string held_here(here);
-            if (end == folder.size() && held_rules_out(held_here, rel)) return true;
-            if (const HeldLists::Names held = held_lists().names(held_here)) {
+            if (end == folder.size() && held_rules_out(here, rel)) return true;
+            if (const HeldLists::Names held = held_lists().names(here)) {
                 if (end == folder.size()) return false;
                 const bool none = !held->holds_ignoring_case(next);
                 if (none && memo != nullptr)
