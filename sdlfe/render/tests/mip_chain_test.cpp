@@ -187,6 +187,9 @@ TEST(MipChain, ColoursAreWeightedByAlpha) {
         {"weighted", {{0, 0, 0, 255}, {255, 255, 255, 85}, {9, 9, 9, 0}, {9, 9, 9, 0}}, {64, 64, 64, 85}},
         // Partial alphas weight by their share: (100 x 50 + 200 x 150) / 400 = 87.5.
         {"two partial", {{100, 0, 0, 50}, {200, 0, 0, 150}, {0, 0, 0, 100}, {0, 0, 0, 100}}, {88, 0, 0, 100}},
+        // Equal alphas weigh alike: (1 + 2 + 2 + 2) / 4 = 1.75 and (9 + 9 + 9 + 11) / 4 = 9.5, rounded up.
+        {"equal partial", {{1, 9, 0, 77}, {2, 9, 0, 77}, {2, 9, 0, 77}, {2, 11, 0, 77}}, {2, 10, 0, 77}},
+        {"equal opaque", {{1, 9, 0, 255}, {2, 9, 0, 255}, {2, 9, 0, 255}, {2, 10, 0, 255}}, {2, 9, 0, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
