@@ -1,6 +1,7 @@
 #include "draxel/qsis/si_script.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -37,9 +38,12 @@ bool read_f32(std::FILE* file, float* out) {
 
 // The key blocks in pieces of many floats: a mech's motions hold tens of
 // thousands, and a locked read of the stream for each one was most of what
-// reading them cost. Only whole floats are stored, as a read a float at a
-// time stored them, so a block cut short leaves the same values.
+// reading them cost. On a machine that keeps floats little-endian, as the
+// file does, a block is read straight into its keys in one read (a block cut
+// short fails its script, whose objects are dropped); elsewhere in pieces,
+// turned float by float.
 bool read_floats(std::FILE* file, float* out, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::little) return std::fread(out, 4, n, file) == n;
     unsigned char piece[4096];
     while (n > 0) {
         const std::size_t want = std::min(n, sizeof piece / 4);
