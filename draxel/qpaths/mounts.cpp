@@ -44,6 +44,13 @@ platform::KeptByStamp<std::vector<std::string>>& listings() {
     return kept;
 }
 
+// A hash of paths that a map keyed by strings is asked with as string
+// views, so that a lookup copies no path.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // The names in the folder held, sorted by their bytes.
 std::shared_ptr<const std::vector<std::string>> sorted_names(const platform::FolderCursor& at) {
     platform::FolderCursor::Stamp stamp;
@@ -406,11 +413,6 @@ private:
         }
     }
 
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-
     std::mutex lock_;
     static std::string working_folder() {
         std::error_code error;
@@ -465,10 +467,6 @@ HeldLists::Look::~Look() {
 // folder asked about, its names lower-cased and sorted, or null when it could
 // not be listed whole (then the disk is asked as without the scope).
 struct ScopeLists {
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>, TextHash,
                        std::equal_to<>>
         folders;
