@@ -167,24 +167,31 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
                   ? game_copy.empty()
                   : !game_copy.empty() && has_fingerprint(game_bytes, row->size_10, row->crc_10);
 
+    // The mod's file is read once: the caller's bytes when given, which stay
+    // the caller's unless they are the part's content whole.
+    std::string read_here;
+    if (mod_bytes == nullptr && !entries_file) read_here = read_whole_file(mod_path);
+    const std::string& mine = mod_bytes != nullptr ? *mod_bytes : read_here;
     if (!entries_file) {
-        content = mod_bytes != nullptr ? std::move(*mod_bytes) : read_whole_file(mod_path);
-        if (!game_copy.empty() && game_bytes == content) return false;
-        if (v10 && row->size_12 != 0 && has_fingerprint(content, row->size_12, row->crc_12)) return false;
+        if (!game_copy.empty() && game_bytes == mine) return false;
+        if (v10 && row->size_12 != 0 && has_fingerprint(mine, row->size_12, row->crc_12)) return false;
     }
-    // The mod's file is read once: its entries come from the bytes already
-    // read (held in `content`, or for an entries file still in `mod_bytes`).
+    // An archive's entries come from the bytes already read.
     std::vector<ArchiveEntry> mod_entries;
     bool listed = false;
     if (is_reader_archive(name)) {
         if (mod_bytes != nullptr) {
-            listed = archive_entries_of_bytes(entries_file ? *mod_bytes : content, mod_entries);
+            listed = archive_entries_of_bytes(*mod_bytes, mod_entries);
         } else {
             listed = read_archive_entries(mod_path, mod_entries);
         }
     }
     if (!listed) {
-        if (entries_file) content = mod_bytes != nullptr ? std::move(*mod_bytes) : read_whole_file(mod_path);
+        if (mod_bytes != nullptr) {
+            content = std::move(*mod_bytes);
+        } else {
+            content = entries_file ? read_whole_file(mod_path) : std::move(read_here);
+        }
         return true;
     }
 

@@ -40,10 +40,12 @@ struct GameEntriesCache {
 // game in `game_folder`; false when it changes nothing. `cache`, when given,
 // keeps the game's archives and folders read across the calls of one hash.
 // `mod_bytes`, when given, are the mod file's whole bytes as the caller read
-// them, which this may take (the file is then not read again: an archive's
-// entries and their reader data come from these bytes, and the game's
-// archive's from the bytes this reads of it; only an entry that does not read
-// cleanly within its bytes is read from its archive's file).
+// them (the file is then not read again: an archive's entries and their
+// reader data come from these bytes, and the game's archive's from the bytes
+// this reads of it; only an entry that does not read cleanly within its bytes
+// is read from its archive's file). They stay the caller's, except when the
+// answer is true and the content is those bytes whole: then they are moved
+// into `content`, unchanged.
 bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::string_view game_folder,
                      std::string& name, std::string& content, GameEntriesCache* cache = nullptr,
                      std::string* mod_bytes = nullptr);

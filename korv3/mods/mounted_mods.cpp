@@ -1,8 +1,12 @@
 #include "korv3/mods/mounted_mods.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/archive_tables.h"
@@ -13,6 +17,7 @@
 #include "korv3/mods/mod_info.h"
 #include "platform/os/read_ahead.h"
 #include "platform/os/regular_file.h"
+#include "tolvek/digest/fnv1a.h"
 
 namespace korv3 {
 
@@ -22,29 +27,14 @@ namespace {
 // digit short of the published basis, as the old program had it. Saved games
 // and network peers compare values made this way, so the start stays.
 constexpr std::uint64_t kModsHashStart = 0x14650FB0739D0383ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 
 struct Fold {
     std::uint64_t value = kModsHashStart;
-    bool counted = false;
 
-    void bytes(const char* data, std::size_t size) {
-        std::uint64_t v = value;
-        for (std::size_t i = 0; i < size; ++i) {
-            v ^= static_cast<unsigned char>(data[i]);
-            v *= kFnvPrime;
-        }
-        value = v;
-    }
-    void text_with_zero(std::string_view text) {
-        bytes(text.data(), text.size());
-        bytes("", 1);
-    }
-    std::uint64_t result() const { return counted ? value : 0; }
+    void bytes(const char* data, std::size_t size) { value = tolvek::fnv1a_fold(value, data, size); }
 };
 
-// The running values one piece of the hash goes into: the list's and the
-// mod's own, folded from the same bytes in one pass.
+// The running values one run of bytes goes into, folded in one loop.
 struct Folds {
     Fold* a = nullptr;
     Fold* b = nullptr;
@@ -60,19 +50,11 @@ struct Folds {
         std::uint64_t vb = b->value;
         for (std::size_t i = 0; i < size; ++i) {
             const auto byte = static_cast<unsigned char>(data[i]);
-            va = (va ^ byte) * kFnvPrime;
-            vb = (vb ^ byte) * kFnvPrime;
+            va = (va ^ byte) * tolvek::kFnv1aPrime;
+            vb = (vb ^ byte) * tolvek::kFnv1aPrime;
         }
         a->value = va;
         b->value = vb;
-    }
-    void text_with_zero(std::string_view text) const {
-        bytes(text.data(), text.size());
-        bytes("", 1);
-    }
-    void mark() const {
-        if (a != nullptr) a->counted = true;
-        if (b != nullptr) b->counted = true;
     }
 };
 
@@ -82,43 +64,34 @@ const ModInfo* find_key(const std::vector<ModInfo>& mods, const std::string& key
     return nullptr;
 }
 
-void fold_rows(const ModInfo& mod, const Folds& to) {
+// The texts the mod's parsed mech and weapon rows add, each with its zero;
+// none when no row parses.
+std::vector<std::string> row_texts(const ModInfo& mod) {
+    std::vector<std::string> texts;
     for (const std::string& text : mod.mechs) {
         ModMechRow row;
         std::string reason;
         if (!mech_row_parse(text, row, reason)) continue;
         const std::string model = row.model.empty() ? row.key : row.model;
-        to.text_with_zero("mech=" + row.key + " " + model + " " + std::to_string(row.tech) + " " +
-                          std::to_string(row.mass) + " " + std::to_string(row.klass));
-        to.mark();
+        texts.push_back("mech=" + row.key + " " + model + " " + std::to_string(row.tech) + " " +
+                        std::to_string(row.mass) + " " + std::to_string(row.klass));
+        texts.back().push_back('\0');
     }
     for (const std::string& text : mod.weapons) {
         ModWeaponRow row;
         std::string reason;
         if (!weapon_row_parse(text, row, reason)) continue;
-        to.text_with_zero("weapon=" + row.key + " " + std::to_string(row.ammo) + " " +
-                          std::to_string(row.tech));
-        to.mark();
+        texts.push_back("weapon=" + row.key + " " + std::to_string(row.ammo) + " " +
+                        std::to_string(row.tech));
+        texts.back().push_back('\0');
     }
+    return texts;
 }
 
 // Whether the hash reads a mod file: a counted file always, an entries file
 // only for the parts against the game.
 bool hash_reads(const std::string& rel, bool for_game) {
     return classify_mod_file(rel) || (for_game && !archive_of_entries_file(rel).empty());
-}
-
-// The counted files' lower-cased paths and bytes, each file read once (ahead,
-// by `files_read`, in the list's order).
-void fold_files(const std::vector<std::string>& counted, const Folds& to, platform::ReadAhead& files_read) {
-    std::string bytes;
-    for (const std::string& rel : counted) {
-        to.text_with_zero(ascii_lower(rel));
-        to.mark();
-        // A file larger than any game file can be is never read by the game, so
-        // its bytes change nothing and are not folded either.
-        if (files_read.next(bytes) == platform::ReadWhole::ok) to.bytes(bytes.data(), bytes.size());
-    }
 }
 
 // A run of bytes to fold, piece by piece, from where the last fold left it.
@@ -135,8 +108,8 @@ void fold_rest(PieceCursor& run, const Folds& to) {
 
 // Folds `mine` whole into the values of `to_mine` and, beside it, as much of
 // `other` as it covers into the values of `to_other`. With all four values
-// there the four chains of multiplications overlap in one loop, which is most
-// of the hash's own time; each value still gets its own bytes in its own order.
+// there the four chains of multiplications overlap in one loop; each value
+// still gets its own bytes in its own order.
 void fold_beside(const std::string_view* mine, std::size_t count, const Folds& to_mine, PieceCursor& other,
                  const Folds& to_other) {
     if (to_mine.a == nullptr || to_mine.b == nullptr || to_other.a == nullptr || to_other.b == nullptr) {
@@ -156,10 +129,10 @@ void fold_beside(const std::string_view* mine, std::size_t count, const Folds& t
             // Four bytes a turn: the loop's own counting and branch then take
             // fewer of the slots the multiplications wait in.
             const auto step = [&](std::size_t i) {
-                v0 = (v0 ^ x[i]) * kFnvPrime;
-                v1 = (v1 ^ x[i]) * kFnvPrime;
-                v2 = (v2 ^ y[i]) * kFnvPrime;
-                v3 = (v3 ^ y[i]) * kFnvPrime;
+                v0 = (v0 ^ x[i]) * tolvek::kFnv1aPrime;
+                v1 = (v1 ^ x[i]) * tolvek::kFnv1aPrime;
+                v2 = (v2 ^ y[i]) * tolvek::kFnv1aPrime;
+                v3 = (v3 ^ y[i]) * tolvek::kFnv1aPrime;
             };
             std::size_t i = 0;
             for (; i + 4 <= n; i += 4) {
@@ -182,61 +155,220 @@ void fold_beside(const std::string_view* mine, std::size_t count, const Folds& t
     }
 }
 
-// One pass over the mod's files for both forms: each counted file or entries
-// file read once, its bytes folded into the plain values (counted files) and
-// handed to the part reader; the parts it says they change in the game's copy
-// go into the game values, sorted.
-//
-// `files` are the counted and entries files, read ahead by `files_read` in
-// their order; their buffers go back to it to be read into again.
-void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& files, const Folds* plain,
-                          const Folds& game, const std::string& game_folder, const ModPartReader& parts,
-                          platform::ReadAhead& files_read) {
-    // The parts in the order they come, each kept in place for the pieces that
-    // view it. They are folded as they come, beside the plain bytes of the
-    // next file, on the guess that they come sorted, as they do when the mod's
-    // paths sort the same in lower case; when they do not, the game values
-    // are folded again from where they started.
-    std::deque<std::pair<std::string, std::string>> pairs;
-    PieceCursor coming;
-    const std::uint64_t game_a = game.a != nullptr ? game.a->value : 0;
-    const std::uint64_t game_b = game.b != nullptr ? game.b->value : 0;
-    for (const std::string& rel : files) {
-        const bool counted = classify_mod_file(rel);
-        const std::string full = mod.path + "/" + rel;
-        // A file larger than any game file can be is never read by the game: it
-        // is said once and its bytes are neither read nor folded in.
-        std::string bytes;
-        const bool read = files_read.next(bytes) == platform::ReadWhole::ok;
-        if (counted && plain != nullptr) {
-            std::string path = ascii_lower(rel);
-            path.push_back('\0');
-            const std::string_view mine[] = {path, read ? std::string_view(bytes) : std::string_view()};
-            fold_beside(mine, 2, *plain, coming, game);
-            plain->mark();
-        }
-        std::string name, content;
-        if (parts(full, rel, game_folder, read ? &bytes : nullptr, name, content)) {
-            const auto& pair = pairs.emplace_back(std::move(name), std::move(content));
-            coming.pieces.push_back(pair.first);
-            coming.pieces.push_back(std::string_view("", 1));
-            coming.pieces.push_back(pair.second);
-        }
-        files_read.give_back(std::move(bytes));
+enum Stream : int { kPlain = 0, kGame = 1 };
+
+// One usable key's share of a hash: the bytes its plain and its game values
+// take, in their order, as views of what it holds, and what folding them gave.
+struct KeyRun {
+    std::size_t key = 0;                                    // in the run's list of keys
+    std::deque<std::string> held;                           // texts and file bytes the views see
+    std::deque<std::pair<std::string, std::string>> pairs;  // (name with its zero, content)
+    std::vector<std::string_view> pieces[2];
+    std::uint64_t size[2] = {0, 0};
+    std::size_t bytes_held = 0;
+    bool counted[2] = {false, false};
+    // The list's running value's low byte where this key's bytes start, as
+    // the value the list's share of them is folded from (for the first key,
+    // the list's start itself); the shares are rebased as the keys join.
+    std::uint64_t list_start[2] = {kModsHashStart, kModsHashStart};
+    std::uint8_t low_after[2] = {0, 0};  // the list value's low byte after the key
+    std::uint64_t list_run[2] = {0, 0};
+    std::uint64_t own[2] = {0, 0};
+    // What is left to do with it.
+    bool low_due[2] = {false, false};
+    bool folded = false;
+};
+
+// Folds the keys' runs on a few threads while the calling thread reads and
+// lays out the keys after them. Each key's own values start afresh, so any
+// thread may fold them; the list's values run through every key, so each
+// key's share of them is folded from the low byte the list's value has where
+// the key starts (followed alone, much quicker than the whole fold, one key
+// after the other) and the shares are joined in the list's order at the end.
+class FoldCrew {
+public:
+    FoldCrew(bool want_plain, bool want_game, bool per_key)
+        : want_{want_plain, want_game}, per_key_(per_key) {}
+    ~FoldCrew() { finish(); }
+    FoldCrew(const FoldCrew&) = delete;
+    FoldCrew& operator=(const FoldCrew&) = delete;
+
+    // A key laid out by the calling thread; it waits first while the keys not
+    // yet folded hold too much.
+    void add(KeyRun run, platform::ReadAhead& files_read) {
+        std::vector<std::string> returned;
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(
+            hold, [this] { return bytes_held_ <= kMostHeld || released_ == runs_.size() || crew_.empty(); });
+        run.low_due[kPlain] = want_[kPlain];
+        run.low_due[kGame] = want_[kGame];
+        bytes_held_ += run.bytes_held;
+        laid_bytes_ += run.bytes_held;
+        runs_.push_back(std::move(run));
+        if (crew_.empty() && laid_bytes_ >= kThreadedBytes) start_crew();
+        changed_.notify_all();
+        returned.swap(returned_);
+        hold.unlock();
+        for (std::string& buffer : returned) files_read.give_back(std::move(buffer));
     }
-    fold_rest(coming, game);
-    if (!std::is_sorted(pairs.begin(), pairs.end())) {
-        if (game.a != nullptr) game.a->value = game_a;
-        if (game.b != nullptr) game.b->value = game_b;
-        std::sort(pairs.begin(), pairs.end());
-        for (const auto& [name, content] : pairs) {
-            game.text_with_zero(name);
-            game.bytes(content.data(), content.size());
+
+    // Folds what is left (on this thread too) and gives the runs in order.
+    std::deque<KeyRun>& finish() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            all_laid_ = true;
+            changed_.notify_all();
+        }
+        work();
+        for (std::thread& t : crew_) t.join();
+        crew_.clear();
+        return runs_;
+    }
+
+private:
+    // Some 4 MiB of bytes make it worth the threads; past 64 MiB held the
+    // reads wait for the folding.
+    static constexpr std::size_t kThreadedBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kMostHeld = std::size_t{64} << 20;
+
+    void start_crew() {
+        const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned threads = std::clamp(processors - std::min(processors, 2u), 1u, 6u);
+        // Threads the system will not give leave the rest to the others, and
+        // at the end to the calling thread.
+        try {
+            for (unsigned i = 0; i < threads; ++i) crew_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
         }
     }
-    if (!pairs.empty()) game.mark();
-    for (auto& pair : pairs) files_read.give_back(std::move(pair.second));
-}
+
+    // Where the list's value stands, as a low byte, when run `i` starts.
+    std::uint64_t start_of(std::size_t i, int s) const {
+        return i == 0 ? kModsHashStart : runs_[i - 1].low_after[s];
+    }
+
+    struct Task {
+        KeyRun* run = nullptr;
+        int low = -1;  // the stream whose low byte to follow; -1: fold the key
+        std::uint64_t start[2] = {kModsHashStart, kModsHashStart};  // the list's values there
+        bool first = false;                                         // the list's first key
+    };
+
+    bool take(Task& task) {
+        // The low bytes first: each is a chain through the keys that every
+        // later key's fold waits on. The last key's is wanted by none.
+        for (int s : {kPlain, kGame}) {
+            if (low_busy_[s] || low_next_[s] >= runs_.size()) continue;
+            KeyRun& run = runs_[low_next_[s]];
+            if (!run.low_due[s]) continue;
+            if (all_laid_ && low_next_[s] + 1 == runs_.size()) {
+                run.low_due[s] = false;
+                release_if_done(run);
+                continue;
+            }
+            low_busy_[s] = true;
+            task = Task{&run, s, {start_of(low_next_[s], kPlain), start_of(low_next_[s], kGame)}, false};
+            return true;
+        }
+        if (fold_next_ < runs_.size()) {
+            KeyRun& run = runs_[fold_next_];
+            const bool after =
+                fold_next_ == 0 || ((!want_[kPlain] || !runs_[fold_next_ - 1].low_due[kPlain]) &&
+                                    (!want_[kGame] || !runs_[fold_next_ - 1].low_due[kGame]));
+            if (after) {
+                task = Task{
+                    &run, -1, {start_of(fold_next_, kPlain), start_of(fold_next_, kGame)}, fold_next_ == 0};
+                ++fold_next_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void work() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            Task task;
+            if (take(task)) {
+                hold.unlock();
+                if (task.low >= 0) {
+                    const std::uint8_t low = follow_low(*task.run, task.low, task.start[task.low]);
+                    hold.lock();
+                    task.run->low_after[task.low] = low;
+                    task.run->low_due[task.low] = false;
+                    low_busy_[task.low] = false;
+                    ++low_next_[task.low];
+                } else {
+                    fold(*task.run, task.start, task.first);
+                    hold.lock();
+                    task.run->folded = true;
+                    ++folded_;
+                }
+                release_if_done(*task.run);
+                changed_.notify_all();
+                continue;
+            }
+            if (all_laid_ && folded_ == runs_.size()) return;
+            changed_.wait(hold);
+        }
+    }
+
+    static std::uint8_t follow_low(const KeyRun& run, int s, std::uint64_t start) {
+        auto low = static_cast<std::uint8_t>(start);
+        for (const std::string_view piece : run.pieces[s])
+            low = tolvek::fnv1a_low_byte(low, piece.data(), piece.size());
+        return low;
+    }
+
+    void fold(KeyRun& run, const std::uint64_t (&start)[2], bool first) const {
+        Fold list[2], own[2];
+        Folds to[2];
+        for (int s : {kPlain, kGame}) {
+            run.list_start[s] = start[s];
+            list[s].value = start[s];
+            // The first key's share of the list starts where its own value does.
+            to[s] = Folds{&list[s], per_key_ && !first ? &own[s] : nullptr};
+        }
+        PieceCursor game{run.pieces[kGame], 0, 0};
+        fold_beside(run.pieces[kPlain].data(), run.pieces[kPlain].size(), to[kPlain], game, to[kGame]);
+        fold_rest(game, to[kGame]);
+        for (int s : {kPlain, kGame}) {
+            run.list_run[s] = list[s].value;
+            run.own[s] = first ? list[s].value : own[s].value;
+        }
+    }
+
+    void release_if_done(KeyRun& run) {
+        if (!run.folded || run.low_due[kPlain] || run.low_due[kGame] || run.bytes_held == 0) return;
+        bytes_held_ -= run.bytes_held;
+        run.bytes_held = 0;
+        ++released_;
+        for (auto& pieces : run.pieces) pieces = {};
+        // Their buffers go back to the reads (by the calling thread, as it
+        // lays out the next key), which then need no fresh memory.
+        for (std::string& held : run.held) returned_.push_back(std::move(held));
+        for (auto& pair : run.pairs) returned_.push_back(std::move(pair.second));
+        run.held.clear();
+        run.pairs.clear();
+    }
+
+    const bool want_[2];
+    const bool per_key_;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<KeyRun> runs_;  // in the list's order; a deque keeps them in place
+    std::size_t bytes_held_ = 0;
+    std::size_t laid_bytes_ = 0;
+    std::size_t released_ = 0;
+    bool all_laid_ = false;
+    bool low_busy_[2] = {false, false};
+    std::size_t low_next_[2] = {0, 0};
+    std::size_t fold_next_ = 0;
+    std::size_t folded_ = 0;
+    std::vector<std::thread> crew_;
+    std::vector<std::string> returned_;  // buffers of the keys folded
+};
 
 // One key's own values.
 struct KeyValues {
@@ -247,19 +379,87 @@ struct KeyValues {
 
 // What one run of the hash over a list gives.
 struct HashRun {
-    Fold plain;
-    Fold game;
+    std::uint64_t plain = 0;
+    std::uint64_t game = 0;
     std::vector<KeyValues> keys;  // each key once, in the list's order
 };
 
 enum class Want { plain, game, both };
 
+// Lays out one usable key's bytes: its rows, then for the plain form each
+// counted file's lower-cased path and bytes, for the game form the parts the
+// part reader says its files change, sorted. `files` are the counted and
+// entries files, read ahead by `files_read` in their order.
+KeyRun lay_out_key(const ModInfo& mod, const std::vector<std::string>& files, bool want_plain, bool want_game,
+                   const std::string& game_folder, const ModPartReader& parts,
+                   platform::ReadAhead& files_read) {
+    KeyRun run;
+    const auto add = [&run](int s, std::string_view piece) {
+        run.pieces[s].push_back(piece);
+        run.size[s] += piece.size();
+    };
+    std::vector<std::string> rows = row_texts(mod);
+    for (std::string& text : rows) {
+        const std::string_view row = run.held.emplace_back(std::move(text));
+        for (int s : {kPlain, kGame})
+            if (s == kPlain ? want_plain : want_game) {
+                add(s, row);
+                run.counted[s] = true;
+            }
+    }
+    for (const std::string& rel : files) {
+        const bool counted = want_plain && classify_mod_file(rel);
+        if (counted) {
+            std::string path = ascii_lower(rel);
+            path.push_back('\0');
+            add(kPlain, run.held.emplace_back(std::move(path)));
+            run.counted[kPlain] = true;
+        }
+        // A file larger than any game file can be is never read by the game, so
+        // its bytes change nothing and are not folded either.
+        std::string bytes;
+        const bool read = files_read.next(bytes) == platform::ReadWhole::ok;
+        const std::size_t read_size = bytes.size();
+        std::string name, content;
+        const bool changes = want_game && parts(mod.path + "/" + rel, rel, game_folder,
+                                                read ? &bytes : nullptr, name, content);
+        // The part reader takes the bytes only when they are the part's
+        // content, unchanged; the plain form then folds them from there.
+        const bool taken = read && bytes.size() != read_size;
+        std::string_view plain_bytes;
+        if (changes) {
+            name.push_back('\0');
+            auto& pair = run.pairs.emplace_back(std::move(name), std::move(content));
+            run.bytes_held += pair.second.size();
+            if (taken) plain_bytes = pair.second;
+        }
+        if (!taken) {
+            run.bytes_held += bytes.size();
+            plain_bytes = run.held.emplace_back(std::move(bytes));
+        }
+        if (counted && read) add(kPlain, plain_bytes);
+    }
+    if (!run.pairs.empty()) {
+        // Sorted by name, then content, in byte order (the name's zero sorts
+        // below every other byte, as a name that ends sorts before a longer one).
+        std::vector<const std::pair<std::string, std::string>*> sorted;
+        for (const auto& pair : run.pairs) sorted.push_back(&pair);
+        std::sort(sorted.begin(), sorted.end(), [](const auto* x, const auto* y) { return *x < *y; });
+        for (const auto* pair : sorted) {
+            add(kGame, pair->first);
+            add(kGame, pair->second);
+        }
+        run.counted[kGame] = true;
+    }
+    return run;
+}
+
 // Differs from the old game: it hashed the list and then each key alone,
 // every time scanning the mods folder and reading each counted file again;
 // here the folder is scanned and each mod's files are listed once by the
 // caller (the start-up's mount takes the same lists), each file is read once
-// (on a thread of its own, ahead of the hash), and the bytes go into the
-// list's and the mod's values in one pass.
+// (on a thread of its own, ahead of the hash), and its bytes are folded into
+// the list's and the mod's values on a few threads at once.
 HashRun run_hash(const ModsScan& scan, const std::vector<std::string>& keys, Want want,
                  const std::string& game_folder, const ModPartReader& parts, bool per_key) {
     const bool want_plain = want != Want::game;
@@ -292,28 +492,31 @@ HashRun run_hash(const ModsScan& scan, const std::vector<std::string>& keys, Wan
     platform::ReadAhead files_read(std::move(paths), platform::kMaxGameFileBytes,
                                    want_game ? "a game file" : "");
 
-    HashRun run;
-    for (const Hashed& h : hashed) {
-        KeyValues values;
-        values.key = h.key;
-        if (h.mod != nullptr) {
-            Fold own_plain, own_game;
-            const Folds plain{&run.plain, per_key ? &own_plain : nullptr};
-            const Folds game{&run.game, per_key ? &own_game : nullptr};
-            if (want_plain) fold_rows(*h.mod, plain);
-            if (want_game) fold_rows(*h.mod, game);
-            if (want_game) {
-                fold_files_and_parts(*h.mod, h.files, want_plain ? &plain : nullptr, game, game_folder, parts,
-                                     files_read);
-            } else {
-                fold_files(h.files, plain, files_read);
-            }
-            values.plain = own_plain.result();
-            values.game = own_game.result();
-        }
-        if (per_key) run.keys.push_back(std::move(values));
+    FoldCrew crew(want_plain, want_game, per_key);
+    for (std::size_t i = 0; i < hashed.size(); ++i) {
+        if (hashed[i].mod == nullptr) continue;
+        KeyRun run = lay_out_key(*hashed[i].mod, hashed[i].files, want_plain, want_game, game_folder, parts,
+                                 files_read);
+        run.key = i;
+        crew.add(std::move(run), files_read);
     }
-    return run;
+    HashRun result;
+    std::vector<KeyValues> values(hashed.size());
+    for (std::size_t i = 0; i < hashed.size(); ++i) values[i].key = hashed[i].key;
+    std::uint64_t list[2] = {kModsHashStart, kModsHashStart};
+    bool counted[2] = {false, false};
+    for (const KeyRun& run : crew.finish()) {
+        for (int s : {kPlain, kGame}) {
+            list[s] = tolvek::fnv1a_rebase(list[s], run.list_start[s], run.list_run[s], run.size[s]);
+            counted[s] = counted[s] || run.counted[s];
+        }
+        values[run.key].plain = run.counted[kPlain] ? run.own[kPlain] : 0;
+        values[run.key].game = run.counted[kGame] ? run.own[kGame] : 0;
+    }
+    result.plain = counted[kPlain] ? list[kPlain] : 0;
+    result.game = counted[kGame] ? list[kGame] : 0;
+    if (per_key) result.keys = std::move(values);
+    return result;
 }
 
 // A reader for one hash: the game's archives it reads are kept for the hash's
@@ -337,7 +540,7 @@ std::uint64_t mods_hash(std::string_view write_folder, const std::vector<std::st
                         const std::optional<std::string>& game_folder, const ModPartReader& parts) {
     const HashRun run = run_hash(ModsScan(write_folder), keys, game_folder ? Want::game : Want::plain,
                                  game_folder.value_or(""), parts, false);
-    return game_folder ? run.game.result() : run.plain.result();
+    return game_folder ? run.game : run.plain;
 }
 
 void record_mounted_mods(const ModsScan& scan, const std::vector<std::string>& keys,
@@ -351,8 +554,8 @@ void record_mounted_mods(const ModsScan& scan, const std::vector<std::string>& k
     record = MountedMods{};
     const std::vector<ModInfo>& mods = scan.mods();
     const HashRun run = run_hash(scan, keys, Want::both, game_folder, parts, true);
-    record.hash = run.plain.result();
-    record.game_hash = run.game.result();
+    record.hash = run.plain;
+    record.game_hash = run.game;
     if (record.hash == 0 && record.game_hash == 0) return;
     for (const KeyValues& values : run.keys) {
         const ModInfo* mod = find_key(mods, values.key);

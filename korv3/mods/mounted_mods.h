@@ -34,8 +34,9 @@ struct MountedMods {
 // Asks what one counted mod file changes in the game's own copy: its full
 // path, its path inside the mod, the game's folder and the file's whole bytes
 // as the hash read them (null when it could not read them; the reader may
-// take them); true with the part's name and content when it changes something
-// there.
+// take them only as the content of a true answer, unchanged: the plain form
+// folds them from there); true with the part's name and content when it
+// changes something there.
 using ModPartReader = std::function<bool(const std::string& full_path, const std::string& relative,
                                          const std::string& game_folder, std::string* bytes,
                                          std::string& name, std::string& content)>;

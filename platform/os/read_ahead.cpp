@@ -10,6 +10,11 @@ namespace {
 // Buffers kept for later files: enough for the files waiting and one being read.
 constexpr std::size_t kMostSpares = 64;
 
+// A taker that found nothing waiting is woken when this many files wait (or a
+// quarter of the bytes allowed, or the last file): a hand-over costs each side
+// a call to the system and a switch, as long as reading a small file takes.
+constexpr std::size_t kWakeFiles = 32;
+
 }  // namespace
 
 ReadAhead::ReadAhead(std::vector<std::string> paths, std::size_t max_bytes, std::string kind,
@@ -48,6 +53,11 @@ ReadWhole ReadAhead::read_one(const std::string& path, std::string& bytes) const
     }
 }
 
+bool ReadAhead::enough_ready() const {
+    return ready_.size() >= kWakeFiles || ready_bytes_ >= ahead_bytes_ / 4 ||
+           taken_ + ready_.size() == paths_.size();
+}
+
 void ReadAhead::run() {
     for (const std::string& path : paths_) {
         std::string bytes;
@@ -55,6 +65,7 @@ void ReadAhead::run() {
             std::unique_lock<std::mutex> hold(lock_);
             while (!(stop_ || ready_.empty() || ready_bytes_ < ahead_bytes_)) {
                 reader_waits_ = true;
+                if (taker_waits_) changed_.notify_all();
                 changed_.wait(hold);
                 reader_waits_ = false;
             }
@@ -70,7 +81,7 @@ void ReadAhead::run() {
             const std::lock_guard<std::mutex> hold(lock_);
             ready_bytes_ += bytes.size();
             ready_.emplace_back(read, std::move(bytes));
-            wake = taker_waits_;
+            wake = taker_waits_ && enough_ready();
         }
         // Only a side that waits is woken: a wake-up asks the system for a
         // call, one per file on both sides otherwise.
@@ -94,9 +105,9 @@ ReadWhole ReadAhead::next(std::string& bytes) {
     bool wake = false;
     {
         std::unique_lock<std::mutex> hold(lock_);
-        while (ready_.empty()) {
+        if (ready_.empty()) {
             taker_waits_ = true;
-            changed_.wait(hold);
+            changed_.wait(hold, [this] { return !ready_.empty() && (enough_ready() || reader_waits_); });
             taker_waits_ = false;
         }
         auto& front = ready_.front();
@@ -106,7 +117,8 @@ ReadWhole ReadAhead::next(std::string& bytes) {
         bytes = std::move(front.second);
         ready_.pop_front();
         ++taken_;
-        wake = reader_waits_;
+        // The reader, once stopped for room, goes on when half of it is free.
+        wake = reader_waits_ && (ready_.empty() || ready_bytes_ < ahead_bytes_ / 2);
     }
     if (wake) changed_.notify_all();
     return read;

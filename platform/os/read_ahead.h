@@ -41,6 +41,8 @@ public:
 
 private:
     ReadWhole read_one(const std::string& path, std::string& bytes) const;
+    // Whether a taker waiting for files is woken (the lock held).
+    bool enough_ready() const;
     // Keeps a buffer for a later file (the lock held where a thread reads).
     void keep_spare(std::string&& buffer);
     void run();

@@ -293,12 +293,11 @@ TEST_F(HashFixture, RecordEqualsTheHashOfTheListAndOfEachKeyAlone) {
     EXPECT_EQ(got.game_hashes[1], fnv(z("weapon=gun 0 3")));
 }
 
-// The record folds each file's plain bytes beside the parts of the files
-// before it, on the guess that the parts come sorted; where a mod's paths sort
-// otherwise in lower case ("Qbd/Z.bin" before "qbd/a.bin") the parts are folded
-// again in their order. Either way, with parts of other lengths than the files
+// The plain form takes a mod's files in the order of their paths, the game
+// form its parts in the order of their lower-cased names, which can differ
+// ("Qbd/Z.bin" before "qbd/a.bin"); with parts of other lengths than the files
 // and files of many pieces' length, each value is the one its own hash gives.
-TEST_F(HashFixture, RecordFoldsThePartsAsTheyComeAndAgainWhenTheyComeUnsorted) {
+TEST_F(HashFixture, RecordFoldsEachFormInItsOwnOrderWhereverThePartsSortOtherwise) {
     const std::string big(300 * 1024, 'b');
     tree.mod_txt("sorted", {"name=Sorted", "weapon=gun ammo=no tech=any"})
         .file("sorted", "qbd/a.bin", "first")
