@@ -28,6 +28,8 @@ namespace {
 // and network peers compare values made this way, so the start stays.
 constexpr std::uint64_t kModsHashStart = 0x14650FB0739D0383ull;
 
+constexpr unsigned kReaders = 2;
+
 struct Fold {
     std::uint64_t value = kModsHashStart;
 
@@ -488,9 +490,11 @@ HashRun run_hash(const ModsScan& scan, const std::vector<std::string>& keys, Wan
         }
     }
     // The game's own side tells of a mod file too large to be a game file;
-    // the plain hash leaves it out without a word, as it always did.
+    // the plain hash leaves it out without a word, as it always did. Two
+    // threads read: a mod's many small files keep one waiting on the system
+    // as long as the folding takes.
     platform::ReadAhead files_read(std::move(paths), platform::kMaxGameFileBytes,
-                                   want_game ? "a game file" : "");
+                                   want_game ? "a game file" : "", std::size_t{8} << 20, kReaders);
 
     FoldCrew crew(want_plain, want_game, per_key);
     for (std::size_t i = 0; i < hashed.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "platform/os/read_ahead.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 
@@ -18,17 +19,18 @@ constexpr std::size_t kWakeFiles = 32;
 }  // namespace
 
 ReadAhead::ReadAhead(std::vector<std::string> paths, std::size_t max_bytes, std::string kind,
-                     std::size_t ahead_bytes)
+                     std::size_t ahead_bytes, unsigned readers)
     : paths_(std::move(paths)), max_bytes_(max_bytes), kind_(std::move(kind)), ahead_bytes_(ahead_bytes) {
     // One file gains nothing from a thread; without one (the system refuses
     // it) every file is read when it is asked for, in the same order.
     if (paths_.size() < 2) return;
+    const std::size_t wanted = std::clamp<std::size_t>(readers, 1, paths_.size());
     try {
-        thread_ = std::thread([this] { run(); });
-        threaded_ = true;
+        while (threads_.size() < wanted) threads_.emplace_back([this] { run(); });
     } catch (const std::system_error&) {
-        threaded_ = false;
+        // The readers that started read every file between them.
     }
+    threaded_ = !threads_.empty();
 }
 
 ReadAhead::~ReadAhead() {
@@ -38,7 +40,7 @@ ReadAhead::~ReadAhead() {
         stop_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    for (std::thread& thread : threads_) thread.join();
 }
 
 ReadWhole ReadAhead::read_one(const std::string& path, std::string& bytes) const {
@@ -54,34 +56,49 @@ ReadWhole ReadAhead::read_one(const std::string& path, std::string& bytes) const
 }
 
 bool ReadAhead::enough_ready() const {
-    return ready_.size() >= kWakeFiles || ready_bytes_ >= ahead_bytes_ / 4 ||
-           taken_ + ready_.size() == paths_.size();
+    return filled_ >= kWakeFiles || ready_bytes_ >= ahead_bytes_ / 4 ||
+           (claimed_ == paths_.size() && filled_ == ready_.size());
+}
+
+bool ReadAhead::taker_may_go() const {
+    return !ready_.empty() && ready_.front().filled && (enough_ready() || readers_waiting_ > 0);
 }
 
 void ReadAhead::run() {
-    for (const std::string& path : paths_) {
+    for (;;) {
         std::string bytes;
+        std::size_t index = 0;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            while (!(stop_ || ready_.empty() || ready_bytes_ < ahead_bytes_)) {
-                reader_waits_ = true;
-                if (taker_waits_) changed_.notify_all();
+            while (!(stop_ || claimed_ == paths_.size() || filled_ == 0 || ready_bytes_ < ahead_bytes_)) {
+                ++readers_waiting_;
+                if (taker_waits_ && taker_may_go()) changed_.notify_all();
                 changed_.wait(hold);
-                reader_waits_ = false;
+                --readers_waiting_;
             }
-            if (stop_) return;
+            if (stop_ || claimed_ == paths_.size()) return;
+            // Files are claimed in the list's order, each with its place in
+            // the line the taker takes them from.
+            index = claimed_++;
+            ready_.emplace_back();
             if (!spare_.empty()) {
                 bytes = std::move(spare_.back());
                 spare_.pop_back();
             }
         }
-        const ReadWhole read = read_one(path, bytes);
+        const ReadWhole read = read_one(paths_[index], bytes);
         bool wake = false;
         {
             const std::lock_guard<std::mutex> hold(lock_);
+            // The taker never passes a place not yet filled, so this one is
+            // still in the line.
+            Slot& slot = ready_[index - taken_];
+            slot.filled = true;
+            slot.read = read;
             ready_bytes_ += bytes.size();
-            ready_.emplace_back(read, std::move(bytes));
-            wake = taker_waits_ && enough_ready();
+            slot.bytes = std::move(bytes);
+            ++filled_;
+            wake = taker_waits_ && taker_may_go();
         }
         // Only a side that waits is woken: a wake-up asks the system for a
         // call, one per file on both sides otherwise.
@@ -105,20 +122,21 @@ ReadWhole ReadAhead::next(std::string& bytes) {
     bool wake = false;
     {
         std::unique_lock<std::mutex> hold(lock_);
-        if (ready_.empty()) {
+        if (ready_.empty() || !ready_.front().filled) {
             taker_waits_ = true;
-            changed_.wait(hold, [this] { return !ready_.empty() && (enough_ready() || reader_waits_); });
+            changed_.wait(hold, [this] { return taker_may_go(); });
             taker_waits_ = false;
         }
-        auto& front = ready_.front();
-        read = front.first;
-        ready_bytes_ -= front.second.size();
+        Slot& front = ready_.front();
+        read = front.read;
+        ready_bytes_ -= front.bytes.size();
         keep_spare(std::move(bytes));
-        bytes = std::move(front.second);
+        bytes = std::move(front.bytes);
         ready_.pop_front();
+        --filled_;
         ++taken_;
-        // The reader, once stopped for room, goes on when half of it is free.
-        wake = reader_waits_ && (ready_.empty() || ready_bytes_ < ahead_bytes_ / 2);
+        // Readers stopped for room go on when half of it is free.
+        wake = readers_waiting_ > 0 && (filled_ == 0 || ready_bytes_ < ahead_bytes_ / 2);
     }
     if (wake) changed_.notify_all();
     return read;

@@ -1,5 +1,5 @@
 #pragma once
-// Whole files read in a given order on a thread of their own, a bounded way
+// Whole files read in a given order on threads of their own, a bounded way
 // ahead of the one that takes them, so that the system's reads overlap what
 // the taker does with each file's bytes (a hash over many small files spends
 // as long in the reads as in its own arithmetic).
@@ -23,8 +23,10 @@ public:
     // and `kind` (a file beyond the cap told once on standard output), or, with
     // an empty `kind`, as read_regular_file does (nothing told). At most about
     // `ahead_bytes` of read files wait to be taken, and always one at least.
+    // `readers` threads read at once (many small files take the system about
+    // as long to open as to copy out, and one thread waits on each in turn).
     ReadAhead(std::vector<std::string> paths, std::size_t max_bytes, std::string kind,
-              std::size_t ahead_bytes = std::size_t{8} << 20);
+              std::size_t ahead_bytes = std::size_t{8} << 20, unsigned readers = 1);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -41,8 +43,10 @@ public:
 
 private:
     ReadWhole read_one(const std::string& path, std::string& bytes) const;
-    // Whether a taker waiting for files is woken (the lock held).
+    // Whether enough files wait for a taker that waits to be woken, and
+    // whether it may take the next (the lock held).
     bool enough_ready() const;
+    bool taker_may_go() const;
     // Keeps a buffer for a later file (the lock held where a thread reads).
     void keep_spare(std::string&& buffer);
     void run();
@@ -54,15 +58,24 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::pair<ReadWhole, std::string>> ready_;
+    // The files from the next to be taken on, each filled once a reader has
+    // read it.
+    struct Slot {
+        bool filled = false;
+        ReadWhole read = ReadWhole::missing;
+        std::string bytes;
+    };
+    std::deque<Slot> ready_;
+    std::size_t filled_ = 0;  // places of `ready_` filled
     std::size_t ready_bytes_ = 0;
     std::vector<std::string> spare_;
     bool stop_ = false;
-    bool reader_waits_ = false;  // the thread waits for room
-    bool taker_waits_ = false;   // next() waits for a file
-    std::size_t taken_ = 0;  // files handed to the taker
+    unsigned readers_waiting_ = 0;  // readers waiting for room
+    bool taker_waits_ = false;      // next() waits for a file
+    std::size_t claimed_ = 0;       // files a reader has taken on
+    std::size_t taken_ = 0;         // files handed to the taker
     bool threaded_ = false;  // false: each file is read when it is asked for
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace platform

@@ -70,11 +70,11 @@ struct LargeMods : ::testing::Test {
             std::map<std::string, std::string> parts;  // by part name
             for (const auto& [path, bytes] : files) {
                 tree.file(key, path, bytes);
-                std::string lower = path;
-                std::transform(lower.begin(), lower.end(), lower.begin(),
+                std::string lowered = path;
+                std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                plain[key] += z(lower) + bytes;
-                this->lower[key][lower] = bytes;
+                plain[key] += z(lowered) + bytes;
+                lower[key][lowered] = bytes;
                 parts[z("part:" + path)] = bytes;
             }
             for (const auto& [name, bytes] : parts) game[key] += name + bytes;

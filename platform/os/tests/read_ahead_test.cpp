@@ -52,24 +52,27 @@ TEST(ReadAhead, EachFileComesWholeInTheListsOrderHoweverFarAheadItReads) {
     const std::vector<Case> list = cases();
     const std::vector<std::string> paths = make_files(tmp, list);
     for (const std::size_t ahead : {std::size_t{1}, std::size_t{8} << 20}) {
-        for (const std::string kind : {"", "a test file"}) {
-            SCOPED_TRACE("ahead " + std::to_string(ahead) + ", kind '" + kind + "'");
-            testing::internal::CaptureStdout();
-            {
-                platform::ReadAhead files(paths, 10, kind, ahead);
-                std::string bytes = "left from before";
-                for (const Case& c : list) {
-                    EXPECT_EQ(files.next(bytes), c.want) << c.name;
-                    const bool kept = c.want == platform::ReadWhole::ok;
-                    EXPECT_EQ(bytes, kept ? c.bytes : std::string()) << c.name;
+        for (const unsigned readers : {1u, 3u}) {
+            for (const std::string kind : {"", "a test file"}) {
+                SCOPED_TRACE("ahead " + std::to_string(ahead) + ", " + std::to_string(readers) +
+                             " readers, kind '" + kind + "'");
+                testing::internal::CaptureStdout();
+                {
+                    platform::ReadAhead files(paths, 10, kind, ahead, readers);
+                    std::string bytes = "left from before";
+                    for (const Case& c : list) {
+                        EXPECT_EQ(files.next(bytes), c.want) << c.name;
+                        const bool kept = c.want == platform::ReadWhole::ok;
+                        EXPECT_EQ(bytes, kept ? c.bytes : std::string()) << c.name;
+                    }
+                    EXPECT_EQ(files.next(bytes), platform::ReadWhole::missing) << "past the list's end";
+                    EXPECT_TRUE(bytes.empty());
                 }
-                EXPECT_EQ(files.next(bytes), platform::ReadWhole::missing) << "past the list's end";
-                EXPECT_TRUE(bytes.empty());
-            }
-            const std::string told = testing::internal::GetCapturedStdout();
-            // Without a kind nothing is told (the next test holds the telling).
-            if (kind.empty()) {
-                EXPECT_EQ(told, "");
+                const std::string told = testing::internal::GetCapturedStdout();
+                // Without a kind nothing is told (the next test holds the telling).
+                if (kind.empty()) {
+                    EXPECT_EQ(told, "");
+                }
             }
         }
     }
@@ -93,8 +96,8 @@ TEST(ReadAhead, AFileTooLargeIsToldOnceWhenAKindIsGiven) {
     EXPECT_EQ(told, platform::too_large_line((tmp / "big.bin").string(), 10, "a test file") + "\n");
 }
 
-// Many files, a thread allowed one byte ahead and buffers handed back: every
-// file still comes whole and in order.
+// Many files, threads allowed one byte or a few files ahead and buffers
+// handed back: every file still comes whole and in order.
 TEST(ReadAhead, ManyFilesWithTheirBuffersGivenBackComeInOrder) {
     kv3test::TempDir tmp;
     std::vector<std::string> paths;
@@ -104,13 +107,17 @@ TEST(ReadAhead, ManyFilesWithTheirBuffersGivenBackComeInOrder) {
             path, std::string(static_cast<std::size_t>(i % 7) * 100, static_cast<char>('a' + i % 26)));
         paths.push_back(path.string());
     }
-    platform::ReadAhead files(paths, 1 << 20, "", 1);
-    for (int i = 0; i < 300; ++i) {
-        std::string bytes;
-        ASSERT_EQ(files.next(bytes), platform::ReadWhole::ok) << i;
-        ASSERT_EQ(bytes, std::string(static_cast<std::size_t>(i % 7) * 100, static_cast<char>('a' + i % 26)))
-            << i;
-        files.give_back(std::move(bytes));
+    for (const auto& [ahead, readers] :
+         {std::pair<std::size_t, unsigned>{1, 1}, {1, 4}, {2000, 4}, {1 << 20, 2}}) {
+        platform::ReadAhead files(paths, 1 << 20, "", ahead, readers);
+        for (int i = 0; i < 300; ++i) {
+            std::string bytes;
+            ASSERT_EQ(files.next(bytes), platform::ReadWhole::ok) << i << ", " << readers << " readers";
+            ASSERT_EQ(bytes,
+                      std::string(static_cast<std::size_t>(i % 7) * 100, static_cast<char>('a' + i % 26)))
+                << i << ", " << readers << " readers";
+            files.give_back(std::move(bytes));
+        }
     }
 }
 
@@ -125,7 +132,7 @@ TEST(ReadAhead, ItCanBeLetGoBeforeItsFilesAreTaken) {
         paths.push_back(path.string());
     }
     for (const int take : {0, 1, 3, 49, 50}) {
-        platform::ReadAhead files(paths, 1 << 20, "", 1);
+        platform::ReadAhead files(paths, 1 << 20, "", 1, take % 2 == 0 ? 1 : 3);
         std::string bytes;
         for (int i = 0; i < take; ++i) EXPECT_EQ(files.next(bytes), platform::ReadWhole::ok) << take;
     }
