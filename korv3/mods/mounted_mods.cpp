@@ -219,6 +219,11 @@ public:
         {
             std::lock_guard<std::mutex> hold(lock_);
             all_laid_ = true;
+            // Without threads the keys are folded here one after the other,
+            // each from the list's values the one before left: no low bytes
+            // are followed.
+            if (crew_.empty())
+                for (KeyRun& run : runs_) run.low_due[kPlain] = run.low_due[kGame] = false;
             changed_.notify_all();
         }
         work();
@@ -244,9 +249,11 @@ private:
         }
     }
 
-    // Where the list's value stands, as a low byte, when run `i` starts.
+    // What the list's share of run `i` is folded from: the low byte the
+    // list's value has where it starts or, folding alone, that value itself.
     std::uint64_t start_of(std::size_t i, int s) const {
-        return i == 0 ? kModsHashStart : runs_[i - 1].low_after[s];
+        if (i == 0) return kModsHashStart;
+        return crew_.empty() ? runs_[i - 1].list_run[s] : runs_[i - 1].low_after[s];
     }
 
     struct Task {
@@ -274,9 +281,10 @@ private:
         }
         if (fold_next_ < runs_.size()) {
             KeyRun& run = runs_[fold_next_];
+            const KeyRun* before = fold_next_ == 0 ? nullptr : &runs_[fold_next_ - 1];
             const bool after =
-                fold_next_ == 0 || ((!want_[kPlain] || !runs_[fold_next_ - 1].low_due[kPlain]) &&
-                                    (!want_[kGame] || !runs_[fold_next_ - 1].low_due[kGame]));
+                before == nullptr ||
+                (crew_.empty() ? before->folded : !before->low_due[kPlain] && !before->low_due[kGame]);
             if (after) {
                 task = Task{
                     &run, -1, {start_of(fold_next_, kPlain), start_of(fold_next_, kGame)}, fold_next_ == 0};
