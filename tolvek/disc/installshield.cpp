@@ -39,6 +39,8 @@ constexpr std::size_t kSummedAside = std::size_t{64} << 10;
 // file), so that a large file is inflated and summed on the threads while the
 // calling thread still hands over the files before it.
 constexpr std::size_t kMostAhead = 128;
+// A file this large, and the largest, is read and begun before the others.
+constexpr std::uint32_t kBegunFirst = std::uint32_t{1} << 20;
 constexpr std::uint64_t kAheadBytes = std::uint64_t{32} << 20;
 
 std::uint32_t le32(const std::uint8_t* p) {
@@ -146,14 +148,15 @@ FileSums sum_file(const std::uint8_t* data, std::size_t size, const CabSums* sum
 }
 
 // The threads that sum the files handed to them: two lanes for the MD5, each
-// taking every other file (the MD5 of one file is a chain no second processor
-// can share, but two files are summed side by side), and, when asked, one
-// lane for the CRC-32 and the SHA-256 of every file; each file's bytes are
-// summed as they are inflated. Files go in turn through kMostAhead slots:
-// while the lanes sum one, the calling thread hands over those before it,
-// and a slot is filled again once its file was handed over. The lanes start
-// with the first file posted and are joined when the object goes; a system
-// that gives no thread has each file summed where it is inflated.
+// taking the next file not yet taken (the MD5 of one file is a chain no
+// second processor can share, but two files are summed side by side, and a
+// large one keeps one lane while the other takes the rest), and, when asked,
+// one lane for the CRC-32 and the SHA-256 of every file; each file's bytes are
+// summed as they are inflated. Files are numbered as they are posted, each in
+// the slot of its unit (of kMostAhead), which is filled again only once its
+// file was handed over. The lanes start with the first file posted and are
+// joined when the object goes; a system that gives no thread has each file
+// summed where it is inflated.
 class SumLanes {
 public:
     explicit SumLanes(const CabSums* sums) : sums_(sums), per_file_(sums ? 2 : 1) {}
@@ -163,31 +166,33 @@ public:
     ~SumLanes() {
         if (threads_.empty()) return;
         for (Slot& slot : slots_) {
-            slot.posted.fetch_or(kStop, std::memory_order_release);
-            slot.posted.notify_all();
             slot.progress.fetch_or(kStop, std::memory_order_release);
             slot.progress.notify_all();
         }
+        stop_ring();
         for (std::thread& thread : threads_) thread.join();
     }
 
-    // Posts the next file, whose bytes will begin at `base` (null: only known
-    // at finish()) in a room of `room` bytes. The slot it takes, or -1 when
-    // there is no thread to sum it. The file posted kMostAhead before has been
-    // waited for.
+    // Posts the next file into slot `index` (its unit's, whose file before
+    // was waited for), its bytes to begin at `base` (null: only known at
+    // finish()) in a room of `room` bytes. The slot, or -1 when there is no
+    // thread to sum it.
     // The inflating threads post side by side once the lanes are started.
-    int post(const std::uint8_t* base, std::size_t room = 0) {
+    int post(int index, const std::uint8_t* base, std::size_t room = 0) {
         if (!start()) return -1;
-        const std::uint64_t number = posted_.fetch_add(1, std::memory_order_relaxed) + 1;
-        const int index = static_cast<int>((number - 1) % kMostAhead);
-        Slot& slot = slots_[index];
+        Slot& slot = slots_[static_cast<std::size_t>(index)];
         slot.base = base;
         slot.room = base ? room : 0;
         slot.progress.store(0, std::memory_order_relaxed);
         slot.lanes_done.store(0, std::memory_order_relaxed);
         slot.sums = FileSums();
-        slot.posted.store(number, std::memory_order_release);
-        slot.posted.notify_all();
+        // Numbered under the lock so that the numbers come in the ring in
+        // their order: a lane waits on the ring for the number it took.
+        std::lock_guard<std::mutex> hold(numbering_);
+        const std::uint64_t number = ++posted_;
+        std::atomic<std::uint64_t>& entry = ring_[number % kRing];
+        entry.store((number << kSlotBits) | static_cast<std::uint64_t>(index), std::memory_order_release);
+        entry.notify_all();
         return index;
     }
 
@@ -222,15 +227,37 @@ private:
     static constexpr std::uint64_t kWhole = std::uint64_t{1} << 63;  // the file is all there
     static constexpr std::uint64_t kStop = std::uint64_t{1} << 62;   // the call is ending
     static constexpr std::uint64_t kCount = kStop - 1;
+    // A ring entry holds a file's number and its slot. The files posted and
+    // not yet begun by a lane are fewer than the slots, so twice as many
+    // entries never overwrite one a lane still waits for.
+    static constexpr std::size_t kRing = 2 * kMostAhead;
+    static constexpr int kSlotBits = 8;
+    static_assert(kMostAhead <= (1u << kSlotBits));
 
     struct Slot {
         const std::uint8_t* base = nullptr;
         std::size_t room = 0;
-        std::atomic<std::uint64_t> posted{0};    // the number of the file it holds, from 1
         std::atomic<std::uint64_t> progress{0};  // the bytes there to be summed, with kWhole
         std::atomic<int> lanes_done{0};
         FileSums sums;  // each lane writes its own fields
     };
+
+    void stop_ring() {
+        for (std::atomic<std::uint64_t>& entry : ring_) {
+            entry.fetch_or(kStop, std::memory_order_release);
+            entry.notify_all();
+        }
+    }
+
+    // The slot of file `number`, once posted; -1 when the call is ending.
+    int slot_of(std::uint64_t number) {
+        std::atomic<std::uint64_t>& entry = ring_[number % kRing];
+        for (std::uint64_t seen; ((seen = entry.load(std::memory_order_acquire)) >> kSlotBits) != number;) {
+            if (seen & kStop) return -1;
+            entry.wait(seen, std::memory_order_acquire);
+        }
+        return static_cast<int>(entry.load(std::memory_order_relaxed) & ((1u << kSlotBits) - 1));
+    }
 
     bool start() {
         if (!threads_.empty()) return true;
@@ -241,33 +268,31 @@ private:
         } catch (const std::system_error&) {
             no_thread_ = true;
             // The lanes already going are stopped at once: nothing was posted.
-            for (Slot& slot : slots_) {
-                slot.posted.fetch_or(kStop, std::memory_order_release);
-                slot.posted.notify_all();
-            }
+            stop_ring();
             for (std::thread& thread : threads_) thread.join();
             threads_.clear();
-            for (Slot& slot : slots_) slot.posted.store(0, std::memory_order_relaxed);
+            for (std::atomic<std::uint64_t>& entry : ring_) entry.store(0, std::memory_order_relaxed);
             return false;
         }
         return true;
     }
 
-    // Lanes below kMd5Lanes sum the MD5 of the files whose number leaves that
-    // remainder; the one after sums the CRC-32 and the SHA-256 of each file.
+    // Lanes below kMd5Lanes sum the MD5 of the next file none of them has
+    // taken; the one after sums the CRC-32 and the SHA-256 of each file.
     void run(int lane) {
         constexpr std::uint64_t kPass = std::uint64_t{64} << 10;
         const bool md5_lane = lane < kMd5Lanes;
-        const std::uint64_t step = md5_lane ? kMd5Lanes : 1;
-        for (std::uint64_t number = md5_lane ? lane + 1 : 1;; number += step) {
-            Slot& slot = slots_[(number - 1) % kMostAhead];
-            for (std::uint64_t seen; (seen = slot.posted.load(std::memory_order_acquire)) != number;) {
-                if (seen & kStop) return;
-                slot.posted.wait(seen, std::memory_order_acquire);
-            }
+        for (std::uint64_t mine = 1;; ++mine) {
+            const std::uint64_t number =
+                md5_lane ? md5_taken_.fetch_add(1, std::memory_order_relaxed) + 1 : mine;
+            const int index = slot_of(number);
+            if (index < 0) return;
+            Slot& slot = slots_[static_cast<std::size_t>(index)];
             // The lightest lane first gives the file's room its pages, so that
-            // the inflating thread meets no faults there.
-            if (!md5_lane || per_file_ == 1) platform::os::fault_in_for_writing(slot.base, slot.room);
+            // the inflating thread meets no faults there. A file posted
+            // without its room has its base only once it is whole.
+            if ((!md5_lane || per_file_ == 1) && slot.room > 0)
+                platform::os::fault_in_for_writing(slot.base, slot.room);
             Md5 md5;
             Sha256 sha;
             std::uint32_t crc = 0;
@@ -307,7 +332,10 @@ private:
     const CabSums* sums_;
     const int per_file_;  // the lanes each file goes through
     std::array<Slot, kMostAhead> slots_;
-    std::atomic<std::uint64_t> posted_{0};
+    std::array<std::atomic<std::uint64_t>, kRing> ring_{};
+    std::mutex numbering_;
+    std::uint64_t posted_ = 0;                 // the files numbered so far
+    std::atomic<std::uint64_t> md5_taken_{0};  // the files an MD5 lane has taken
     bool no_thread_ = false;
     std::vector<std::thread> threads_;
 };
@@ -324,6 +352,7 @@ struct Unit {
     std::vector<std::uint8_t> stored;
     std::vector<std::uint8_t> data;
     std::string error;              // why the file failed, once it did
+    int index = 0;                  // among the call's units, and its slot in the lanes
     int slot = -1;                  // the lanes' slot that sums it; -1: summed already
     bool on_thread = false;         // inflated by the inflating thread
     std::atomic<bool> done{false};  // the inflating thread is through with it
@@ -359,7 +388,7 @@ bool expand_into(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomi
         // chunk keeps more than the expanded size): the lanes sum each
         // chunk's bytes as they come.
         if (lanes && u.expanded >= kSummedAside && data.capacity() >= u.expanded)
-            u.slot = lanes->post(data.data(), u.expanded);
+            u.slot = lanes->post(u.index, data.data(), u.expanded);
         std::size_t pos = 0;
         while (pos < bytes.size()) {
             if (stop && stop->load(std::memory_order_relaxed)) return false;
@@ -396,7 +425,7 @@ bool expand_into(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomi
                   " bytes, not " + std::to_string(u.expanded);
         return false;
     }
-    if (lanes && u.slot < 0 && data.size() >= kSummedAside) u.slot = lanes->post(nullptr);
+    if (lanes && u.slot < 0 && data.size() >= kSummedAside) u.slot = lanes->post(u.index, nullptr);
     if (u.slot >= 0)
         lanes->finish(u.slot, data.data(), data.size());
     else
@@ -515,8 +544,22 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     // a smaller file's.
     std::uint64_t largest = 0;
     std::string ignored;
+    // The largest compressed file, by its place in the walk: it is read and
+    // begun first, as the chain of its inflation and its MD5 is the longest
+    // of the call; it is still checked and handed over in its place.
+    std::size_t files = 0;
+    std::size_t first_place = 0;
+    Descriptor first;
     walk_header(header, false, &ignored, [&](Descriptor&& desc) {
         largest = std::max<std::uint64_t>(largest, desc.expanded);
+        const bool plain = (desc.flags & (kFlagSplit | kFlagObfuscated)) == 0 &&
+                           (desc.flags & kFlagCompressed) != 0 &&
+                           std::uint64_t{desc.data_offset} + desc.compressed <= cab_size;
+        if (plain && desc.expanded > first.expanded) {
+            first = std::move(desc);
+            first_place = files;
+        }
+        ++files;
         return true;
     });
     largest = std::min(largest, kRoomAtOnce);
@@ -529,6 +572,34 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     // After the units: the threads are joined before the bytes they work on go.
     SumLanes lanes(sums);
     Inflater inflater(lanes, sums);
+    const auto new_unit = [&]() -> Unit& {
+        units.push_back(std::make_unique<Unit>());
+        units.back()->index = static_cast<int>(units.size() - 1);
+        if (units.size() <= 2) units.back()->data.reserve(static_cast<std::size_t>(largest));
+        return *units.back();
+    };
+    const auto fill = [&](Unit& u, const Descriptor& desc, std::uint64_t stored) {
+        u.path = desc.path;
+        std::memcpy(u.md5.data(), desc.md5, u.md5.size());
+        u.compressed = (desc.flags & kFlagCompressed) != 0;
+        u.expanded = desc.expanded;
+        u.stored_size = stored;
+        u.error.clear();
+        u.sums = FileSums();
+    };
+    // Worth it only when files before it would be begun first.
+    Unit* begun_first = nullptr;
+    if (first_place > 0 && first.expanded >= kBegunFirst) {
+        Unit& u = new_unit();
+        u.stored.assign(first.compressed, 0);
+        fill(u, first, first.compressed);
+        if (read(first.data_offset, first.compressed, u.stored.data()) && inflater.post(u)) {
+            u.on_thread = true;
+            begun_first = &u;
+        } else {
+            spare.push_back(&u);
+        }
+    }
     // Waits for the unit, checks it against its MD5 and hands it over; false
     // with the sentence when it failed or was not taken.
     auto hand_over = [&](Unit& u) {
@@ -563,6 +634,7 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         handing = false;
         return false;
     };
+    std::size_t place = 0;
     const bool walked = walk_header(header, false, error, [&](Descriptor&& desc) {
         const std::string& path = desc.path;
         if (desc.flags & kFlagSplit) {
@@ -579,14 +651,23 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             *error = path + ": data past the cabinet's end";
             return false;
         }
-        while (!waiting.empty() &&
-               (waiting.size() >= kMostAhead || waiting_bytes + desc.expanded > kAheadBytes))
-            if (!hand_over_first()) return false;
-        if (spare.empty()) {
-            units.push_back(std::make_unique<Unit>());
-            if (units.size() <= 2) units.back()->data.reserve(static_cast<std::size_t>(largest));
-            spare.push_back(units.back().get());
+        // The file begun first waits among the others in its place, and
+        // counts among them until then.
+        if (begun_first != nullptr && place == first_place) {
+            ++place;
+            waiting.push_back(begun_first);
+            waiting_bytes += begun_first->expanded;
+            begun_first = nullptr;
+            return true;
         }
+        ++place;
+        const auto held = [&] { return waiting.size() + (begun_first != nullptr ? 1 : 0); };
+        const auto held_bytes = [&] {
+            return waiting_bytes + (begun_first != nullptr ? begun_first->expanded : 0);
+        };
+        while (!waiting.empty() && (held() >= kMostAhead || held_bytes() + desc.expanded > kAheadBytes))
+            if (!hand_over_first()) return false;
+        if (spare.empty()) spare.push_back(&new_unit());
         Unit& u = *spare.back();
         spare.pop_back();
         u.stored.assign(static_cast<std::size_t>(stored), 0);
@@ -595,13 +676,7 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             *error = path + ": cannot be read from the cabinet";
             return false;
         }
-        u.path = path;
-        std::memcpy(u.md5.data(), desc.md5, u.md5.size());
-        u.compressed = compressed;
-        u.expanded = desc.expanded;
-        u.stored_size = stored;
-        u.error.clear();
-        u.sums = FileSums();
+        fill(u, desc, stored);
         u.on_thread = inflater.post(u);
         if (!u.on_thread) expand(u, &lanes, sums, nullptr);
         waiting.push_back(&u);

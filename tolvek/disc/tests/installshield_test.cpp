@@ -273,48 +273,109 @@ TEST(InstallShield, ReadAndTakeFailures) {
 // (inflated and summed on threads while the files before them are handed
 // over): every file comes whole, in the header's order, with the CRC-32 and
 // SHA-256 of its bytes when they are asked for.
+// Files in and out of the summing lanes, stored and compressed, the largest
+// (begun before the others) in the middle or beyond the files the lanes hold
+// at once: each comes whole, in the header's order, with its sums.
 TEST(InstallShield, ManyFilesComeInOrderWithTheirSums) {
-    std::vector<Entry> entries;
-    for (unsigned i = 0; i < 45; ++i) {
-        const std::size_t size = i % 3 == 0 ? 1000 + i : 70000 + 5000 * i;
-        std::string name = "f";
-        name += std::to_string(i);
-        name += ".bin";
-        Entry e{"Data", name, noise(size, 100 + i), i % 7 == 3 ? std::uint8_t{0} : std::uint8_t{4}};
-        if (i == 20) e.data = noise(3u << 20, 7);  // a room larger than any before it
-        entries.push_back(std::move(e));
+    for (const auto& [count, largest_at] : {std::pair<unsigned, unsigned>{45, 20}, {300, 250}}) {
+        SCOPED_TRACE(std::to_string(count) + " files");
+        std::vector<Entry> entries;
+        for (unsigned i = 0; i < count; ++i) {
+            const std::size_t size = i % 3 == 0 ? 1000 + i : 70000 + 5000 * (i % 45);
+            std::string name = "f";
+            name += std::to_string(i);
+            name += ".bin";
+            Entry e{"Data", name, noise(size, 100 + i), i % 7 == 3 ? std::uint8_t{0} : std::uint8_t{4}};
+            if (i == largest_at) e.data = noise(3u << 20, 7);  // a room larger than any before it
+            entries.push_back(std::move(e));
+        }
+        const cabtest::Pair pair = cabtest::make_pair(entries);
+        auto crc = [](std::uint32_t start, const void* data, std::size_t size) {
+            return static_cast<std::uint32_t>(
+                ::crc32(start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+        };
+        const tolvek::CabSums sums{+crc};
+        for (const bool with_sums : {false, true}) {
+            SCOPED_TRACE(with_sums ? "with sums" : "MD5 only");
+            std::size_t taken = 0;
+            std::string error;
+            EXPECT_TRUE(tolvek::read_installshield_cab(
+                pair.hdr, pair.cab.size(),
+                [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+                    std::memcpy(out, pair.cab.data() + offset, length);
+                    return true;
+                },
+                [&](tolvek::CabFile&& file) {
+                    const Entry& e = entries.at(taken++);
+                    EXPECT_EQ(file.name, "Data/" + e.name);
+                    EXPECT_EQ(kv3test::bytes(file.data), e.data) << e.name;
+                    if (with_sums) {
+                        EXPECT_EQ(file.crc32, crc(0, e.data.data(), e.data.size())) << e.name;
+                        EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size())) << e.name;
+                    } else {
+                        EXPECT_EQ(file.sha256, "") << e.name;
+                    }
+                    return true;
+                },
+                &error, with_sums ? &sums : nullptr))
+                << error;
+            EXPECT_EQ(taken, entries.size());
+        }
     }
-    const cabtest::Pair pair = cabtest::make_pair(entries);
-    auto crc = [](std::uint32_t start, const void* data, std::size_t size) {
-        return static_cast<std::uint32_t>(
-            ::crc32(start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+}
+
+// The largest file is read and begun before the others, yet a fault before
+// it still stops the walk first, and its own fault comes in its place, once
+// the files before it are taken.
+TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
+    auto name = [](unsigned i) { return "f" + std::to_string(i) + ".bin"; };
+    struct Case {
+        const char* what;
+        int bad_md5 = -1;         // the file whose MD5 is wrong
+        bool big_unread = false;  // the largest file's bytes cannot be read
+        std::string sentence;
+        unsigned taken;
     };
-    const tolvek::CabSums sums{+crc};
-    for (const bool with_sums : {false, true}) {
-        SCOPED_TRACE(with_sums ? "with sums" : "MD5 only");
-        std::size_t taken = 0;
+    const Case cases[] = {
+        {"a fault before it", 3, false, "f3.bin: MD5 does not match (a damaged cabinet?)", 3},
+        {"its own MD5", 7, false, "f7.bin: MD5 does not match (a damaged cabinet?)", 7},
+        {"its read", -1, true, "f7.bin: cannot be read from the cabinet", 7},
+        {"none", -1, false, "", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Entry> entries;
+        for (unsigned i = 0; i < 10; ++i) {
+            Entry e{"", name(i), noise(100000 + 1000 * i, 300 + i)};
+            if (i == 7) {
+                // Random bytes: stored larger than any other file.
+                std::mt19937 rng(7);
+                e.data.assign(2u << 20, '\0');
+                for (char& x : e.data) x = static_cast<char>(rng());
+            }
+            if (static_cast<int>(i) == c.bad_md5) e.patch = [](std::uint8_t* d) { d[42] ^= 1; };
+            entries.push_back(std::move(e));
+        }
+        const cabtest::Pair pair = cabtest::make_pair(entries);
+        std::vector<std::string> taken;
         std::string error;
-        EXPECT_TRUE(tolvek::read_installshield_cab(
+        const bool ok = tolvek::read_installshield_cab(
             pair.hdr, pair.cab.size(),
             [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+                // Only the largest file is stored in more than 200,000 bytes.
+                if (c.big_unread && length > 200000) return false;
                 std::memcpy(out, pair.cab.data() + offset, length);
                 return true;
             },
             [&](tolvek::CabFile&& file) {
-                const Entry& e = entries.at(taken++);
-                EXPECT_EQ(file.name, "Data/" + e.name);
-                EXPECT_EQ(kv3test::bytes(file.data), e.data) << e.name;
-                if (with_sums) {
-                    EXPECT_EQ(file.crc32, crc(0, e.data.data(), e.data.size())) << e.name;
-                    EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size())) << e.name;
-                } else {
-                    EXPECT_EQ(file.sha256, "") << e.name;
-                }
+                taken.push_back(file.name);
                 return true;
             },
-            &error, with_sums ? &sums : nullptr))
-            << error;
-        EXPECT_EQ(taken, entries.size());
+            &error);
+        EXPECT_EQ(ok, c.sentence.empty());
+        EXPECT_EQ(error, c.sentence);
+        ASSERT_EQ(taken.size(), c.taken);
+        for (unsigned i = 0; i < c.taken; ++i) EXPECT_EQ(taken[i], name(i));
     }
 }
 
