@@ -19,6 +19,7 @@
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_import.h"
 #include "platform/os/regular_file.h"
+#include "tolvek/digest/fnv1a.h"
 
 namespace korv3 {
 
@@ -74,15 +75,12 @@ void write_line(const fs::path& path, const char* line) {
 }
 
 void fnv_bytes(std::uint64_t& h, std::string_view bytes) {
-    for (const char c : bytes) {
-        h ^= static_cast<std::uint8_t>(c);
-        h *= 0x100000001b3ull;
-    }
+    h = tolvek::fnv1a_fold(h, bytes.data(), bytes.size());
 }
 
 void fnv_separator(std::uint64_t& h) {
-    h ^= 0xFFu;
-    h *= 0x100000001b3ull;
+    constexpr unsigned char kSeparator = 0xFF;
+    h = tolvek::fnv1a_fold(h, &kSeparator, 1);
 }
 
 // A relative archive name that stays inside the merged folder: no root, no

@@ -30,11 +30,10 @@ ReadAhead::ReadAhead(std::vector<std::string> paths, std::size_t max_bytes, std:
     } catch (const std::system_error&) {
         // The readers that started read every file between them.
     }
-    threaded_ = !threads_.empty();
 }
 
 ReadAhead::~ReadAhead() {
-    if (!threaded_) return;
+    if (threads_.empty()) return;
     {
         const std::lock_guard<std::mutex> hold(lock_);
         stop_ = true;
@@ -111,7 +110,7 @@ ReadWhole ReadAhead::next(std::string& bytes) {
         bytes.clear();
         return ReadWhole::missing;
     }
-    if (!threaded_) {
+    if (threads_.empty()) {
         if (bytes.capacity() <= std::string().capacity() && !spare_.empty()) {
             bytes = std::move(spare_.back());
             spare_.pop_back();
@@ -143,7 +142,7 @@ ReadWhole ReadAhead::next(std::string& bytes) {
 }
 
 void ReadAhead::give_back(std::string buffer) {
-    if (!threaded_) {
+    if (threads_.empty()) {
         keep_spare(std::move(buffer));
         return;
     }

@@ -74,8 +74,7 @@ private:
     bool taker_waits_ = false;      // next() waits for a file
     std::size_t claimed_ = 0;       // files a reader has taken on
     std::size_t taken_ = 0;         // files handed to the taker
-    bool threaded_ = false;  // false: each file is read when it is asked for
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // none: each file is read when it is asked for
 };
 
 }  // namespace platform

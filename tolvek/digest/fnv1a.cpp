@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define KV3_FNV_PLANES 1
 #endif
@@ -24,13 +23,10 @@ std::uint8_t low_byte_by_bytes(unsigned low, const unsigned char* p, std::size_t
 
 #if defined(KV3_FNV_PLANES)
 
-bool processor_has_planes() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & (1u << 1)) == 0) return false;  // PCLMULQDQ
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
-const bool g_processor_planes = processor_has_planes();
+const bool g_processor_planes = [] {
+    __builtin_cpu_init();  // this runs among the static constructors
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("pclmul") != 0;
+}();
 
 // Bytes are taken 64 at a time as eight 64-bit planes: bit n of plane k is
 // bit k of byte n. A round takes up to 64 such blocks.
