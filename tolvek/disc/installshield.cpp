@@ -552,8 +552,9 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     Descriptor first;
     walk_header(header, false, &ignored, [&](Descriptor&& desc) {
         largest = std::max<std::uint64_t>(largest, desc.expanded);
+        // With stored bytes to read: a header may claim a large file of none.
         const bool plain = (desc.flags & (kFlagSplit | kFlagObfuscated)) == 0 &&
-                           (desc.flags & kFlagCompressed) != 0 &&
+                           (desc.flags & kFlagCompressed) != 0 && desc.compressed > 0 &&
                            std::uint64_t{desc.data_offset} + desc.compressed <= cab_size;
         if (plain && desc.expanded > first.expanded) {
             first = std::move(desc);

@@ -335,11 +335,13 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
         bool big_unread = false;  // the largest file's bytes cannot be read
         std::string sentence;
         unsigned taken;
+        bool big_stores_nothing = false;  // its header claims compressed bytes and the cabinet has none
     };
     const Case cases[] = {
         {"a fault before it", 3, false, "f3.bin: MD5 does not match (a damaged cabinet?)", 3},
         {"its own MD5", 7, false, "f7.bin: MD5 does not match (a damaged cabinet?)", 7},
         {"its read", -1, true, "f7.bin: cannot be read from the cabinet", 7},
+        {"nothing stored", -1, false, "f7.bin: 0 bytes, not 2097152", 7, true},
         {"none", -1, false, "", 10},
     };
     for (const Case& c : cases) {
@@ -352,6 +354,7 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
                 std::mt19937 rng(7);
                 e.data.assign(2u << 20, '\0');
                 for (char& x : e.data) x = static_cast<char>(rng());
+                if (c.big_stores_nothing) e.stored = Bytes();
             }
             if (static_cast<int>(i) == c.bad_md5) e.patch = [](std::uint8_t* d) { d[42] ^= 1; };
             entries.push_back(std::move(e));
@@ -364,6 +367,7 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
             [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
                 // Only the largest file is stored in more than 200,000 bytes.
                 if (c.big_unread && length > 200000) return false;
+                EXPECT_NE(out, nullptr) << "a read of " << length << " bytes";
                 std::memcpy(out, pair.cab.data() + offset, length);
                 return true;
             },
