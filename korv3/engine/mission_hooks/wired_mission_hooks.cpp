@@ -82,6 +82,9 @@ void wired_or(Call call, Own own) {
 // The old mech record's motion state number.
 constexpr std::int32_t kMotionStateOffset = 0x578;
 constexpr std::int32_t kDeadMechState = 10;
+// The old entity record's word naming its driver part, which the HUD of the
+// entity hangs on.
+constexpr std::int32_t kHudOwnerOffset = 1668;
 // The longest report text: 511 characters and the terminating NUL.
 constexpr std::size_t kReportTextMax = 511;
 
@@ -445,6 +448,12 @@ public:
         if (offset == kMotionStateOffset) {
             if (const std::int32_t state = mech_state_of(handle); state != -1) return state;
         }
+        // A vehicle is its own driver part here: hud_of takes the vehicle's
+        // handle (a word no one writes, so the mission step's success and
+        // failure found no player's HUD to show the objectives on).
+        if (offset == kHudOwnerOffset &&
+            engine->object_for_handle<VehicleRecord>(static_cast<ObjectHandle>(handle)) != nullptr)
+            return handle;
         return static_cast<std::int32_t>(engine->old_read32(static_cast<std::uint32_t>(handle + offset)));
     }
     void poke(std::int32_t handle, std::int32_t offset, std::int32_t value) override {

@@ -34,6 +34,7 @@
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/base/game_engine.h"
+#include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/command_target.h"
@@ -862,6 +863,62 @@ TEST_F(WiringTest, ThePeeksAtTheMechsMotionStateAndTheInstantActionFlagByte) {
     EXPECT_EQ(h.ia_game(), 0) << "no instant action game: no record";
     korv3::current_pilot() = saved;
     EXPECT_TRUE(engine.calls.empty()) << "nothing reported";
+}
+
+// A won mission and a lost one show the objectives list, without a time
+// limit, on the HUD of the player's vehicle, which the mission step reaches
+// through the vehicle's driver-part word: the vehicle itself. While the
+// camera follows another vehicle there is no player's HUD and nothing is
+// shown.
+TEST_F(WiringTest, TheMissionsEndShowsTheObjectivesOnThePlayersHud) {
+    RecordingEngine engine(record, "");
+    korv3::MissionHooks& h = *korv3::mission_hooks();
+    korv3::VehicleRecord player, other;
+    static int hud_token = 0;
+    korv3::Hud* const hud = reinterpret_cast<korv3::Hud*>(&hud_token);
+    engine.hud_entries.hud_of = [&player, hud](korv3::VehicleRecord* v) { return v == &player ? hud : nullptr; };
+    static std::vector<std::pair<std::uint32_t, float>> shown;
+    shown.clear();
+    korv3::mission_entity_calls().show_objectives = [](std::uint32_t handle, float seconds) {
+        shown.emplace_back(handle, seconds);
+        return true;
+    };
+    const auto player_handle = static_cast<std::int32_t>(engine.handle_for(&player));
+    EXPECT_EQ(h.peek(player_handle, 1668), player_handle);
+    const std::int32_t plain = h.allocate(0x700);
+    h.poke(plain, 1668, 0x55);
+    EXPECT_EQ(h.peek(plain, 1668), 0x55) << "no vehicle: the byte store";
+
+    const std::int32_t game = h.allocate(64);
+    h.poke(game, static_cast<std::int32_t>(korv3::kOldGamePlayerWord), player_handle);
+    engine.old_write32(korv3::kOldMissionStartWord, static_cast<std::uint32_t>(game));
+    const std::int32_t camera = h.allocate(256);
+    h.set_camera_record(camera);
+    const korv3::MissionState saved = korv3::mission_state();
+    const std::uint32_t hud_handle = engine.handle_for(hud);
+    struct Case {
+        const char* end;
+        void (*run)();
+        bool followed;
+    };
+    for (const Case& c : {Case{"won", &korv3::mission_success, true}, Case{"lost", &korv3::mission_failure, true},
+                          Case{"won, another vehicle followed", &korv3::mission_success, false}}) {
+        SCOPED_TRACE(c.end);
+        h.poke(camera, 100, static_cast<std::int32_t>(engine.handle_for(c.followed ? &player : &other)));
+        korv3::MissionState& s = korv3::mission_state();
+        s.ended = 0;
+        s.failed = 0;
+        shown.clear();
+        c.run();
+        EXPECT_EQ(s.ended, 1);
+        if (c.followed) {
+            EXPECT_EQ(shown, (std::vector<std::pair<std::uint32_t, float>>{{hud_handle, -1.0f}}));
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+    }
+    korv3::mission_state() = saved;
+    korv3::mission_entity_calls() = korv3::MissionEntityCalls{};
 }
 
 // The mission code's report line: its format filled with its one argument,
