@@ -7186,6 +7186,146 @@ INSTANTIATE_TEST_SUITE_P(
             "ia5", 1, true, {kShoot}, "Win State", -1, false, "Hold the base: destroy every enemy mech"}),
     [](const ::testing::TestParamInfo<MissionByFire>& p) { return std::string(p.param.mission); });
 
+#ifdef KV3_TEST_DOORS
+// What a player reads of c1m2's objectives, the player standing at its start
+// while the mission's own valves destroy its raider 240 s in. Before: the
+// objectives key (F12) shows the list, every goal open in the open goals'
+// yellow with "OPEN" on its line, no word of a win, and the mission-complete
+// key (Ctrl+Q) pressed then leaves the mission playing. After the kill the
+// list comes up by itself: the target's goal in the met goals' green with
+// "MET" on its line, the landing pad still open, "ALL OBJECTIVES MET" and the
+// line naming the key that leaves the mission, each line whole and on the
+// screen, over the message panel's "Objective met" lines; that key then ends
+// the mission in its debriefing.
+TEST_F(Kv3Run, TheObjectivesListTellsTheWinAndTheKeyThatEndsTheMission) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game");
+    struct ListShot {
+        std::string log;
+        kv3test::DrawList list;
+        kv3test::Picture picture;
+    };
+    const auto play = [this](const std::string& name, std::vector<std::string> more) {
+        const std::string w = (dir / ("w_" + name)).string();
+        std::vector<std::string> args = {"--write-dir", w,           "--install",     (dir / "game").string(),
+                                         "--hidden",    "--nosound", "--fixed-clock", "--frame-ms",
+                                         "33",          "--window",  kSmallWindow,    "--mission",
+                                         "c1m2"};
+        args.insert(args.end(), more.begin(), more.end());
+        std::vector<std::string> env = kSessionEnv;
+        env.push_back("KV3_TEST_DRAW_LIST=" + (dir / (name + ".jsonl")).string());
+        const Outcome o = run(args, env, name);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text << o.err;
+        return text;
+    };
+    const auto shoot = [&](const std::string& name, int frame, std::vector<std::string> more) {
+        const std::string shot = (dir / (name + ".bmp")).string();
+        more.insert(more.end(), {"--shot", shot, "--shot-frame", std::to_string(frame)});
+        ListShot s;
+        s.log = play(name, more);
+        std::string error;
+        EXPECT_TRUE(kv3test::read_draw_list(kv3test::read_file(dir / (name + ".jsonl")), s.list, error))
+            << error << "\n"
+            << s.log;
+        EXPECT_EQ(kv3test::read_bmp_file(shot, s.picture), "") << s.log;
+        return s;
+    };
+    // Ctrl+Q early on, F12 once the start's SETUP hint has gone from over the
+    // list's place; the kill comes 7200 frames in, its lines stay 5 s.
+    const ListShot before =
+        shoot("before", 330, {"--tap", "29@10:18", "--tap", "16@13:15", "--tap", "88@300"});
+    const ListShot won = shoot("won", 7330, {});
+    const kv3test::Rgb met_green{60, 230, 60}, open_yellow{230, 200, 60};
+    struct Line {
+        const char* words;
+        const char* mark;  // on the line's right, nullptr for none
+        kv3test::Rgb colour;
+    };
+    const kv3test::Rgb white{240, 240, 200};
+    const auto find = [](const kv3test::DrawList& list, const std::string& words) {
+        return std::find_if(list.texts.begin(), list.texts.end(),
+                            [&words](const kv3test::DrawnText& t) { return t.text == words; });
+    };
+    const auto reads = [&](const ListShot& s, const std::vector<Line>& lines) {
+        const std::string drawn = [&s] {
+            std::string all;
+            for (const kv3test::DrawnText& t : s.list.texts) all += "\"" + t.text + "\"\n";
+            return all;
+        }();
+        for (const Line& line : lines) {
+            SCOPED_TRACE(line.words);
+            const auto it = find(s.list, line.words);
+            ASSERT_NE(it, s.list.texts.end()) << "not drawn; drawn:\n" << drawn;
+            const kv3test::DrawRect ink = it->ink();
+            EXPECT_LE(it->need_width, it->rect.width()) << "cut";
+            EXPECT_TRUE(ink.left >= 0 && ink.top >= 0 && ink.right <= s.list.width &&
+                        ink.bottom <= s.list.height)
+                << "off the screen";
+            const kv3test::Picture part =
+                kv3test::crop(s.picture, {ink.left, ink.top, ink.width(), ink.height()});
+            EXPECT_GE(kv3test::pixels_near(part, line.colour, 30), 6u) << "no glyphs in the line's colour";
+            if (line.mark == nullptr) continue;
+            // The mark: on the same line, right of the words, in their colour.
+            const auto mark =
+                std::find_if(s.list.texts.begin(), s.list.texts.end(), [&](const kv3test::DrawnText& t) {
+                    return t.text == line.mark && std::abs(t.rect.top - it->rect.top) <= 2;
+                });
+            ASSERT_NE(mark, s.list.texts.end()) << "no \"" << line.mark << "\" on its line; drawn:\n"
+                                                << drawn;
+            EXPECT_GT(mark->ink().left, ink.right);
+            const kv3test::DrawRect m = mark->ink();
+            EXPECT_GE(kv3test::pixels_near(kv3test::crop(s.picture, {m.left, m.top, m.width(), m.height()}),
+                                           line.colour, 30),
+                      6u)
+                << "the mark shows no glyphs in the line's colour";
+        }
+    };
+    {
+        SCOPED_TRACE("before the kill");
+        reads(before, {{"Primary objectives", nullptr, white},
+                       {"Destroy the target vehicle", "OPEN", open_yellow},
+                       {"Secondary objectives", nullptr, white},
+                       {"Reach the landing pad", "OPEN", open_yellow},
+                       {"F12: objectives", nullptr, white}});
+        for (const char* words : {"MET", "ALL OBJECTIVES MET", "Press Ctrl-Q to leave the mission"})
+            EXPECT_EQ(find(before.list, words), before.list.texts.end()) << words;
+        EXPECT_EQ(before.log.find("Objective met"), std::string::npos) << before.log;
+        EXPECT_EQ(before.log.find("kv3: state Win State"), std::string::npos) << before.log;
+    }
+    {
+        SCOPED_TRACE("after the kill");
+        ASSERT_NE(won.log.find("kv3: message: Objective met: Primary objectives"), std::string::npos)
+            << won.log;
+        reads(won, {{"Destroy the target vehicle", "MET", met_green},
+                    {"Reach the landing pad", "OPEN", open_yellow},
+                    {"ALL OBJECTIVES MET", nullptr, white},
+                    {"Press Ctrl-Q to leave the mission", nullptr, white},
+                    {"F12: objectives", nullptr, white}});
+        // The list stands over the message panel's lines.
+        const auto hint = find(won.list, "F12: objectives");
+        for (const char* words :
+             {"Objective met: Destroy the target vehicle", "Objective met: Primary objectives"}) {
+            const auto line = find(won.list, words);
+            ASSERT_NE(line, won.list.texts.end()) << words;
+            if (hint != won.list.texts.end()) {
+                EXPECT_LE(hint->ink().bottom, line->ink().top) << words;
+            }
+        }
+        // Nothing of the list cut, over another text or off the screen.
+        for (const kv3test::DrawFinding& f : kv3test::check_draw_list(won.list)) {
+            for (const char* words : {"MET\"", "OPEN\"", "objectives\"", "vehicle\"", "pad\"", "mission\""}) {
+                if (f.detail.find(words) != std::string::npos) ADD_FAILURE() << kv3test::finding_line(f);
+            }
+        }
+    }
+    // The key the list names ends the won mission in its debriefing.
+    const std::string ended =
+        play("ended", {"--frames", "7600", "--tap", "29@7400:7408", "--tap", "16@7403:7405"});
+    EXPECT_NE(ended.find("kv3: state Win State"), std::string::npos) << ended;
+}
+#endif
+
 // Each training lesson chosen on the pilot screen opens on its own briefing,
 // not a black one with ABORT and LAUNCH alone: the world's map over the top
 // left, the lesson's name and description in white, the lesson's task beside

@@ -876,7 +876,9 @@ TEST_F(WiringTest, TheMissionsEndShowsTheObjectivesOnThePlayersHud) {
     korv3::VehicleRecord player, other;
     static int hud_token = 0;
     korv3::Hud* const hud = reinterpret_cast<korv3::Hud*>(&hud_token);
-    engine.hud_entries.hud_of = [&player, hud](korv3::VehicleRecord* v) { return v == &player ? hud : nullptr; };
+    engine.hud_entries.hud_of = [&player, hud](korv3::VehicleRecord* v) {
+        return v == &player ? hud : nullptr;
+    };
     static std::vector<std::pair<std::uint32_t, float>> shown;
     shown.clear();
     korv3::mission_entity_calls().show_objectives = [](std::uint32_t handle, float seconds) {
@@ -901,8 +903,9 @@ TEST_F(WiringTest, TheMissionsEndShowsTheObjectivesOnThePlayersHud) {
         void (*run)();
         bool followed;
     };
-    for (const Case& c : {Case{"won", &korv3::mission_success, true}, Case{"lost", &korv3::mission_failure, true},
-                          Case{"won, another vehicle followed", &korv3::mission_success, false}}) {
+    for (const Case& c :
+         {Case{"won", &korv3::mission_success, true}, Case{"lost", &korv3::mission_failure, true},
+          Case{"won, another vehicle followed", &korv3::mission_success, false}}) {
         SCOPED_TRACE(c.end);
         h.poke(camera, 100, static_cast<std::int32_t>(engine.handle_for(c.followed ? &player : &other)));
         korv3::MissionState& s = korv3::mission_state();
