@@ -350,6 +350,12 @@ for n in 38 39; do "$build/kv3picture" "$runs/mission_series/series_$n.bmp" "$ou
 # frames into the first discharge (the beam refills for 1.5 s after it).
 shot fight 40 "${mission[@]}" --mech-ahead 80 --fire 30 --tap 13@10:12
 shot mission_menus 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200"
+# The objectives list: the objectives key (F12) shows it, every goal open
+# (once the start's SETUP hint has gone from over its place); in c1m2, whose
+# valves destroy its raider 240 s in, it comes up by itself after the kill,
+# the goal met, the words of the win and the key that leaves the mission.
+shot mission_objectives 330 "${mission[@]}" --tap 88@300
+shot mission_won 7330 --mission c1m2 --fixed-clock --frame-ms 33
 # The editor (a campaign's mission opened for editing starts with it open:
 # Shift+F12 there would close it) and its Mech AI window (EDIT VEHICLES, the
 # menu's third row at 60, 248 of the 1280 x 960 window). Shift+F12 itself is
