@@ -46,6 +46,13 @@ struct Entry {
     Rect area;
 };
 
+// A line figure of the current frame.
+struct Figure {
+    const Object2D* owner = nullptr;
+    Rect rect;
+    std::uint16_t colour = 0;
+};
+
 struct Snapshot {
     std::int32_t x = 0;  // the screen point that the picture's (0, 0) shows
     std::int32_t y = 0;
@@ -67,6 +74,8 @@ struct Recorder {
     std::vector<View> views;     // in the order they first drew
     std::vector<Entry> entries;  // in drawing order
     std::vector<Entry> kept;     // the entries of the screen a frame's lock kept aside
+    std::vector<Figure> figures;       // the line figures on the screen
+    std::vector<Figure> kept_figures;  // and those a frame's lock kept aside
     bool lock_cleared = false;   // the open lock cleared the screen
     std::uint32_t locks = 0;     // the locks so far: the surface holds what the last one drew
     std::map<const qimg::Image*, std::string> picture_names;
@@ -401,6 +410,13 @@ void object_gone(const Object2D* object) {
     for (Entry& e : r.kept) {
         if (e.owner == object) e.owner = nullptr;
     }
+    // What a figure drew stays on the screen after it (the radar's marks are
+    // figures of a moment).
+    for (std::vector<Figure>* figures : {&r.figures, &r.kept_figures}) {
+        for (Figure& f : *figures) {
+            if (f.owner == object) f.owner = nullptr;
+        }
+    }
     for (auto& [picture, snapshot] : r.snapshots) {
         for (Entry& e : snapshot.entries) {
             if (e.owner == object) e.owner = nullptr;
@@ -452,7 +468,9 @@ void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y,
 }
 
 void screen_cleared() {
-    if (g_recorder != nullptr) g_recorder->entries.clear();
+    if (g_recorder == nullptr) return;
+    g_recorder->entries.clear();
+    g_recorder->figures.clear();
 }
 
 void screen_locked(bool kept, bool over_3d) {
@@ -461,8 +479,13 @@ void screen_locked(bool kept, bool over_3d) {
     g_recorder->lock_cleared = over_3d;
     if (!over_3d) return;
     g_recorder->kept.clear();
-    if (kept) g_recorder->kept.swap(g_recorder->entries);
+    g_recorder->kept_figures.clear();
+    if (kept) {
+        g_recorder->kept.swap(g_recorder->entries);
+        g_recorder->kept_figures.swap(g_recorder->figures);
+    }
     g_recorder->entries.clear();
+    g_recorder->figures.clear();
 }
 
 void screen_unlocked(bool restored) {
@@ -471,9 +494,11 @@ void screen_unlocked(bool restored) {
     if (restored) {
         // The surface gets back what the lock before drew.
         g_recorder->entries.swap(g_recorder->kept);
+        g_recorder->figures.swap(g_recorder->kept_figures);
         for (Entry& e : g_recorder->entries) e.lock = g_recorder->locks;
     }
     g_recorder->kept.clear();
+    g_recorder->kept_figures.clear();
 }
 
 void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part,
@@ -567,6 +592,37 @@ void text_drawn(FontText& text, std::int32_t left) {
     e.dialog = dialog_of(r, &text);
     e.lock = r.locks;
     r.entries.push_back(std::move(e));
+}
+
+void figure_drawn(const Object2D* figure, const Rect& bounds, std::uint16_t colour) {
+    if (g_recorder == nullptr || figure == nullptr) return;
+    Recorder& r = *g_recorder;
+    std::erase_if(r.figures, [figure](const Figure& f) { return f.owner == figure; });
+    r.figures.push_back(Figure{figure, bounds, colour});
+}
+
+std::vector<Seen> seen() {
+    std::vector<Seen> out;
+    if (g_recorder == nullptr) return out;
+    out.reserve(g_recorder->entries.size() + g_recorder->figures.size());
+    for (const Entry& e : g_recorder->entries) {
+        Seen s;
+        s.kind = e.kind == Entry::text ? Seen::text : Seen::picture;
+        s.words = e.words;
+        s.rect = e.kind == Entry::picture && e.inked ? e.ink : e.rect;
+        s.button = e.button;
+        s.control = e.control;
+        s.dialog = e.dialog;
+        out.push_back(std::move(s));
+    }
+    for (const Figure& f : g_recorder->figures) {
+        Seen s;
+        s.kind = Seen::figure;
+        s.rect = f.rect;
+        s.colour = f.colour;
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 void text_id_asked(const FontText* text, std::int32_t id, bool found) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "draxel/qtwod/host.h"
 
@@ -62,6 +63,21 @@ struct WindowArea {
 std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t frame,
                        const WindowArea* letterbox = nullptr);
 
+// What the screen shows now, as an eye takes it in: each text and named
+// picture of the 2D layer, and each line figure it drew in this frame (a
+// circle, a line, a polyline or a filled polygon; the json lines leave the
+// figures out). A test aid that plays from the screen reads it.
+struct Seen {
+    enum Kind { text, picture, figure } kind = text;
+    std::string words;  // the text, or the picture's name; empty for a figure
+    Rect rect;          // a figure's bounds; a circle's is its centre plus and minus its radius
+    std::uint16_t colour = 0;  // a figure's colour (5-6-5)
+    bool button = false;
+    std::string control;
+    std::string dialog;
+};
+std::vector<Seen> seen();
+
 // ---- What the 2D layer tells the list.
 
 // The name of a dialog (its file and section) and of an object bound to a
@@ -101,6 +117,10 @@ void screen_unlocked(bool restored);
 // clear).
 void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part,
                    std::int32_t key = 0);
+
+// A line figure drawn by `figure` (a primitive object) with these bounds and
+// colour: it replaces what the same object drew before.
+void figure_drawn(const Object2D* figure, const Rect& bounds, std::uint16_t colour);
 
 // A font text drawn with its picture's left edge at `left`; the list measures
 // what the whole text needs with the text's own font.

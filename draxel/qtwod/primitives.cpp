@@ -1,14 +1,32 @@
 #include "draxel/qtwod/primitives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/draw_list.h"
 #include "draxel/qtwod/reader_items.h"
 #include "draxel/qvideo/surface16.h"
 
 namespace qtwod {
+
+namespace {
+
+// The draw list's record of a figure from (x0, y0) to (x1, y1), corners in any order.
+void tell_figure(const Object2D* figure, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                 std::int32_t colour) {
+    if (!draw_list::recording()) return;
+    draw_list::figure_drawn(figure, Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)},
+                            static_cast<std::uint16_t>(colour));
+}
+
+void tell_circle(const Object2D* figure, std::int32_t x, std::int32_t y, std::int32_t radius, std::int32_t colour) {
+    if (radius > 0) tell_figure(figure, x - radius, y - radius, x + radius, y + radius, colour);
+}
+
+}  // namespace
 
 // ---- Circles.
 
@@ -19,6 +37,7 @@ Frame::Frame(std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t c, con
 
 void Frame::draw(float) {
     draw_backdrop();
+    tell_circle(this, x_, y_, radius, colour);
     current_host()->circle(x_, y_, radius, static_cast<std::uint16_t>(colour), has_clip ? &clip : nullptr);
 }
 
@@ -34,6 +53,7 @@ void Frame::set_clip(const Rect* rect) {
 
 void FilledBox::draw(float) {
     draw_backdrop();
+    tell_circle(this, x_, y_, radius, colour);
     const Rect* c = has_clip ? &clip : nullptr;
     if (jitter != 0.0f) {
         current_host()->jitter_circle(x_, y_, radius, static_cast<std::uint16_t>(colour), jitter, c);
@@ -54,6 +74,7 @@ void Line2D::set_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::in
 }
 
 void Line2D::draw_segment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    tell_figure(this, x0, y0, x1, y1, colour);
     if (dash < 2) {
         current_host()->line(x0, y0, x1, y1, static_cast<std::uint16_t>(colour));
     } else {
@@ -114,6 +135,7 @@ void ClipLine2D::draw(float dt) {
         return;
     }
     draw_backdrop();
+    tell_figure(this, x_, y_, end_x, end_y, colour);
     current_host()->jitter_line(x_, y_, end_x, end_y, static_cast<std::uint16_t>(colour), jitter, clip_rect);
 }
 
@@ -209,6 +231,16 @@ void Polygon::draw(float) {
         const Point3& p1 = points[1];
         const Point3& p2 = points[2];
         winding = (p2.x - p1.x) * (p1.y - p0.y) > (p2.y - p1.y) * (p1.x - p0.x) ? 1 : 0;
+    }
+    if (draw_list::recording()) {
+        float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+        for (std::int32_t i = 1; i < count && i <= 20; ++i) {
+            x0 = std::min(x0, points[i].x);
+            y0 = std::min(y0, points[i].y);
+            x1 = std::max(x1, points[i].x);
+            y1 = std::max(y1, points[i].y);
+        }
+        tell_figure(this, to_int(x0), to_int(y0), to_int(x1), to_int(y1), colour);
     }
     current_host()->fill_polygon(points, count, winding, static_cast<std::uint16_t>(colour));
 }

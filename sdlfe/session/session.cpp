@@ -77,6 +77,7 @@
 #include "sdlfe/session/mission_driver.h"
 #include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
+#include "sdlfe/session/pilot_door.h"
 #include "sdlfe/session/restart_hooks.h"
 #include "sdlfe/session/test_hooks.h"
 #include "sdlfe/sound/sound_output.h"
@@ -1063,6 +1064,41 @@ int run(const Args& args, platform::VideoForWindows* video) {
         const bool multiplayer = args.host || !args.join.empty();
         engine.frame_observer = MissionDriver(args, *mission_world, multiplayer, stop_run, mission_frame_times,
                                               std::move(valve_map));
+    }
+    // The screen pilot (the door KV3_TEST_PILOT, test builds only) plays the
+    // run from what the screen shows, after the hooks before it, once a
+    // presented frame.
+    PilotDoor::Hooks pilot_hooks;
+    pilot_hooks.in_mission = [&app] {
+        const korv3::GameStates& states = korv3::GameStates::instance();
+        const qgame::State* top = app.current_state();
+        return top == &states.core || top == &states.fade || top == &states.pause || top == &states.key_list;
+    };
+    pilot_hooks.end_run = [&exit_status, &running_pump, &stop_run](int status) {
+        if (!exit_status) exit_status = status;
+        stop_run = true;
+        if (running_pump != nullptr) running_pump->quit();
+    };
+    pilot_hooks.window_id = window.window != nullptr ? SDL_GetWindowID(window.window) : 0;
+    pilot_hooks.screen_size = [](std::int32_t& w, std::int32_t& h) {
+        w = qvid::surface16().width;
+        h = qvid::surface16().height;
+    };
+    // Its time is the fixed clock's step a presented frame.
+    const std::shared_ptr<PilotDoor> pilot_door = PilotDoor::from_environment(std::move(pilot_hooks), 1.0f / 30.0f);
+    if (pilot_door) {
+        engine.frame_observer = [inner = std::move(engine.frame_observer), pilot_door](std::int32_t frame) {
+            if (inner) inner(frame);
+            pilot_door->frame();
+        };
+        // The menus present a frame only when their screen changes: a pass
+        // that presented none is a frame of the pilot's time all the same.
+        if (menus_start) {
+            counters.unobserved_pass = [inner = std::move(counters.unobserved_pass), pilot_door] {
+                if (inner) inner();
+                pilot_door->frame();
+            };
+        }
     }
 
     // Differs from the old game: a run nobody watches that waits for what

@@ -13,6 +13,8 @@
 
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/qtwod/edit.h"
+#include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/text.h"
 #include "draxel/qvideo/surface16.h"
 
@@ -243,6 +245,67 @@ TEST(DrawList, ACopyOfTheDrawingSurfaceHoldsOnlyWhatItsLockDrew) {
     EXPECT_NE(lines.find("1.0km"), std::string::npos) << lines;
     EXPECT_NE(lines.find("Mission complete"), std::string::npos) << lines;
     draw_list::screen_unlocked(false);
+}
+
+// The line figures the frame drew (the radar's circle, a target's mark made
+// of lines) are in what the screen shows, with their bounds and colours, but
+// not in the list's json lines; each object's figure is its last, a figure of
+// a moment stays after its object is gone, and a frame's lock over the 3D
+// scene clears them with the rest.
+TEST(DrawList, TheFramesFiguresShowWithTheirBoundsAndColoursUntilTheNextFrame) {
+    ListHost host;
+    qtwod::FilledBox radar(55, 55, 50, 0x07E0, nullptr);
+    radar.draw(0.0f);
+    qtwod::Line2D base(80, 120, 40, 120, 0xF800);
+    base.draw(0.0f);
+    base.set_line(30, 130, 90, 130);
+    base.draw(0.0f);
+    {
+        qtwod::PolyLine mark;
+        mark.colour = 0xF800;
+        mark.set_point(0, 55, 50);
+        mark.set_point(1, 52, 55);
+        mark.set_point(2, 58, 55);
+        mark.set_point(3, 55, 50);
+        mark.draw(0.0f);
+    }
+    qtwod::FontText range("1.0km", 90, 90);
+    range.draw(0.0f);
+    const auto figures = [] {
+        std::vector<draw_list::Seen> shown;
+        for (const draw_list::Seen& e : draw_list::seen())
+            if (e.kind == draw_list::Seen::figure) shown.push_back(e);
+        return shown;
+    };
+    std::vector<draw_list::Seen> shown = figures();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].rect.left, 5);
+    EXPECT_EQ(shown[0].rect.top, 5);
+    EXPECT_EQ(shown[0].rect.right, 105);
+    EXPECT_EQ(shown[0].rect.bottom, 105);
+    EXPECT_EQ(shown[0].colour, 0x07E0);
+    // The line drawn again: its last place alone.
+    EXPECT_EQ(shown[1].rect.left, 30);
+    EXPECT_EQ(shown[1].rect.top, 130);
+    EXPECT_EQ(shown[1].rect.right, 90);
+    EXPECT_EQ(shown[1].rect.bottom, 130);
+    // The mark, whose object is gone, is still on the screen.
+    EXPECT_EQ(shown[2].rect.left, 52);
+    EXPECT_EQ(shown[2].rect.bottom, 55);
+    EXPECT_EQ(shown[2].colour, 0xF800);
+    bool text_seen = false;
+    for (const draw_list::Seen& e : draw_list::seen())
+        text_seen = text_seen || (e.kind == draw_list::Seen::text && e.words == "1.0km");
+    EXPECT_TRUE(text_seen);
+    EXPECT_EQ(host.lines().find("\"figure\""), std::string::npos) << host.lines();
+    // A frame that draws nothing gets them back; one that draws has its own.
+    draw_list::screen_locked(true, true);
+    draw_list::screen_unlocked(true);
+    EXPECT_EQ(figures().size(), 3u);
+    draw_list::screen_locked(true, true);
+    radar.draw(0.0f);
+    draw_list::screen_unlocked(false);
+    EXPECT_EQ(figures().size(), 1u);
 }
 
 TEST(DrawList, PicturesNotFoundAreListedOnce) {
