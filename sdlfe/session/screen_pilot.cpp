@@ -677,8 +677,8 @@ Act PilotBrain::fight(const Sight& s) {
         const float h = s.brackets->bottom - s.brackets->top;
         const float dx = s.aim_x + aim_off_x_ * h - s.reticle_x, dy = s.aim_y + aim_off_y_ * h - s.reticle_y;
         error = {dx, dy};
-        on_target = std::fabs(dx) < std::max(2.0f, 0.25f * h * (1.0f - aim_slack_)) &&
-                    std::fabs(dy) < std::max(2.0f, 0.4f * h * (1.0f - aim_slack_));
+        on_target = std::fabs(dx) < 3.0f + 0.3f * h * (1.0f - aim_slack_) &&
+                    std::fabs(dy) < 3.0f + 0.45f * h * (1.0f - aim_slack_);
     } else if (s.view_seen && std::fabs(view) > 3.0f) {
         const float pitch = s.arrow == Sight::up ? -150.0f : s.arrow == Sight::down ? 150.0f : 0.0f;
         error = {std::clamp(-view / degrees_a_dot, -400.0f, 400.0f), pitch};
