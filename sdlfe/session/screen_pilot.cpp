@@ -253,6 +253,10 @@ Sight read_sight(const std::vector<Seen>& seen, std::int32_t width, std::int32_t
 
 bool tells_primary_met(const Sight& sight) {
     for (const std::string& t : sight.texts) {
+        // The objectives list's end line, or the line naming the key that
+        // leaves the won mission.
+        if (t == "ALL OBJECTIVES MET" || (t.rfind("Press ", 0) == 0 && t.ends_with(" to leave the mission")))
+            return true;
         if (t.find("Primary objectives") != std::string::npos &&
             (t.find("met") != std::string::npos || t.find("complete") != std::string::npos))
             return true;

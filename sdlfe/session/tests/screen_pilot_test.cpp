@@ -159,7 +159,9 @@ TEST(ScreenPilotSight, TellsAMetPrimaryObjectiveFromItsWords) {
         const char* words;
         bool met;
     };
-    for (const Case& c : {Case{"Objective met: Primary objectives", true},
+    for (const Case& c : {Case{"ALL OBJECTIVES MET", true}, Case{"Press Ctrl-Q to leave the mission", true},
+                          Case{"MISSION FAILED", false}, Case{"F12: objectives", false},
+                          Case{"Objective met: Primary objectives", true},
                           Case{"Objective met: Destroy every enemy mech", true},
                           Case{"Objective met: Destroy the target vehicle", false},
                           Case{"Primary objectives", false}}) {
