@@ -321,6 +321,14 @@ void HudWeapons::update_markers() {
 
 void HudWeapons::tick(float dt) {
     if (is_hidden(*this) || groups == nullptr) return;
+    // A shot fired marks the HUD (the weapons' fire callback); the lines
+    // then read their weapons again, so that the rounds a shot spent and the
+    // recharge or discharge it began show from its frame on. Until then a
+    // list whose weapons were all charged read nothing more.
+    if (owner != nullptr && owner->weapons_changed != 0) {
+        owner->weapons_changed = 0;
+        markers_dirty = 1;
+    }
     if (markers_dirty != 0) update_markers();
     if (!hud_hardware_3d() || background.alpha == 255) background.tick(dt);
     for (auto& line : lines) line->tick(dt);

@@ -703,6 +703,16 @@ HudTarget::HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::in
         lines[i].set_text("");
         lines[i].flags |= qtwod::kHidden;
     }
+    // The lines stack above the panel one line height apart, the height
+    // measured on a text of the font: the info line's foot stands a pixel
+    // over the panel's top edge, the name line over it, the pilot line over
+    // that. A font that measures no height keeps the default.
+    lines[0].printf_id(554, {});
+    if (const std::int32_t h = lines[0].height(); h > 0) line_height = h;
+    lines[0].set_text("");
+    lines[0].move_to(x, y - 2 * line_height - 1);
+    lines[1].move_to(x, y - line_height - 1);
+    lines[2].move_to(x, y - 3 * line_height - 1);
     pick_triangle.flags |= qtwod::kHidden;
     lead_circle.flags |= qtwod::kHidden;
     arrow.flags |= qtwod::kHidden;
@@ -1125,7 +1135,12 @@ std::string HudTarget::info_text() {
     std::string s;
     if (v == nullptr) {
         const char* name = hooks.entity_display_name(hooks.target_entity_c(t));
-        s = name != nullptr ? name : "";
+        // Differs from the old game: a vehicle that is no mech (a tank, a
+        // turret) was named twice, by the name line and again here; the name
+        // line names it and this line gives its range.
+        const char* named = hooks.entity_display_name(hooks.target_entity(holder));
+        const bool same = name != nullptr && named != nullptr && std::strcmp(name, named) == 0;
+        s = name != nullptr && !same ? name : "";
     } else if (hooks.vehicle_flag_a(v) != 0) {
         const char* name = hooks.mech_name(hooks.mech_index(v));
         s = name != nullptr ? name : "";

@@ -19,6 +19,18 @@ namespace {
 
 constexpr float kRandScale = 3.051851e-05f;  // 1 / 32767
 
+// How far from the circle's centre a contact's blip stands: its distance on
+// the circle's scale, held to the rim. Differs from the old game: a contact
+// nearer than a few pixels' worth of metres (30 m is a pixel and a half at a
+// kilometre's range) sat under the cone's point, where the player's place is,
+// and showed no bearing; it stands on the inner ring, its blip clear of the
+// point, in its direction.
+constexpr float kInnerRing = 6.0f;
+float blip_distance(float metres, float scale, float rim) {
+    const float b = std::min(rim, metres * scale);
+    return metres > 0.0f ? std::max(b, std::min(kInnerRing, rim)) : b;
+}
+
 std::int32_t trunc_int(float v) {
     return qtwod::to_int(v);
 }
@@ -459,7 +471,7 @@ void HudRadar::contacts_pass(float dt, float noise) {
         hooks.entity_world_position(reinterpret_cast<VehicleRecord*>(e), p);
         if (target_positions) hooks.target_position(e, p);
         add_noise(p, noise);
-        const float b = std::min(R, hooks.target_range(c) * scale);
+        const float b = blip_distance(hooks.target_range(c), scale, R);
         const qtwod::Point at = place_on_radar(p, b);
         const std::int32_t kind = relation(hooks, e, vehicle);
         void* blip = hooks.entity_icon(e, kind);
@@ -485,7 +497,7 @@ void HudRadar::contacts_pass(float dt, float noise) {
             hooks.entity_world_position(reinterpret_cast<VehicleRecord*>(e), p);
             add_noise(p, noise);
             const float d[3] = {p[0] - position_[0], p[1] - position_[1], p[2] - position_[2]};
-            const float b = std::min(R, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * scale);
+            const float b = blip_distance(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), scale, R);
             const qtwod::Point at = place_on_radar(p, b);
             void* blip = hooks.entity_icon(e, relation(hooks, e, vehicle));
             if (blip != nullptr) {

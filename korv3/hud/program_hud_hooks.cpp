@@ -69,6 +69,20 @@ namespace {
 constexpr float kNoCameraClip = 1.0f;
 constexpr float kNoCameraFov = 1.0471976f;  // 60 degrees
 
+// The factor of the speed readout: the one the gait scales the throttle by,
+// negative in reverse. Below the moving threshold of the mech's movement data
+// (where a turn on the spot holds the throttle, just under it, so that the
+// mech steps round, and where a throttle let go runs down at last) the legs
+// carry the mech nowhere, and the readout is 0.
+// Differs from the old game: the readout showed the turning step and the
+// throttle's tail as a crawl of one or two kph while the mech stood.
+float speed_factor(const VehicleRecord& vehicle) {
+    const float throttle = vehicle.controls != nullptr ? vehicle.controls->throttle : 0.0f;
+    if (std::fabs(throttle) < vehicle.mech_motion.chassis.step) return 0.0f;
+    const float factor = vehicle.mech_motion.smoothed_factor;
+    return throttle < 0.0f ? -factor : factor;
+}
+
 class ProgramHudHooks final : public HudHooks {
 public:
     // ---- Report channel and base.
@@ -497,7 +511,7 @@ public:
         // are given for a full throttle (the top speed, lowered as the legs
         // are hit), so that the gauge reads the speed the legs move the mech.
         case 1304:
-            return vehicle->mech_motion.smoothed_factor;
+            return speed_factor(*vehicle);
         case 1320:
             return vehicle->speed_scale;
         case 1364:
@@ -1011,17 +1025,15 @@ public:
     // entry the list calls before reading it only answers a flag, so there
     // is nothing to refresh.
     void weapon_refresh(Weapon*) override {}
-    float weapon_recharge(Weapon* weapon) override {
-        if (weapon == nullptr || weapon->definition == nullptr) return 1.0f;
-        const float period = weapon->definition->fire_period;
-        return period != 0.0f ? (period - weapon->recharge) / period : 1.0f;
-    }
+    // The weapon's own readiness: a gun's share of its recharge behind it, a
+    // beam's charge (its units left over its capacity), so that the list's
+    // fill runs down with a beam's discharge and up with its refill.
+    float weapon_recharge(Weapon* weapon) override { return weapon != nullptr ? weapon->readiness() : 1.0f; }
     float weapon_damage(Weapon* weapon) override { return weapon != nullptr ? weapon->damage_level : 0.0f; }
     bool weapon_ready(Weapon* weapon) override { return weapon != nullptr && weapon->can_fire(); }
-    std::int32_t weapon_ammo(Weapon* weapon) override {
-        if (weapon == nullptr || weapon->ammo == nullptr) return 0;
-        return weapon->ammo->unlimited != 0 ? -1 : weapon->ammo->rounds;
-    }
+    // The weapon's rounds as it counts them: a beam's charge is no rounds
+    // (-1, so the list shows no number for it), a gun's are its rounds left.
+    std::int32_t weapon_ammo(Weapon* weapon) override { return weapon != nullptr ? weapon->rounds() : 0; }
     float projectile_speed(Weapon* weapon) override {
         return weapon != nullptr && weapon->definition != nullptr ? weapon->definition->velocity : 0.0f;
     }

@@ -199,6 +199,17 @@ std::string GameFightWorld::hud_line() {
                       static_cast<double>(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])));
         out += part;
     }
+    // The weapons list: each line shown, with the number it draws (none for
+    // a weapon that counts no rounds) and its name's fill, beside its
+    // weapon's rounds and readiness (a gun's recharge, a beam's charge).
+    for (const auto& line : hud->weapons.lines) {
+        if ((line->flags & qtwod::kHidden) != 0 || line->weapon == nullptr) continue;
+        const char* drawn_ammo = line->shown_ammo == -1 ? "-" : line->ammo_text.laid();
+        std::snprintf(part, sizeof part, "; weapon \"%s\" shows %s fill %.3f (rounds %d, readiness %.3f)",
+                      line->name_text.laid(), drawn_ammo, static_cast<double>(line->value), line->weapon->rounds(),
+                      static_cast<double>(line->weapon->readiness()));
+        out += part;
+    }
     // Where the player's mech stands on the ground and which way it faces
     // (its forward axis), for a walk to a place that no radar mark shows.
     std::snprintf(part, sizeof part, "; the player at x %.1f z %.1f facing x %.3f z %.3f",

@@ -224,6 +224,8 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     game.text(469, "COOLANT");
     game.text(470, "HEAT");
     game.text(471, "kph");
+    // The target display measures the height of its lines on this text.
+    game.text(554, "TARGET");
     // The MFD's caption, the objectives list's end lines (the mission over,
     // lost or won, with the key that leaves it; the key that closes the
     // list), and the weapon whose kill wipes the armour.

@@ -6519,21 +6519,27 @@ TEST_F(Kv3Fight, AFightNobodySeesIsTheFightDrawn) {
 
 // What the HUD draws is the game's own numbers at the same frame, on c1m1
 // with the player walking at full throttle over the open ground ahead of its
-// start and firing group 1 in bursts: every 5 s the fight report's
-// HUD line gives the speed text, the throttle and heat bars' pixels, the
-// timer and the radar's marks beside the ground speed, throttle, heat,
-// mission clock and where each mech stands from the player's; the target
-// key pressed, the target display's range beside the target's distance. The
-// gauge once read 3.6 x the top speed squared x the throttle (911 kph at a
-// walk) and the timer the program's clock.
+// start and firing group 1 in bursts, then group 2 (F2) held until the
+// cannon's rounds are gone: every 5 s the fight report's HUD line gives the
+// speed text, the throttle and heat bars' pixels, the timer, the radar's
+// marks and the weapons list's numbers and fills beside the ground speed,
+// throttle, heat, mission clock, where each mech stands from the player's and
+// each weapon's rounds and readiness; the target key pressed, the target
+// display's range beside the target's distance. The gauge once read 3.6 x the
+// top speed squared x the throttle (911 kph at a walk) and the timer the
+// program's clock; the list read its first numbers all mission (the cannon's
+// 20 after its 20 rounds, a beam's charge, 45, whole mid-discharge).
 TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
     KV3_NEED_DISPLAY();
-    std::vector<std::string> args = {"--fight-report", "30",    "--frames", "950",   "--tap",
-                                     "32@2:60",        "--tap", "11@65:67", "--tap", "18@70:72"};
-    for (int f = 150; f < 900; f += 100)
+    // The cannon fires every 2.5 s: its 20 rounds take 50 s of held fire.
+    std::vector<std::string> args = {"--fight-report", "68",    "--frames", "2100",     "--tap", "32@2:60",
+                                     "--tap",          "11@65:67", "--tap", "18@70:72", "--tap", "60@480:482",
+                                     "--tap",          "57@490:2050"};
+    for (int f = 150; f < 480; f += 100)
         args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
     const std::string text = fight("hud", args);
-    int lines = 0, walking = 0, marks_seen = 0, targets_seen = 0;
+    int lines = 0, walking = 0, marks_seen = 0, targets_seen = 0, beam_short = 0, cannon_full = 0,
+        cannon_empty = 0;
     for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos;
          at = text.find("kv3: hud at ", at + 1)) {
         const std::string line = text.substr(at, text.find('\n', at) - at);
@@ -6581,11 +6587,34 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
             if (std::sscanf(rest, " (mech at x %f z %f, %f m)%n", &mx, &mz, &dist, &n) == 3) {
                 rest += n;
                 ++marks_seen;
-                const float b =
-                    std::min(static_cast<float>(radius), dist * static_cast<float>(radius) / range);
+                // A mech nearer than the inner ring's six pixels stands on
+                // the ring, clear of the player's place at the centre.
+                const float b = std::max(
+                    std::min(static_cast<float>(radius), dist * static_cast<float>(radius) / range), 6.0f);
                 EXPECT_NEAR(dx, mx / dist * b, 1.5f);
                 EXPECT_NEAR(dy, mz / dist * b, 1.5f);
             }
+        }
+        // Each weapon line draws its weapon's rounds (no number for a beam,
+        // which counts none) and fills its name to its readiness: a gun's
+        // recharge, a beam's charge.
+        for (const char* w = std::strstr(rest, "; weapon \""); w != nullptr; w = std::strstr(w + 1, "; weapon \"")) {
+            char name[64] = {}, shown[16] = {};
+            float fill = 0.0f, readiness = 0.0f;
+            int rounds = 0;
+            ASSERT_EQ(std::sscanf(w, "; weapon \"%63[^\"]\" shows %15s fill %f (rounds %d, readiness %f)", name, shown,
+                                  &fill, &rounds, &readiness),
+                      5)
+                << w;
+            SCOPED_TRACE(name);
+            if (rounds == -1)
+                EXPECT_STREQ(shown, "-");
+            else
+                EXPECT_EQ(std::string(shown), std::to_string(rounds));
+            EXPECT_NEAR(fill, std::clamp(readiness, 0.0f, 1.0f), 0.001f);
+            if (std::string(name) == "Kelvra Beam" && readiness < 1.0f) ++beam_short;
+            if (std::string(name) == "Dobrak Cannon" && rounds == 20) ++cannon_full;
+            if (std::string(name) == "Dobrak Cannon" && rounds == 0) ++cannon_empty;
         }
         // The info line's range: whole metres rounded up to 1000 m, else
         // kilometres to two places; the sensors measure between the two
@@ -6615,6 +6644,52 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
     EXPECT_GE(walking, 1) << text;
     EXPECT_GE(marks_seen, 3) << text;
     EXPECT_GE(targets_seen, 3) << text;
+    // A beam was seen mid-discharge or refilling, and the cannon full and,
+    // after the held fire, spent.
+    EXPECT_GE(beam_short, 1) << text;
+    EXPECT_GE(cannon_full, 1) << text;
+    EXPECT_GE(cannon_empty, 1) << text;
+}
+
+// The speed gauge reads what the legs do: walking (Up held a second), the
+// ground speed; then, the throttle let go and the mech turning on the spot
+// (Left held 5 s; it pivots on a foot and goes nowhere, under a metre from
+// 10 s to 15 s) and standing after the turn, 0.0. It read 1.6 kph through the
+// turn and the throttle's slow run down: the step a turn on the spot raises
+// the throttle to.
+TEST_F(Kv3Fight, TheSpeedGaugeReadsNothingStandingOrTurningOnTheSpot) {
+    KV3_NEED_DISPLAY();
+    const std::string text =
+        fight("speed", {"--fight-report", "26", "--frames", "800", "--tap", "200@30:60", "--tap", "203@250:400"});
+    struct Read {
+        float gauge, ground, x, z;
+    };
+    std::vector<Read> read;  // at 0, 5, 10, ... s
+    for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos;
+         at = text.find("kv3: hud at ", at + 1)) {
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        float clock = 0;
+        Read r{};
+        ASSERT_EQ(std::sscanf(line.c_str(), "kv3: hud at %f s: speed %f kph (ground %f kph)", &clock, &r.gauge,
+                              &r.ground),
+                  3)
+            << line;
+        const std::size_t where = line.find("; the player at ");
+        ASSERT_NE(where, std::string::npos) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + where, "; the player at x %f z %f", &r.x, &r.z), 2) << line;
+        read.push_back(r);
+    }
+    ASSERT_GE(read.size(), 5u) << text;
+    // 5 s: walking, the gauge on the ground speed.
+    EXPECT_GT(read[1].ground, 5.0f) << text;
+    EXPECT_NEAR(read[1].gauge, read[1].ground, 0.1f + 0.001f) << text;
+    // 10 s and 15 s turning on the spot, 20 s standing: nothing.
+    EXPECT_LT(std::hypot(read[3].x - read[2].x, read[3].z - read[2].z), 1.0f) << text;
+    for (const std::size_t i : {std::size_t{2}, std::size_t{3}, std::size_t{4}}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].gauge, 0.0f) << text;
+    }
+    EXPECT_EQ(read[4].ground, 0.0f) << text;
 }
 
 // The standing player (no --mech-ahead: a player put back every frame is

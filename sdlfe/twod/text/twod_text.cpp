@@ -26,6 +26,15 @@ constexpr std::int32_t kMaxPixelSize = 2048;
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
+// The monochrome hinting fits the strokes to whole pixels. At eight pixels
+// (the HUD gauges' labels) it pushes the A out of shape, its bar down at its
+// feet under a tall narrow point, so that "HEAT" and "COOLANT" read wrong;
+// the light hinting keeps the letters' shapes at that size. Every other size
+// reads better with the monochrome hinting.
+TTF_HintingFlags hinting_for(std::int32_t pixel_size) {
+    return pixel_size == 8 ? TTF_HINTING_LIGHT : TTF_HINTING_MONO;
+}
+
 std::uint32_t colour_of(const std::int32_t rgb[3]) {
     return static_cast<std::uint32_t>(rgb[0]) + static_cast<std::uint32_t>(rgb[1]) * 256u +
            static_cast<std::uint32_t>(rgb[2]) * 65536u;
@@ -137,7 +146,7 @@ TTF_Font* TwodText::load_font(FontObject& f) {
         }
         // The font reads from the file's bytes as long as it is open.
         font = TtfFontPtr(opened, [bytes](TTF_Font* open) { TTF_CloseFont(open); });
-        TTF_SetFontHinting(opened, TTF_HINTING_MONO);
+        TTF_SetFontHinting(opened, hinting_for(size.pixel_size));
         TTF_SetFontKerning(opened, false);
         TTF_SetFontStyle(opened, style);
         open_fonts_[key] = font;

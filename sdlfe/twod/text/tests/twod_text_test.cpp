@@ -93,7 +93,8 @@ TEST_F(TwodTextTest, SizesStylesAndSettings) {
         ASSERT_NE(ttf, nullptr);
         EXPECT_EQ(TTF_GetFontSize(ttf), static_cast<float>(c.size));
         EXPECT_EQ(static_cast<int>(TTF_GetFontStyle(ttf)), c.style);
-        EXPECT_EQ(TTF_GetFontHinting(ttf), TTF_HINTING_MONO);
+        // Eight pixels takes the light hinting, which keeps the A whole there.
+        EXPECT_EQ(TTF_GetFontHinting(ttf), c.size == 8 ? TTF_HINTING_LIGHT : TTF_HINTING_MONO);
         EXPECT_FALSE(TTF_GetFontKerning(ttf));
         EXPECT_EQ(f->baseline_shift, c.ascent - TTF_GetFontAscent(ttf));
     }
