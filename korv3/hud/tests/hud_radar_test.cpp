@@ -477,6 +477,42 @@ TEST_F(Radar, BlipsSitAheadAndRightOfTheCentreWhateverTheHeading) {
     }
 }
 
+// A contact a few metres off stands on the inner ring, six pixels out, in its
+// direction, clear of the cone's point at the centre (at a kilometre's range
+// 10 m is half a pixel and 30 m a pixel and a half); one at the ring's own
+// 120 m and one beyond it are where the scale puts them.
+TEST_F(Radar, ANearContactStandsOnTheInnerRingAtItsBearing) {
+    hooks.holder = nullptr;
+    hooks.has_nav = false;
+    hooks.shots.clear();
+    hooks.mines.clear();
+    hooks.place[0] = 120.0f;
+    hooks.place[1] = 4.0f;
+    hooks.place[2] = -75.0f;
+    const float identity[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    std::copy_n(identity, 4, hooks.orientation);
+    const struct {
+        float dx, dz, range;
+        int x, y;
+    } placed[] = {{0.0f, -1.0f, 10.0f, 55, 49}, {1.0f, 0.0f, 30.0f, 61, 55}, {0.0f, 1.0f, 240.0f, 55, 67}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        hooks.contacts[i].position[0] = hooks.place[0] + placed[i].dx * placed[i].range;
+        hooks.contacts[i].position[1] = hooks.place[1];
+        hooks.contacts[i].position[2] = hooks.place[2] + placed[i].dz * placed[i].range;
+        hooks.contacts[i].range = placed[i].range;
+    }
+    const std::string f = frame();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string name = "contact" + std::to_string(i);
+        const std::size_t at = f.find("blip " + name + " ");
+        ASSERT_NE(at, std::string::npos) << f;
+        int x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(f.c_str() + at + 6 + name.size(), "%d,%d", &x, &y), 2) << f;
+        EXPECT_NEAR(x, placed[i].x, 1) << name << "\n" << f;
+        EXPECT_NEAR(y, placed[i].y, 1) << name << "\n" << f;
+    }
+}
+
 // Interference on the radar: the circle jitters and every position gets the
 // game's random noise of level x 100 metres.
 TEST_F(Radar, JitterScattersBlipsByTheGameRandomNumbers) {

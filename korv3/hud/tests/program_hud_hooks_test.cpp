@@ -61,6 +61,7 @@
 #include "korv3/sound/mech_sounds.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/beam.h"
 #include "korv3/weapon/weapon_groups.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "platform/clock.h"
@@ -843,6 +844,55 @@ TEST(ProgramHudHooksVehicles, VehicleValuesByCode) {
         EXPECT_EQ(h.mech_tech(&vehicle), side) << tech;
     }
     EXPECT_EQ(h.mech_tech(nullptr), 3);
+}
+
+// The speed readout's factor (code 1304): the gait's smoothed factor, negative
+// in reverse, and 0 below the moving threshold of the chassis (a turn on the
+// spot holds the throttle just under it; a mech there goes nowhere).
+TEST(ProgramHudHooksVehicles, TheSpeedFactorIsNothingBelowTheMovingThreshold) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord vehicle;
+    korv3::MechControls controls;
+    vehicle.controls = &controls;
+    vehicle.mech_motion.chassis.step = 0.02f;
+    vehicle.mech_motion.smoothed_factor = 0.8f;
+    const struct {
+        float throttle, factor;
+    } cases[] = {{0.0f, 0.0f}, {0.0198f, 0.0f}, {-0.0198f, 0.0f}, {0.02f, 0.8f}, {0.5f, 0.8f}, {-0.5f, -0.8f}};
+    for (const auto& c : cases) {
+        controls.throttle = c.throttle;
+        EXPECT_FLOAT_EQ(h.mech_value(&vehicle, 1304), c.factor) << c.throttle;
+    }
+    vehicle.controls = nullptr;
+    EXPECT_FLOAT_EQ(h.mech_value(&vehicle, 1304), 0.0f);
+}
+
+// The weapons list reads a weapon's own count: a gun's rounds and its share
+// of the recharge behind it; a beam counts no rounds (-1) and its readiness
+// is its charge.
+TEST(ProgramHudHooksVehicles, AWeaponsRoundsAndReadinessAreItsOwn) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::WeaponDefinition gun_def;
+    gun_def.fire_period = 2.5f;
+    korv3::WeaponGroups groups{nullptr};
+    korv3::Weapon gun(&gun_def, nullptr, &groups, true);
+    gun.ammo = new korv3::Ammunition{1, 7, 20};
+    gun.recharge = 1.0f;
+    EXPECT_EQ(h.weapon_ammo(&gun), 7);
+    EXPECT_FLOAT_EQ(h.weapon_recharge(&gun), 0.6f);
+    gun.recharge = 0.0f;
+    EXPECT_FLOAT_EQ(h.weapon_recharge(&gun), 1.0f);
+
+    korv3::WeaponDefinition beam_def;
+    beam_def.flags = korv3::kWeaponBeam;
+    korv3::BeamWeapon beam(&beam_def, nullptr, &groups);
+    ASSERT_NE(beam.ammo, nullptr);
+    beam.ammo->capacity = 45;
+    for (const auto& [rounds, charge] : {std::pair{45, 1.0f}, std::pair{12, 12.0f / 45.0f}, std::pair{0, 0.0f}}) {
+        beam.ammo->rounds = rounds;
+        EXPECT_EQ(h.weapon_ammo(&beam), -1) << rounds;
+        EXPECT_FLOAT_EQ(h.weapon_recharge(&beam), charge) << rounds;
+    }
 }
 
 TEST(ProgramHudHooksVehicles, RegionListHandsOutTheLastMatch) {
