@@ -6651,6 +6651,35 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
     EXPECT_GE(cannon_empty, 1) << text;
 }
 
+// Alpha strike (keypad Enter, a DirectInput code of 156) fires every weapon
+// of every group at once: six frames after it the HUD line's weapons list
+// shows both beams discharging, the cannon one round down and the rack a
+// salvo of four down, each as its weapon counts it.
+TEST_F(Kv3Fight, AlphaStrikeFiresEveryWeaponAndTheListShowsIt) {
+    KV3_NEED_DISPLAY();
+    const std::string text = fight("alpha", {"--fight-report", "6", "--frames", "200", "--tap", "156@145:146"});
+    const std::size_t at = text.find("kv3: hud at 5.03 s: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    std::vector<std::tuple<std::string, std::string, int>> weapons;  // name, number drawn, rounds
+    int beams_firing = 0;
+    for (const char* w = std::strstr(line.c_str(), "; weapon \""); w != nullptr; w = std::strstr(w + 1, "; weapon \"")) {
+        char name[64] = {}, shown[16] = {};
+        float fill = 0.0f, readiness = 0.0f;
+        int rounds = 0;
+        ASSERT_EQ(std::sscanf(w, "; weapon \"%63[^\"]\" shows %15s fill %f (rounds %d, readiness %f)", name, shown,
+                              &fill, &rounds, &readiness),
+                  5)
+            << line;
+        weapons.emplace_back(name, shown, rounds);
+        if (std::string(name) == "Kelvra Beam" && readiness < 1.0f && fill < 1.0f) ++beams_firing;
+    }
+    EXPECT_EQ(beams_firing, 2) << line;
+    const std::vector<std::tuple<std::string, std::string, int>> expected = {
+        {"Kelvra Beam", "-", -1}, {"Kelvra Beam", "-", -1}, {"Dobrak Cannon", "19", 19}, {"Swivvet Rack", "26", 26}};
+    EXPECT_EQ(weapons, expected) << line;
+}
+
 // The speed gauge reads what the legs do: walking (Up held a second), the
 // ground speed; then, the throttle let go and the mech turning on the spot
 // (Left held 5 s; it pivots on a foot and goes nowhere, under a metre from
