@@ -6783,7 +6783,11 @@ protected:
         const std::size_t at = text.rfind("kv3: hud at ");
         if (at == std::string::npos) return r;
         const std::string line = text.substr(at, text.find('\n', at) - at);
-        if (std::sscanf(line.c_str(), "kv3: hud at %f s: speed %f kph", &r.clock, &r.speed) != 2)
+        // The speed over the ground, which the line gives beside the gauge:
+        // the pilot's turn rate and its stuck test were fitted to it. On a
+        // turn on the spot the gauge reads 0 while the mech pivots on a foot
+        // at a kph or two, which the turn rate counts.
+        if (std::sscanf(line.c_str(), "kv3: hud at %f s: speed %*f kph (ground %f kph)", &r.clock, &r.speed) != 2)
             r.clock = -1;
         for (std::size_t m = line.find("; mark "); m != std::string::npos; m = line.find("; mark ", m + 1)) {
             int px = 0, py = 0;
