@@ -185,10 +185,7 @@ public:
         result = display != nullptr ? display->rect_of() : HudRect{};
         return &result;
     }
-    const char* nav_name(std::uint32_t) override {
-        // The engine's objects carry no name the HUD can read yet.
-        return "";
-    }
+    const char* nav_name(std::uint32_t handle) override { return object_name_of_handle(handle); }
 
     // ---- Mission map.
     bool has_mission_map() override { return mission_map() != nullptr; }

@@ -885,10 +885,16 @@ void write_mission(GameBuild& game) {
     // by destroying it and lost with the player's mech. No timer and no valve
     // ends it.
     const std::string m1 = "qbd/c1/readerm1.qbd";
+    // Its second secondary objective names a navigation point of the
+    // player's waynet, which the objectives list shows beside its words.
+    const Item secondary_m1 =
+        list({reach_pad.items[0], reach_pad.items[1], text("reach_area"),
+              list({text("desc"), text("Scout the tower"), text("radius"), decimal(40), text("nav"),
+                    text("nav_beta")})});
     game.entry(m1, "objectives.qrd",
                encode(list({text("m1"),
                             list({text("desc"), text("Stop the raider"), text("primary"), destroy_target,
-                                  text("secondary"), reach_pad, text("fail"),
+                                  text("secondary"), secondary_m1, text("fail"),
                                   list({text("destroy_entity"),
                                         list({text("desc"), text("Your mech is destroyed"), text("player")})})})})));
     game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true), 0, true));
@@ -1167,6 +1173,8 @@ void write_mission(GameBuild& game) {
     game.text(3844, "Failure conditions");
     game.text(541, "Operation %1, Mission %2");
     game.text(611, "Objective met: %1");
+    // An objective's navigation object, named after its words.
+    game.text(512, "(%1)");
 }
 
 void write_world_files(GameBuild& game, const std::string& world, bool wrap) {

@@ -15,6 +15,7 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qin/command_map.h"
@@ -684,6 +685,47 @@ TEST(ProgramHudHooks, MissionInfoAndTheMissionMapWithAnEngine) {
     korv3::mission_state() = korv3::MissionState{};
     korv3::set_engine_mode(0);
     services = korv3::HudProgramServices{};
+    korv3::wire_engine(nullptr);
+}
+
+// The objectives list names an objective's nav object by the name the
+// engine's object of its handle carries.
+TEST(ProgramHudHooks, NavNameIsTheNameOfTheObjectTheHandleNames) {
+    korv3::wire_engine(nullptr);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    EXPECT_STREQ(h.nav_name(0x100001u), "");  // no engine
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    korv3::wire_engine(&engine);
+
+    const float at[3] = {1, 2, 3};
+    korv3::WaynetPoint named("nav_beta", nullptr, at, nullptr, 0, false, true, false, false, false);
+    korv3::WaynetPoint nameless(nullptr, "b", at, nullptr, 0, false, true, false, false, false);
+    korv3::VehicleRecord vehicle;
+    std::snprintf(vehicle.name_text, sizeof vehicle.name_text, "%s", "vexa_01");
+    qcls::Node* node = qcls::object3d_create();
+    ASSERT_NE(node, nullptr);
+    qcls::node_set_name(node, "tower");
+    int plain = 0;
+
+    struct Case {
+        std::uint32_t handle;
+        const char* name;
+    };
+    const Case cases[] = {
+        {engine.handle_for(&named), "nav_beta"},
+        {engine.handle_for(&nameless), ""},
+        {engine.handle_for(&vehicle), "vexa_01"},
+        {engine.handle_for(node), "tower"},
+        {engine.handle_for(&plain), ""},  // an object that carries no name
+        {0u, ""},
+        {0x7FFFFFFFu, ""},  // a handle never given
+    };
+    for (const Case& c : cases) EXPECT_STREQ(h.nav_name(c.handle), c.name) << c.handle;
+
+    qcls::node_delete(node);
     korv3::wire_engine(nullptr);
 }
 
