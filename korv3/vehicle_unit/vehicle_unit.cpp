@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
@@ -63,22 +64,6 @@ WiredBrainHooks g_brain_hooks;
 constexpr const char* kUnknownEntity = "0x004237c0 entity";
 constexpr std::uint8_t kFieldBaseKind = 1;
 
-// The world position of the entity's node: a registered vehicle's through the
-// vehicle hooks, a mech's from its root node. False, with `out` untouched, for
-// anything else.
-bool entity_world_position(void* entity, float* out) {
-    if (out == nullptr) return false;
-    if (is_live_entity(entity)) {
-        veh_basic_hooks()->world_position(static_cast<BasicVehicle*>(entity), out);
-        return true;
-    }
-    auto* mech = static_cast<VehicleRecord*>(entity);
-    if (!is_mech(mech) || mech->root == nullptr) return false;
-    float at[3];
-    if (qcls::node_world_position(mech->root, at) != 0) return false;
-    std::memcpy(out, at, sizeof at);
-    return true;
-}
 
 std::uint32_t host_handle(void* object) {
     return g_host.handle_for != nullptr ? g_host.handle_for(g_host.engine, object) : 0;
@@ -108,6 +93,20 @@ void forget(BasicVehicle* vehicle) {
 }
 
 }  // namespace
+
+bool entity_world_position(void* entity, float* out) {
+    if (out == nullptr) return false;
+    if (is_live_entity(entity)) {
+        veh_basic_hooks()->world_position(static_cast<BasicVehicle*>(entity), out);
+        return true;
+    }
+    auto* mech = static_cast<VehicleRecord*>(entity);
+    if (!is_mech(mech) || !qcls::is_object3d(mech->root)) return false;
+    float at[3];
+    if (qcls::node_world_position(mech->root, at) != 0) return false;
+    std::memcpy(out, at, sizeof at);
+    return true;
+}
 
 std::int64_t vehicle_host_report(const char* label, qgame::UnportedArgs args) {
     return g_host.unported != nullptr ? g_host.unported(g_host.engine, label, args) : 0;

@@ -140,6 +140,12 @@ bool unload_waynet(void* object);
 // is neither a known waynet nor the field base's.
 bool waynet_command(std::int32_t command, void* mech);
 
+// The world position of the entity's scene node: a registered vehicle's
+// through the vehicle hooks, a mech's from its root node (an object3d with
+// its data, its matrix rebuilt first when it is out of date). False, with
+// `out` untouched, for null, anything else or a node of no such kind.
+bool entity_world_position(void* entity, float* out);
+
 // ---- The vehicle callbacks (entries 18 to 26 of korv3::vehicle_callbacks).
 // An unknown entity is reported once as "0x004237c0 entity" and treated as
 // absent.

@@ -222,6 +222,13 @@ struct JoystickCalibration;
 struct MouseState;
 class MechControls;
 class MechDefinition;
+class MotionClip;
+// A sound-owner record of the mech code's sounds, as the mech part table's
+// entry 47 sets it: its 32-bit level word, 256 at full volume.
+struct MechSoundOwner {
+    std::int32_t level = 0;
+};
+inline constexpr std::int32_t kFullSoundLevel = 256;
 // A waypoint list's pointer and count, as the squad menu reads them
 // (korv3/engine/entries/squad_menu_entries.h).
 struct WaypointList;

@@ -461,6 +461,7 @@ void fill_player_calls(bool on) {
     camera_mode_lookup() = on ? &mech_mode : nullptr;
     set_world_point_query(on ? &world_surfaces : nullptr);
     set_player_hooks(on ? &wired_player_hooks() : nullptr);
+    mech_life_callbacks().release_object = on ? &release_vehicle_object : nullptr;
     if (!on) release_camera_control();
 }
 

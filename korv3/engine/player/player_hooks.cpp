@@ -626,6 +626,13 @@ public:
 
     const char* mech_key(std::int32_t mech) override { return ::korv3::mech_key(mech); }
 
+    // The world position of a mech's or a registered vehicle's scene node;
+    // anything else keeps the reporting default and its reads.
+    void entity_position(std::uint32_t entity, float* point) override {
+        if (point != nullptr && entity_world_position(object_of(entity), point)) return;
+        PlayerHooks::entity_position(entity, point);
+    }
+
     void report(std::int32_t code, std::int32_t line, const char* text) override {
         std::fprintf(stderr, "kv3: report %#x player.cpp:%d %s\n", static_cast<unsigned>(code), line,
                      text != nullptr ? text : "");
@@ -671,6 +678,15 @@ public:
         vehicle->refresh_player();
     }
     void update_view(std::uint32_t, float) override {}
+
+    // The handle of controls this object made and still holds that are the
+    // object; 0 for anything else.
+    std::uint32_t made_controls_of(const void* object) const {
+        if (object == nullptr) return 0;
+        for (const auto& [handle, kind] : controls_kinds_)
+            if (object_of(handle) == object) return handle;
+        return 0;
+    }
 
     void reset() {
         controls_kinds_.clear();
@@ -865,6 +881,28 @@ PlayerHooks& wired_player_hooks() {
 void reset_player_maps() {
     g_hooks.reset();
     reset_vehicles();
+}
+
+void release_vehicle_object(VehicleRecord* vehicle, std::uint32_t, std::uint32_t, std::uint32_t) {
+    if (vehicle == nullptr) return;
+    MechControls* controls = vehicle->controls;
+    // Controls the player hooks made go through their own deletion, which
+    // forgets their handles and their brain's with them.
+    const std::uint32_t made = g_hooks.made_controls_of(controls);
+    if (controls != nullptr && controls->owned() && made == 0) {
+        vehicle->controls = nullptr;
+        if (GameEngine* engine = wired_engine()) engine->drop_all_handles(controls);
+        delete controls;
+        return;
+    }
+    if (made != 0) {
+        vehicle->controls = nullptr;
+        g_hooks.delete_controls(made);
+        return;
+    }
+    // A mech of the set of mechs is held by the mission (its wreck, its
+    // registry entry): only a record nothing holds is freed here.
+    if (!is_mech(vehicle)) VehicleRecord::free(vehicle);
 }
 
 }  // namespace korv3

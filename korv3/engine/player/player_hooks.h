@@ -22,4 +22,12 @@ PlayerHooks& wired_player_hooks();
 // at each mission's set-up.
 void reset_player_maps();
 
+struct VehicleRecord;
+// The vehicles' destroy callback (the mech life table's entry 12), the first
+// that applies: the vehicle's controls that go with their holder are deleted;
+// else its controls the player hooks made go through the hooks' deletion;
+// else a vehicle record no mission list holds (not in the set of mechs) is
+// freed. Nothing for null.
+void release_vehicle_object(VehicleRecord* vehicle, std::uint32_t, std::uint32_t, std::uint32_t);
+
 }  // namespace korv3

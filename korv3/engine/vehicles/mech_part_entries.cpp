@@ -436,6 +436,15 @@ const float* body_position(VehicleRecord* vehicle) {
     return point;
 }
 
+namespace {
+
+// A sound-owner record of the mech code back at full volume.
+void set_full_volume(MechSoundOwner* record) {
+    if (record != nullptr) record->level = kFullSoundLevel;
+}
+
+}  // namespace
+
 void fill_mech_part_entries(bool fill) {
     MechPartCallbacks& part = mech_part_callbacks();
     part.kill_counts = fill ? &kill_counts : nullptr;
@@ -449,6 +458,7 @@ void fill_mech_part_entries(bool fill) {
     part.groups_refresh = fill ? &groups_refresh : nullptr;
     part.torso_destroyed = fill ? &torso_destroyed : nullptr;
     part.definition_extra = fill ? &definition_extra : nullptr;
+    part.set_full_volume = fill ? &set_full_volume : nullptr;
     PartNodeCalls& node = part_node_calls();
     node.on_attach = fill ? &part_joins_vehicle : nullptr;
     node.aim_point = fill ? &aim_point : nullptr;

@@ -1,5 +1,6 @@
 #include "korv3/engine/vehicles/vehicle_entries.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "draxel/qclass/camera.h"
@@ -22,6 +23,7 @@
 #include "korv3/engine/vehicles/mech_part_entries.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_motion.h"
 #include "korv3/mech/vehicle_record.h"
 
 namespace korv3 {
@@ -77,6 +79,17 @@ qcls::Node* as_node(void* node) {
 
 void life_anim_stop(void* animation) {
     if (animation != nullptr) qeff::anim_stop(static_cast<qeff::AnimEntry*>(animation));
+}
+
+// A motion record the mech code hands over goes with its destroy (the
+// clip's own destructor).
+void life_free_record(MotionClip* record) {
+    delete record;
+}
+
+// Memory taken with malloc; free takes null itself.
+void life_free_memory(void* pointer) {
+    std::free(pointer);
 }
 
 std::int32_t life_set_name(void* node, const char* name) {
@@ -204,6 +217,8 @@ void fill_vehicle_entries(bool fill) {
     mech.start_jet_effect = fill ? &vehicle_canned_effect : nullptr;
     MechLifeCallbacks& life = mech_life_callbacks();
     life.anim_stop = fill ? &life_anim_stop : nullptr;
+    life.free_record = fill ? &life_free_record : nullptr;
+    life.free_memory = fill ? &life_free_memory : nullptr;
     life.set_name = fill ? &life_set_name : nullptr;
     life.delete_node = fill ? &life_delete_node : nullptr;
     life.forget_mech = fill ? &forget_listed_mech : nullptr;

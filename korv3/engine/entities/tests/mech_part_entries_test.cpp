@@ -352,6 +352,18 @@ TEST_F(MechPartEntries, SoundAndGroundEntriesDoNothingWithoutTheirObjects) {
     EXPECT_EQ(untouched, 42);
 }
 
+// A sound owner set to full volume holds the level 256 whatever it held; null is nothing.
+TEST_F(MechPartEntries, FullVolumeSetsTheOwnersLevelTo256) {
+    const auto full = korv3::mech_part_callbacks().set_full_volume;
+    ASSERT_NE(full, nullptr);
+    for (const std::int32_t before : {0, 17, 256, 1000, -5}) {
+        korv3::MechSoundOwner owner{before};
+        full(&owner);
+        EXPECT_EQ(owner.level, 256) << before;
+    }
+    full(nullptr);
+}
+
 // Bit n of the node's flag word, n taken mod 32, follows the value's bit 0.
 TEST_F(MechPartEntries, SetFlagBitTakesTheBitModulo32) {
     qcls::Node* node = qcls::object3d_create();

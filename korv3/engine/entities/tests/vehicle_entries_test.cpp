@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/vehicles/mech_part_entries.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_motion.h"
 #include "korv3/mech/vehicle_record.h"
 
 namespace {
@@ -218,6 +220,38 @@ TEST_F(VehicleEntries, MechPartNodeEntriesNameAndActivateANode) {
     korv3::fill_vehicle_entries(false);
     EXPECT_EQ(part.set_active, nullptr);
     EXPECT_EQ(part.set_name, nullptr);
+}
+
+// A motion record handed to the life table goes with its own destructor, and
+// memory taken with malloc is freed; null is nothing for either. (The
+// sanitizer builds see a record or a block left behind, or freed twice.)
+class CountedClip final : public korv3::MotionClip {
+public:
+    explicit CountedClip(int* gone) : gone_(gone) {}
+    ~CountedClip() override { ++*gone_; }
+    void step(float) override {}
+    bool ended() const override { return false; }
+    void root_position(float out[3]) const override { out[0] = out[1] = out[2] = 0.0f; }
+    void velocity(float out[3]) const override { out[0] = out[1] = out[2] = 0.0f; }
+
+private:
+    int* gone_;
+};
+
+TEST_F(VehicleEntries, TheLifeTableFreesAMotionRecordAndMallocedMemory) {
+    const korv3::MechLifeCallbacks& life = korv3::mech_life_callbacks();
+    ASSERT_NE(life.free_record, nullptr);
+    ASSERT_NE(life.free_memory, nullptr);
+    int gone = 0;
+    life.free_record(new CountedClip(&gone));
+    EXPECT_EQ(gone, 1);
+    life.free_record(nullptr);
+    EXPECT_EQ(gone, 1);
+    life.free_memory(std::malloc(64));
+    life.free_memory(nullptr);
+    korv3::fill_vehicle_entries(false);
+    EXPECT_EQ(life.free_record, nullptr);
+    EXPECT_EQ(life.free_memory, nullptr);
 }
 
 // Every copy of the mech's handle leaves the sensor list, in order; other handles stay.

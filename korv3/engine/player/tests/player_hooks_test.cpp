@@ -28,7 +28,9 @@
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/player/player_create.h"
 #include "korv3/engine/player/player_hooks.h"
+#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/ai_controls.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechdef/mech_definition.h"
@@ -561,6 +563,87 @@ TEST_F(WiredPlayerHooksTest, DeletedControlsLoseTheirBrainAndTheirHandles) {
                                                "ictl.vt+0x90 " + packed(controls),
                                                "ictl.vt+0x90 " + packed(other)};
     EXPECT_EQ(engine.reports, expected);
+}
+
+// An entity's position is its scene node's world position: a mech's root; a
+// handle of anything else keeps the default's report and its reads (the
+// store, all zero here).
+TEST_F(WiredPlayerHooksTest, AnEntitysPositionIsItsRootNodesWorldPosition) {
+    korv3::VehicleRecord mech;
+    mech.root = qcls::object3d_create();
+    ASSERT_NE(mech.root, nullptr);
+    qcls::object3d_set_translate(mech.root, 4.0f, 5.0f, 6.0f);
+    korv3::mech_set_add(&mech);
+    float point[3] = {9, 9, 9};
+    hooks.entity_position(engine.handle_for_any(&mech), point);
+    EXPECT_FLOAT_EQ(point[0], 4.0f);
+    EXPECT_FLOAT_EQ(point[1], 5.0f);
+    EXPECT_FLOAT_EQ(point[2], 6.0f);
+    EXPECT_TRUE(engine.reports.empty());
+
+    korv3::VehicleRecord stranger;  // no registered mech
+    const std::uint32_t other = engine.handle_for_any(&stranger);
+    hooks.entity_position(other, point);
+    EXPECT_FLOAT_EQ(point[0], 0.0f);
+    EXPECT_FLOAT_EQ(point[2], 0.0f);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"0x005a85e0 " + packed(other)});
+    korv3::mech_set_remove(&mech);
+    qcls::node_delete(mech.root);
+    mech.root = nullptr;
+}
+
+// The vehicles' destroy callback does the first that applies: controls that
+// go with their holder are deleted; controls the hooks made go through their
+// deletion (their brain and handles with them); else a record nothing holds
+// is freed, while a mech of the set of mechs stays.
+TEST_F(WiredPlayerHooksTest, TheDestroyCallbackTakesTheControlsElseAFreeRecord) {
+    korv3::fill_player_calls(true);
+    const auto release = korv3::mech_life_callbacks().release_object;
+    ASSERT_NE(release, nullptr);
+    release(nullptr, 0, 0, 0);
+
+    // Controls that say they go with their holder.
+    korv3::VehicleRecord holder;
+    holder.controls = new korv3::MechControls;
+    const std::uint32_t plain = engine.handle_for_any(holder.controls);
+    const std::int32_t records = korv3::vehicle_live_count();
+    release(&holder, 0, 0, 0);
+    EXPECT_EQ(holder.controls, nullptr);
+    EXPECT_EQ(engine.object_of_any_handle(plain), nullptr);
+    EXPECT_EQ(korv3::vehicle_live_count(), records);
+
+    // AI controls the hooks made.
+    WiredBrains brains;
+    korv3::ai::AivRecord record;
+    const std::int32_t live = korv3::ai_controls_live();
+    const std::uint32_t made = hooks.new_ai_controls(0, 0, hooks.old_address_of(&record));
+    const std::uint32_t brain = hooks.controls_brain(made);
+    ASSERT_NE(brain, 0u);
+    korv3::VehicleRecord driven;
+    driven.controls = static_cast<korv3::MechControls*>(engine.object_of_any_handle(made));
+    release(&driven, 0, 0, 0);
+    EXPECT_EQ(driven.controls, nullptr);
+    EXPECT_EQ(korv3::ai_controls_live(), live);
+    EXPECT_EQ(engine.object_of_any_handle(brain), nullptr);
+
+    // Controls that never go with a holder: a mech of the set stays whole, a
+    // record nothing holds is freed.
+    korv3::PlayerControls own;
+    korv3::VehicleRecord mech;
+    mech.controls = &own;
+    korv3::mech_set_add(&mech);
+    release(&mech, 0, 0, 0);
+    EXPECT_EQ(mech.controls, &own);
+    EXPECT_EQ(korv3::vehicle_live_count(), records);
+    korv3::mech_set_remove(&mech);
+    auto* loose = new korv3::VehicleRecord;
+    loose->controls = &own;
+    release(loose, 0, 0, 0);
+    EXPECT_EQ(korv3::vehicle_live_count(), records - 1);
+    EXPECT_TRUE(engine.reports.empty());
+
+    korv3::fill_player_calls(false);
+    EXPECT_EQ(korv3::mech_life_callbacks().release_object, nullptr);
 }
 
 // A mech is built only on the mech AI controls the hooks made: vehicle AI
