@@ -249,6 +249,11 @@ shot mods_missions 50 "${menus[@]}" --shot-any --open-mods --mods-entry kv3 --cl
 shot options 60 "${menus[@]}" --shot-any --click-at "$options@30"
 shot options_controls 75 "${menus[@]}" --shot-any --click-at "$options@30" --click-at 120,75@45
 shot options_upgrades 75 "${menus[@]}" --shot-any --click-at "$options@30" --click-at 462,173@45
+# The small fixes' list scrolled down by its 18 rows, a click a row on its DOWN
+# arrow (12 x 12 at 624, 388): the rows below the first page.
+down_rows=()
+for i in $(seq 18); do down_rows+=(--click-at "630,394@$((47 + 3 * i))"); done
+shot options_upgrades_more 120 "${menus[@]}" --shot-any --click-at "$options@30" --click-at 462,173@45 "${down_rows[@]}"
 # The game options' GRAPHICS (160 x 30 at 40, 160): the graphics and sound options.
 shot options_graphics 75 "${menus[@]}" --shot-any --click-at "$options@30" --click-at 120,175@45
 shot credits_60 60 "${menus[@]}" --shot-any --click-at "$credits@20"

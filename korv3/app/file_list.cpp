@@ -1,6 +1,7 @@
 #include "korv3/app/file_list.h"
 
 #include <algorithm>
+#include <string>
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qreader/lookup.h"
@@ -66,6 +67,49 @@ std::int32_t FileList::add(const char* text, std::int32_t value) {
     entries.push_back(Entry{text != nullptr ? text : "", value});
     refresh_rows();
     return count() - 1;
+}
+
+std::int32_t FileList::add_wrapped(const char* text, std::int32_t value, std::int32_t room) {
+    static constexpr const char* kIndent = "   ";
+    const std::string whole = text != nullptr ? text : "";
+    // The width of a row's words, laid out as the rows lay them.
+    qtwod::Text measure;
+    measure.select_font_forced(normal_font);
+    const auto width_of = [&measure](const std::string& words) {
+        measure.set_string(words.c_str());
+        return measure.laid_width;
+    };
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < whole.size();) {
+        const std::size_t end = std::min(whole.find(' ', at), whole.size());
+        if (end > at) words.push_back(whole.substr(at, end - at));
+        at = end + 1;
+    }
+    std::int32_t added = 0;
+    std::string row;
+    for (const std::string& word : words) {
+        const std::string longer = row.empty() ? (added == 0 ? "" : kIndent) + word : row + " " + word;
+        if (!row.empty() && width_of(longer) > room) {
+            entries.push_back(Entry{row, value});
+            ++added;
+            row = kIndent + word;
+        } else {
+            row = longer;
+        }
+    }
+    if (!row.empty() || added == 0) {
+        entries.push_back(Entry{row, value});
+        ++added;
+    }
+    refresh_rows();
+    return added;
+}
+
+std::int32_t FileList::row_room() const {
+    constexpr std::int32_t kScreenRight = 640;
+    const std::int32_t left = offset[0] + spacing[0];
+    if (picture != nullptr) return picture_width() - left - offset[0];
+    return kScreenRight - (x_ + left) - offset[0];
 }
 
 void FileList::clear() {

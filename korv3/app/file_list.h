@@ -81,6 +81,14 @@ public:
     virtual void refresh_rows();
 
     std::int32_t add(const char* text, std::int32_t value);
+    // Adds the text as rows no wider than `room` at the rows' font: broken
+    // after the last word that fits, each further row indented; a word wider
+    // than the room stands alone on its row. Each row takes the value.
+    // Answers the number of rows added.
+    std::int32_t add_wrapped(const char* text, std::int32_t value, std::int32_t room);
+    // The width a row's text has: the list's picture less its margins, or
+    // without a picture the screen to the right of the rows less one margin.
+    std::int32_t row_room() const;
     // Frees the entries; the selection and the top stay as they are.
     void clear();
     void set_size(std::int32_t n);

@@ -307,7 +307,9 @@ UpgradesScreen::UpgradesScreen(GameEngine* facade, std::int32_t screen_handle, s
         BindButton(&small_list, "SMALL_LIST");
         close_file();
     }
-    for (const char* line : small_fix_texts()) small_list.add(line, 0);
+    // A line wider than the list's rows goes on over the next rows, whole.
+    const std::int32_t room = small_list.row_room();
+    for (const char* line : small_fix_texts()) small_list.add_wrapped(line, 0, room);
     small_list.refresh_rows();
     if (qtwod::Host* host = qtwod::current_host()) note.select_font_forced(host->font_by_name("ia_dark_grey"));
     note.printf("%s", host_upgrades_in_force() ? kHostNote : kOwnNote);

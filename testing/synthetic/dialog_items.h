@@ -60,7 +60,7 @@ public:
     std::vector<qrd::Item> slider(const std::string& key, int x, int y, std::string_view name);
     // A list of rows over a dim picture, titled by a label above it.
     std::vector<qrd::Item> rows(const std::string& key, int x, int y, int width, int count,
-                                std::string_view title);
+                                std::string_view title, bool arrows = false);
     // A control without a picture: its words a label in the heading font.
     static std::vector<qrd::Item> title(const std::string& key, int x, int y, std::string_view words);
     // A picture primitive.

@@ -107,17 +107,34 @@ std::vector<Item> DialogItems::slider(const std::string& key, int x, int y, std:
 }
 
 std::vector<Item> DialogItems::rows(const std::string& key, int x, int y, int width, int count,
-                                    std::string_view title) {
+                                    std::string_view title, bool arrows) {
     std::string name = "r";
     name += std::to_string(width);
     name += "x";
     name += std::to_string(count);
-    picture(name, width, 18 * count + 12, {24, 30, 40});
-    return {text(key),
-            list({text("POSITION"), at(x, y), text("BITMAP"), list({text(name)}), text("NORMAL_FONT"),
-                  text("main_green"), text("STATIC_FONT"), text("ia_dark_grey"), text("SELECTED_FONT"),
-                  text("main_red"), text("SPACING"), at(0, 18), text("OFFSET"), at(6, 6), text("SIZE"),
-                  whole(count), text("LABEL"), list({label(title, 0, -18, "main_red")})})};
+    const int height = 18 * count + 12;
+    picture(name, width, height, {24, 30, 40});
+    std::vector<Item> entry = {text("POSITION"),    at(x, y),           text("BITMAP"),      list({text(name)}),
+                               text("NORMAL_FONT"), text("main_green"), text("STATIC_FONT"), text("ia_dark_grey"),
+                               text("SELECTED_FONT"), text("main_red"), text("SPACING"),     at(0, 18),
+                               text("OFFSET"),      at(6, 6),           text("SIZE"),        whole(count),
+                               text("LABEL"),       list({label(title, 0, -18, "main_red")})};
+    // The scroll arrows just right of the rows' picture, at its top and bottom.
+    // The list's own rollover and disabled looks are named empty first, as
+    // the reader's added lists name them, so that the arrows' are not read
+    // as the list's.
+    if (arrows) {
+        entry.insert(entry.end(), {text("ROLLOVER"), list({}), text("DISABLE"), list({})});
+        const auto arrow = [&](const char* arrow_key, int at_y, const std::string& stem) {
+            entry.push_back(text(arrow_key));
+            entry.push_back(list({text("POSITION"), at(width + 4, at_y), text("BITMAP"), list({text(stem + "normal")}),
+                                  text("ROLLOVER"), list({text("BITMAP"), list({text(stem + "rollover")})}),
+                                  text("DISABLE"), list({text("BITMAP"), list({text(stem + "d")})})}));
+        };
+        arrow("UP", 0, "arrowupmp_");
+        arrow("DOWN", height - 12, "arrowdnmp_");
+    }
+    return {text(key), list(std::move(entry))};
 }
 
 std::vector<Item> DialogItems::title(const std::string& key, int x, int y, std::string_view shown) {
@@ -229,7 +246,7 @@ void add_upgrade_settings(DialogItems& items, std::vector<Item>& buttons, std::v
         append(primitives, items.image("BOX" + std::to_string(i + 1), "textbox70", 229, kRows[i]));
         append(buttons, items.toggle(kSwitches[i].first, 232, kRows[i], kSwitches[i].second));
     }
-    append(buttons, items.rows("SMALL_LIST", 336, 64, 284, 10, "SMALL FIXES"));
+    append(buttons, items.rows("SMALL_LIST", 336, 64, 284, 18, "SMALL FIXES", true));
 }
 
 Item gfx_audio_section(DialogItems& items) {

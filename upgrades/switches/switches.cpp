@@ -47,30 +47,30 @@ const std::array<Upgrade, kUpgradeCount>& upgrade_table() {
 }
 
 const std::array<const char*, kSmallFixCount>& small_fix_texts() {
-    // Each line fits a row of the upgrades screen's list (about 44 characters at its font).
+    // One line each; the upgrades screen's list wraps a line wider than its rows.
     static const std::array<const char*, kSmallFixCount> texts{{
-        "A dead turret's charge and glow go out.",
+        "A turret's charge or glow goes out when it dies.",
         "Two c4 enemies follow their scripted orders.",
-        "Tripod turrets aim straight up and down.",
-        "A vehicle's gun stops at its true limit.",
-        "A vehicle file's pitch holds without roll.",
-        "The reticle locks and reads past 800 m.",
-        "The lab offers the plain particle cannon.",
-        "A designator's strike lands on the target.",
-        "A held beam stays on a moving mech.",
-        "A destroyed weapon's selection moves on.",
-        "A weapon's loop sound stops with its fire.",
-        "A mech re-placed keeps to its ground.",
-        "Torso auto return stays within the twist.",
-        "Pause, salvage and briefing buttons sound.",
-        "A mission's last animation can be awaited.",
-        "An animation missing its object waits.",
-        "Leaving c4b mission 5's or 6's area fails.",
-        "c2 mission 3 waits for both named mechs.",
-        "A variant loads all 360 long-range missiles.",
-        "One chassis's gun slides back after a shot.",
-        "One chassis keeps its canopy in DESERT.",
-        "A lancemate awaiting the field base says so.",
+        "Tripod turrets aim when facing straight up or down.",
+        "A vehicle's gun stops at its true aiming limit.",
+        "A vehicle file with pitch and no roll keeps its pitch.",
+        "The reticle locks and reads past 800 m when weapons reach.",
+        "The mech lab offers the plain particle cannon the data defines.",
+        "A target designator's strike lands where the target is, not where it was.",
+        "A held beam stays on a moving mech after release.",
+        "A destroyed weapon's selection moves to a working one.",
+        "A weapon's loop sound stops when firing stops.",
+        "A mech re-placed where it stands keeps to its ground.",
+        "Torso auto return keeps the torso within its twist.",
+        "Pause, salvage and briefing buttons have sounds.",
+        "A mission's last animation can be waited for.",
+        "An animation whose object is missing waits its turn.",
+        "Leaving c4b mission 5's or 6's area fails it.",
+        "The objective of c2's mission 3 waits for the two mechs of the one chassis it names.",
+        "One mech variant loads all 360 missiles of its long-range launchers.",
+        "One chassis's gun slides back after a shot (a number its data typed as text).",
+        "One chassis's DESERT camouflage has its cockpit canopy.",
+        "A lancemate waiting for the field base point says so.",
     }};
     return texts;
 }

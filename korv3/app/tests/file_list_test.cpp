@@ -255,6 +255,48 @@ TEST_F(FileListTest, ASizeFromTheDialogIsReadAndCut) {
     dialog.remove(&read);
 }
 
+// A text wider than the rows goes on over further rows, broken after the last
+// word that fits (the test host's characters are 10 pixels, plus one), each
+// further row indented; a word wider than the room stands alone. Each row
+// takes the value, and every word is kept in its order.
+TEST_F(FileListTest, AWideTextIsWrappedOverRowsThatFitTheRoom) {
+    const struct {
+        const char* text;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"aaa bbb ccc", {"aaa bbb ccc"}},
+        {"one two three four five six seven", {"one two three four", "   five six seven"}},
+        {"abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrstuvwxyz"}},
+        {"ab abcdefghijklmnopqrstuvwxyz cd", {"ab", "   abcdefghijklmnopqrstuvwxyz", "   cd"}},
+        {"", {""}},
+    };
+    list.normal_font = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        list.clear();
+        EXPECT_EQ(list.add_wrapped(c.text, 9, 200), static_cast<std::int32_t>(c.rows.size()));
+        std::vector<std::string> got;
+        for (const auto& entry : list.entries) {
+            got.push_back(entry.text);
+            EXPECT_EQ(entry.value, 9);
+        }
+        EXPECT_EQ(got, c.rows);
+    }
+}
+
+// A row's room: the list's picture less the rows' margin on both sides, or
+// without a picture the screen to the right of the rows less one margin.
+TEST_F(FileListTest, TheRowsRoomIsThePictureOrTheScreenLessTheMargins) {
+    EXPECT_EQ(list.row_room(), 200);
+    list.offset[0] = 6;
+    list.spacing[0] = 2;
+    EXPECT_EQ(list.row_room(), 200 - 8 - 6);
+    korv3::FileList bare(&engine, 5);
+    bare.move_to(100, 40);
+    bare.offset[0] = 6;
+    EXPECT_EQ(bare.row_room(), 640 - 106 - 6);
+}
+
 TEST_F(FileListTest, TheMarqueeRunsLeftAndComesBackAtTheRightEdge) {
     korv3::Marquee marquee(&engine);
     marquee.use_picture(host.add_picture("marquee", 100, 20));

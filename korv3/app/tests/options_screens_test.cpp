@@ -69,8 +69,9 @@ protected:
                                     "CMD_INVERT_MOUSE_Y", "MOUSE_SENSITIVITY", "RAW_MOUSE", "RUMBLE"}) +
                            ")) UPGRADES_DIALOG (BUTTONS (" +
                            buttons({"ACCEPT", "BACK", "WATER", "MFB_REGROUP", "IMPROVED_AI", "ARTEMIS",
-                                    "SMALL_FIXES", "WIDE_MENUS", "PRECISE_MOUSE", "SMALL_LIST"}) +
-                           ")))"));
+                                    "SMALL_FIXES", "WIDE_MENUS", "PRECISE_MOUSE"}) +
+                           "\"SMALL_LIST\" (POSITION (10 10) NORMAL_FONT (\"list_font\")))))"));
+        host.fonts["list_font"] = 12;
         korv3::install_cfg_writer(dir.path().string());
         korv3::reset_switches();
         korv3::restore_own_upgrades();
@@ -224,7 +225,18 @@ TEST_F(OptionsScreensTest, UpgradesAcceptWritesTheSevenLinesAndBackNone) {
     EXPECT_EQ(cfg(),
               "precisemouse=0\r\nwidemenus=0\r\nupgrade_small_fixes=1\r\nupgrade_artemis=1\r\n"
               "upgrade_improved_ai=1\r\nupgrade_mfb_regroup=0\r\nupgrade_water=1\r\n");
-    EXPECT_EQ(screen.small_list.count(), korv3::kSmallFixCount);
+    // The small fixes' rows hold the 22 lines whole and in order, a line too
+    // wide for a row going on over indented rows.
+    std::vector<std::string> lines;
+    for (const auto& entry : screen.small_list.entries) {
+        if (entry.text.rfind("   ", 0) == 0 && !lines.empty())
+            lines.back() += " " + entry.text.substr(3);
+        else
+            lines.push_back(entry.text);
+    }
+    const auto& texts = korv3::small_fix_texts();
+    EXPECT_EQ(lines, std::vector<std::string>(texts.begin(), texts.end()));
+    EXPECT_GT(screen.small_list.count(), korv3::kSmallFixCount) << "the longest lines take two rows";
 }
 
 TEST_F(OptionsScreensTest, TheHostsUpgradesLockTheFiveCycles) {

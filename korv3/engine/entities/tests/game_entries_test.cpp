@@ -157,7 +157,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         wired.insert("mech_status:1");
         // The order table's key entries and mech of a handle; the mech tables: the asset trace's HUD entries (0, 10), the
         // engine's own (game kind, throttle, pilot voices, sound stop and fade, handles, team bits,
-        // positions, ground query, node, camera and mech-set entries) and the defaults (HUD 4 and
+        // positions, ground query, node, camera and mech-set entries, the frees of a motion record
+        // and of malloc'd memory) and the defaults (HUD 4 and
         // 11, life 16, mech 11).
         for (const char* slot :
              {"pocket_order:0",  "pocket_order:1",  "pocket_order:2",   "mech_hud:0",    "mech_hud:1",
@@ -165,7 +166,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
               "mech_hud:11",     "mech_hud:15",     "mech_sim:0",       "mech_sim:8",    "mech_sim:9",
               "mech_sim:14",     "mech_life:0",     "mech_life:2",      "mech_life:5",   "mech_life:8",
               "mech_life:9",     "mech_life:14",    "mech_life:15",     "mech_life:16",  "mech_life:18",
-              "mech_life:19",    "mech_life:20",    "mech_life:21",     "mech_motion:4", "mech_motion:5",
+              "mech_life:19",    "mech_life:20",    "mech_life:21",     "mech_life:6",   "mech_life:11",
+              "mech_motion:4",   "mech_motion:5",
               "mech_callback:6", "mech_callback:7", "mech_callback:11", "ai_nav:3"})
             wired.insert(slot);
         // The mech part table: the hit's attacker, the owner of the shot's node (0), the asset trace's
@@ -173,13 +175,14 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // engine's own (network event, kill credit and its filter, salvage, game kind, camera mode and
         // switch, the weapons' stop, named effects and the watch of their end, node activity and
         // name, the wake's stop, kept parts, the part node's world matrix and its refresh, the
-        // destroyed torso, the body position, the definition's record for a hit's damage link (19))
+        // destroyed torso, the body position, the definition's record for a hit's damage link (19),
+        // a sound owner's full volume (47))
         // and the force-feedback hit's default (13). The HUD's
         // (3, 18, 22 to 24, 27, 35), the force-feedback bank's (12), the AI module's mission abort
         // (17), the mech wiring's blend (48), the weapon groups' selection and fire (28, 29) and the
         // rest stay empty.
         for (int slot : {0,  1,  2,  6,  7,  8,  10, 11, 13, 14, 15, 16, 19, 25,
-                         26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 51})
+                         26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 47, 51})
             wired.insert("mech_part:" + std::to_string(slot));
         // The part node table: the part list, the update flush, the leg wake (7 to 11), the footstep,
         // the free-look limits (15), the aim point, the pilot voice, the ground query and the force-feedback footfall's default
