@@ -7434,6 +7434,149 @@ TEST_F(Kv3Run, TheObjectivesListTellsTheWinAndTheKeyThatEndsTheMission) {
 }
 #endif
 
+#if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
+// A person at the keys and the mouse: the screen pilot (the door
+// KV3_TEST_PILOT=SEED) plays the mission from what the screen shows, with a
+// person's reaction time and mouse, through SDL's events alone. A campaign
+// mission is started by its name as a player starts it from the command line;
+// the first Instant Action case is reached through the menus by the pilot's
+// own pointer and clicks (INSTANT ACTION, the pilot Ranna, ACCEPT, the Instant
+// Action screen's ACCEPT on its first case, the briefing's LAUNCH). Each seed
+// is one person (the game's and the pilot's seed): most win, some lose. A win
+// is the one a player has: the primary objectives met while its mech stands,
+// and the mission ended by the mission-complete keys once the screen told of
+// it (the game then leaves for its debriefing). The fight report only
+// watches: the pilot never reads it, nor the log, nor the game's state.
+struct PersonGame {
+    const char* mission;
+    const char* met;  // the message the objectives' success puts on the screen
+    // The mission's own valves destroy c1m2's raider 240 s in: a kill after
+    // that is none of the pilot's.
+    float kill_before = 1e9f;
+};
+
+struct PersonOutcome {
+    int seed = 0;
+    bool won = false;
+    bool dead = false;
+    bool ended = false;  // the pilot pressed mission complete and the mission left
+    float fought = 0;    // the fight report's mission seconds
+    int shots = 0, hits = 0;
+};
+
+class Kv3Person : public Kv3Run, public ::testing::WithParamInterface<PersonGame> {
+protected:
+    static constexpr int kSeeds = 10;
+
+    // The one start a person makes: the mission by its name, or the menus.
+    static bool through_the_menus(const std::string& mission) { return mission.rfind("ia", 0) == 0; }
+
+    std::vector<std::string> arguments(const std::string& mission, int seed, const std::string& write_dir) {
+        std::vector<std::string> args = {"--write-dir", write_dir, "--install", (dir / "game").string(),
+                                         "--hidden", "--nosound", "--frame-ms", "33", "--window", kSmallWindow,
+                                         "--seed", std::to_string(seed), "--fight-report", "900",
+                                         // Five minutes of the mission, the menus before it.
+                                         "--frames", "10000"};
+        if (!through_the_menus(mission)) args.insert(args.end(), {"--mission", mission});
+        return args;
+    }
+
+    std::vector<std::string> environment(const std::string& mission, int seed) {
+        std::vector<std::string> env = kSessionEnv;
+        env.push_back("KV3_TEST_PILOT=" + std::to_string(seed));
+        if (through_the_menus(mission))
+            env.push_back("KV3_TEST_PILOT_ROUTE=INSTANTACTION,text:Ranna,PILOTDIALOG/ACCEPT,ACTIONDIALOG/ACCEPT,LAUNCH");
+        return env;
+    }
+
+    PersonOutcome judge(const PersonGame& g, int seed, const std::string& text) {
+        PersonOutcome o;
+        o.seed = seed;
+        EXPECT_NE(text.find("kv3: pilot: seed " + std::to_string(seed) + ", acting on the screen 8 frames late"),
+                  std::string::npos)
+            << text;
+        // Nothing but the pilot played: no staged driver spoke.
+        for (const char* staged : {"kv3: --win", "staged kill", "kv3: chain ", "kv3: modes ", " placed ",
+                                   "kv3: the player ", "kv3: firing group", "(KV3_"})
+            EXPECT_EQ(text.find(staged), std::string::npos) << staged << "\n" << text;
+        const std::size_t report = text.find("fight after ");
+        EXPECT_NE(report, std::string::npos) << text;
+        if (report == std::string::npos) return o;
+        std::sscanf(text.c_str() + report, "fight after %f s", &o.fought);
+        const std::size_t player = text.find("), player shots ", report);
+        if (player != std::string::npos)
+            std::sscanf(text.c_str() + player, "), player shots %d, hits on the AI %d", &o.shots, &o.hits);
+        o.dead = text.find("dead: the player yes", report) != std::string::npos;
+        const std::string met = std::string("kv3: message: Objective met: ") + g.met;
+        const std::size_t met_at = text.find(met);
+        const std::size_t over = text.find("kv3: pilot: the mission is over at frame ");
+        if (over != std::string::npos) {
+            const std::string line = text.substr(over, text.find('\n', over) - over);
+            o.ended = line.ends_with("(it pressed mission complete)");
+        }
+        o.won = met_at != std::string::npos && !o.dead && o.ended;
+        const std::size_t kill = text.find("kv3: an AI mech destroyed at ");
+        float killed_at = 0;
+        if (kill != std::string::npos) std::sscanf(text.c_str() + kill, "kv3: an AI mech destroyed at %f s", &killed_at);
+        o.won = o.won && kill != std::string::npos && killed_at < g.kill_before;
+        if (o.won) {
+            // The kill came before the end, and the end was the debriefing.
+            EXPECT_LT(met_at, over) << text;
+            EXPECT_NE(text.find("kv3: state Win State", met_at), std::string::npos) << text;
+            EXPECT_GT(o.hits, 0) << text;
+        }
+        return o;
+    }
+};
+
+TEST_P(Kv3Person, WinsMostOfTenSeedsFromTheScreenAloneAndEndsEachWinAsAPlayerDoes) {
+    KV3_NEED_DISPLAY();
+    const PersonGame& g = GetParam();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<PersonOutcome> outcomes(kSeeds);
+    std::vector<std::string> logs(kSeeds);
+    // The seeds' runs side by side, a few at a time.
+    const int lanes = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    for (int first = 0; first < kSeeds; first += lanes) {
+        std::vector<std::thread> runs;
+        for (int i = first; i < std::min(kSeeds, first + lanes); ++i) {
+            runs.emplace_back([this, &g, &logs, i] {
+                const int seed = i + 1;
+                const std::string w = (dir / ("w_" + std::to_string(seed))).string();
+                const std::vector<std::string> args = arguments(g.mission, seed, w);
+                (void)run(args, environment(g.mission, seed), "_" + std::to_string(seed));
+                logs[static_cast<std::size_t>(i)] = log(w);
+            });
+        }
+        for (std::thread& t : runs) t.join();
+    }
+    int wins = 0;
+    std::string table;
+    for (int i = 0; i < kSeeds; ++i) {
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        const PersonOutcome o = judge(g, i + 1, logs[static_cast<std::size_t>(i)]);
+        outcomes[static_cast<std::size_t>(i)] = o;
+        wins += o.won ? 1 : 0;
+        char line[160];
+        std::snprintf(line, sizeof line, "| %s | %d | %s | %.1f s | %d | %d |\n", g.mission, o.seed,
+                      o.won ? "won" : o.dead ? "lost (destroyed)" : "not won in time", static_cast<double>(o.fought),
+                      o.shots, o.hits);
+        table += line;
+    }
+    std::printf("| mission | seed | outcome | mission time | shots | hits |\n|---|---|---|---|---|---|\n%s"
+                "[ %s: %d of %d won by the screen pilot ]\n",
+                table.c_str(), g.mission, wins, kSeeds);
+    // Most of the people win.
+    EXPECT_GT(wins, kSeeds / 2) << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstMissions, Kv3Person,
+                         ::testing::Values(PersonGame{"c1m1", "Primary objectives"},
+                                           PersonGame{"c1m2", "Primary objectives", 240.0f},
+                                           PersonGame{"ia1", "Destroy every enemy mech"}),
+                         [](const ::testing::TestParamInfo<PersonGame>& p) { return std::string(p.param.mission); });
+#endif
+
 // Each training lesson chosen on the pilot screen opens on its own briefing,
 // not a black one with ABORT and LAUNCH alone: the world's map over the top
 // left, the lesson's name and description in white, the lesson's task beside
