@@ -319,6 +319,7 @@ PilotBrain::PilotBrain(std::uint32_t seed, PilotLimits limits, MenuRoute route)
     aim_slack_ = uniform(0.15f, 0.45f);
     aim_share_ = uniform(0.6f, 0.95f);
     aim_settle_ = static_cast<std::int64_t>(std::lround(uniform(4.0f, 9.0f)));
+    alpha_share_ = uniform(0.0f, 0.7f);
     weave_ = uniform(0.0f, 1.0f) < 0.5f ? -1 : 1;
     // Where on the target it aims, as a share of the target's height from its middle.
     aim_off_x_ = uniform(-0.08f, 0.08f);
@@ -345,19 +346,24 @@ void PilotBrain::throttle(Act& a, int tenths) {
     a.keys.emplace_back(throttle_key(tenths), false);
 }
 
-void PilotBrain::aim(Act& a, float dx, float dy, float degrees_a_dot) {
+void PilotBrain::aim(Act& a, float dx, float dy, float degrees_a_dot, bool steady) {
     (void)a;
     // A person's hand: a quick move of most of the way, then a look at where
-    // it took the view before the next; what the last move did teaches the
-    // hand how far the view goes for its motion.
+    // it took the view before the next. What a move did on a target far off
+    // (which hardly moves across the view by itself) teaches the hand how far
+    // the view goes for its motion, a little at a time.
     if (frame_ < aim_next_at_) return;
-    if (dots_a_pixel_ <= 0.0f)
-        dots_a_pixel_ = limits_.degrees_a_pixel / std::max(1e-4f, degrees_a_dot);
-    const float moved2 = last_move_x_ * last_move_x_ + last_move_y_ * last_move_y_;
-    if (moved2 > 100.0f && frame_ - aim_next_at_ < 3) {
-        const float took = ((last_error_x_ - dx) * last_move_x_ + (last_error_y_ - dy) * last_move_y_) / moved2;
-        dots_a_pixel_ = std::clamp(0.7f * dots_a_pixel_ + 0.3f * took, 0.1f, 6.0f);
+    if (first_dots_a_pixel_ <= 0.0f) {
+        first_dots_a_pixel_ = limits_.degrees_a_pixel / std::max(1e-4f, degrees_a_dot);
+        dots_a_pixel_ = first_dots_a_pixel_;
     }
+    const float moved2 = last_move_x_ * last_move_x_ + last_move_y_ * last_move_y_;
+    if (steady && last_steady_ && moved2 > 100.0f && frame_ - aim_next_at_ < 3) {
+        const float took = ((last_error_x_ - dx) * last_move_x_ + (last_error_y_ - dy) * last_move_y_) / moved2;
+        dots_a_pixel_ = std::clamp(0.75f * dots_a_pixel_ + 0.25f * took, 0.3f * first_dots_a_pixel_,
+                                   4.0f * first_dots_a_pixel_);
+    }
+    last_steady_ = steady;
     last_move_x_ = last_move_y_ = 0.0f;
     const float tolerance = 2.0f;
     if (std::fabs(dx) < tolerance && std::fabs(dy) < tolerance) return;
@@ -442,8 +448,8 @@ std::string PilotBrain::describe(const Sight& s) const {
         line += "; no target";
     }
     if (s.brackets) {
-        std::snprintf(part, sizeof part, " in view at %.0f,%.0f", static_cast<double>(s.aim_x),
-                      static_cast<double>(s.aim_y));
+        std::snprintf(part, sizeof part, " in view at %.0f,%.0f (%.0f high)", static_cast<double>(s.aim_x),
+                      static_cast<double>(s.aim_y), static_cast<double>(s.brackets->bottom - s.brackets->top));
         line += part;
     } else if (s.arrow != Sight::no_arrow) {
         line += " off the view";
@@ -678,7 +684,9 @@ Act PilotBrain::fight(const Sight& s) {
     if (s.brackets && s.reticle != Sight::no_reticle) {
         // The triangle stands as high as the target on the screen; the mech
         // is about half as wide.
-        const float h = s.brackets->bottom - s.brackets->top;
+        // (Just after it is picked the triangle flashes larger about the same
+        // middle: its height then is no measure of the target's.)
+        const float h = std::min(s.brackets->bottom - s.brackets->top, 0.25f * static_cast<float>(s.height));
         const float dx = s.aim_x + aim_off_x_ * h - s.reticle_x, dy = s.aim_y + aim_off_y_ * h - s.reticle_y;
         error = {dx, dy};
         on_target = std::fabs(dx) < 3.0f + 0.3f * h * (1.0f - aim_slack_) &&
@@ -689,12 +697,15 @@ Act PilotBrain::fight(const Sight& s) {
     } else if (s.arrow == Sight::up || s.arrow == Sight::down) {
         error = {0.0f, s.arrow == Sight::up ? -150.0f : 150.0f};
     }
-    if (error) aim(a, error->first, error->second, degrees_a_dot);
+    if (error) aim(a, error->first, error->second, degrees_a_dot, s.brackets && range > 150.0f);
     steer_mouse(a);
     on_target = on_target || s.reticle == Sight::over || s.reticle == Sight::on;
     const bool in_reach = range < 0.0f || range < weapon_reach_;
 
-    // The trigger in bursts while the reticle is on it.
+    // The trigger in bursts while the reticle is on it; now and then, close
+    // enough for every weapon, the alpha strike instead, and then a longer
+    // rest for the heat and the beams' charge.
+    if (held_[static_cast<int>(Key::alpha_strike)] && frame_ - trigger_from_ >= 2) hold(a, Key::alpha_strike, false);
     if (trigger_) {
         if (frame_ - trigger_from_ >= frames(burst_s_) || !on_target) {
             a.left_button.push_back(false);
@@ -702,9 +713,15 @@ Act PilotBrain::fight(const Sight& s) {
             rest_until_ = frame_ + frames(rest_s_ * uniform(0.7f, 1.3f));
         }
     } else if (on_target && in_reach && s.target_box && frame_ >= rest_until_) {
-        a.left_button.push_back(true);
-        trigger_ = true;
         trigger_from_ = frame_;
+        if (range > 0.0f && range < alpha_reach_ && uniform(0.0f, 1.0f) < alpha_share_) {
+            hold(a, Key::alpha_strike, true);
+            ++alpha_strikes_;
+            rest_until_ = frame_ + frames(1.5f * uniform(0.9f, 1.3f));
+        } else {
+            a.left_button.push_back(true);
+            trigger_ = true;
+        }
     }
     return a;
 }

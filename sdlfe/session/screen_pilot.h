@@ -174,7 +174,9 @@ private:
     void hold(Act& a, Key key, bool down);
     void throttle(Act& a, int tenths);
     // Plans a move of the mouse toward an error of (dx, dy) dots on the screen.
-    void aim(Act& a, float dx, float dy, float degrees_a_dot);
+    // `steady`: the target is far enough off that the view's move is the
+    // hand's alone, to learn from.
+    void aim(Act& a, float dx, float dy, float degrees_a_dot, bool steady);
     // The planned move's share of this frame; a move that turns the view
     // keeps to the turn limit.
     void steer_mouse(Act& a, bool turning = true);
@@ -204,6 +206,9 @@ private:
     float aim_share_ = 0.8f;    // of the error a move of the hand takes up
     std::int64_t aim_settle_ = 3;  // frames it waits after a move has shown
     float weapon_reach_ = 440;  // the range it fires at (its beams reach 450 m)
+    float alpha_reach_ = 280;   // its missiles reach 300 m
+    float alpha_share_ = 0.3f;  // of its bursts it makes alpha strikes
+    int alpha_strikes_ = 0;
     int weave_ = 1;             // which way it turns off while it closes in
     float aim_off_x_ = 0, aim_off_y_ = 0;
 
@@ -226,7 +231,8 @@ private:
     // What the hand has learnt: the screen's dots the view moves for a pixel
     // of the mouse (0 until its first move), from its last move and the
     // error before it.
-    float dots_a_pixel_ = 0;
+    float dots_a_pixel_ = 0, first_dots_a_pixel_ = 0;
+    bool last_steady_ = false;
     float last_move_x_ = 0, last_move_y_ = 0, last_error_x_ = 0, last_error_y_ = 0;
     const char* did_ = nullptr;  // what it did this frame, for the trace
     std::string did_control_;

@@ -218,8 +218,8 @@ TEST(ScreenPilotBrain, EndsTheMissionWithCtrlQOnlyOnceTheScreenSaysItIsWon) {
 }
 
 // The target held and in the view: the mouse takes the reticle onto it no
-// faster than half a turn a second, and the trigger goes down only with the
-// reticle on it and the target in reach.
+// faster than half a turn a second, and the trigger (or the alpha strike)
+// goes down only with the reticle on it and the target in reach.
 TEST(ScreenPilotBrain, AimsNoFasterThanItsMouseMayTurnAndFiresOnlyOnATargetInReach) {
     struct Case {
         int x, y;
@@ -240,7 +240,9 @@ TEST(ScreenPilotBrain, AimsNoFasterThanItsMouseMayTurnAndFiresOnlyOnATargetInRea
         for (int f = 0; f < 60; ++f) {
             const Act a = brain.frame(s);
             most = std::max(most, std::hypot(a.mouse_dx, a.mouse_dy));
+            // The trigger, or the alpha strike that fires every weapon.
             for (const bool down : a.left_button) fired = fired || down;
+            fired = fired || pressed(a, Key::alpha_strike);
         }
         EXPECT_EQ(fired, c.fires) << c.x << " " << c.range;
         EXPECT_LE(most, 180.0f / 30.0f / 0.5f + 1e-3f) << c.x;
