@@ -685,9 +685,11 @@ Act PilotBrain::fight(const Sight& s) {
         // The triangle stands as high as the target on the screen; the mech
         // is about half as wide.
         // (Just after it is picked the triangle flashes larger about the same
-        // middle: its height then is no measure of the target's.)
-        const float h = std::min(s.brackets->bottom - s.brackets->top, 0.25f * static_cast<float>(s.height));
-        const float dx = s.aim_x + aim_off_x_ * h - s.reticle_x, dy = s.aim_y + aim_off_y_ * h - s.reticle_y;
+        // middle: where on the target it aims is then taken within a mech's
+        // height close by.)
+        const float h = s.brackets->bottom - s.brackets->top;
+        const float part = std::min(h, 0.25f * static_cast<float>(s.height));
+        const float dx = s.aim_x + aim_off_x_ * part - s.reticle_x, dy = s.aim_y + aim_off_y_ * part - s.reticle_y;
         error = {dx, dy};
         on_target = std::fabs(dx) < 3.0f + 0.3f * h * (1.0f - aim_slack_) &&
                     std::fabs(dy) < 3.0f + 0.45f * h * (1.0f - aim_slack_);
