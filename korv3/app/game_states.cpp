@@ -392,7 +392,7 @@ void LoadState::resume(std::int32_t value) {
 
 std::string ShellState::missing_screen_line() const {
     if (screen != 0 && dynamic_cast<StubScreen*>(screen_of_handle(screen)) == nullptr) return {};
-    std::string line = std::string(name) + ": its screen is not in this build yet";
+    std::string line = std::string(name) + ": it has no screen of its own";
     if (has_way_back()) line += "; Escape or a click goes back";
     return line;
 }
@@ -406,8 +406,8 @@ void ShellState::draw_screen(float dt) {
         std::memcpy(&bits, &dt, sizeof bits);
         screen_call(screen, kCallUpdate, bits);
     }
-    // Differs from the old game: a state whose screen is still to come says
-    // so on a cleared screen, instead of leaving a black window without a word.
+    // Differs from the old game: a state without a screen of its own says so
+    // on a cleared screen, instead of leaving a black window without a word.
     const std::string line = missing_screen_line();
     if (!line.empty() && e != nullptr) {
         qtwod::Host* host = qtwod::current_host();

@@ -67,8 +67,9 @@ public:
     // The engine handle of the state's menu screen; 0 when there is none.
     std::uint32_t screen = 0;
 
-    // The line the state shows while its screen is not in this build (no
-    // screen, or a stand-in that draws nothing); empty when its screen draws.
+    // The line the state shows while it has no screen of its own (none, or a
+    // stand-in that draws nothing, as a mod's unknown maker gives); empty when
+    // its screen draws.
     std::string missing_screen_line() const;
     // Whether Escape leaves the state; the line says so, and a click leaves it too.
     virtual bool has_way_back() const { return false; }

@@ -752,7 +752,7 @@ qtwod::Control* MainMenu::control_at(std::uint32_t offset) {
     return i >= 0 ? buttons[i].get() : nullptr;
 }
 
-// ---- Screens still to come.
+// ---- Stand-in screens, for a maker no screen answers (a mod's unknown one).
 
 StubScreen::StubScreen(GameEngine* facade, std::int32_t screen_handle, const char* class_name,
                        std::uint32_t owner_address, std::int32_t made_variant, const char* name_text)

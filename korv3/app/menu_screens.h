@@ -315,7 +315,7 @@ extern std::uint32_t& mods_state_handle;
 // The upgrades state's handle (0: none).
 extern std::uint32_t upgrades_state_handle;
 
-// A screen whose own screen has not come yet: it stands behind its maker's
+// A screen for a maker that has no screen of its own: it stands behind its maker's
 // name, keeps what it was made with and records the old calls it is given.
 class StubScreen : public MenuScreen {
 public:

@@ -646,7 +646,7 @@ int program_steps(int argc, const char* const* argv) {
 
     // The session and the end.
     if (!session_runner()) {
-        std::printf("kv3: the game session is not part of this build yet\n");
+        std::printf("kv3: this program carries no game session\n");
         return 0;
     }
     const int result = session_runner()(args, movie_helper.get());

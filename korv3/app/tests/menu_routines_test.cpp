@@ -456,9 +456,8 @@ TEST_F(MenuRoutineTest, TheMainMenuAnswersForItsButtonsAndClearsItsPointer) {
     EXPECT_EQ(korv3::main_menu, nullptr);
 }
 
-// The states of the main menu's buttons that have no screen of their own in
-// this build (none, or a stand-in that draws nothing) say so and how to go
-// back; the main state's own menu and the credits draw themselves and say nothing.
+// The states of the main menu's buttons that have no screen of their own
+// (none, or a stand-in that draws nothing) say so and how to go back; the main state's own menu and the credits draw themselves and say nothing.
 TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
     struct Case {
         std::uint32_t routine;
@@ -466,9 +465,9 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
     };
     const Case cases[] = {
         {0x48a6c0, ""},
-        {0x48aef0, "Campaign State: its screen is not in this build yet; Escape or a click goes back"},
-        {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
-        {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x48aef0, "Campaign State: it has no screen of its own; Escape or a click goes back"},
+        {0x49c900, "Multiplayer State: it has no screen of its own; Escape or a click goes back"},
+        {0x48b120, "Training State: it has no screen of its own; Escape or a click goes back"},
         {0x42d9d0, ""},
     };
     for (const Case& c : cases) {
@@ -486,7 +485,7 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
     main.screen = 0;
     // A state with no way back of its own does not offer one.
     korv3::LoadState load;
-    EXPECT_EQ(load.missing_screen_line(), "Load State: its screen is not in this build yet");
+    EXPECT_EQ(load.missing_screen_line(), "Load State: it has no screen of its own");
 }
 
 // IAMODS on the Instant Action screen makes the "IA Mods State" once a stay

@@ -1017,7 +1017,7 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     EXPECT_EQ(out.code, 0) << text;
     EXPECT_TRUE(has_line(text, "kv3: the main menu opens on MODS (--open-mods)")) << text;
     EXPECT_TRUE(has_line(text, "kv3: mods: the left box shows CAMPAIGNS")) << text;
-    EXPECT_EQ(text.find("Mods State: its screen is not in this build yet"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Mods State: it has no screen of its own"), std::string::npos) << text;
     EXPECT_EQ(text.find("BindButton (MODS) failed"), std::string::npos) << text;
     // Its layout in the shot: the tabs (the synthetic game's pilot_tab, 76 x
     // 17, its ramp of 120, 60, 40) at 28, 336, 108, 336 (IMPORT) and 188, 336
@@ -4572,7 +4572,7 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsTheUnattendedRunAsFailed
     const std::size_t back =
         text.find("\nkv3: the mission could not be loaded: back to the main menu\n", failed);
     EXPECT_NE(back, std::string::npos) << text;
-    EXPECT_EQ(text.find("Load State: its screen is not in this build yet"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Load State: it has no screen of its own"), std::string::npos) << text;
     expect_session_end(text, 1);
 }
 
@@ -8316,7 +8316,7 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         const char* button;
         const char* key;  // the button's key, as a DirectInput key code
         const char* state;
-        bool stub;  // its screen is not in this build yet
+        bool stub;  // it has no screen of its own (a stand-in)
     };
     // The four game kinds open the pilot screen first, which Escape leaves.
     const Case cases[] = {
@@ -8330,7 +8330,7 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         routes.push_back({c.key, {"--tap", std::string(c.key) + "@20", "--tap", "1@35"}});
         // The synthetic menu's buttons stand one above the other, 50 pixels
         // apart, their middles at x 520 from y 67, but NEW CAMPAIGN, whose
-        // middle is at (120, 67); the way back from a screen not built yet is
+        // middle is at (120, 67); the way back from a stand-in screen is
         // a click on an empty part of it, from a built one Escape, then that
         // click on the main menu takes the pointer off its button.
         std::vector<std::string> back = {"--click-at", "300,450@35"};
@@ -8347,7 +8347,7 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         const std::size_t opened = text.find(std::string("kv3: state ") + c.state + " (frame ");
         const std::size_t said =
             text.find(std::string("kv3: ") + c.state +
-                      ": its screen is not in this build yet; Escape or a click goes back");
+                      ": it has no screen of its own; Escape or a click goes back");
         ASSERT_NE(opened, std::string::npos) << text;
         if (c.stub) {
             ASSERT_NE(said, std::string::npos) << text;
@@ -9305,7 +9305,7 @@ TEST_F(Kv3Run, TheLabMechTestReachesTheLabFromTheBriefing) {
         ASSERT_NE(found, std::string::npos) << line << "\n" << text;
         at = found;
     }
-    EXPECT_EQ(text.find("kv3: Load State: its screen is not in this build yet"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: Load State: it has no screen of its own"), std::string::npos) << text;
     EXPECT_EQ(text.find("the Load state of this game"), std::string::npos) << text;
 }
 
