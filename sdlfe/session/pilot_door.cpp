@@ -125,6 +125,46 @@ struct PilotDoor::State {
         push(event);
     }
 
+    // The look at the view's pixels: asked for every second in the
+    // mission, read two frames on, once the renderer has written it.
+    std::int64_t look_asked = -1;
+    static constexpr std::int64_t kLookEvery = 30;
+
+    void look(pilot::Sight& sight, bool in_mission) {
+        if (!hooks.next_picture || !hooks.picture_written || hooks.look_path.empty() || !in_mission) return;
+        if (look_asked >= 0 && frame - look_asked >= 2) {
+            look_asked = -1;
+            if (hooks.picture_written(hooks.look_path)) {
+                if (SDL_Surface* picture = SDL_LoadBMP(hooks.look_path.c_str())) {
+                    sight.looked = true;
+                    sight.view_blocked = pilot::view_blocked(picture_pixels(picture), picture->w, picture->h);
+                    SDL_DestroySurface(picture);
+                }
+            }
+        }
+        if (look_asked < 0 && frame % kLookEvery == 0) {
+            hooks.next_picture(hooks.look_path.c_str());
+            look_asked = frame;
+        }
+    }
+
+    // The picture's pixels as 0xRRGGBB words, row by row from the top.
+    static std::vector<std::uint32_t> picture_pixels(SDL_Surface* picture) {
+        std::vector<std::uint32_t> pixels;
+        SDL_Surface* rgb = SDL_ConvertSurface(picture, SDL_PIXELFORMAT_XRGB8888);
+        if (rgb == nullptr) return pixels;
+        pixels.resize(static_cast<std::size_t>(rgb->w) * static_cast<std::size_t>(rgb->h));
+        for (int y = 0; y < rgb->h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(rgb->pixels) +
+                                                                    static_cast<std::size_t>(y) * rgb->pitch);
+            for (int x = 0; x < rgb->w; ++x)
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(rgb->w) + static_cast<std::size_t>(x)] =
+                    row[x] & 0xFFFFFFu;
+        }
+        SDL_DestroySurface(rgb);
+        return pixels;
+    }
+
     void dump(const std::vector<qtwod::draw_list::Seen>& seen) {
         std::printf("kv3: pilot: the screen at frame %lld:\n", static_cast<long long>(frame));
         for (const qtwod::draw_list::Seen& e : seen) {
@@ -195,7 +235,9 @@ void PilotDoor::frame() {
     const std::vector<qtwod::draw_list::Seen> seen = qtwod::draw_list::seen();
     for (const std::int64_t d : s.dumps)
         if (d == s.frame) s.dump(seen);
-    const pilot::Act act = s.brain.frame(pilot::read_sight(seen, w, h));
+    pilot::Sight sight = pilot::read_sight(seen, w, h);
+    s.look(sight, in);
+    const pilot::Act act = s.brain.frame(sight);
     for (const auto& [k, down] : act.keys) s.key(k, down);
     if (act.mouse_dx != 0.0f || act.mouse_dy != 0.0f) s.motion(act.mouse_dx, act.mouse_dy);
     for (const bool down : act.left_button) s.button(down);

@@ -7,14 +7,18 @@
 // the same pump and input as a player's. KV3_TEST_PILOT_ROUTE names the
 // menus' controls it clicks in order to reach its mission from the main menu
 // (comma-separated, as "INSTANTACTION,ACCEPT"); without it the run starts
-// in its mission (--mission). The run ends a second after the mission it
-// played is over ("kv3: pilot: the mission is over at frame F").
+// in its mission (--mission). Once a second in a mission it also looks at
+// the presented frame's pixels (a frame the renderer draws for it, also in a
+// hidden run), to see whether the view stands before a wall. The run ends a
+// second after the mission it played is over ("kv3: pilot: the mission is
+// over at frame F").
 //
 // Main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace sdlfe {
 
@@ -27,6 +31,12 @@ public:
         std::int32_t screen_width = 640;      // the 2D screen the draw list measures
         std::int32_t screen_height = 480;
         std::function<void(std::int32_t&, std::int32_t&)> screen_size;  // read again each frame when set
+        // The presented frame's pixels, for the pilot's look at the view: the
+        // renderer writes its next frame to the picture `path` names (a BMP),
+        // and tells whether that picture is in place.
+        std::function<void(const char* path)> next_picture;
+        std::function<bool(const std::string& path)> picture_written;
+        std::string look_path;  // where its looks are written
     };
 
     // Null unless the door is compiled in and KV3_TEST_PILOT is set.

@@ -251,6 +251,50 @@ Sight read_sight(const std::vector<Seen>& seen, std::int32_t width, std::int32_t
     return s;
 }
 
+bool view_blocked(const std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return false;
+    // The middle third of the view, every fourth pixel, the HUD's own bright
+    // strokes left out; colours counted in steps of 16.
+    std::vector<int> counts(4096, 0);
+    int total = 0;
+    for (std::int32_t y = height / 3; y < 2 * height / 3; y += 4) {
+        for (std::int32_t x = width / 3; x < 2 * width / 3; x += 4) {
+            const std::uint32_t c = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                           static_cast<std::size_t>(x)];
+            const int r = static_cast<int>((c >> 16) & 255), g = static_cast<int>((c >> 8) & 255),
+                      b = static_cast<int>(c & 255);
+            const bool stroke = (g > 200 && r < 80 && b < 80) || (r > 200 && g < 80 && b < 80) ||
+                                (r > 240 && g > 240 && b > 240);
+            if (stroke) continue;
+            ++counts[static_cast<std::size_t>(((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4))];
+            ++total;
+        }
+    }
+    if (total == 0) return false;
+    // The commonest colour and its neighbours a step either way.
+    int best = 0, best_at = 0;
+    for (int i = 0; i < 4096; ++i) {
+        if (counts[static_cast<std::size_t>(i)] > best) {
+            best = counts[static_cast<std::size_t>(i)];
+            best_at = i;
+        }
+    }
+    const int br = best_at >> 8, bg = (best_at >> 4) & 15, bb = best_at & 15;
+    int near = 0;
+    for (int dr = -1; dr <= 1; ++dr)
+        for (int dg = -1; dg <= 1; ++dg)
+            for (int db = -1; db <= 1; ++db) {
+                const int r = br + dr, g = bg + dg, b = bb + db;
+                if (r < 0 || g < 0 || b < 0 || r > 15 || g > 15 || b > 15) continue;
+                near += counts[static_cast<std::size_t>((r << 8) | (g << 4) | b)];
+            }
+    // Grey: its channels within a few steps of each other (the ground is
+    // green, the sky blue).
+    const bool grey = std::max({br, bg, bb}) - std::min({br, bg, bb}) <= 2;
+    return grey && near * 10 >= total * 8;
+}
+
 bool tells_primary_met(const Sight& sight) {
     for (const std::string& t : sight.texts) {
         // The objectives list's end line, or the line naming the key that
@@ -650,6 +694,33 @@ Act PilotBrain::fight(const Sight& s) {
         while (*bearing > 180.0f) *bearing -= 360.0f;
         while (*bearing < -180.0f) *bearing += 360.0f;
         last_side_ = *bearing < 0.0f ? -1 : 1;
+    }
+
+    // A wall before the view, with the target beyond it: two looks in a row
+    // at one grey surface, and the pilot walks off to the side for a while to
+    // get round it, holding its fire.
+    if (s.looked) {
+        walled_looks_ = s.view_blocked ? walled_looks_ + 1 : 0;
+        if (walled_looks_ >= 2 && s.target_box && frame_ >= avoid_until_) {
+            walled_looks_ = 0;
+            avoid_turn_until_ = frame_ + frames(uniform(0.6f, 1.0f));
+            avoid_until_ = frame_ + frames(uniform(2.5f, 4.0f));
+            did_ = "a wall before it: round it";
+        }
+    }
+    if (frame_ < avoid_until_) {
+        if (trigger_) {
+            a.left_button.push_back(false);
+            trigger_ = false;
+        }
+        const bool turning = frame_ < avoid_turn_until_;
+        hold(a, Key::turn_right, turning && weave_ > 0);
+        hold(a, Key::turn_left, turning && weave_ < 0);
+        throttle(a, 6);
+        if (s.view_seen && std::fabs(s.view_bearing) > 3.0f)
+            aim(a, std::clamp(-s.view_bearing / degrees_a_dot, -400.0f, 400.0f), 0.0f, degrees_a_dot, false);
+        steer_mouse(a);
+        return a;
     }
 
     // The legs. With the target in the view the mouse aims, and the legs

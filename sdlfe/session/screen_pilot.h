@@ -87,7 +87,15 @@ struct Sight {
     std::vector<Button> words;
     bool cursor = false;
     float cursor_x = 0, cursor_y = 0;
+    // A look at the view's pixels this frame, and whether it stands before a
+    // wall (view_blocked).
+    bool looked = false;
+    bool view_blocked = false;
 };
+
+// Whether a frame's pixels (0xRRGGBB, row by row) show the view standing
+// before a wall: the middle of the view one grey surface.
+bool view_blocked(const std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height);
 
 // Reads a frame's sight from the draw list's record of the screen.
 Sight read_sight(const std::vector<qtwod::draw_list::Seen>& seen, std::int32_t width, std::int32_t height);
@@ -225,6 +233,9 @@ private:
     std::int64_t met_seen_at_ = -1;
     bool target_ok_ = false;
     int last_side_ = 1;  // the side it last saw the enemy on
+    // Looks in a row at a wall before the view, and the walk round it.
+    int walled_looks_ = 0;
+    std::int64_t avoid_turn_until_ = 0, avoid_until_ = 0;
     std::int64_t aim_next_at_ = 0;
     int move_left_ = 0;
     float move_x_ = 0, move_y_ = 0;

@@ -1084,6 +1084,13 @@ int run(const Args& args, platform::VideoForWindows* video) {
         w = qvid::surface16().width;
         h = qvid::surface16().height;
     };
+    if (window.renderer && !args.write_dir.empty()) {
+        pilot_hooks.next_picture = [&window](const char* path) { window.renderer->screenshot_path = path; };
+        pilot_hooks.picture_written = [&window](const std::string& path) {
+            return window.renderer->screenshot_failure(path).empty();
+        };
+        pilot_hooks.look_path = args.write_dir + "/pilot_look.bmp";
+    }
     // Its time is the fixed clock's step a presented frame.
     const std::shared_ptr<PilotDoor> pilot_door = PilotDoor::from_environment(std::move(pilot_hooks), 1.0f / 30.0f);
     if (pilot_door) {

@@ -170,6 +170,38 @@ TEST(ScreenPilotSight, TellsAMetPrimaryObjectiveFromItsWords) {
     }
 }
 
+// A frame of w x h pixels: `top` above the row `split`, `bottom` below it.
+std::vector<std::uint32_t> frame_of(int w, int h, std::uint32_t top, std::uint32_t bottom, int split) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[static_cast<std::size_t>(y * w + x)] = y < split ? top : bottom;
+    return pixels;
+}
+
+TEST(ScreenPilotSight, AViewBeforeAWallIsOneGreySurfaceInItsMiddle) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> pixels;
+        bool blocked;
+    };
+    std::vector<std::uint32_t> wall_with_hud = frame_of(640, 480, 0x8A8A88, 0x8A8A88, 480);
+    // The reticle's and the target triangle's strokes over it.
+    for (int x = 300; x < 340; ++x) {
+        wall_with_hud[static_cast<std::size_t>(240 * 640 + x)] = 0x00FF00;
+        wall_with_hud[static_cast<std::size_t>(300 * 640 + x)] = 0xFF0000;
+    }
+    const std::vector<Case> cases = {
+        {"a grey wall", frame_of(640, 480, 0x8A8A88, 0x8A8A88, 480), true},
+        {"a grey wall under the HUD's strokes", wall_with_hud, true},
+        {"the sky over the ground", frame_of(640, 480, 0x5A78B4, 0x3C8C3C, 240), false},
+        {"the ground alone", frame_of(640, 480, 0x3C8C3C, 0x3C8C3C, 480), false},
+        {"a wall beside the open ground", frame_of(640, 480, 0x8A8A88, 0x3C8C3C, 250), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sdlfe::pilot::view_blocked(c.pixels, 640, 480), c.blocked) << c.what;
+    EXPECT_FALSE(sdlfe::pilot::view_blocked({}, 640, 480));
+}
+
 // The frames a brain plays on one screen before a key goes down; -1 for never.
 int frames_until(PilotBrain& brain, const std::vector<Seen>& before, int before_frames,
                  const std::vector<Seen>& after, Key key, int longest = 120) {
@@ -250,6 +282,40 @@ TEST(ScreenPilotBrain, AimsNoFasterThanItsMouseMayTurnAndFiresOnlyOnATargetInRea
             EXPECT_GT(most, 5.0f);
         }
     }
+}
+
+// A target beyond a wall: after two looks at the wall the pilot holds its
+// fire and walks off to a side, turning, to get round it.
+TEST(ScreenPilotBrain, WalksRoundAWallBeforeItsTargetHoldingItsFire) {
+    PilotBrain brain(5, PilotLimits{});
+    std::vector<Seen> seen = with(hud(), {text("Vexa: vexa_01 (90m)", 10, 379, 123, 394), figure(52, 25, 58, 30, kRed)});
+    add_triangle(seen, 320, 240, 60);
+    Sight open = sdlfe::pilot::read_sight(seen, 640, 480);
+    Sight wall = open;
+    bool fired_after_wall = false, turned = false, walked = false;
+    int looks = 0;
+    for (int f = 0; f < 150; ++f) {
+        // A look every second, from the second second on at the wall.
+        Sight now = f >= 30 ? wall : open;
+        now.looked = f % 30 == 0;
+        now.view_blocked = now.looked && f >= 30;
+        looks += now.view_blocked ? 1 : 0;
+        const Act a = brain.frame(now);
+        // The wall is seen the second time at frame 60, acted on 8 frames on.
+        if (f >= 68) {
+            turned = turned || pressed(a, Key::turn_left) || pressed(a, Key::turn_right);
+            walked = walked || pressed(a, Key::throttle_6);
+        }
+        if (f > 68) {
+            for (const bool down : a.left_button) fired_after_wall = fired_after_wall || down;
+            fired_after_wall = fired_after_wall || pressed(a, Key::alpha_strike);
+        }
+        if (f == 110) break;
+    }
+    EXPECT_GE(looks, 2);
+    EXPECT_TRUE(turned);
+    EXPECT_TRUE(walked);
+    EXPECT_FALSE(fired_after_wall);
 }
 
 TEST(ScreenPilotBrain, SeedsMakeDifferentPeople) {
