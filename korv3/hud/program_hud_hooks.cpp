@@ -65,6 +65,20 @@ namespace korv3 {
 
 namespace {
 
+// The name text of the engine object a handle names: a navigation point's
+// name, a vehicle record's, a scene node's. "" for 0, a handle that names
+// none of them, a nameless point or without a wired engine. The text lives
+// as long as the object.
+const char* object_name_of_handle(ObjectHandle handle) {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr || handle == kNoHandle) return "";
+    if (const WaynetPoint* point = engine->object_for_handle<WaynetPoint>(handle))
+        return point->has_name ? point->name_text.c_str() : "";
+    if (const VehicleRecord* record = engine->object_for_handle<VehicleRecord>(handle)) return record->name_text;
+    if (const qcls::Node* node = engine->object_for_handle<qcls::Node>(handle)) return node->name;
+    return "";
+}
+
 // The view's answers while there is no camera to ask.
 constexpr float kNoCameraClip = 1.0f;
 constexpr float kNoCameraFov = 1.0471976f;  // 60 degrees

@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "draxel/qclass/node.h"
-#include "korv3/ai/waynet.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
 #include "korv3/mech/vehicle_record.h"
@@ -99,16 +97,6 @@ const char* entity_name_of(ObjectHandle handle) {
     const VehicleRecord* record =
         engine != nullptr ? engine->object_for_handle<VehicleRecord>(handle) : nullptr;
     return record != nullptr ? record->name_text : "";
-}
-
-const char* object_name_of_handle(ObjectHandle handle) {
-    GameEngine* engine = wired_engine();
-    if (engine == nullptr || handle == kNoHandle) return "";
-    if (const WaynetPoint* point = engine->object_for_handle<WaynetPoint>(handle))
-        return point->has_name ? point->name_text.c_str() : "";
-    if (const VehicleRecord* record = engine->object_for_handle<VehicleRecord>(handle)) return record->name_text;
-    if (const qcls::Node* node = engine->object_for_handle<qcls::Node>(handle)) return node->name;
-    return "";
 }
 
 std::int32_t engine_mode() {

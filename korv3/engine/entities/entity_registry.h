@@ -63,11 +63,6 @@ ObjectHandle find_entity_in(const EntitySources& sources, const char* name);
 // The name of the vehicle record that the handle names; "" for none or
 // without a wired engine.
 const char* entity_name_of(ObjectHandle handle);
-// The name text of the engine object the handle names: a navigation point's
-// name, a vehicle record's, a scene node's. "" for 0, a handle that names
-// none of them, a nameless point or without a wired engine. The text lives
-// as long as the object.
-const char* object_name_of_handle(ObjectHandle handle);
 
 // Game kinds.
 inline constexpr std::int32_t kModeCampaign = 1;
