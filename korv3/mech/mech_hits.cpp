@@ -655,6 +655,13 @@ void Torso::destroy(std::int32_t variant, std::int32_t) {
     const DeathChoice c = death_choice(*v, variant);
     v->wreck_class = c.wreck_class;
     v->death_action = c.action;
+    // A death of its class and action tells the game (the eject, the
+    // mission's end for the player) and starts the mech's fall.
+    if (c.action != 0) {
+        MechPartCallbacks& calls = mech_part_callbacks();
+        if (calls.torso_destroyed != nullptr) calls.torso_destroyed(v);
+        if (calls.can_move != nullptr) (void)calls.can_move(v, c.action);
+    }
     // A mech that sinks where it stands, with both feet in water, splashes
     // at the water's surface under it.
     const Foot* feet[2] = {v->legs[0] != nullptr ? v->legs[0]->foot : nullptr,
@@ -786,6 +793,7 @@ void VehicleRecord::die() {
     }
     motion_state_before = motion_state;
     motion_state = 10;
+    mech_motion.dead = 1;
     // The entity facts read the record's own state: destroyed from now on.
     state = 10;
     damage_dirty = 1;
@@ -906,7 +914,10 @@ void wreck_physics(VehicleRecord& v, float step) {
     v.local_velocity[0] = decay(v.local_velocity[0], 3.0f * step);
     v.local_velocity[2] = decay(v.local_velocity[2], 3.0f * step);
     v.angular_velocity[0] = v.angular_velocity[1] = v.angular_velocity[2] = 0.0f;
-    if (w.movement_step != nullptr) w.movement_step(&v, step);
+    if (w.movement_step != nullptr)
+        w.movement_step(&v, step);
+    else
+        mech_wreck_motion_step(&v, step);
     if (w.integration_step != nullptr)
         w.integration_step(&v, step);
     else

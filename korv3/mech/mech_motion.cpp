@@ -348,7 +348,9 @@ void mech_landing_check(VehicleRecord* mech, float dt) {
     }
     mech->airborne = in_air ? 1 : 0;
     const float vy = mo.velocity()[1];
-    if (!(was_in_air && !in_air && vy < 0.0f) || mo.disabled != 0 ||
+    // A wreck that comes down changes nothing but its in-the-air flag: its
+    // throttle and motion state stay those of the dead.
+    if (!(was_in_air && !in_air && vy < 0.0f) || mo.disabled != 0 || mo.dead != 0 ||
         mo.definition_kind == kDefinitionKindHover) {
         return;
     }
@@ -442,6 +444,28 @@ bool mech_queue_action(VehicleRecord* mech, std::int32_t action, bool forced) {
     return true;
 }
 
+bool mech_death_action(VehicleRecord* mech, std::int32_t action) {
+    if (mech == nullptr) return false;
+    if (action != kActionFallFront && action != kActionFallBack && action != kActionCollapseLeft &&
+        action != kActionCollapseRight)
+        return false;
+    MechMotion& mo = mech->mech_motion;
+    if (down_state(mech->motion_state) || (mo.running >= kActionFallFront && mo.running <= kActionGetUpBack))
+        return false;
+    // What waited behind it (a knock-down of the same hit) gives way to it.
+    mo.queue.clear();
+    mo.last_action = 0;
+    return mech_queue_action(mech, action, true);
+}
+
+void mech_wreck_motion_step(VehicleRecord* mech, float dt) {
+    if (mech == nullptr) return;
+    MechMotion& mo = mech->mech_motion;
+    if (mo.running == 0 && mo.queue.empty()) return;
+    mech_action_step(mech, dt);
+    if (mo.running != 0) mech->pose_action(mo.running);
+}
+
 bool mech_fall_routine(VehicleRecord* mech, std::int32_t kind) {
     if (mech == nullptr || down_state(mech->motion_state)) return false;
     const bool forward = kind == 3;
@@ -480,6 +504,13 @@ bool playable(const VehicleRecord* mech, std::int32_t action, std::int32_t previ
         case kActionGetUpBack:
             return (st == kMotionFallenBack || st == kMotionFallenFront) && previous != kActionGetUpFront &&
                    previous != kActionGetUpBack;
+        case kActionFallFront:
+        case kActionFallBack:
+        case kActionCollapseLeft:
+        case kActionCollapseRight:
+            // The fall that a death chose plays on the dead mech, when it is
+            // the first action its wreck starts.
+            return !down_state(st) || (mech->mech_motion.dead != 0 && st == kMotionDead && previous == 0);
         default:
             return !down_state(st);
     }

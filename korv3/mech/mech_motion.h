@@ -207,6 +207,13 @@ bool mech_queue_action(VehicleRecord* mech, std::int32_t action, bool forced);
 bool mech_fall(VehicleRecord* mech, std::int32_t kind);
 void mech_get_up(VehicleRecord* mech);
 void mech_action_step(VehicleRecord* mech, float dt);
+// The death's own action (a fall 1, 2 or a collapse 7, 8), waiting for the
+// dead mech's first wreck step: true when it was queued. A mech already down
+// or falling, landing or getting up keeps the action it has.
+bool mech_death_action(VehicleRecord* mech, std::int32_t action);
+// A dead mech's movement step: the fall its death queued (or one under way)
+// plays on, the body posed by it, and the root moved by its root motion.
+void mech_wreck_motion_step(VehicleRecord* mech, float dt);
 // The body's fall (kind 3 forward, 4 backward) that the stagger and the
 // landing call.
 bool mech_fall_routine(VehicleRecord* mech, std::int32_t kind);

@@ -200,6 +200,21 @@ void VehicleRecord::hold_pose(MechAnim* motion, const float* hip_position, const
     pose_toes(motion, 1.0f);
 }
 
+void VehicleRecord::pose_action(std::int32_t action) {
+    if (action < 1 || action > 8) return;
+    MechAction* a = actions[static_cast<std::size_t>(action)].get();
+    if (a == nullptr || hip == nullptr || hip->position == nullptr) return;
+    Vec3 at{};
+    Quat turn{1, 0, 0, 0};
+    a->hip_pose(&at, &turn);
+    // The action's way along the ground moves the root (its root motion); the
+    // hip keeps its place over the root and takes the action's height.
+    const float position[3] = {hip->position[0], at.y, hip->position[2]};
+    float rotation[4];
+    store(turn, rotation);
+    hold_pose(a, position, rotation);
+}
+
 void VehicleRecord::pose_toes(MechAnim* motion, float b) {
     if (motion == nullptr) return;
     Foot* feet[2] = {foot(0), foot(1)};

@@ -395,6 +395,10 @@ struct VehicleRecord : EntityRecord {
     void apply_motion_pose(MechAnim* motion, bool flag, const float* previous_local_velocity);
     void apply_motion_pose_plain();
     void hold_pose(MechAnim* motion, const float* hip_position, const float* hip_rotation);
+    // The whole-body action of that number (1..8) put straight onto the
+    // body at its time: the hip at the action's height and turn (its travel
+    // is the root's), the legs, feet and arms as it holds them.
+    void pose_action(std::int32_t action);
     void pose_toes(MechAnim* motion, float blend);
     float pose_blend(bool flag) const;
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qeffect/tests/anim_writer.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -87,6 +88,26 @@ std::string trim_texture(int size, Colour c, Rng& rng) {
     return picture16(size, size, pixels);
 }
 
+// A wreck's fire or smoke: tongues of the light colour rising through the
+// dark one, brightest at the bottom, with a little grain.
+std::string fire_texture(int size, Colour dark, Colour light, Rng& rng) {
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(size * size));
+    const int tongue = std::max(4, size / 6);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // y grows downward in the picture: its bottom rows are the flame's foot.
+            const float up = 1.0f - static_cast<float>(y) / static_cast<float>(size);
+            const float wave = 0.5f + 0.5f * std::sin(6.2831853f * static_cast<float>(x % tongue) / tongue);
+            float k = std::clamp(1.0f - up * (1.2f - 0.6f * wave), 0.0f, 1.0f);
+            k = std::clamp(k + (static_cast<float>(rng.below(21)) - 10.0f) / 100.0f, 0.0f, 1.0f);
+            const auto mix = [k](int a, int b) { return static_cast<int>(static_cast<float>(a) + (b - a) * k); };
+            pixels.push_back(rgb565(mix(dark.r, light.r), mix(dark.g, light.g), mix(dark.b, light.b)));
+        }
+    }
+    return picture16(size, size, pixels);
+}
+
 // Each chassis's two colours, a little off by the seed.
 struct MechColours {
     Colour hull;
@@ -113,7 +134,18 @@ struct Box {
 
 // The library's material list: the two textures of each chassis, the feet's
 // shadow and the cockpit glass.
-enum Material : std::uint32_t { kBrulHull, kBrulTrim, kVexaHull, kVexaTrim, kShadow, kGlass, kMaterialCount };
+enum Material : std::uint32_t {
+    kBrulHull,
+    kBrulTrim,
+    kVexaHull,
+    kVexaTrim,
+    kShadow,
+    kGlass,
+    kFire,   // a wreck's flames, orange
+    kFlame,  // and their yellow core
+    kSmoke,  // its smoke, dark and half see-through
+    kMaterialCount
+};
 
 struct Piece {
     std::string name;
@@ -122,6 +154,7 @@ struct Piece {
     Box box;
     std::uint32_t material = 0;
     bool flat = false;  // one upward quad at the box's bottom (a foot's shadow)
+    bool hidden = false;  // inactive and never hit, until an effect lights it (a wreck's fire)
     std::vector<Piece> children;
 };
 
@@ -218,12 +251,12 @@ Mesh box_mesh(const Piece& p, int steps) {
 // The model's 92-byte header and its lists: points, normals, the 36-byte
 // polygon records, then each polygon's vertex and normal indices and its
 // texture coordinates.
-std::string model_bytes(const Mesh& m, Box bounds) {
+std::string model_bytes(const Mesh& m, Box bounds, std::uint32_t lighting = 0x1) {
     Record head(92);
     const auto vertex_count = static_cast<std::uint32_t>(m.points.size() / 3);
     const auto normal_count = static_cast<std::uint32_t>(m.normals.size() / 3);
     const auto polygon_count = static_cast<std::uint32_t>(m.quads.size());
-    head.u32(8, 0x1);  // lighting
+    head.u32(8, lighting);
     head.u32(16, polygon_count);
     head.u32(20, vertex_count);
     head.u32(24, normal_count);
@@ -267,7 +300,7 @@ void piece_bytes(std::string& out, const Piece& p, bool root, int steps) {
     record.text(0, p.name.substr(0, 35));
     // Active, in one tree (the matrix chain of a world node reaches it) and,
     // but for a foot's shadow, hit by the world's intersection queries (shots).
-    record.u32(36, p.flat ? 0x80004u : 0x80014u);
+    record.u32(36, p.hidden ? 0x80000u : p.flat ? 0x80004u : 0x80014u);
     record.u32(52, 5);    // an Object3d
     record.u32(60, p.has_box ? 1u : 0u);
     record.u32(68, 1);
@@ -292,7 +325,8 @@ void piece_bytes(std::string& out, const Piece& p, bool root, int steps) {
     if (p.has_box) {
         Box bounds = p.box;
         if (p.flat) bounds.hi.y = bounds.lo.y;
-        out += model_bytes(box_mesh(p, steps), bounds);
+        // A wreck's fire glows whatever the light: its model is not lit.
+        out += model_bytes(box_mesh(p, steps), bounds, p.hidden ? 0x0 : 0x1);
     }
     for (const Piece& c : p.children) piece_bytes(out, c, false, steps);
 }
@@ -324,6 +358,29 @@ struct BodyPlan {
 
 Box mirror_x(Box b) {
     return {{-b.hi.x, b.lo.y, b.lo.z}, {-b.lo.x, b.hi.y, b.hi.z}};
+}
+
+// The fire of a mech's wreck: where each flame and smoke of kBurnNodes
+// burns, in the hip's frame of the model (its front at -z), and how big:
+// flames out of the torso's top and the pelvis's front, smoke over them.
+// In the model each is a small cube at the hip, out of sight and never
+// hit, which the wreck effect moves to its place and swells to its size:
+// kept small and inside the pelvis, it changes nothing of a live mech (its
+// bounds, and with them its height and the shots that meet it, stay).
+struct Burn {
+    Vec at;
+    float half, high;
+    std::uint32_t material;
+};
+constexpr float kBurnCube = 0.2f;
+
+std::vector<Burn> burn_plan(const BodyPlan& b) {
+    const float w = b.torso.hi.x - b.torso.lo.x, th = b.torso.hi.y, base = b.pelvis.hi.y;
+    return {{{0, base + 0.6f * th, 0}, 0.3f * w, 0.7f * w, kFire},
+            {{0.15f * w, base + 0.85f * th, -0.1f * w}, 0.18f * w, 0.45f * w, kFlame},
+            {{-0.2f * w, -0.3f, -(b.pelvis.hi.z + 0.1f)}, 0.2f * w, 0.45f * w, kFire},
+            {{-0.15f * w, base + 1.2f * th, 0.1f * w}, 0.3f * w, 0.6f * w, kSmoke},
+            {{0.2f * w, base + 1.7f * th, -0.1f * w}, 0.38f * w, 0.75f * w, kSmoke}};
 }
 
 // The game's mechs face -z (the way they walk; their left is -x), and so do
@@ -375,6 +432,16 @@ Piece mech_model(const std::string& root_name, const BodyPlan& b, bool simple) {
         torso.children.push_back(arm);
     }
     hip.children.push_back(torso);
+    // The wreck's fire, out of sight (burn_plan).
+    if (!simple) {
+        const std::vector<Burn> burns = burn_plan(b);
+        for (std::size_t i = 0; i < burns.size(); ++i) {
+            const float h = kBurnCube * 0.5f;
+            Piece fire = boxed(kBurnNodes[i], {0, 0, 0}, {{-h, 0, -h}, {h, kBurnCube, h}}, burns[i].material);
+            fire.hidden = true;
+            hip.children.push_back(fire);
+        }
+    }
     for (const char side : {'l', 'r'}) {
         const float sx = side == 'l' ? -1.0f : 1.0f;
         const std::string s(1, side);
@@ -483,8 +550,8 @@ BodyPlan vexa_plan() {
 std::string materials_bytes() {
     std::string out;
     put_u32(out, kMaterialCount);
-    auto textured = [&](const char* name) {
-        out += static_cast<char>(255);
+    auto textured = [&](const char* name, int alpha = 255) {
+        out += static_cast<char>(alpha);
         out += static_cast<char>(0x11);
         out += static_cast<char>(0xFF);
         out += static_cast<char>(0x7F);
@@ -518,6 +585,9 @@ std::string materials_bytes() {
     textured("vexa_trim");
     coloured(255, 20.0f, 20.0f, 24.0f);
     coloured(160, 90.0f, 140.0f, 170.0f);
+    textured("wreck_fire");
+    textured("wreck_flame");
+    textured("wreck_smoke", 190);
     return out;
 }
 
@@ -644,40 +714,132 @@ std::string gait(const BodyPlan& b, std::uint32_t frames, float loop, float stri
     return script_bytes(loop, frames, t);
 }
 
-// A one-shot action: from standing the hip sinks to `low` while it moves
-// `travel` along z and the torso pitches by `lean` radians; with `rise` the
-// other way round (a get-up).
-std::string action(const BodyPlan& b, std::uint32_t frames, float travel, float low, float lean, bool rise,
-                   float side_shift) {
-    const float ankle = -b.foot.lo.y;
+// A whole-body pose of an action, from standing (all 0): the hip's travel
+// along the ground (along +z, the mech's way forward as the gaits' strides
+// have it, and x, its right), which the game gives the mech's root; the
+// hip's turn about x and then about z in the model's frame (the front at -z:
+// a pitch below 0 tips the top forward, a roll below 0 to the right); each
+// thigh's turn about x from the hip (above 0 the knee goes forward) and each
+// calf's from its thigh (below 0 the shin goes back).
+struct BodyPose {
+    float travel = 0, side = 0;
+    float pitch = 0, roll = 0;
+    float thigh = 0, knee = 0;
+};
+
+struct Quat4 {
+    float w = 1, x = 0, y = 0, z = 0;
+};
+
+Quat4 about(float angle, int axis) {
+    Quat4 q;
+    q.w = std::cos(angle * 0.5f);
+    const float s = std::sin(angle * 0.5f);
+    (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = s;
+    return q;
+}
+
+Quat4 times(const Quat4& a, const Quat4& b) {
+    return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+
+Vec turned(const Quat4& q, Vec v) {
+    // v + 2w (u x v) + 2 u x (u x v), u the quaternion's vector part.
+    const Vec u{q.x, q.y, q.z};
+    const Vec t{2 * (u.y * v.z - u.z * v.y), 2 * (u.z * v.x - u.x * v.z), 2 * (u.x * v.y - u.y * v.x)};
+    return {v.x + q.w * t.x + (u.y * t.z - u.z * t.y), v.y + q.w * t.y + (u.z * t.x - u.x * t.z),
+            v.z + q.w * t.z + (u.x * t.y - u.y * t.x)};
+}
+
+Quat4 hip_turn(const BodyPose& p) {
+    return times(about(p.roll, 2), about(p.pitch, 0));
+}
+
+// The corners of a box placed at `at` and turned by `q` about it.
+void corners(const Box& b, Vec at, const Quat4& q, std::vector<Vec>& out) {
+    for (int i = 0; i < 8; ++i) {
+        const Vec c{(i & 1) ? b.hi.x : b.lo.x, (i & 2) ? b.hi.y : b.lo.y, (i & 4) ? b.hi.z : b.lo.z};
+        out.push_back(add(at, turned(q, c)));
+    }
+}
+
+// How high the hip stands in a pose so that the lowest point of the body
+// (its boxes' corners: pelvis, torso, side torsos, arms and hands, thighs,
+// calves and feet) just clears the ground. The boxes are the model's, turned
+// to face -z as face_forward leaves them.
+float hip_height_for(const BodyPlan& b, const BodyPose& p) {
+    const auto model = [](Box box) { return Box{{box.lo.x, box.lo.y, -box.hi.z}, {box.hi.x, box.hi.y, -box.lo.z}}; };
+    const Quat4 hip = hip_turn(p);
+    std::vector<Vec> points;
+    corners(model(b.pelvis), {0, 0, 0}, hip, points);
+    const Vec torso_at = turned(hip, {0, b.pelvis.hi.y, 0});
+    corners(model(b.torso), torso_at, hip, points);
+    for (const float sx : {-1.0f, 1.0f}) {
+        const Box side = sx < 0 ? b.side_torso : mirror_x(b.side_torso);
+        corners(model(side), add(torso_at, turned(hip, {sx * b.side_torso_x, b.torso.hi.y * 0.45f, 0})), hip,
+                points);
+        const Vec shoulder = add(torso_at, turned(hip, {sx * b.shoulder_x, b.shoulder_up, 0}));
+        corners(model(b.arm), shoulder, hip, points);
+        corners(model(b.hand), add(shoulder, turned(hip, {0, b.arm.lo.y, 0})), hip, points);
+        const Quat4 thigh = times(hip, about(p.thigh, 0));
+        const Quat4 calf = times(thigh, about(p.knee, 0));
+        const Vec hip_joint = turned(hip, {sx * b.hip_width * 0.5f, 0, 0});
+        corners({{-b.thigh_half, -b.thigh_length, -b.thigh_half}, {b.thigh_half, 0.3f, b.thigh_half}}, hip_joint,
+                thigh, points);
+        const Vec knee = add(hip_joint, turned(thigh, {0, -b.thigh_length, 0}));
+        corners({{-b.calf_half, -b.calf_length, -b.calf_half}, {b.calf_half, 0, b.calf_half}}, knee, calf, points);
+        corners(model(b.foot), add(knee, turned(calf, {0, -b.calf_length, 0})), calf, points);
+    }
+    float lowest = 0;
+    for (const Vec& v : points) lowest = std::min(lowest, v.y);
+    return 0.05f - lowest;
+}
+
+// A one-shot action from pose `from` to pose `to`, eased over its frames:
+// the hip's height follows the poses (each standing its lowest point on the
+// ground), its travel runs from 0 to `to`'s less `from`'s. Each track holds
+// what the game's pose of an action puts straight onto the nodes: the hip's
+// height, travel and turn, the thighs' and calves' turns, the feet's places
+// under their calves (their nodes' own) and the arms, hands and torso at rest.
+std::string action(const BodyPlan& b, std::uint32_t frames, const BodyPose& from, const BodyPose& to) {
     const float half_width = b.hip_width * 0.5f;
     std::vector<Track> t = {{"hip", {}},    {"torso", {}},  {"lfoot", {}}, {"rfoot", {}},
                             {"larm", {}},   {"rarm", {}},   {"lhand", {}}, {"rhand", {}},
                             {"lthigh", {}}, {"rthigh", {}}, {"lcalf", {}}, {"rcalf", {}}};
     for (Track& track : t) track.keys.resize(frames + 1);
+    const float low_from = hip_height_for(b, from), low_to = hip_height_for(b, to);
+    const auto set = [](Key& k, const Quat4& q) {
+        k.q[0] = q.w;
+        k.q[1] = q.x;
+        k.q[2] = q.y;
+        k.q[3] = q.z;
+    };
+    // An action ends standing at its last frame's key (the one after it would
+    // close a loop): the pose reaches `to` there.
+    const float last = static_cast<float>(std::max<std::uint32_t>(frames - 1, 1));
     for (std::uint32_t i = 0; i <= frames; ++i) {
-        float s = static_cast<float>(i) / static_cast<float>(frames);
-        if (rise) s = 1.0f - s;
-        const float ease = s * s * (3.0f - 2.0f * s);
-        const float hip_y = b.hip_height + (low - b.hip_height) * ease;
-        const float z = travel * ease;
-        const float x = side_shift * ease;
+        const float s = std::min(1.0f, static_cast<float>(i) / last);
+        const float e = s * s * (3.0f - 2.0f * s);
+        const auto mix = [e](float a, float z) { return a + (z - a) * e; };
+        BodyPose p;
+        p.pitch = mix(from.pitch, to.pitch);
+        p.roll = mix(from.roll, to.roll);
+        p.thigh = mix(from.thigh, to.thigh);
+        p.knee = mix(from.knee, to.knee);
         auto at = [&](std::size_t track) -> Key& { return t[track].keys[i]; };
-        at(0).p = {x, hip_y, z};
-        pitch(at(0).q, lean * 0.5f * ease);
-        at(1).p = {x, hip_y + b.pelvis.hi.y, z};
-        pitch(at(1).q, lean * ease);
-        at(2).p = {-half_width, ankle, 0};
-        at(3).p = {half_width, ankle, 0};
+        at(0).p = {(to.side - from.side) * e, mix(low_from, low_to), (to.travel - from.travel) * e};
+        set(at(0), hip_turn(p));
+        at(1).p = {0, b.pelvis.hi.y, 0};
         for (int side = 0; side < 2; ++side) {
             const float sx = side == 0 ? -1.0f : 1.0f;
-            Key& arm = at(4 + static_cast<std::size_t>(side));
-            arm.p = {x + sx * b.shoulder_x, hip_y + b.pelvis.hi.y + b.shoulder_up, z};
-            pitch(arm.q, lean * ease);
-            at(6 + static_cast<std::size_t>(side)).p = {arm.p.x, arm.p.y + b.arm.lo.y, z};
-            at(8 + static_cast<std::size_t>(side)).p = {x + sx * half_width, hip_y, z};
-            at(10 + static_cast<std::size_t>(side)).p = {sx * half_width, (hip_y + ankle) * 0.5f,
-                                                         z * 0.5f + 0.4f};
+            at(2 + static_cast<std::size_t>(side)).p = {0, -b.calf_length, 0};
+            at(4 + static_cast<std::size_t>(side)).p = {sx * b.shoulder_x, b.shoulder_up, 0};
+            at(6 + static_cast<std::size_t>(side)).p = {0, b.arm.lo.y, 0};
+            at(8 + static_cast<std::size_t>(side)).p = {sx * half_width, 0, 0};
+            set(at(8 + static_cast<std::size_t>(side)), about(p.thigh, 0));
+            at(10 + static_cast<std::size_t>(side)).p = {0, -b.thigh_length, 0};
+            set(at(10 + static_cast<std::size_t>(side)), about(p.knee, 0));
         }
     }
     return script_bytes(static_cast<float>(frames) / 20.0f, frames, t);
@@ -695,14 +857,28 @@ void add_motions(std::vector<QbdRow>& rows, const std::string& key, const BodyPl
     rows.push_back({key + "_run", gait(b, frames, 0.8f, walk * 1.8f, 1.1f, 0.2f, false)});
     rows.push_back({key + "_limp", gait(b, frames, 1.4f, walk * 0.7f, 0.5f, 0.1f, true)});
     if (fall == 0) return;
-    rows.push_back({key + "_fallf", action(b, fall, 3.0f, 1.2f, 1.2f, false, 0.0f)});
-    rows.push_back({key + "_fallb", action(b, fall, -3.0f, 1.2f, -1.2f, false, 0.0f)});
-    rows.push_back({key + "_landf", action(b, fall / 2, 0.5f, b.hip_height - 1.2f, 0.3f, true, 0.0f)});
-    rows.push_back({key + "_landb", action(b, fall / 2, -0.5f, b.hip_height - 1.2f, -0.3f, true, 0.0f)});
-    rows.push_back({key + "_getupf", action(b, fall, 3.0f, 1.2f, 1.2f, true, 0.0f)});
-    rows.push_back({key + "_getupb", action(b, fall, -3.0f, 1.2f, -1.2f, true, 0.0f)});
-    rows.push_back({key + "_collapsel", action(b, fall, 0.5f, 1.0f, 0.4f, false, -2.0f)});
-    rows.push_back({key + "_collapser", action(b, fall, 0.5f, 1.0f, 0.4f, false, 2.0f)});
+    // Falls onto the front and onto the back (the fall carries the mech on
+    // 3 m), the landings that slide it half a metre back, the get-ups that
+    // bring it back to standing where the fall began, and the collapses of a
+    // mech that dies on its feet: down on its knees and over onto its side
+    // (2 m aside), the left one the right one mirrored.
+    const BodyPose stand{};
+    const BodyPose prone{3.0f, 0.0f, -1.45f, 0.0f, 0.15f, -0.3f};
+    const BodyPose supine{-3.0f, 0.0f, 1.45f, 0.0f, 0.4f, -0.9f};
+    const BodyPose right{0.5f, 2.0f, -0.4f, -1.35f, 0.8f, -1.9f};
+    const BodyPose left{0.5f, -2.0f, -0.4f, 1.35f, 0.8f, -1.9f};
+    const auto sliding = [](BodyPose p, float travel) {
+        p.travel = travel;
+        return p;
+    };
+    rows.push_back({key + "_fallf", action(b, fall, stand, prone)});
+    rows.push_back({key + "_fallb", action(b, fall, stand, supine)});
+    rows.push_back({key + "_landf", action(b, fall / 2, sliding(prone, 0.5f), sliding(prone, 0.0f))});
+    rows.push_back({key + "_landb", action(b, fall / 2, sliding(supine, -0.5f), sliding(supine, 0.0f))});
+    rows.push_back({key + "_getupf", action(b, fall, prone, stand)});
+    rows.push_back({key + "_getupb", action(b, fall, supine, stand)});
+    rows.push_back({key + "_collapsel", action(b, fall, stand, left)});
+    rows.push_back({key + "_collapser", action(b, fall, stand, right)});
 }
 
 // The field base's "mobilehq" motion: over its one-second loop the four arms
@@ -1216,10 +1392,146 @@ std::string texture_library(std::uint32_t seed, bool large, bool recoloured) {
     textures.push_back({"brul_trim", trim_texture(size, brul.trim, g2)});
     textures.push_back({"vexa_hull", hull_texture(size, vexa.hull, g3)});
     textures.push_back({"vexa_trim", trim_texture(size, vexa.trim, g4)});
+    Rng g5(seed * 11u + 5u), g6(seed * 11u + 6u), g7(seed * 11u + 7u);
+    textures.push_back({"wreck_fire", fire_texture(size, {255, 90, 10}, {255, 190, 40}, g5)});
+    textures.push_back({"wreck_flame", fire_texture(size, {255, 200, 40}, {255, 250, 190}, g6)});
+    textures.push_back({"wreck_smoke", fire_texture(size, {34, 32, 30}, {70, 66, 62}, g7)});
     return build_texture_library(textures);
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The effects of a mech's destruction.
+
+// The event kinds the effects use and their lengths.
+constexpr std::uint8_t kEvActive = 6, kEvPlace = 7, kEvMotion = 10, kEvFromTo = 11, kEvLoop = 30;
+constexpr std::uint32_t kActiveLength = 20, kPlaceLength = 32, kMotionLength = 332, kFromToLength = 144,
+                        kLoopLength = 20;
+// Definition flags: names looked up in the played-on tree only, no node
+// states saved for a reset.
+constexpr std::uint32_t kLocalNodesOnly = 0x80000, kNoStateSave = 0x40000;
+
+// A node of the definition's list (1 the first) lit, `after` seconds into
+// the play (a sequence's first event counts from the play's start).
+anim_test::Bytes light_up(std::int16_t node, float after) {
+    anim_test::Bytes e = anim_test::event(kEvActive, kActiveLength, 1, after);
+    anim_test::put<std::uint32_t>(e, 12, 1);
+    anim_test::put<std::int16_t>(e, 16, node);
+    return e;
+}
+
+// A node put at a place in its parent's frame.
+anim_test::Bytes place(std::int16_t node, Vec at) {
+    anim_test::Bytes e = anim_test::event(kEvPlace, kPlaceLength);
+    anim_test::put<float>(e, 16, at.x);
+    anim_test::put<float>(e, 20, at.y);
+    anim_test::put<float>(e, 24, at.z);
+    anim_test::put<std::int16_t>(e, 28, node);
+    return e;
+}
+
+// A node's scale from `from` to `to` over `seconds`.
+anim_test::Bytes grow(std::int16_t node, Vec from, Vec to, float seconds) {
+    anim_test::Bytes e = anim_test::event(kEvFromTo, kFromToLength);
+    anim_test::put<std::uint32_t>(e, 12, 4);
+    anim_test::put<std::int32_t>(e, 16, node);
+    const Vec rate = {(to.x - from.x) / seconds, (to.y - from.y) / seconds, (to.z - from.z) / seconds};
+    std::size_t at = 104;
+    for (const Vec& v : {from, to, rate})
+        for (const float f : {v.x, v.y, v.z}) {
+            anim_test::put<float>(e, at, f);
+            at += 4;
+        }
+    anim_test::put<float>(e, 140, seconds);
+    return e;
+}
+
+// Back to the sequence's first event, for good.
+anim_test::Bytes again() {
+    return anim_test::event(kEvLoop, kLoopLength);
+}
+
+// A wreck's fire: each flame and each smoke lit a moment after the death,
+// put at its place over the body and then swelling and shrinking about its
+// size, each at its own pace, for as long as the wreck lies.
+anim_test::Definition wreck_effect(const std::string& name, const BodyPlan& b) {
+    anim_test::Definition d;
+    d.name = name;
+    d.anim_name = kWreckCarrier;
+    d.flags = kLocalNodesOnly | kNoStateSave;
+    d.reset_time = -1.0f;
+    for (const char* n : kBurnNodes) d.nodes.push_back(n);
+    struct Flicker {
+        float after, up, down, low, high;
+    };
+    const Flicker kFlickers[] = {{0.2f, 0.35f, 0.3f, 0.75f, 1.15f},
+                                 {0.3f, 0.22f, 0.27f, 0.65f, 1.2f},
+                                 {0.4f, 0.3f, 0.4f, 0.7f, 1.2f},
+                                 {0.6f, 0.9f, 1.1f, 0.8f, 1.25f},
+                                 {0.8f, 1.1f, 0.9f, 0.75f, 1.3f}};
+    const std::vector<Burn> burns = burn_plan(b);
+    for (std::size_t i = 0; i < burns.size(); ++i) {
+        const auto node = static_cast<std::int16_t>(i + 1);
+        const Flicker& f = kFlickers[i];
+        // The cube's scale that gives the burn its size, and that size
+        // lowered and raised (wider a little, taller more).
+        const Vec size = {2.0f * burns[i].half / kBurnCube, burns[i].high / kBurnCube,
+                          2.0f * burns[i].half / kBurnCube};
+        const auto scaled_by = [&size](float k, float tall) { return Vec{size.x * k, size.y * tall, size.z * k}; };
+        const Vec low = scaled_by(0.5f + 0.5f * f.low, f.low), high = scaled_by(0.5f + 0.5f * f.high, f.high);
+        d.sequences.push_back({kBurnNodes[i],
+                               0,
+                               {light_up(node, f.after), place(node, burns[i].at), grow(node, low, high, f.up),
+                                grow(node, high, low, f.down), again()}});
+    }
+    return d;
+}
+
+// A blown-off limb thrown: off in a drawn direction, 35 to 65 degrees up at
+// 8 to 14 m/s, tumbling, down under gravity onto the ground, where it
+// bounces and comes to rest.
+anim_test::Definition limb_effect(const std::string& name, const char* limb) {
+    constexpr std::uint32_t kGravity = 0x1, kRandom = 0x8, kSpin = 0x20;
+    anim_test::Definition d;
+    d.name = name;
+    d.anim_name = limb;
+    d.flags = kLocalNodesOnly | kNoStateSave;
+    d.reset_time = -1.0f;
+    d.nodes.push_back(limb);
+    anim_test::Bytes e = anim_test::event(kEvMotion, kMotionLength);
+    anim_test::put<std::uint32_t>(e, 12, kGravity | kRandom | kSpin);
+    anim_test::put<std::int16_t>(e, 16, 1);
+    anim_test::put<float>(e, 24, -9.8f);
+    const float ranges[] = {0.0f, 360.0f, 35.0f, 65.0f, 8.0f, 14.0f, 0.0f, 0.0f};
+    for (std::size_t k = 0; k < std::size(ranges); ++k) anim_test::put<float>(e, 32 + 4 * k, ranges[k]);
+    const float spin[] = {2.5f, 1.0f, 3.5f};
+    for (std::size_t k = 0; k < 3; ++k) anim_test::put<float>(e, 136 + 4 * k, spin[k]);
+    d.sequences.push_back({"thrown", 0, {e}});
+    return d;
+}
+
+}  // namespace
+
+void add_mech_effects(anim_test::File& file) {
+    const std::pair<const SyntheticMech*, BodyPlan> mechs[] = {{&kPlayerMech, brul_plan()},
+                                                               {&kEnemyMech, vexa_plan()}};
+    for (const auto& [mech, plan] : mechs) {
+        const std::string key = mech->key;
+        for (const std::string form : {"", "m"}) {
+            // The "m" comes before "disable" or "destroy": fwd_mdisable.
+            for (const char* kind : {"disable", "destroy", "fwd_disable", "back_disable"}) {
+                const std::string k = kind;
+                const std::size_t cut = k.rfind('_') == std::string::npos ? 0 : k.rfind('_') + 1;
+                file.definitions.push_back(wreck_effect(key + "_" + k.substr(0, cut) + form + k.substr(cut), plan));
+            }
+            for (const char* limb : kLimbNodes)
+                for (const char* kind : {"destroy", "detach"})
+                    file.definitions.push_back(limb_effect(key + "_" + limb + "_" + form + kind, limb));
+        }
+    }
+}
 
 std::string mech_texture_library(std::uint32_t seed, bool large, bool recoloured) {
     return texture_library(seed, large, recoloured);

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <string>
 
+namespace anim_test {
+struct File;
+}
+
 namespace kv3test::synthetic {
 
 struct SyntheticKey {
@@ -82,9 +86,26 @@ inline constexpr const char* kRecolourTexture = "brul_hull";
 // The pilot the installed game holds.
 inline constexpr const char* kPilotName = "Ranna";
 
+// A destroyed mech's effects. Each mech's model holds, under its hip and out
+// of sight until they are lit, the fire and smoke nodes below, which its
+// wreck effects (<key>_disable, _destroy, _fwd_disable, _back_disable and
+// their "m" forms) light and flicker while the wreck lies; its part effects
+// (<key>_<limb>_destroy and _detach, and their "m" forms) throw a limb that
+// is blown off (a node named after the limb) to the ground. Each world holds
+// a carrier node, named as a dead mech's model root is, with empty nodes of
+// these names, which the effects are bound to when the world loads; a play
+// binds them to the dead mech. brul and vexa, the mechs the missions field,
+// have these effects; the small chassis fall but do not burn.
+inline constexpr const char* kWreckCarrier = "deadmech";
+inline constexpr const char* kBurnNodes[] = {"burn01", "burn02", "burn03", "smoke01", "smoke02"};
+inline constexpr const char* kLimbNodes[] = {"larm", "rarm", "lthigh", "rthigh"};
+
 // The mech texture library's bytes as write_mechs writes them for this seed
 // and size; with `recoloured` the player's hull texture (kRecolourTexture) is
 // painted another colour and every other texture is the same.
 std::string mech_texture_library(std::uint32_t seed, bool large, bool recoloured = false);
+
+// The animations file's definitions of those effects, appended to `file`.
+void add_mech_effects(anim_test::File& file);
 
 }  // namespace kv3test::synthetic

@@ -101,7 +101,11 @@ enum MissionNode : std::int32_t {
     kNodeTruckPoints,
     // The ramp in the south-west corner, far from the missions' views.
     kNodeRamp = kNodeTruckPoints + 16,
-    kFirstGround
+    // The carrier of a dead mech's effects (under no parent) and its nodes:
+    // the fire's, then the limbs'.
+    kNodeWreckCarrier,
+    kNodeWreckParts,
+    kFirstGround = kNodeWreckParts + static_cast<std::int32_t>(std::size(kBurnNodes) + std::size(kLimbNodes))
 };
 
 // Textures and their materials share their numbers.
@@ -606,6 +610,18 @@ WorldPlan mission_world(std::int32_t plan_cells, bool fight, bool wrap) {
         const auto [cx, cz] = cell_of(kRamp);
         s.nodes.push_back(prop("ramp", kModelRamp, kRamp[0] + 30.0f, 0.0f, kRamp[1], cx, cz));
     }
+    // The dead mechs' effects are bound to this carrier when the world loads
+    // (the effects name its nodes) and to a dead mech's model when they play.
+    {
+        WorldNode carrier{kWreckCarrier, kObject3d};
+        carrier.data = object3d(0.0f, 0.0f, 0.0f);
+        std::vector<const char*> names(std::begin(kBurnNodes), std::end(kBurnNodes));
+        names.insert(names.end(), std::begin(kLimbNodes), std::end(kLimbNodes));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            carrier.children.push_back(kNodeWreckParts + static_cast<std::int32_t>(i));
+        s.nodes.push_back(carrier);
+        for (const char* name : names) s.nodes.push_back(part(name, -1, kNodeWreckCarrier, 0, 0, 0, {}));
+    }
     s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
     for (std::int32_t row = 0; row < cells; ++row) {
         for (std::int32_t col = 0; col < cells; ++col) {
@@ -692,6 +708,7 @@ std::string world_animations() {
         destroy.sequences.push_back({"destroyed", 0, {anim_test::event(kEventNothing, kEventNothingLength)}});
         file.definitions.push_back(destroy);
     }
+    add_mech_effects(file);
     const anim_test::Bytes bytes = anim_test::write(file).bytes;
     return std::string(bytes.begin(), bytes.end());
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -275,11 +276,12 @@ TEST_F(SyntheticMechs, TheMechLibraryReadsEveryModelWithItsTextures) {
     ASSERT_TRUE(opened) << said;
     EXPECT_EQ(said, "");
     korv3::MechLibrary& lib = *korv3::mechlib();
-    ASSERT_EQ(lib.materials.size(), 6u);
+    ASSERT_EQ(lib.materials.size(), 9u);
     std::vector<std::string> textures;
     for (const korv3::MechlibMaterial& m : lib.materials)
         if (m.has_name) textures.push_back(m.texture_name);
-    EXPECT_EQ(textures, (std::vector<std::string>{"brul_hull", "brul_trim", "vexa_hull", "vexa_trim"}));
+    EXPECT_EQ(textures, (std::vector<std::string>{"brul_hull", "brul_trim", "vexa_hull", "vexa_trim", "wreck_fire",
+                                                  "wreck_flame", "wreck_smoke"}));
 
     static const char* const kParts[] = {"hip",     "torso",    "torso_polys", "head",   "ltorso", "rtorso",
                                          "larm",    "rarm",     "lhand",       "rhand",  "lthigh", "rthigh",
@@ -307,6 +309,17 @@ TEST_F(SyntheticMechs, TheMechLibraryReadsEveryModelWithItsTextures) {
         qcls::Node* simple = korv3::mechlib_model(lib, ("mech_" + key + "_1.flt").c_str());
         for (const char* part : {"hip", "torso", "lthigh", "rcalf", "lfoot", "rhand", "head"})
             EXPECT_NE(qcls::node_find(simple, part), nullptr) << key << " simple: " << part;
+        // The wreck's fire under the hip: small, out of sight and never hit
+        // until its effect lights it.
+        qcls::Node* hip = qcls::node_find(tree, "hip");
+        ASSERT_NE(hip, nullptr);
+        for (const char* burn : kv3test::synthetic::kBurnNodes) {
+            qcls::Node* fire = qcls::node_find(hip, burn);
+            ASSERT_NE(fire, nullptr) << key << ": " << burn;
+            EXPECT_EQ(fire->flags & (qcls::kActive | qcls::kIntersectSurface), 0u) << key << ": " << burn;
+            ASSERT_NE(fire->model, nullptr) << key << ": " << burn;
+            for (int a = 0; a < 3; ++a) EXPECT_LE(fire->model_bbox[3 + a] - fire->model_bbox[a], 0.25f) << burn;
+        }
     }
     EXPECT_EQ(lib.trees.size(), 3u * std::size(kSyntheticMechs));
 
@@ -318,7 +331,7 @@ TEST_F(SyntheticMechs, TheMechLibraryReadsEveryModelWithItsTextures) {
     qimg::TextureArchive* archive = qimg::add_texture_archive("mechtex", 17, true);
     ASSERT_TRUE(archive->open());
     EXPECT_EQ(archive->name, "rmechtex.qbd");
-    EXPECT_EQ(archive->texture_count(), 4);
+    EXPECT_EQ(archive->texture_count(), 7);
     for (const std::string& name : textures) {
         qimg::Image* image = archive->read_texture(name.c_str());
         ASSERT_NE(image, nullptr) << name;
@@ -402,6 +415,32 @@ TEST_F(SyntheticMechs, EveryMotionAndFallLoads) {
             std::unique_ptr<korv3::MechAction> action = korv3::MechAction::create(name.c_str(), 20);
             ASSERT_NE(action, nullptr) << name << "\n" << reports_text();
             for (std::size_t leg = 0; leg < 4; ++leg) EXPECT_NE(action->leg_roles[leg], nullptr) << name;
+        }
+    }
+    // A death's falls of the mechs the missions field end low on the ground
+    // (the hip well below its standing height: a mech on its front or back,
+    // or over on its side on its arm; turned most of the way over), carried
+    // along as the game's root motion takes the hip's travel: a fall forward
+    // 3 m on, a collapse 2 m aside.
+    const struct {
+        const char* fall;
+        float side, travel, least_turn;
+    } falls[] = {{"fallf", 0.0f, 3.0f, 1.3f}, {"fallb", 0.0f, -3.0f, 1.3f}, {"collapser", 2.0f, 0.5f, 1.0f}};
+    for (const SyntheticKey* mech : {&kPlayerMech, &kEnemyMech}) {
+        for (const auto& f : falls) {
+            const std::string name = std::string(mech->key) + "_" + f.fall;
+            std::unique_ptr<korv3::MechAction> action = korv3::MechAction::create(name.c_str(), 20);
+            ASSERT_NE(action, nullptr) << name;
+            math3d::Vec3 start{}, end{};
+            math3d::Quat turn_start{}, turn_end{};
+            action->hip_pose(&start, &turn_start);
+            action->advance(10.0f);
+            EXPECT_TRUE(action->finished) << name;
+            action->hip_pose(&end, &turn_end);
+            EXPECT_LT(end.y, 0.6f * start.y) << name;
+            EXPECT_GT(2.0f * std::acos(std::min(1.0f, std::fabs(turn_end.w))), f.least_turn) << name;
+            EXPECT_NEAR(end.x - start.x, f.side, 0.05f) << name;
+            EXPECT_NEAR(end.z - start.z, f.travel, 0.05f) << name;
         }
     }
     EXPECT_EQ(reports_text(), "");

@@ -57,6 +57,7 @@
 #include "korv3/objectives/objective_hooks.h"
 #include "korv3/objectives/objectives.h"
 #include "korv3/pilot/game.h"
+#include "testing/synthetic/mechs.h"
 #include "testing/synthetic/tree.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
@@ -286,6 +287,49 @@ TEST_F(SyntheticWorld, TheWorldsAnimationsGiveTheFieldBaseItsDestroyAnimation) {
     ASSERT_NE(destroy, nullptr);
     EXPECT_EQ(destroy->root, qcls::list_find(qcls::kListAll, "mobilehq"));
     EXPECT_EQ(destroy->activation, qeff::kActOnCall);
+    qeff::anim_unload();
+}
+
+// The dead mechs' effects of the mechs the missions field: the wreck
+// effects of each class and the limbs' part effects, in their campaign and
+// their "m" forms, each bound when the world loads to the world's carrier
+// of their nodes, played when called for.
+TEST_F(SyntheticWorld, TheWorldsAnimationsHoldTheDeadMechsEffects) {
+    ASSERT_EQ(read_world(game()), 0) << reports_text() << said;
+    qeff::anim_enable(1);
+    qeff::anim_set_file("qbd/c1/anim.qbd");
+    ASSERT_EQ(qeff::anim_load(), 0);
+    qcls::Node* carrier = qcls::list_find(qcls::kListAll, kv3test::synthetic::kWreckCarrier);
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_EQ(carrier->parent_count, 0) << "the carrier is never drawn";
+    for (const char* key : {kv3test::synthetic::kPlayerMech.key, kv3test::synthetic::kEnemyMech.key}) {
+        for (const char* form : {"", "m"}) {
+            const std::string k = key;
+            for (const std::string& name : {k + "_" + form + "disable", k + "_" + form + "destroy",
+                                            k + "_fwd_" + form + "disable", k + "_back_" + form + "disable"}) {
+                qeff::AnimEntry* e = qeff::anim_by_name(name.c_str());
+                ASSERT_NE(e, nullptr) << name;
+                EXPECT_EQ(e->activation, qeff::kActOnCall) << name;
+                EXPECT_EQ(e->root, carrier) << name;
+                ASSERT_EQ(e->nodes.size(), std::size(kv3test::synthetic::kBurnNodes) + 1) << name;
+                for (std::size_t i = 1; i < e->nodes.size(); ++i) {
+                    ASSERT_NE(e->nodes[i].node, nullptr) << name << " " << e->nodes[i].name;
+                    EXPECT_STREQ(e->nodes[i].node->name, kv3test::synthetic::kBurnNodes[i - 1]) << name;
+                }
+            }
+            for (const char* limb : kv3test::synthetic::kLimbNodes) {
+                for (const char* kind : {"destroy", "detach"}) {
+                    const std::string name = k + "_" + limb + "_" + form + kind;
+                    qeff::AnimEntry* e = qeff::anim_by_name(name.c_str());
+                    ASSERT_NE(e, nullptr) << name;
+                    ASSERT_NE(e->root, nullptr) << name;
+                    EXPECT_STREQ(e->root->name, limb) << name;
+                    ASSERT_EQ(e->nodes.size(), 2u) << name;
+                    EXPECT_EQ(e->nodes[1].node, e->root) << name << ": the limb itself is thrown";
+                }
+            }
+        }
+    }
     qeff::anim_unload();
 }
 

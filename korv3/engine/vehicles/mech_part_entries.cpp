@@ -133,6 +133,12 @@ void torso_destroyed(VehicleRecord* vehicle) {
     if (vehicle != nullptr) vehicle->torso_destroyed();
 }
 
+// The death action (slot 46): the fall or collapse the death chose, which
+// the mech's wreck then plays.
+std::int32_t death_action(VehicleRecord* vehicle, std::int32_t action) {
+    return mech_death_action(vehicle, action) ? 1 : 0;
+}
+
 // The record of the vehicle's definition that a hit's damage link is asked
 // about: the definition's part slots, one per part id, which is what a hit's
 // location names. Null without a mech data record or a definition.
@@ -457,6 +463,7 @@ void fill_mech_part_entries(bool fill) {
     part.wake_stop = fill ? &wake_stop : nullptr;
     part.groups_refresh = fill ? &groups_refresh : nullptr;
     part.torso_destroyed = fill ? &torso_destroyed : nullptr;
+    part.can_move = fill ? &death_action : nullptr;
     part.definition_extra = fill ? &definition_extra : nullptr;
     part.set_full_volume = fill ? &set_full_volume : nullptr;
     PartNodeCalls& node = part_node_calls();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -25,6 +26,8 @@
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/mech_anim.h"
+#include "korv3/mechanim/motion_archive.h"
+#include "korv3/mechanim/tests/motion_writer.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -1117,6 +1120,95 @@ TEST_F(HitTest, ADeathPlaysTheWreckEffectOfItsClassOnTheRoot) {
     for (const mechtest::Call& call : data_hooks.calls) played += call.label == "qeff.anim_play_at" ? 1u : 0u;
     EXPECT_EQ(played, 1u);
     EXPECT_EQ(v->motion_state, korv3::kMotionDead);
+    korv3::VehicleRecord::free(v);
+}
+
+// A death tells the game of itself (the death notice) and starts its fall
+// (the death action) by the mech's speed, and a death of variant 1 neither.
+TEST_F(HitTest, ADeathTellsItsNoticeAndStartsTheFallOfItsSpeed) {
+    static std::vector<std::string> told;
+    korv3::MechPartCallbacks& calls = korv3::mech_part_callbacks();
+    calls.torso_destroyed = [](korv3::VehicleRecord*) { told.push_back("notice"); };
+    calls.can_move = [](korv3::VehicleRecord*, std::int32_t action) {
+        told.push_back("action " + std::to_string(action));
+        return 1;
+    };
+    const struct {
+        float speed;
+        std::int32_t variant;
+        std::vector<std::string> said;
+    } cases[] = {{0.0f, 0, {"notice", "action 7"}},
+                 {-14.0f, 0, {"notice", "action 1"}},
+                 {14.0f, 0, {"notice", "action 2"}},
+                 {0.0f, 1, {}}};
+    for (const auto& c : cases) {
+        told.clear();
+        korv3::mech_player_refs().death_toggle = 0;
+        korv3::VehicleRecord* v = build();
+        v->local_velocity[2] = c.speed;
+        v->torso->destroy(c.variant, 1);
+        EXPECT_EQ(told, c.said) << c.speed << " " << c.variant;
+        EXPECT_EQ(v->motion_state, korv3::kMotionDead);
+        korv3::VehicleRecord::free(v);
+    }
+    calls.torso_destroyed = nullptr;
+    calls.can_move = nullptr;
+}
+
+// The wreck of a mech that dies on its feet plays its collapse: the wreck
+// list's step (its movement step left to the mech's own) lowers the hip to
+// the collapse's height, bends the thighs as the collapse holds them and
+// moves the body aside by the collapse's travel; the mech stays dead. The
+// left collapse is the right one mirrored, as the chassis's falls load it.
+TEST_F(HitTest, TheWreckOfAMechDyingOnItsFeetCollapsesOntoTheGround) {
+    constexpr std::uint32_t kFrames = 6;
+    using kv3test::MotionObject;
+    const auto collapse = [] {
+        MotionObject hip{"hip", {}, {}}, thigh{"lthigh", {}, {}};
+        // An action stands at its last frame's key when it ends (the key
+        // after it closes a loop).
+        for (std::uint32_t i = 0; i <= kFrames; ++i) {
+            const float s = std::min(1.0f, static_cast<float>(i) / (kFrames - 1));
+            hip.positions.insert(hip.positions.end(), {2.0f * s, 6.4f - 4.4f * s, 0.0f});
+            hip.rotations.insert(hip.rotations.end(), {1, 0, 0, 0});
+            thigh.positions.insert(thigh.positions.end(), {-1.0f, 0.0f, 0.0f});
+            thigh.rotations.insert(thigh.rotations.end(), {std::cos(0.4f * s), std::sin(0.4f * s), 0, 0});
+        }
+        std::vector<MotionObject> objects = {hip, thigh, kv3test::moving("torso", kFrames, 0, 1, 0, 0, 0, 0),
+                                             kv3test::moving("lfoot", kFrames, 0, -3, 0, 0, 0, 0),
+                                             kv3test::moving("rfoot", kFrames, 0, -3, 0, 0, 0, 0)};
+        return kv3test::motion_bytes(1.0f, kFrames, objects);
+    };
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const char* gait : {"stand", "step", "walk", "trot", "run", "limp"})
+        entries.emplace_back(key + "_" + gait, mechtest::motion(1.0f));
+    for (const char* fall : {"fallf", "fallb", "landf", "landb", "getupf", "getupb", "collapsel", "collapser"})
+        entries.emplace_back(key + "_" + fall,
+                             std::string(fall) == "collapser" ? collapse() : mechtest::motion(0.0f));
+    korv3::motions_close();
+    ASSERT_TRUE(kv3test::write_archive((dir / "qbd" / "motion.qbd").string(), entries));
+    korv3::mech_part_callbacks().can_move = [](korv3::VehicleRecord* v, std::int32_t action) {
+        return korv3::mech_death_action(v, action) ? 1 : 0;
+    };
+    korv3::mech_player_refs().death_toggle = 0;
+    korv3::VehicleRecord* v = build();
+    ASSERT_NE(v->actions[7], nullptr);
+    const float thigh_before = v->legs[0]->matrix[4];
+    v->torso->destroy(0, 1);
+    EXPECT_EQ(v->death_action, 7);
+    v->alive = 0;
+    korv3::wreck_list_add(v);
+    for (int frame = 0; frame < 60; ++frame) korv3::wreck_list_update(1.0f / 30.0f);
+    EXPECT_EQ(v->motion_state, korv3::kMotionDead);
+    EXPECT_EQ(v->mech_motion.running, 0) << "the collapse has played out";
+    EXPECT_NEAR(v->hip->position[1], 2.0f, 0.05f) << "the hip lies at the collapse's height";
+    // The thigh's second row (its y axis) turned by the collapse's 0.8 rad about x.
+    EXPECT_NEAR(v->legs[0]->matrix[4], std::cos(0.8f), 0.01f);
+    EXPECT_NE(v->legs[0]->matrix[4], thigh_before);
+    float at[3] = {};
+    qcls::object3d_get_translate(v->root, &at[0], &at[1], &at[2]);
+    EXPECT_NEAR(at[0], -2.0f, 0.3f) << "moved aside to the left, the right collapse mirrored";
+    korv3::mech_part_callbacks().can_move = nullptr;
     korv3::VehicleRecord::free(v);
 }
 

@@ -414,6 +414,74 @@ TEST_F(MechMotionTest, RootMotionDampsPerFrameOrPerFrameTime) {
     }
 }
 
+// The death's own fall waits in the queue for the wreck's first step, ahead
+// of what the same hit queued; a mech already down, or falling, landing or
+// getting up, keeps what it has, and only a fall or a collapse is a death's.
+TEST_F(MechMotionTest, TheDeathsFallWaitsForTheWreckAheadOfAKnockDown) {
+    const struct {
+        const char* name;
+        std::uint32_t state;
+        std::int32_t running;
+        std::vector<std::int32_t> queued;
+        std::int32_t action;
+        bool taken;
+        std::vector<std::int32_t> after;
+    } cases[] = {
+        {"standing", korv3::kMotionStand, 0, {}, 7, true, {7}},
+        {"a knock-down of the same hit", korv3::kMotionWalk, 0, {1, 3}, 8, true, {8}},
+        {"limping", korv3::kMotionLimp, korv3::kActionLimp, {}, 1, true, {1}},
+        {"fallen on its back", korv3::kMotionFallenBack, 0, {}, 7, false, {}},
+        {"falling", korv3::kMotionFalling, korv3::kActionFallFront, {3}, 7, false, {3}},
+        {"getting up", korv3::kMotionStand, korv3::kActionGetUpBack, {}, 2, false, {}},
+        {"a landing is no death's", korv3::kMotionStand, 0, {}, 3, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mech = std::make_unique<VehicleRecord>();
+        SetUp();
+        mech->motion_state = c.state;
+        mo().running = c.running;
+        mo().queue.assign(c.queued.begin(), c.queued.end());
+        EXPECT_EQ(korv3::mech_death_action(mech.get(), c.action), c.taken);
+        EXPECT_EQ(queue(), c.after);
+    }
+}
+
+// On the dead mech the wreck's step starts the queued collapse, moves the
+// body by its root motion and keeps the mech dead; a get-up waiting behind
+// nothing does not start, and a landing does not bring the wreck's throttle
+// or state back.
+TEST_F(MechMotionTest, TheWreckPlaysTheDeathsCollapseAndStaysDead) {
+    clips[7].root_step[0] = -0.1f;
+    clips[7].frames_left = 3;
+    ASSERT_TRUE(korv3::mech_death_action(mech.get(), 7));
+    mech->motion_state = korv3::kMotionDead;
+    mo().dead = 1;
+    korv3::mech_wreck_motion_step(mech.get(), 0.1f);
+    EXPECT_EQ(mo().running, 7);
+    EXPECT_EQ(mech->motion_state, korv3::kMotionDead);
+    EXPECT_NEAR(mo().velocity()[0], -1.0f, 1e-4f);
+    for (int i = 0; i < 4; ++i) korv3::mech_wreck_motion_step(mech.get(), 0.1f);
+    EXPECT_EQ(mo().running, 0);
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(mech->motion_state, korv3::kMotionDead);
+
+    mo().queue.push_back(korv3::kActionGetUpFront);
+    korv3::mech_wreck_motion_step(mech.get(), 0.1f);
+    EXPECT_EQ(mo().running, 0);
+
+    // Killed in the air, the wreck comes down.
+    mech->airborne = 1;
+    mo().velocity()[1] = -5.0f;
+    mo().velocity()[2] = -4.0f;
+    mo().held_throttle = 0.0f;
+    mo().top_speed = 20.0f;
+    korv3::mech_landing_check(mech.get(), 0.1f);
+    EXPECT_EQ(mech->airborne, 0);
+    EXPECT_EQ(mech->motion_state, korv3::kMotionDead);
+    EXPECT_FLOAT_EQ(mo().throttle(), 0.0f);
+}
+
 TEST_F(MechMotionTest, AFallPlaysThroughToTheGroundAndTheMechGetsUp) {
     clips[1].frames_left = 1;
     clips[3].frames_left = 1;

@@ -175,14 +175,14 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // engine's own (network event, kill credit and its filter, salvage, game kind, camera mode and
         // switch, the weapons' stop, named effects and the watch of their end, node activity and
         // name, the wake's stop, kept parts, the part node's world matrix and its refresh, the
-        // destroyed torso, the body position, the definition's record for a hit's damage link (19),
-        // a sound owner's full volume (47))
+        // destroyed torso, the death's fall (46), the body position, the definition's record for a
+        // hit's damage link (19), a sound owner's full volume (47))
         // and the force-feedback hit's default (13). The HUD's
         // (3, 18, 22 to 24, 27, 35), the force-feedback bank's (12), the AI module's mission abort
         // (17), the mech wiring's blend (48), the weapon groups' selection and fire (28, 29) and the
         // rest stay empty.
         for (int slot : {0,  1,  2,  6,  7,  8,  10, 11, 13, 14, 15, 16, 19, 25,
-                         26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 47, 51})
+                         26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 46, 47, 51})
             wired.insert("mech_part:" + std::to_string(slot));
         // The part node table: the part list, the update flush, the leg wake (7 to 11), the footstep,
         // the free-look limits (15), the aim point, the pilot voice, the ground query and the force-feedback footfall's default

@@ -89,6 +89,7 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(part.wake_stop),
             reinterpret_cast<const void*>(part.groups_refresh),
             reinterpret_cast<const void*>(part.torso_destroyed),
+            reinterpret_cast<const void*>(part.can_move),
             reinterpret_cast<const void*>(tree.copy_stub),
             reinterpret_cast<const void*>(tree.new_object3d),
             reinterpret_cast<const void*>(tree.copy_failed),
@@ -142,7 +143,6 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
     // The entries whose targets are not in the game stay empty.
     EXPECT_EQ(part.groups_select_kind, nullptr);
     EXPECT_EQ(part.groups_fire, nullptr);
-    EXPECT_EQ(part.can_move, nullptr);
     korv3::fill_mech_part_entries(false);
     for (const void* e : entries()) EXPECT_EQ(e, nullptr);
 }
@@ -775,6 +775,21 @@ TEST_F(MechPartEntries, WeaponStopAndTorsoDestroyedForwardToTheVehicle) {
     EXPECT_EQ(aborts, 1);
     korv3::mech_player_refs().vehicle = kept_player;
     korv3::mech_part_callbacks().mission_abort = kept_abort;
+
+    // The death action queues the fall the death chose, for the wreck to play;
+    // an action that is no death's is not taken.
+    struct Still : korv3::MotionClip {
+        void step(float) override {}
+        bool ended() const override { return false; }
+        void root_position(float out[3]) const override { out[0] = out[1] = out[2] = 0.0f; }
+        void velocity(float out[3]) const override { out[0] = out[1] = out[2] = 0.0f; }
+    } still;
+    korv3::VehicleRecord dying;
+    dying.mech_motion.actions[3] = dying.mech_motion.actions[7] = &still;
+    EXPECT_EQ(part.can_move(&dying, 3), 0);
+    EXPECT_EQ(part.can_move(&dying, 7), 1);
+    EXPECT_EQ(std::vector<std::int32_t>(dying.mech_motion.queue.begin(), dying.mech_motion.queue.end()),
+              std::vector<std::int32_t>{7});
 }
 
 namespace {
