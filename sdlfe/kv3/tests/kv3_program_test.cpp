@@ -7238,6 +7238,100 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
                 c.mission, done_at, f.runs, shots, hits, f.taps.size());
 }
 
+// A kill that looks like one: c1m1's vexa destroyed by the player's aimed
+// fire (the pilot above finds the keys), then the same keys played again and
+// the picture taken before the kill and after it. Standing, the vexa's hull
+// reaches high in the view and nothing burns; once it has fallen its hull
+// lies low (a collapse, a fall on the front or the back all take it down to
+// under half its standing height) and its wreck burns: orange flames are
+// drawn where it lies, still a few seconds on. No node class of the game
+// goes unrecognised on the way.
+TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
+    KV3_NEED_DISPLAY();
+    const Flight f = fly("c1m1", 300.0f, {PilotGoal{}});
+    ASSERT_TRUE(f.won) << f.trace << f.text;
+    float killed = 0.0f;
+    const std::size_t at = f.text.find("kv3: an AI mech destroyed at ");
+    ASSERT_NE(at, std::string::npos) << f.text;
+    ASSERT_EQ(std::sscanf(f.text.c_str() + at, "kv3: an AI mech destroyed at %f s", &killed), 1) << f.text;
+    const int kill_frame = static_cast<int>(std::lround(killed / kStep));
+    struct Shot {
+        const char* name;
+        int frame;
+        kv3test::Picture picture;
+        std::string log;
+    };
+    Shot shots[] = {{"standing", kill_frame - 20, {}, {}},
+                    {"fallen", kill_frame + 75, {}, {}},
+                    {"burning", kill_frame + 150, {}, {}}};
+    for (Shot& shot : shots) {
+        const fs::path file = dir / (std::string("kill_") + shot.name + ".bmp");
+        shot.log = fly_once("c1m1", f.taps, static_cast<float>(shot.frame + 15) * kStep,
+                            {"--shot", file.string(), "--shot-frame", std::to_string(shot.frame)});
+        ASSERT_EQ(kv3test::read_bmp_file(file, shot.picture), "") << shot.name << "\n" << shot.log;
+    }
+    // The 3D view between the HUD's panels: under the top row's radar and
+    // weapons list, over the message panel.
+    const kv3test::Area view{90, 110, 420, 300};
+    // The vexa's blue-grey hull, darker than the grey-blue of the fog over the
+    // horizon.
+    const auto hull = [](const kv3test::Rgb& c) {
+        return c.r < 125 && c.b < 175 && c.b > 50 && c.b > c.r + 15 && c.b > c.g + 8;
+    };
+    const auto fire = [](const kv3test::Rgb& c) { return c.r > 215 && c.g > 70 && c.g < 215 && c.b < 90; };
+    // The topmost row of the view holding a few of the hull's pixels (the
+    // view's height when none does) and the middle of those pixels; the
+    // lowest row holding one within `half` pixels of column `x`; the count of
+    // the fire's pixels.
+    struct Top {
+        int row = 0, x = 0;
+    };
+    const auto top_of = [&](const kv3test::Picture& p) {
+        const kv3test::Picture part = kv3test::crop(p, view);
+        for (std::int32_t y = 0; y < part.height; ++y) {
+            int n = 0, sum = 0;
+            for (std::int32_t x = 0; x < part.width; ++x)
+                if (hull(part.at(x, y))) ++n, sum += x;
+            if (n >= 3) return Top{y, sum / n};
+        }
+        return Top{part.height, 0};
+    };
+    const auto lowest_near = [&](const kv3test::Picture& p, int x0, int half) {
+        const kv3test::Picture part = kv3test::crop(p, view);
+        int lowest = -1;
+        for (std::int32_t y = 0; y < part.height; ++y)
+            for (std::int32_t x = std::max(0, x0 - half); x < std::min(part.width, x0 + half); ++x)
+                if (hull(part.at(x, y))) lowest = y;
+        return lowest;
+    };
+    const auto fire_of = [&](const kv3test::Picture& p) {
+        const kv3test::Picture part = kv3test::crop(p, view);
+        std::size_t n = 0;
+        for (std::int32_t y = 0; y < part.height; ++y)
+            for (std::int32_t x = 0; x < part.width; ++x) n += fire(part.at(x, y)) ? 1u : 0u;
+        return n;
+    };
+    const kv3test::Picture& standing = shots[0].picture;
+    const Top stood = top_of(standing);
+    ASSERT_LT(stood.row, kv3test::crop(standing, view).height) << "no vexa in view before the kill";
+    // Its hull from its top down to its thighs, in its own columns (its torn
+    // off limbs lie about it on the ground).
+    const int hips = lowest_near(standing, stood.x, 12);
+    ASSERT_GT(hips - stood.row, 30) << "the vexa stands too small in view to be judged";
+    // Fallen, its highest point lies below where its middle stood (a mech
+    // left standing, bent over its dead torso, still reached above it).
+    const int middle = (stood.row + hips) / 2;
+    EXPECT_EQ(fire_of(standing), 0u) << "fire before the kill";
+    EXPECT_GT(top_of(shots[1].picture).row, middle) << "the wreck stands: it reached row " << stood.row;
+    EXPECT_GT(top_of(shots[2].picture).row, middle) << "the wreck got up";
+    EXPECT_GE(fire_of(shots[1].picture), 300u) << "no fire on the fallen wreck";
+    EXPECT_GE(fire_of(shots[2].picture), 300u) << "the wreck's fire went out";
+    for (const Shot& shot : shots) {
+        EXPECT_EQ(shot.log.find("Unrecognized node class type"), std::string::npos) << shot.name << "\n" << shot.log;
+        EXPECT_EQ(shot.log.find("Animation node not found"), std::string::npos) << shot.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Campaigns, Kv3MissionByFire,
                          ::testing::Values(MissionByFire{"c1m1", 1, false}, MissionByFire{"c1m2", 1, true},
                                            MissionByFire{"c2m1", 1, false}, MissionByFire{"c1m3", 1, true},

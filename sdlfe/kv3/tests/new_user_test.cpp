@@ -160,7 +160,7 @@ TEST_F(NewUser, EveryToolModesResultReachesTheCallersOutput) {
          true},
         {"check mod",
          {"--install", game, "--check-mod", mod},
-         "3 files, 1 archives, 4 reader entries checked; 0 errors, 0 warnings",
+         "3 files, 1 archives, 7 reader entries checked; 0 errors, 0 warnings",
          0,
          true},
         {"check mod of no folder",
