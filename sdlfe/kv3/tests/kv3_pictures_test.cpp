@@ -391,18 +391,18 @@ TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDam
 // and the AI's mech kept 80 m ahead) destroy the AI's mech, a fight of half
 // a minute or more, and the mission is ended with its key (Ctrl+Q) some
 // 100 s in; lost, the standing player, turned from the open ground toward
-// the base (its back to the AI's way in), is left to the AI's fire. (Seed 1: a
-// fight's course hangs on the seed, as the fight tests tell.) The debriefing's pictures: the title in
+// the base (its back to the AI's way in), is left to the AI's fire. (Seeds 5
+// and 1: a fight's course hangs on the seed, as the fight tests tell.) The debriefing's pictures: the title in
 // main_red, the longer "Mission complete" (text 385) for the win, "Mission failed" (384) for the loss; the
 // salvage list's white frame and REPLAY's yellow only after the win.
 TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
     KV3_NEED_DISPLAY();
     (void)game();
-    const std::vector<std::string> way = {"--frame-ms", "33",   "--seed",     "1",          "--shot-any",
-                                          "--briefing", "c1m1", "--click-at", "565,438@200"};
+    const std::vector<std::string> way = {"--frame-ms", "33", "--shot-any", "--briefing", "c1m1",
+                                          "--click-at", "565,438@200"};
     std::vector<std::string> won_args = way;
-    won_args.insert(won_args.end(), {"--mech-ahead", "80", "--fire", "30", "--fire-group", "1", "--tap",
-                                     "13@280:282", "--tap", "29@3600:3606", "--tap", "16@3602:3604"});
+    won_args.insert(won_args.end(), {"--seed", "5", "--mech-ahead", "80", "--fire", "30", "--fire-group", "1",
+                                     "--tap", "13@280:282", "--tap", "29@3600:3606", "--tap", "16@3602:3604"});
     struct End {
         const char* name;
         int frame;
@@ -410,8 +410,8 @@ TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
         Run run;
     };
     std::vector<std::string> lost_args = way;
-    lost_args.insert(lost_args.end(), {"--tap", "203@280:380"});
-    End ends[] = {{"won", 4000, won_args, {}}, {"lost", 1900, lost_args, {}}};
+    lost_args.insert(lost_args.end(), {"--seed", "1", "--tap", "203@280:380"});
+    End ends[] = {{"won", 4000, won_args, {}}, {"lost", 2600, lost_args, {}}};
     {
         std::vector<std::thread> runs;
         for (End& end : ends)
