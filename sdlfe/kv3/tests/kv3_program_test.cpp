@@ -7255,6 +7255,7 @@ TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
     ASSERT_NE(at, std::string::npos) << f.text;
     ASSERT_EQ(std::sscanf(f.text.c_str() + at, "kv3: an AI mech destroyed at %f s", &killed), 1) << f.text;
     const int kill_frame = static_cast<int>(std::lround(killed / kStep));
+    constexpr int kF12 = 88;  // the objectives key's DirectInput code
     struct Shot {
         const char* name;
         int frame;
@@ -7264,9 +7265,14 @@ TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
     Shot shots[] = {{"standing", kill_frame - 20, {}, {}},
                     {"fallen", kill_frame + 75, {}, {}},
                     {"burning", kill_frame + 150, {}, {}}};
+    // The win shows the objectives list over the view; a second after the
+    // kill the player puts it away with its key (F12) to look at the wreck.
+    std::vector<std::string> keys = f.taps;
+    keys.push_back(std::to_string(kF12) + "@" + std::to_string(kill_frame + 30) + ":" +
+                   std::to_string(kill_frame + 32));
     for (Shot& shot : shots) {
         const fs::path file = dir / (std::string("kill_") + shot.name + ".bmp");
-        shot.log = fly_once("c1m1", f.taps, static_cast<float>(shot.frame + 15) * kStep,
+        shot.log = fly_once("c1m1", keys, static_cast<float>(shot.frame + 15) * kStep,
                             {"--shot", file.string(), "--shot-frame", std::to_string(shot.frame)});
         ASSERT_EQ(kv3test::read_bmp_file(file, shot.picture), "") << shot.name << "\n" << shot.log;
     }
