@@ -7256,13 +7256,13 @@ TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
     ASSERT_EQ(std::sscanf(f.text.c_str() + at, "kv3: an AI mech destroyed at %f s", &killed), 1) << f.text;
     const int kill_frame = static_cast<int>(std::lround(killed / kStep));
     constexpr int kF12 = 88;  // the objectives key's DirectInput code
-    struct Shot {
+    struct KillShot {
         const char* name;
         int frame;
         kv3test::Picture picture;
         std::string log;
     };
-    Shot shots[] = {{"standing", kill_frame - 20, {}, {}},
+    KillShot shots[] = {{"standing", kill_frame - 20, {}, {}},
                     {"fallen", kill_frame + 75, {}, {}},
                     {"burning", kill_frame + 150, {}, {}}};
     // The win shows the objectives list over the view; a second after the
@@ -7270,7 +7270,7 @@ TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
     std::vector<std::string> keys = f.taps;
     keys.push_back(std::to_string(kF12) + "@" + std::to_string(kill_frame + 30) + ":" +
                    std::to_string(kill_frame + 32));
-    for (Shot& shot : shots) {
+    for (KillShot& shot : shots) {
         const fs::path file = dir / (std::string("kill_") + shot.name + ".bmp");
         shot.log = fly_once("c1m1", keys, static_cast<float>(shot.frame + 15) * kStep,
                             {"--shot", file.string(), "--shot-frame", std::to_string(shot.frame)});
@@ -7332,7 +7332,7 @@ TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
     EXPECT_GT(top_of(shots[2].picture).row, middle) << "the wreck got up";
     EXPECT_GE(fire_of(shots[1].picture), 300u) << "no fire on the fallen wreck";
     EXPECT_GE(fire_of(shots[2].picture), 300u) << "the wreck's fire went out";
-    for (const Shot& shot : shots) {
+    for (const KillShot& shot : shots) {
         EXPECT_EQ(shot.log.find("Unrecognized node class type"), std::string::npos) << shot.name << "\n" << shot.log;
         EXPECT_EQ(shot.log.find("Animation node not found"), std::string::npos) << shot.name;
     }
