@@ -70,7 +70,8 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
 struct Seen {
     enum Kind { text, picture, figure } kind = text;
     std::string words;  // the text, or the picture's name; empty for a figure
-    Rect rect;          // a figure's bounds; a circle's is its centre plus and minus its radius
+    // A figure's bounds; a circle's is its centre plus and minus its radius.
+    Rect rect;
     std::uint16_t colour = 0;  // a figure's colour (5-6-5)
     bool button = false;
     std::string control;

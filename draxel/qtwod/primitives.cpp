@@ -18,11 +18,13 @@ namespace {
 void tell_figure(const Object2D* figure, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                  std::int32_t colour) {
     if (!draw_list::recording()) return;
-    draw_list::figure_drawn(figure, Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)},
+    draw_list::figure_drawn(figure,
+                            Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)},
                             static_cast<std::uint16_t>(colour));
 }
 
-void tell_circle(const Object2D* figure, std::int32_t x, std::int32_t y, std::int32_t radius, std::int32_t colour) {
+void tell_circle(const Object2D* figure, std::int32_t x, std::int32_t y, std::int32_t radius,
+                 std::int32_t colour) {
     if (radius > 0) tell_figure(figure, x - radius, y - radius, x + radius, y + radius, colour);
 }
 

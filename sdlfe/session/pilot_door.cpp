@@ -21,24 +21,42 @@ namespace {
 // their commands.
 SDL_Scancode scancode_of(pilot::Key key) {
     switch (key) {
-        case pilot::Key::turn_left: return SDL_SCANCODE_LEFT;
-        case pilot::Key::turn_right: return SDL_SCANCODE_RIGHT;
-        case pilot::Key::throttle_1: return SDL_SCANCODE_1;
-        case pilot::Key::throttle_2: return SDL_SCANCODE_2;
-        case pilot::Key::throttle_3: return SDL_SCANCODE_3;
-        case pilot::Key::throttle_4: return SDL_SCANCODE_4;
-        case pilot::Key::throttle_5: return SDL_SCANCODE_5;
-        case pilot::Key::throttle_6: return SDL_SCANCODE_6;
-        case pilot::Key::throttle_7: return SDL_SCANCODE_7;
-        case pilot::Key::throttle_8: return SDL_SCANCODE_8;
-        case pilot::Key::throttle_9: return SDL_SCANCODE_9;
-        case pilot::Key::throttle_10: return SDL_SCANCODE_0;
-        case pilot::Key::target_next: return SDL_SCANCODE_E;
-        case pilot::Key::ctrl: return SDL_SCANCODE_LCTRL;
-        case pilot::Key::mission_complete: return SDL_SCANCODE_Q;
-        case pilot::Key::objectives: return SDL_SCANCODE_F12;
-        case pilot::Key::alpha_strike: return SDL_SCANCODE_KP_ENTER;
-        case pilot::Key::count: break;
+        case pilot::Key::turn_left:
+            return SDL_SCANCODE_LEFT;
+        case pilot::Key::turn_right:
+            return SDL_SCANCODE_RIGHT;
+        case pilot::Key::throttle_1:
+            return SDL_SCANCODE_1;
+        case pilot::Key::throttle_2:
+            return SDL_SCANCODE_2;
+        case pilot::Key::throttle_3:
+            return SDL_SCANCODE_3;
+        case pilot::Key::throttle_4:
+            return SDL_SCANCODE_4;
+        case pilot::Key::throttle_5:
+            return SDL_SCANCODE_5;
+        case pilot::Key::throttle_6:
+            return SDL_SCANCODE_6;
+        case pilot::Key::throttle_7:
+            return SDL_SCANCODE_7;
+        case pilot::Key::throttle_8:
+            return SDL_SCANCODE_8;
+        case pilot::Key::throttle_9:
+            return SDL_SCANCODE_9;
+        case pilot::Key::throttle_10:
+            return SDL_SCANCODE_0;
+        case pilot::Key::target_next:
+            return SDL_SCANCODE_E;
+        case pilot::Key::ctrl:
+            return SDL_SCANCODE_LCTRL;
+        case pilot::Key::mission_complete:
+            return SDL_SCANCODE_Q;
+        case pilot::Key::objectives:
+            return SDL_SCANCODE_F12;
+        case pilot::Key::alpha_strike:
+            return SDL_SCANCODE_KP_ENTER;
+        case pilot::Key::count:
+            break;
     }
     return SDL_SCANCODE_UNKNOWN;
 }
@@ -155,11 +173,11 @@ struct PilotDoor::State {
         if (rgb == nullptr) return pixels;
         pixels.resize(static_cast<std::size_t>(rgb->w) * static_cast<std::size_t>(rgb->h));
         for (int y = 0; y < rgb->h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(rgb->pixels) +
-                                                                    static_cast<std::size_t>(y) * rgb->pitch);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(rgb->pixels) + static_cast<std::size_t>(y) * rgb->pitch);
             for (int x = 0; x < rgb->w; ++x)
-                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(rgb->w) + static_cast<std::size_t>(x)] =
-                    row[x] & 0xFFFFFFu;
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(rgb->w) +
+                       static_cast<std::size_t>(x)] = row[x] & 0xFFFFFFu;
         }
         SDL_DestroySurface(rgb);
         return pixels;
@@ -170,10 +188,11 @@ struct PilotDoor::State {
         for (const qtwod::draw_list::Seen& e : seen) {
             const char* kind = e.kind == qtwod::draw_list::Seen::text      ? "text"
                                : e.kind == qtwod::draw_list::Seen::picture ? "picture"
-                                                                            : "figure";
+                                                                           : "figure";
             std::printf("kv3: pilot:   %s \"%s\" [%d,%d,%d,%d] colour %04x %s%s%s\n", kind, e.words.c_str(),
                         e.rect.left, e.rect.top, e.rect.right, e.rect.bottom, static_cast<unsigned>(e.colour),
-                        e.button ? "button " : "", e.control.c_str(), e.dialog.empty() ? "" : (" " + e.dialog).c_str());
+                        e.button ? "button " : "", e.control.c_str(),
+                        e.dialog.empty() ? "" : (" " + e.dialog).c_str());
         }
     }
 };
@@ -192,8 +211,9 @@ std::unique_ptr<PilotDoor> PilotDoor::from_environment([[maybe_unused]] Hooks ho
         while (std::getline(in, control, ','))
             if (!control.empty()) route.push_back(control);
     }
-    auto state = std::make_unique<State>(std::move(hooks), static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)),
-                                         limits, std::move(route));
+    auto state =
+        std::make_unique<State>(std::move(hooks), static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)),
+                                limits, std::move(route));
     if (const char* trace = std::getenv("KV3_TEST_PILOT_TRACE")) {
         state->trace = true;
         state->brain.trace_every_frame(std::string(trace) == "frames");
@@ -204,7 +224,8 @@ std::unique_ptr<PilotDoor> PilotDoor::from_environment([[maybe_unused]] Hooks ho
         while (std::getline(in, f, ',')) state->dumps.push_back(std::atoll(f.c_str()));
     }
     if (!qtwod::draw_list::recording()) qtwod::draw_list::start({});
-    std::printf("kv3: pilot: seed %s, acting on the screen %zu frames late%s\n", seed, state->brain.delay_frames(), state->brain.route_text().c_str());
+    std::printf("kv3: pilot: seed %s, acting on the screen %zu frames late%s\n", seed,
+                state->brain.delay_frames(), state->brain.route_text().c_str());
     std::fflush(stdout);
     return std::unique_ptr<PilotDoor>(new PilotDoor(std::move(state)));
 #else

@@ -25,10 +25,10 @@ namespace sdlfe {
 class PilotDoor {
 public:
     struct Hooks {
-        std::function<bool()> in_mission;     // the mission runs (or fades, or is paused)
-        std::function<void(int)> end_run;     // ends the run with a status
-        std::uint32_t window_id = 0;          // the window the events come from
-        std::int32_t screen_width = 640;      // the 2D screen the draw list measures
+        std::function<bool()> in_mission;  // the mission runs (or fades, or is paused)
+        std::function<void(int)> end_run;  // ends the run with a status
+        std::uint32_t window_id = 0;       // the window the events come from
+        std::int32_t screen_width = 640;   // the 2D screen the draw list measures
         std::int32_t screen_height = 480;
         std::function<void(std::int32_t&, std::int32_t&)> screen_size;  // read again each frame when set
         // The presented frame's pixels, for the pilot's look at the view: the

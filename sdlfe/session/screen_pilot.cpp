@@ -101,8 +101,9 @@ Sight read_sight(const std::vector<Seen>& seen, std::int32_t width, std::int32_t
     for (const Seen& e : seen) {
         if (!s.radar || e.kind != Seen::figure || !radar_colour(e.colour)) continue;
         const Box b = box_of(e.rect);
-        const bool from_middle = (std::fabs(b.left - s.radar_x) <= 1.0f || std::fabs(b.right - s.radar_x) <= 1.0f) &&
-                                 (std::fabs(b.top - s.radar_y) <= 1.0f || std::fabs(b.bottom - s.radar_y) <= 1.0f);
+        const bool from_middle =
+            (std::fabs(b.left - s.radar_x) <= 1.0f || std::fabs(b.right - s.radar_x) <= 1.0f) &&
+            (std::fabs(b.top - s.radar_y) <= 1.0f || std::fabs(b.bottom - s.radar_y) <= 1.0f);
         if (!from_middle || std::max(b.right - b.left, b.bottom - b.top) < 0.5f * s.radar_radius) continue;
         // The end away from the middle is the corner farthest from it.
         const float x = std::fabs(b.left - s.radar_x) > std::fabs(b.right - s.radar_x) ? b.left : b.right;
@@ -159,15 +160,16 @@ Sight read_sight(const std::vector<Seen>& seen, std::int32_t width, std::int32_t
                 continue;
             }
             if (name == "ret_off" || name == "ret_on" || name == "ret_over" || name == "ret_cant") {
-                s.reticle = name == "ret_off" ? Sight::off
-                            : name == "ret_on"  ? Sight::on
+                s.reticle = name == "ret_off"    ? Sight::off
+                            : name == "ret_on"   ? Sight::on
                             : name == "ret_over" ? Sight::over
                                                  : Sight::cant;
                 s.reticle_x = b.cx();
                 s.reticle_y = b.cy();
                 continue;
             }
-            if (starts(name, "hud_enarrow_") || starts(name, "hud_allyarrow_") || starts(name, "hud_othererrow_")) {
+            if (starts(name, "hud_enarrow_") || starts(name, "hud_allyarrow_") ||
+                starts(name, "hud_othererrow_")) {
                 const std::string_view way = name.substr(name.rfind('_') + 1);
                 s.arrow = way == "left"    ? Sight::left
                           : way == "right" ? Sight::right
@@ -252,7 +254,8 @@ Sight read_sight(const std::vector<Seen>& seen, std::int32_t width, std::int32_t
 }
 
 bool view_blocked(const std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height) {
-    if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    if (width <= 0 || height <= 0 ||
+        pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return false;
     // The middle third of the view, every fourth pixel, the HUD's own bright
     // strokes left out; colours counted in steps of 16.
@@ -304,7 +307,8 @@ bool tells_primary_met(const Sight& sight) {
         if (t.find("Primary objectives") != std::string::npos &&
             (t.find("met") != std::string::npos || t.find("complete") != std::string::npos))
             return true;
-        if (t.find("Objective met: ") != std::string::npos && t.find("estroy every enemy") != std::string::npos)
+        if (t.find("Objective met: ") != std::string::npos &&
+            t.find("estroy every enemy") != std::string::npos)
             return true;
     }
     return false;
@@ -322,11 +326,16 @@ Key throttle_key(int tenths) {
 
 const char* reticle_name(Sight::Reticle r) {
     switch (r) {
-        case Sight::off: return "off";
-        case Sight::on: return "on";
-        case Sight::over: return "over";
-        case Sight::cant: return "out of reach";
-        case Sight::no_reticle: break;
+        case Sight::off:
+            return "off";
+        case Sight::on:
+            return "on";
+        case Sight::over:
+            return "over";
+        case Sight::cant:
+            return "out of reach";
+        case Sight::no_reticle:
+            break;
     }
     return "none";
 }
@@ -385,13 +394,13 @@ void PilotBrain::throttle(Act& a, int tenths) {
     tenths = std::clamp(tenths, 1, 10);
     if (tenths == throttle_) return;
     throttle_ = tenths;
-    // A tap: down now, up again with the next key's press or the frame after.
+    // A tap: the key down and up again; the game takes the press from its
+    // queue of key events.
     a.keys.emplace_back(throttle_key(tenths), true);
     a.keys.emplace_back(throttle_key(tenths), false);
 }
 
-void PilotBrain::aim(Act& a, float dx, float dy, float degrees_a_dot, bool steady) {
-    (void)a;
+void PilotBrain::aim(float dx, float dy, float degrees_a_dot, bool steady) {
     // A person's hand: a quick move of most of the way, then a look at where
     // it took the view before the next. What a move did on a target far off
     // (which hardly moves across the view by itself) teaches the hand how far
@@ -403,7 +412,8 @@ void PilotBrain::aim(Act& a, float dx, float dy, float degrees_a_dot, bool stead
     }
     const float moved2 = last_move_x_ * last_move_x_ + last_move_y_ * last_move_y_;
     if (steady && last_steady_ && moved2 > 100.0f && frame_ - aim_next_at_ < 3) {
-        const float took = ((last_error_x_ - dx) * last_move_x_ + (last_error_y_ - dy) * last_move_y_) / moved2;
+        const float took =
+            ((last_error_x_ - dx) * last_move_x_ + (last_error_y_ - dy) * last_move_y_) / moved2;
         dots_a_pixel_ = std::clamp(0.75f * dots_a_pixel_ + 0.25f * took, 0.3f * first_dots_a_pixel_,
                                    4.0f * first_dots_a_pixel_);
     }
@@ -426,8 +436,8 @@ void PilotBrain::steer_mouse(Act& a, bool turning) {
     if (move_left_ <= 0) return;
     --move_left_;
     // Never faster than the view may be turned.
-    const float limit = turning ? limits_.turn_limit_dps * limits_.frame_s / std::max(1e-4f, limits_.degrees_a_pixel)
-                                : 1e9f;
+    const float limit =
+        turning ? limits_.turn_limit_dps * limits_.frame_s / std::max(1e-4f, limits_.degrees_a_pixel) : 1e9f;
     float mx = move_x_ + uniform(-0.3f, 0.3f), my = move_y_ + uniform(-0.3f, 0.3f);
     const float length = std::hypot(mx, my);
     if (length > limit) {
@@ -453,10 +463,13 @@ Act PilotBrain::frame(const Sight& now) {
     moves_.emplace_back(a.mouse_dx, a.mouse_dy);
     while (moves_.size() > delay_) moves_.pop_front();
     if (!s.cursor && pointer_known_) {
-        pointer_x_ = std::clamp(pointer_x_ + pointer_gain_ * a.mouse_dx, 0.0f, static_cast<float>(s.width - 1));
-        pointer_y_ = std::clamp(pointer_y_ + pointer_gain_ * a.mouse_dy, 0.0f, static_cast<float>(s.height - 1));
+        pointer_x_ =
+            std::clamp(pointer_x_ + pointer_gain_ * a.mouse_dx, 0.0f, static_cast<float>(s.width - 1));
+        pointer_y_ =
+            std::clamp(pointer_y_ + pointer_gain_ * a.mouse_dy, 0.0f, static_cast<float>(s.height - 1));
     }
-    if (frame_ - traced_at_ >= (every_frame_ ? 1 : static_cast<std::int64_t>(std::lround(1.0f / limits_.frame_s)))) {
+    if (frame_ - traced_at_ >=
+        (every_frame_ ? 1 : static_cast<std::int64_t>(std::lround(1.0f / limits_.frame_s)))) {
         traced_at_ = frame_;
         trace_ = describe(s);
     }
@@ -466,7 +479,8 @@ Act PilotBrain::frame(const Sight& now) {
 std::string PilotBrain::describe(const Sight& s) const {
     char part[160];
     std::string line;
-    std::snprintf(part, sizeof part, "%.1f s: ", static_cast<double>(frame_) * static_cast<double>(limits_.frame_s));
+    std::snprintf(part, sizeof part,
+                  "%.1f s: ", static_cast<double>(frame_) * static_cast<double>(limits_.frame_s));
     line += part;
     if (!s.radar) line += "no radar, ";
     const std::optional<Blip> near = nearest_hostile(s);
@@ -481,7 +495,8 @@ std::string PilotBrain::describe(const Sight& s) const {
         line += part;
     }
     if (s.target_mark) {
-        std::snprintf(part, sizeof part, ", its mark at %.0f deg", static_cast<double>(s.target_mark->bearing));
+        std::snprintf(part, sizeof part, ", its mark at %.0f deg",
+                      static_cast<double>(s.target_mark->bearing));
         line += part;
     }
     if (s.target_box) {
@@ -493,7 +508,8 @@ std::string PilotBrain::describe(const Sight& s) const {
     }
     if (s.brackets) {
         std::snprintf(part, sizeof part, " in view at %.0f,%.0f (%.0f high)", static_cast<double>(s.aim_x),
-                      static_cast<double>(s.aim_y), static_cast<double>(s.brackets->bottom - s.brackets->top));
+                      static_cast<double>(s.aim_y),
+                      static_cast<double>(s.brackets->bottom - s.brackets->top));
         line += part;
     } else if (s.arrow != Sight::no_arrow) {
         line += " off the view";
@@ -503,7 +519,8 @@ std::string PilotBrain::describe(const Sight& s) const {
     if (held_[static_cast<int>(Key::turn_left)]) line += ", turning left";
     if (held_[static_cast<int>(Key::turn_right)]) line += ", turning right";
     if (trigger_) line += ", firing";
-    if (every_frame_ && (moves_.empty() ? false : (moves_.back().first != 0.0f || moves_.back().second != 0.0f))) {
+    if (every_frame_ &&
+        (moves_.empty() ? false : (moves_.back().first != 0.0f || moves_.back().second != 0.0f))) {
         std::snprintf(part, sizeof part, ", mouse %.1f,%.1f", static_cast<double>(moves_.back().first),
                       static_cast<double>(moves_.back().second));
         line += part;
@@ -615,7 +632,9 @@ Act PilotBrain::menus(const Sight& s) {
 Act PilotBrain::fight(const Sight& s) {
     Act a;
     const float second = 1.0f / limits_.frame_s;
-    const auto frames = [second](float seconds) { return static_cast<std::int64_t>(std::lround(seconds * second)); };
+    const auto frames = [second](float seconds) {
+        return static_cast<std::int64_t>(std::lround(seconds * second));
+    };
 
     // The win the screen tells: the mission-complete keys, Ctrl held and Q
     // tapped, again after a while when the mission goes on.
@@ -665,7 +684,8 @@ Act PilotBrain::fight(const Sight& s) {
             did_ = "E again";
         }
     }
-    if (held_[static_cast<int>(Key::target_next)] && frame_ - target_asked_at_ >= 2) hold(a, Key::target_next, false);
+    if (held_[static_cast<int>(Key::target_next)] && frame_ - target_asked_at_ >= 2)
+        hold(a, Key::target_next, false);
 
     // Where the enemy is, in degrees right of where the mech faces: its mark
     // on the radar (the target's triangle, else the nearest hostile blip),
@@ -718,7 +738,7 @@ Act PilotBrain::fight(const Sight& s) {
         hold(a, Key::turn_left, turning && weave_ < 0);
         throttle(a, 6);
         if (s.view_seen && std::fabs(s.view_bearing) > 3.0f)
-            aim(a, std::clamp(-s.view_bearing / degrees_a_dot, -400.0f, 400.0f), 0.0f, degrees_a_dot, false);
+            aim(std::clamp(-s.view_bearing / degrees_a_dot, -400.0f, 400.0f), 0.0f, degrees_a_dot, false);
         steer_mouse(a);
         return a;
     }
@@ -760,7 +780,8 @@ Act PilotBrain::fight(const Sight& s) {
         // height close by.)
         const float h = s.brackets->bottom - s.brackets->top;
         const float part = std::min(h, 0.25f * static_cast<float>(s.height));
-        const float dx = s.aim_x + aim_off_x_ * part - s.reticle_x, dy = s.aim_y + aim_off_y_ * part - s.reticle_y;
+        const float dx = s.aim_x + aim_off_x_ * part - s.reticle_x,
+                    dy = s.aim_y + aim_off_y_ * part - s.reticle_y;
         error = {dx, dy};
         on_target = std::fabs(dx) < 3.0f + 0.3f * h * (1.0f - aim_slack_) &&
                     std::fabs(dy) < 3.0f + 0.45f * h * (1.0f - aim_slack_);
@@ -770,7 +791,7 @@ Act PilotBrain::fight(const Sight& s) {
     } else if (s.arrow == Sight::up || s.arrow == Sight::down) {
         error = {0.0f, s.arrow == Sight::up ? -150.0f : 150.0f};
     }
-    if (error) aim(a, error->first, error->second, degrees_a_dot, s.brackets && range > 150.0f);
+    if (error) aim(error->first, error->second, degrees_a_dot, s.brackets && range > 150.0f);
     steer_mouse(a);
     on_target = on_target || s.reticle == Sight::over || s.reticle == Sight::on;
     const bool in_reach = range < 0.0f || range < weapon_reach_;
@@ -778,7 +799,8 @@ Act PilotBrain::fight(const Sight& s) {
     // The trigger in bursts while the reticle is on it; now and then, close
     // enough for every weapon, the alpha strike instead, and then a longer
     // rest for the heat and the beams' charge.
-    if (held_[static_cast<int>(Key::alpha_strike)] && frame_ - trigger_from_ >= 2) hold(a, Key::alpha_strike, false);
+    if (held_[static_cast<int>(Key::alpha_strike)] && frame_ - trigger_from_ >= 2)
+        hold(a, Key::alpha_strike, false);
     if (trigger_) {
         if (frame_ - trigger_from_ >= frames(burst_s_) || !on_target) {
             a.left_button.push_back(false);
@@ -789,7 +811,6 @@ Act PilotBrain::fight(const Sight& s) {
         trigger_from_ = frame_;
         if (range > 0.0f && range < alpha_reach_ && uniform(0.0f, 1.0f) < alpha_share_) {
             hold(a, Key::alpha_strike, true);
-            ++alpha_strikes_;
             rest_until_ = frame_ + frames(1.5f * uniform(0.9f, 1.3f));
         } else {
             a.left_button.push_back(true);

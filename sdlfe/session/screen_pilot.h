@@ -33,10 +33,10 @@ enum class Side { hostile, friendly, other };
 struct Blip {
     enum Kind { mech, vehicle, turret, nav } kind = mech;
     Side side = Side::other;
-    float x = 0, y = 0;       // its centre on the screen
-    float bearing = 0;        // degrees right of where the mech faces (the radar's up)
-    float distance = 0;       // metres, on the radar's scale
-    bool on_rim = false;      // at the radar's edge: as far or farther
+    float x = 0, y = 0;   // its centre on the screen
+    float bearing = 0;    // degrees right of where the mech faces (the radar's up)
+    float distance = 0;   // metres, on the radar's scale
+    bool on_rim = false;  // at the radar's edge: as far or farther
 };
 
 struct Box {
@@ -106,9 +106,9 @@ bool tells_primary_met(const Sight& sight);
 
 // The controls a player knows from the default keys.
 enum class Key {
-    turn_left,    // Left
-    turn_right,   // Right
-    throttle_1,   // 1 (10 %) ... throttle_10: 0 (100 %)
+    turn_left,   // Left
+    turn_right,  // Right
+    throttle_1,  // 1 stops; 2 to 9 ask 20 % to 90 %, throttle_10 (0) 100 %
     throttle_2,
     throttle_3,
     throttle_4,
@@ -159,8 +159,6 @@ public:
     // on the sight its reaction time ago (none yet at the start: it waits).
     Act frame(const Sight& now);
 
-    // The frames seen so far.
-    std::int64_t frames() const { return frame_; }
     // One line on what it saw and did of late, every second of its time;
     // empty between.
     std::string take_trace();
@@ -184,7 +182,7 @@ private:
     // Plans a move of the mouse toward an error of (dx, dy) dots on the screen.
     // `steady`: the target is far enough off that the view's move is the
     // hand's alone, to learn from.
-    void aim(Act& a, float dx, float dy, float degrees_a_dot, bool steady);
+    void aim(float dx, float dy, float degrees_a_dot, bool steady);
     // The planned move's share of this frame; a move that turns the view
     // keeps to the turn limit.
     void steer_mouse(Act& a, bool turning = true);
@@ -207,17 +205,16 @@ private:
     std::deque<std::pair<float, float>> moves_;  // the mouse's moves the eye has yet to see
 
     // Its ways, drawn from the seed.
-    float close_range_ = 120;   // where it slows to fight
-    float burst_s_ = 0.6f;      // how long it holds the trigger
-    float rest_s_ = 0.5f;       // and rests between bursts
-    float aim_slack_ = 0.25f;   // of the brackets' half-size it takes as on target
-    float aim_share_ = 0.8f;    // of the error a move of the hand takes up
+    float close_range_ = 120;      // where it slows to fight
+    float burst_s_ = 0.6f;         // how long it holds the trigger
+    float rest_s_ = 0.5f;          // and rests between bursts
+    float aim_slack_ = 0.25f;      // of the brackets' half-size it takes as on target
+    float aim_share_ = 0.8f;       // of the error a move of the hand takes up
     std::int64_t aim_settle_ = 3;  // frames it waits after a move has shown
-    float weapon_reach_ = 440;  // the range it fires at (its beams reach 450 m)
-    float alpha_reach_ = 280;   // its missiles reach 300 m
-    float alpha_share_ = 0.3f;  // of its bursts it makes alpha strikes
-    int alpha_strikes_ = 0;
-    int weave_ = 1;             // which way it turns off while it closes in
+    float weapon_reach_ = 440;     // the range it fires at (its beams reach 450 m)
+    float alpha_reach_ = 280;      // its missiles reach 300 m
+    float alpha_share_ = 0.3f;     // of its bursts it makes alpha strikes
+    int weave_ = 1;                // the side it walks off to round a wall
     float aim_off_x_ = 0, aim_off_y_ = 0;
 
     // What it holds and did.

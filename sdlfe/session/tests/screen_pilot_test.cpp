@@ -56,9 +56,8 @@ Seen figure(int l, int t, int r, int b, std::uint16_t colour) {
 // The HUD as the 640 x 480 layout draws it: the radar's circle at 55, 55 of
 // radius 50 and 1 km, its view cone straight ahead, the reticle in the middle.
 std::vector<Seen> hud() {
-    return {figure(5, 5, 105, 105, kGreen),  text("1.0km", 90, 90, 124, 105),
-            figure(30, 12, 55, 55, kGreen),  figure(55, 12, 80, 55, kGreen),
-            picture("ret_off", 308, 228, 333, 253),
+    return {figure(5, 5, 105, 105, kGreen), text("1.0km", 90, 90, 124, 105), figure(30, 12, 55, 55, kGreen),
+            figure(55, 12, 80, 55, kGreen), picture("ret_off", 308, 228, 333, 253),
             // Panels that are no target's mark: the target display's frame
             // and the coolant's bar.
             figure(530, 390, 630, 470, kDarkGreen), figure(17, 297, 22, 369, kBlue)};
@@ -93,10 +92,10 @@ TEST(ScreenPilotSight, ReadsTheRadarsBlipsAsBearingsAndRangesOnItsScale) {
     for (const Case& c : {Case{55, 30, 0.0f, 500.0f, false}, Case{80, 55, 90.0f, 500.0f, false},
                           Case{55, 80, 180.0f, 500.0f, false}, Case{30, 55, -90.0f, 500.0f, false},
                           Case{105, 55, 90.0f, 1000.0f, true}}) {
-        const Sight s =
-            sdlfe::pilot::read_sight(with(hud(), {picture("hud_mech_enemy_sm", c.x - 2, c.y - 2, c.x + 3, c.y + 3),
-                                                  picture("hud_veh_ally_sm", 60, 60, 65, 65)}),
-                                     640, 480);
+        const Sight s = sdlfe::pilot::read_sight(
+            with(hud(), {picture("hud_mech_enemy_sm", c.x - 2, c.y - 2, c.x + 3, c.y + 3),
+                         picture("hud_veh_ally_sm", 60, 60, 65, 65)}),
+            640, 480);
         ASSERT_TRUE(s.radar);
         EXPECT_FLOAT_EQ(s.radar_range, 1000.0f);
         ASSERT_EQ(s.blips.size(), 2u);
@@ -126,11 +125,12 @@ TEST(ScreenPilotSight, ReadsTheTargetFromItsDisplayItsMarkAndItsTriangle) {
     };
     for (const Case& c : {Case{"Vexa: vexa_01 (52m)", 52.0f, "Vexa: vexa_01"}, Case{" (404m)", 404.0f, ""},
                           Case{"Vexa: vexa_01 (1.25km)", 1250.0f, "Vexa: vexa_01"}}) {
-        std::vector<Seen> seen = with(hud(), {text(c.line, 10, 379, 123, 394),
-                                              // The target display's frame, in its side's red.
-                                              figure(10, 390, 110, 470, kRed),
-                                              // The radar's mark of the target: a small triangle in the circle.
-                                              figure(52, 25, 58, 30, kRed)});
+        std::vector<Seen> seen =
+            with(hud(), {text(c.line, 10, 379, 123, 394),
+                         // The target display's frame, in its side's red.
+                         figure(10, 390, 110, 470, kRed),
+                         // The radar's mark of the target: a small triangle in the circle.
+                         figure(52, 25, 58, 30, kRed)});
         add_triangle(seen, 400, 200, 30);
         const Sight s = sdlfe::pilot::read_sight(seen, 640, 480);
         EXPECT_TRUE(s.target_box);
@@ -150,7 +150,8 @@ TEST(ScreenPilotSight, ReadsTheTargetFromItsDisplayItsMarkAndItsTriangle) {
     const Sight none = sdlfe::pilot::read_sight(with(hud(), {figure(10, 390, 110, 470, kRed)}), 640, 480);
     EXPECT_FALSE(none.brackets);
     EXPECT_FALSE(none.target_box);
-    const Sight away = sdlfe::pilot::read_sight(with(hud(), {picture("hud_enarrow_left", 0, 262, 11, 273)}), 640, 480);
+    const Sight away =
+        sdlfe::pilot::read_sight(with(hud(), {picture("hud_enarrow_left", 0, 262, 11, 273)}), 640, 480);
     EXPECT_EQ(away.arrow, Sight::left);
 }
 
@@ -159,12 +160,12 @@ TEST(ScreenPilotSight, TellsAMetPrimaryObjectiveFromItsWords) {
         const char* words;
         bool met;
     };
-    for (const Case& c : {Case{"ALL OBJECTIVES MET", true}, Case{"Press Ctrl-Q to leave the mission", true},
-                          Case{"MISSION FAILED", false}, Case{"F12: objectives", false},
-                          Case{"Objective met: Primary objectives", true},
-                          Case{"Objective met: Destroy every enemy mech", true},
-                          Case{"Objective met: Destroy the target vehicle", false},
-                          Case{"Primary objectives", false}}) {
+    for (const Case& c :
+         {Case{"ALL OBJECTIVES MET", true}, Case{"Press Ctrl-Q to leave the mission", true},
+          Case{"MISSION FAILED", false}, Case{"F12: objectives", false},
+          Case{"Objective met: Primary objectives", true},
+          Case{"Objective met: Destroy every enemy mech", true},
+          Case{"Objective met: Destroy the target vehicle", false}, Case{"Primary objectives", false}}) {
         const Sight s = sdlfe::pilot::read_sight(with(hud(), {text(c.words, 10, 150, 300, 165)}), 640, 480);
         EXPECT_EQ(sdlfe::pilot::tells_primary_met(s), c.met) << c.words;
     }
@@ -174,8 +175,7 @@ TEST(ScreenPilotSight, TellsAMetPrimaryObjectiveFromItsWords) {
 std::vector<std::uint32_t> frame_of(int w, int h, std::uint32_t top, std::uint32_t bottom, int split) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            pixels[static_cast<std::size_t>(y * w + x)] = y < split ? top : bottom;
+        for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y * w + x)] = y < split ? top : bottom;
     return pixels;
 }
 
@@ -198,7 +198,8 @@ TEST(ScreenPilotSight, AViewBeforeAWallIsOneGreySurfaceInItsMiddle) {
         {"the ground alone", frame_of(640, 480, 0x3C8C3C, 0x3C8C3C, 480), false},
         {"a wall beside the open ground", frame_of(640, 480, 0x8A8A88, 0x3C8C3C, 250), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(sdlfe::pilot::view_blocked(c.pixels, 640, 480), c.blocked) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(sdlfe::pilot::view_blocked(c.pixels, 640, 480), c.blocked) << c.what;
     EXPECT_FALSE(sdlfe::pilot::view_blocked({}, 640, 480));
 }
 
@@ -217,8 +218,8 @@ TEST(ScreenPilotBrain, ActsOnTheScreenAQuarterSecondLate) {
         EXPECT_EQ(brain.delay_frames(), 8u);
         // A hostile mech comes onto the radar: E asks for it, never before the
         // eye has had the frame that showed it for the reaction's time.
-        const int at = frames_until(brain, hud(), 30, with(hud(), {picture("hud_mech_enemy_sm", 80, 30, 85, 35)}),
-                                    Key::target_next);
+        const int at = frames_until(
+            brain, hud(), 30, with(hud(), {picture("hud_mech_enemy_sm", 80, 30, 85, 35)}), Key::target_next);
         EXPECT_GE(at, 8) << seed;
         EXPECT_LT(at, 40) << seed;
     }
@@ -228,8 +229,8 @@ TEST(ScreenPilotBrain, EndsTheMissionWithCtrlQOnlyOnceTheScreenSaysItIsWon) {
     PilotBrain brain(4, PilotLimits{});
     const std::vector<Seen> won = with(hud(), {text("Objective met: Primary objectives", 10, 150, 300, 165)});
     // Nothing met for a second: no mission-complete key.
-    for (int f = 0; f < 30; ++f) EXPECT_FALSE(pressed(brain.frame(sdlfe::pilot::read_sight(hud(), 640, 480)),
-                                                      Key::mission_complete));
+    for (int f = 0; f < 30; ++f)
+        EXPECT_FALSE(pressed(brain.frame(sdlfe::pilot::read_sight(hud(), 640, 480)), Key::mission_complete));
     std::vector<std::pair<Key, bool>> keys;
     int first = -1;
     for (int f = 0; f < 60; ++f) {
@@ -241,10 +242,8 @@ TEST(ScreenPilotBrain, EndsTheMissionWithCtrlQOnlyOnceTheScreenSaysItIsWon) {
         }
     }
     EXPECT_GE(first, 8);
-    const std::vector<std::pair<Key, bool>> chord = {{Key::ctrl, true},
-                                                      {Key::mission_complete, true},
-                                                      {Key::mission_complete, false},
-                                                      {Key::ctrl, false}};
+    const std::vector<std::pair<Key, bool>> chord = {
+        {Key::ctrl, true}, {Key::mission_complete, true}, {Key::mission_complete, false}, {Key::ctrl, false}};
     EXPECT_EQ(keys, chord);
     EXPECT_TRUE(brain.ended_mission());
 }
@@ -258,13 +257,14 @@ TEST(ScreenPilotBrain, AimsNoFasterThanItsMouseMayTurnAndFiresOnlyOnATargetInRea
         const char* range;
         bool fires;
     };
-    for (const Case& c : {Case{320, 240, "Vexa: vexa_01 (200m)", true}, Case{322, 244, "Vexa: vexa_01 (90m)", true},
-                          Case{320, 240, "Vexa: vexa_01 (620m)", false},
-                          Case{600, 240, "Vexa: vexa_01 (200m)", false}}) {
+    for (const Case& c :
+         {Case{320, 240, "Vexa: vexa_01 (200m)", true}, Case{322, 244, "Vexa: vexa_01 (90m)", true},
+          Case{320, 240, "Vexa: vexa_01 (620m)", false}, Case{600, 240, "Vexa: vexa_01 (200m)", false}}) {
         PilotLimits limits;
         limits.degrees_a_pixel = 0.5f;  // 12 pixels a frame at most
         PilotBrain brain(7, limits);
-        std::vector<Seen> seen = with(hud(), {text(c.range, 10, 379, 123, 394), figure(52, 25, 58, 30, kRed)});
+        std::vector<Seen> seen =
+            with(hud(), {text(c.range, 10, 379, 123, 394), figure(52, 25, 58, 30, kRed)});
         add_triangle(seen, c.x, c.y, 30);
         const Sight s = sdlfe::pilot::read_sight(seen, 640, 480);
         bool fired = false;
@@ -288,7 +288,8 @@ TEST(ScreenPilotBrain, AimsNoFasterThanItsMouseMayTurnAndFiresOnlyOnATargetInRea
 // fire and walks off to a side, turning, to get round it.
 TEST(ScreenPilotBrain, WalksRoundAWallBeforeItsTargetHoldingItsFire) {
     PilotBrain brain(5, PilotLimits{});
-    std::vector<Seen> seen = with(hud(), {text("Vexa: vexa_01 (90m)", 10, 379, 123, 394), figure(52, 25, 58, 30, kRed)});
+    std::vector<Seen> seen =
+        with(hud(), {text("Vexa: vexa_01 (90m)", 10, 379, 123, 394), figure(52, 25, 58, 30, kRed)});
     add_triangle(seen, 320, 240, 60);
     Sight open = sdlfe::pilot::read_sight(seen, 640, 480);
     Sight wall = open;
@@ -320,7 +321,8 @@ TEST(ScreenPilotBrain, WalksRoundAWallBeforeItsTargetHoldingItsFire) {
 
 TEST(ScreenPilotBrain, SeedsMakeDifferentPeople) {
     // The same fight seen by two pilots: they do not do the same.
-    std::vector<Seen> seen = with(hud(), {text("Vexa: vexa_01 (150m)", 10, 379, 123, 394), figure(52, 25, 58, 30, kRed)});
+    std::vector<Seen> seen =
+        with(hud(), {text("Vexa: vexa_01 (150m)", 10, 379, 123, 394), figure(52, 25, 58, 30, kRed)});
     add_triangle(seen, 330, 236, 24);
     const Sight s = sdlfe::pilot::read_sight(seen, 640, 480);
     std::vector<std::string> plays;
