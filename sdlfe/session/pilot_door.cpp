@@ -143,10 +143,10 @@ struct PilotDoor::State {
         push(event);
     }
 
-    // The look at the view's pixels: asked for every second in the
-    // mission, read two frames on, once the renderer has written it.
+    // The look at the view's pixels: asked for every second and a half while
+    // the pilot fires, read two frames on, once the renderer has written it.
     std::int64_t look_asked = -1;
-    static constexpr std::int64_t kLookEvery = 30;
+    static constexpr std::int64_t kLookEvery = 45;
 
     void look(pilot::Sight& sight, bool in_mission) {
         if (!hooks.next_picture || !hooks.picture_written || hooks.look_path.empty() || !in_mission) return;
@@ -160,7 +160,7 @@ struct PilotDoor::State {
                 }
             }
         }
-        if (look_asked < 0 && frame % kLookEvery == 0) {
+        if (look_asked < 0 && frame % kLookEvery == 0 && brain.wants_look()) {
             hooks.next_picture(hooks.look_path.c_str());
             look_asked = frame;
         }

@@ -7,11 +7,11 @@
 // the same pump and input as a player's. KV3_TEST_PILOT_ROUTE names the
 // menus' controls it clicks in order to reach its mission from the main menu
 // (comma-separated, as "INSTANTACTION,ACCEPT"); without it the run starts
-// in its mission (--mission). Once a second in a mission it also looks at
-// the presented frame's pixels (a frame the renderer draws for it, also in a
-// hidden run), to see whether the view stands before a wall. The run ends a
-// second after the mission it played is over ("kv3: pilot: the mission is
-// over at frame F").
+// in its mission (--mission). While it fires at a target, every 1.5 s it
+// also looks at the presented frame's pixels (a frame the renderer draws
+// for it, also in a hidden run), to see whether the view stands before a
+// wall. The run ends a second after the mission it played is over ("kv3:
+// pilot: the mission is over at frame F").
 //
 // Main thread only.
 

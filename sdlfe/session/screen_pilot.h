@@ -165,6 +165,10 @@ public:
     // Whether it pressed the mission-complete keys.
     bool ended_mission() const { return complete_presses_ > 0; }
 
+    // Whether it would look at the view's pixels now: while it fires at a
+    // target (the wall it may be firing into shows there alone).
+    bool wants_look() const { return frame_ - trigger_from_ < wants_look_frames_; }
+
     // ", through the menus: A, B, ..." for a route, else empty.
     std::string route_text() const;
 
@@ -221,7 +225,8 @@ private:
     bool held_[static_cast<int>(Key::count)] = {};
     int throttle_ = 0;  // tenths asked, 0 for none yet
     bool trigger_ = false;
-    std::int64_t trigger_from_ = 0, rest_until_ = 0;
+    std::int64_t trigger_from_ = -1000, rest_until_ = 0;
+    static constexpr std::int64_t wants_look_frames_ = 90;
     std::int64_t target_asked_at_ = -1000;
     int target_asks_ = 0;
     std::size_t mech_blips_before_ = 0;
