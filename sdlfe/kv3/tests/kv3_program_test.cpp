@@ -7633,7 +7633,6 @@ TEST_P(Kv3Person, WinsMostOfTenSeedsFromTheScreenAloneAndEndsEachWinAsAPlayerDoe
     KV3_NEED_DISPLAY();
     const PersonGame& g = GetParam();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-    std::vector<PersonOutcome> outcomes(kSeeds);
     std::vector<std::string> logs(kSeeds);
     // The seeds' runs side by side, a few at a time.
     const int lanes = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
@@ -7655,7 +7654,6 @@ TEST_P(Kv3Person, WinsMostOfTenSeedsFromTheScreenAloneAndEndsEachWinAsAPlayerDoe
     for (int i = 0; i < kSeeds; ++i) {
         SCOPED_TRACE("seed " + std::to_string(i + 1));
         const PersonOutcome o = judge(g, i + 1, logs[static_cast<std::size_t>(i)]);
-        outcomes[static_cast<std::size_t>(i)] = o;
         wins += o.won ? 1 : 0;
         char line[160];
         std::snprintf(line, sizeof line, "| %s | %d | %s | %.1f s | %d | %d |\n", g.mission, o.seed,
