@@ -245,6 +245,17 @@ protected:
         hud->radar.tick(1.0f / 30.0f);
         return host.take_frame();
     }
+    // Only the contacts on the radar, no target, nav point, shots or mines,
+    // the vehicle standing at (x, y, z).
+    void contacts_alone_at(float x, float y, float z) {
+        hooks.holder = nullptr;
+        hooks.has_nav = false;
+        hooks.shots.clear();
+        hooks.mines.clear();
+        hooks.place[0] = x;
+        hooks.place[1] = y;
+        hooks.place[2] = z;
+    }
     void settle() {
         for (int i = 0; i < 12; ++i) hud->radar.tick(1.0f / 30.0f);
         host.frame.clear();
@@ -433,13 +444,7 @@ TEST_F(Radar, GeneralFixChoosesTheTargetPosition) {
 // lies straight up from the centre and one to its right straight right, each
 // at its range over the radar's (1000 m to the small circle's 50 pixels).
 TEST_F(Radar, BlipsSitAheadAndRightOfTheCentreWhateverTheHeading) {
-    hooks.holder = nullptr;
-    hooks.has_nav = false;
-    hooks.shots.clear();
-    hooks.mines.clear();
-    hooks.place[0] = 120.0f;
-    hooks.place[1] = 4.0f;
-    hooks.place[2] = -75.0f;
+    contacts_alone_at(120.0f, 4.0f, -75.0f);
     for (const float yaw : {0.0f, 0.5235988f, 1.5707964f, 3.1415927f, -2.0f}) {
         math3d::Quat q;
         math3d::quat_about_y(yaw, &q);
@@ -482,13 +487,7 @@ TEST_F(Radar, BlipsSitAheadAndRightOfTheCentreWhateverTheHeading) {
 // 10 m is half a pixel and 30 m a pixel and a half); one at the ring's own
 // 120 m and one beyond it are where the scale puts them.
 TEST_F(Radar, ANearContactStandsOnTheInnerRingAtItsBearing) {
-    hooks.holder = nullptr;
-    hooks.has_nav = false;
-    hooks.shots.clear();
-    hooks.mines.clear();
-    hooks.place[0] = 120.0f;
-    hooks.place[1] = 4.0f;
-    hooks.place[2] = -75.0f;
+    contacts_alone_at(120.0f, 4.0f, -75.0f);
     const float identity[4] = {1.0f, 0.0f, 0.0f, 0.0f};
     std::copy_n(identity, 4, hooks.orientation);
     const struct {
