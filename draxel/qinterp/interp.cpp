@@ -11,6 +11,7 @@
 #include "draxel/qutil/compat.h"
 #include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/run_limit.h"
 
 namespace qint {
 namespace {
@@ -19,15 +20,11 @@ bool is_white(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Keeps the current line buffer alive until the outermost line ends.
-void retire_line(Interp& interp) {
-    if (interp.line) interp.retired.push_back(std::move(interp.line));
-}
-
 // One character as a C text stream gives it: CR LF reads as LF, 0x1A ends
 // the file. EOF at the end or on a read error (then `failed`).
 int text_getc(Reader& reader) {
     int c = std::getc(reader.file);
+    if (c != EOF) ++reader.consumed;
     if (c == EOF) {
         if (std::ferror(reader.file))
             reader.failed = true;
@@ -41,7 +38,10 @@ int text_getc(Reader& reader) {
     }
     if (c == '\r') {
         const int next = std::getc(reader.file);
-        if (next == '\n') return '\n';
+        if (next == '\n') {
+            ++reader.consumed;
+            return '\n';
+        }
         if (next != EOF)
             std::ungetc(next, reader.file);
         else
@@ -81,9 +81,10 @@ bool read_u32(std::FILE* file, std::uint32_t& out) {
 
 bool read_record(Interp& interp, Reader& reader) {
     interp.next_arg = 1;
-    retire_line(interp);
     std::uint32_t length = 0;
-    if (!read_u32(reader.file, length) || length == 0 || length > kMaxRecord) {
+    const bool have_length = read_u32(reader.file, length);
+    if (have_length) reader.consumed += 4;
+    if (!have_length || length == 0 || length > kMaxRecord) {
         interp.argc = 0;
         return false;
     }
@@ -102,7 +103,8 @@ bool read_record(Interp& interp, Reader& reader) {
     interp.line = std::make_unique<char[]>(length + 1);
     char* buffer = interp.line.get();
     const std::size_t got = std::fread(buffer, 1, length, reader.file);
-    (void)got;  // a short record keeps its zeros
+    // A short record keeps its zeros; what it took from the file counts.
+    reader.consumed += 4 + got;
     interp.argc = count > kMaxTokens ? kMaxTokens : count;
     if (count == 0) return true;
     const char* p = buffer;
@@ -115,6 +117,30 @@ bool read_record(Interp& interp, Reader& reader) {
             interp.argv[i] = end;
         }
     }
+    return true;
+}
+
+// Counts one line read of `bytes` against the outermost script's bounds and
+// the run's wall-clock limit; past one of them says so once and stops the
+// outermost script with all it sourced.
+bool stop_run_here(Interp& interp, std::uint64_t bytes, const char* name) {
+    ++interp.run_lines;
+    interp.run_bytes += bytes;
+    const char* at = name != nullptr ? name : "";
+    if (interp.run_lines > kMaxLinesPerRun) {
+        std::printf("kv3: interp: %s stopped: more than %zu lines read for one script (at %s)\n",
+                    interp.run_name.c_str(), kMaxLinesPerRun, at);
+    } else if (interp.run_bytes > kMaxBytesPerRun) {
+        std::printf("kv3: interp: %s stopped: more than %llu MiB read for one script (at %s)\n",
+                    interp.run_name.c_str(), static_cast<unsigned long long>(kMaxBytesPerRun >> 20), at);
+    } else if (interp.run_lines % kRunLimitLookEvery == 1 && platform::os::run_limit_passed()) {
+        std::printf("kv3: interp: %s stopped: the run's limit of %s passed while it ran (at %s)\n",
+                    interp.run_name.c_str(), platform::os::run_limit_text().c_str(), at);
+    } else {
+        return false;
+    }
+    std::fflush(stdout);
+    interp.run_overrun = true;
     return true;
 }
 
@@ -172,6 +198,7 @@ bool run_script(Interp& interp, const char* name) {
     const bool outermost = interp.reader == nullptr && interp.saved.empty();
     if (outermost) {
         interp.run_lines = 0;
+        interp.run_bytes = 0;
         interp.run_scripts = 0;
         interp.run_overrun = false;
         interp.run_refusals = 0;
@@ -230,24 +257,15 @@ bool run_script(Interp& interp, const char* name) {
         std::vector<char> text;
         text.reserve(1024);
         for (;;) {
-            bool more;
-            bool go;
-            if (reader.text_mode) {
-                more = read_script_file(interp, reader, text);
-                go = execute_line(interp, text.data());
-            } else {
-                more = read_script_file(interp, reader, text);
-                go = execute_line(interp, "");
-            }
+            const std::uint64_t before = reader.consumed;
+            const bool more = read_script_file(interp, reader, text);
+            // Differs from the old game: only lines that held a command were
+            // counted, so a script of empty lines, comments or zero bytes (or
+            // one such sourced many times) held the load for good; every line
+            // read counts, with its bytes, and so does the run's own limit.
+            if (stop_run_here(interp, reader.consumed - before, name)) break;
+            const bool go = execute_line(interp, reader.text_mode ? text.data() : "");
             if (!more || !go || interp.run_overrun) break;
-            // Lines that hold a command count; empty ones cost nothing.
-            if (interp.argc != 0 && ++interp.run_lines > kMaxLinesPerRun) {
-                std::printf("kv3: interp: %s stopped: more than %zu lines run for one script (at %s)\n",
-                            interp.run_name.c_str(), kMaxLinesPerRun, name);
-                std::fflush(stdout);
-                interp.run_overrun = true;
-                break;
-            }
         }
         interp.archive_mode = false;
         if (loose) std::fclose(loose->file);
@@ -279,7 +297,6 @@ bool read_script_file(Interp& interp, Reader& reader, std::vector<char>& line) {
 void tokenize(Interp& interp, const char* text) {
     interp.argc = 0;
     interp.next_arg = 1;
-    retire_line(interp);
     const std::size_t length = std::strlen(text);
     interp.line = std::make_unique<char[]>(length + 1);
     char* p = interp.line.get();
@@ -308,6 +325,10 @@ bool execute_line(Interp& interp, const char* text) {
     interp.error = false;
     interp.misses = 0;
     if (!interp.archive_mode) tokenize(interp, text);
+    // This line's words live as long as it runs, and no longer: the lines of a
+    // script it sources come and go with their own.
+    const std::unique_ptr<char[]> words = std::move(interp.line);
+    const std::size_t expansions_before = interp.expansions.size();
     ++interp.depth;
     if (interp.argc != 0) {
         const char* word = interp.argv[0] != nullptr ? interp.argv[0] : "";
@@ -331,9 +352,8 @@ bool execute_line(Interp& interp, const char* text) {
         const InterpHooks& hooks = interp.hooks != nullptr ? *interp.hooks : default_hooks();
         if (interp.error && hooks.on_error != nullptr) hooks.on_error(interp, word);
     }
-    retire_line(interp);
+    while (interp.expansions.size() > expansions_before) interp.expansions.pop_back();
     if (--interp.depth == 0) {
-        interp.retired.clear();
         interp.expansions.clear();
         interp.sourced = 0;
     }

@@ -57,11 +57,16 @@ inline constexpr std::size_t kMaxSourceDepth = 32;
 // How many scripts one outermost line may source in all, at any depth: a script
 // that sources itself twice would otherwise run 2^32 times within the nesting cap.
 inline constexpr std::size_t kMaxSourcedScripts = 1024;
-// What one outermost script may run in all, its sourced scripts included: a
-// world's load runs a few thousand lines from a few dozen scripts, so a script
-// past either figure is a loop of sources that would hold the load for good.
+// What one outermost script may read in all, its sourced scripts included:
+// every line read counts (empty lines, comments and zero bytes too) and every
+// byte of them. A world's load reads a few thousand lines, some hundred KiB,
+// from a few dozen scripts, so a script past any figure is a loop of sources or
+// a file of nothing that would hold the load for good.
 inline constexpr std::size_t kMaxLinesPerRun = 250000;
+inline constexpr std::uint64_t kMaxBytesPerRun = std::uint64_t{16} << 20;
 inline constexpr std::size_t kMaxScriptsPerRun = 4096;
+// How many lines pass between two looks at the run's wall-clock limit.
+inline constexpr std::size_t kRunLimitLookEvery = 64;
 // The longest result of expand_text.
 inline constexpr std::size_t kMaxExpansion = 4095;
 
@@ -78,6 +83,8 @@ struct Reader {
     bool failed = false;
     // -1 for no limit, else the file offset where this script's data ends.
     std::int32_t end_offset = -1;
+    // Bytes taken from the file so far.
+    std::uint64_t consumed = 0;
     // Empty for loose files; "<archive>: script <name>" in the archive.
     std::string name;
     bool broken = false;
@@ -114,8 +121,9 @@ struct Interp {
     std::int32_t misses = 0;
     // Set by the "Quit" directive.
     bool quit = false;
-    // The current line's copy or record; argv points into it. Each
-    // interpreter owns its buffers.
+    // The line just read or tokenized; argv points into it. The line being
+    // run takes it over for as long as it runs (so a line that sources a
+    // script keeps its words while the script's own lines come and go).
     std::unique_ptr<char[]> line;
     const char* argv[kMaxTokens] = {};
     std::vector<Macro> macros;
@@ -147,19 +155,19 @@ struct Interp {
     std::int32_t depth = 0;
     // Scripts sourced since the outermost line began.
     std::size_t sourced = 0;
-    // Lines run and scripts opened since the outermost script began, and
-    // whether that script went past kMaxLinesPerRun or kMaxScriptsPerRun (then
+    // Lines and bytes read and scripts opened since the outermost script
+    // began, and whether that script went past kMaxLinesPerRun,
+    // kMaxBytesPerRun, kMaxScriptsPerRun or the run's wall-clock limit (then
     // every script of it stops and the outermost run_script answers false).
     std::size_t run_lines = 0;
+    std::uint64_t run_bytes = 0;
     std::size_t run_scripts = 0;
     bool run_overrun = false;
     std::string run_name;
     // Sources refused since the outermost script began: the first is said,
     // the others counted and said in one line at its end.
     std::size_t run_refusals = 0;
-    // Line buffers and argument expansions kept alive until the outermost
-    // line ends.
-    std::vector<std::unique_ptr<char[]>> retired;
+    // Argument expansions, each kept until the line that made it ends.
     std::deque<std::string> expansions;
 
     Interp();
@@ -180,7 +188,8 @@ bool hook_miss(Interp& interp, const char* command);
 void count_miss(Interp& interp);
 
 // Runs a whole script; false when no script of that name could be opened, or
-// when the outermost script with what it sourced ran past its bound (said once).
+// when the outermost script with what it sourced ran past its bound or the
+// run's wall-clock limit (said once).
 bool run_script(Interp& interp, const char* name);
 // Runs one line; false when the line set `quit` (or the text is null).
 bool execute_line(Interp& interp, const char* text);

@@ -64,7 +64,6 @@ void run_source(Interp& interp) {
                             copy.c_str(), kMaxSourcedScripts);
         } else {
             ++interp.sourced;
-            if (interp.line) interp.retired.push_back(std::move(interp.line));
             run_script(interp, copy.c_str());
         }
     }

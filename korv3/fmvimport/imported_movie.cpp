@@ -172,7 +172,15 @@ std::unique_ptr<ImportedMovie> ImportedMovie::open(const std::string& base, std:
         // its pictures hold played the last picture until the claim ran out
         // (for 2^31 frames, for good); the length is what the pictures hold,
         // two pictures a frame, as the importer counts an AVI's frames.
-        const std::uint64_t held = (m->decoder->picture_count() + 1) / 2;
+        // Bare start codes are no pictures: only those with a picture's
+        // header and data count, and no further than the claim needs.
+        const std::uint64_t pictures = m->decoder->picture_count(std::max<std::uint64_t>(std::uint64_t{2} * m->video_info.length, 1));
+        if (pictures == 0) {
+            std::printf("kv3: movie %s: its pictures' stream holds no picture: it is not played\n", base.c_str());
+            std::fflush(stdout);
+            return nullptr;
+        }
+        const std::uint64_t held = (pictures + 1) / 2;
         if (m->video_info.length > held) {
             std::printf("kv3: movie %s: its header claims %u frames, its pictures hold %llu: it plays %llu\n",
                         base.c_str(), m->video_info.length, static_cast<unsigned long long>(held),
@@ -246,7 +254,10 @@ std::int32_t ImportedMovie::decode_frame(void* buffer, std::int32_t width, std::
                                          std::uint32_t red_mask, std::uint32_t green_mask,
                                          std::uint32_t blue_mask) {
     if (!decoder || requested_frame < 0) return -1;
-    const std::int64_t target = std::int64_t{2} * requested_frame;
+    // A frame past the movie's length shows its last picture: the decoder is
+    // not sent on through what follows the pictures that were counted.
+    const std::int64_t last = std::int64_t{2} * video_info.length - 1;
+    const std::int64_t target = std::min(std::int64_t{2} * requested_frame, std::max<std::int64_t>(last, 0));
     if (pictures_decoded > target + 2) {
         decoder->rewind();
         pictures_decoded = 0;

@@ -8,8 +8,10 @@ extern "C" {
 #include <libswscale/version.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/os/regular_file.h"
 #include "platform/os/shared_library.h"
@@ -66,11 +68,29 @@ const MovieLibraries* load_movie_libraries() {
 
 }  // namespace
 
+namespace {
+
+// How much of the stream is read at a time.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+// A start code's place: 00 00 01 and its code byte at `at`..`at + 3`.
+bool start_code_at(const std::uint8_t* b, std::size_t at) {
+    return b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 1;
+}
+
+}  // namespace
+
 struct Mpeg1Decoder::State {
     const MovieLibraries& av;
-    std::string bytes;  // the stream, followed by the parser's zero padding
-    std::size_t size = 0;
-    std::size_t position = 0;
+    std::string path;
+    std::FILE* file = nullptr;
+    // The part of the stream read last, followed by the parser's zero padding.
+    std::vector<std::uint8_t> chunk;
+    std::size_t chunk_size = 0;
+    std::size_t chunk_position = 0;
+    bool file_end = false;
+    // Bytes given to the parser since it last gave out a picture's data.
+    std::uint64_t pending = 0;
     bool parser_flushed = false;
     bool decoder_flushed = false;
     const AVCodec* codec = nullptr;
@@ -92,6 +112,7 @@ struct Mpeg1Decoder::State {
         av.avcodec_free_context(&context);
         av.av_packet_free(&packet);
         av.av_frame_free(&frame);
+        if (file != nullptr) std::fclose(file);
     }
 
     bool start() {
@@ -103,31 +124,60 @@ struct Mpeg1Decoder::State {
         context->flags |= AV_CODEC_FLAG_LOW_DELAY;
         context->thread_count = 1;
         if (av.avcodec_open2(context, codec, nullptr) < 0) return false;
-        position = 0;
+        std::clearerr(file);
+        if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+        chunk_size = chunk_position = 0;
+        file_end = false;
+        pending = 0;
         parser_flushed = decoder_flushed = false;
         return true;
+    }
+
+    // The next part of the stream into `chunk`; false at its end.
+    bool refill() {
+        if (file_end) return false;
+        chunk_size = std::fread(chunk.data(), 1, kChunkBytes, file);
+        chunk_position = 0;
+        std::memset(chunk.data() + chunk_size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        if (chunk_size == 0) file_end = true;
+        return chunk_size != 0;
     }
 
     // Gives the decoder its next packet; false when nothing is left to give.
     bool feed() {
         while (!parser_flushed) {
-            const bool at_end = position >= size;
+            if (chunk_position >= chunk_size) refill();
+            const bool at_end = chunk_position >= chunk_size;
+            // Differs from the old game: the parser keeps what it was given
+            // until a picture's end, so bytes that never end one (a run of
+            // zeros to the end of a huge file) would all be held at once;
+            // past the most a picture may take the stream ends there.
+            if (!at_end && pending > kMaxPictureBytes) {
+                std::printf("kv3: movie %s: no picture ends within %llu MiB: the movie ends there\n",
+                            path.c_str(), static_cast<unsigned long long>(kMaxPictureBytes >> 20));
+                std::fflush(stdout);
+                chunk_position = chunk_size;
+                file_end = true;
+                continue;
+            }
             std::uint8_t* out = nullptr;
             int out_size = 0;
-            const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data()) + position;
-            const int in_size =
-                at_end ? 0 : static_cast<int>(std::min<std::size_t>(size - position, 1 << 20));
-            const int used = av.av_parser_parse2(parser, context, &out, &out_size, at_end ? nullptr : in,
-                                                 in_size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            const std::uint8_t* in = chunk.data() + chunk_position;
+            const int in_size = at_end ? 0 : static_cast<int>(chunk_size - chunk_position);
+            const int used = av.av_parser_parse2(parser, context, &out, &out_size, at_end ? nullptr : in, in_size,
+                                                 AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used < 0) {
-                position = size;
+                chunk_position = chunk_size;
+                file_end = true;
                 parser_flushed = true;
             } else if (at_end) {
                 parser_flushed = true;
             } else {
-                position += static_cast<std::size_t>(used);
+                chunk_position += static_cast<std::size_t>(used);
+                pending += static_cast<std::uint64_t>(used);
             }
             if (out_size > 0) {
+                pending = 0;
                 packet->data = out;
                 packet->size = out_size;
                 av.avcodec_send_packet(context, packet);
@@ -147,21 +197,26 @@ Mpeg1Decoder::Mpeg1Decoder(std::unique_ptr<State> state) : state_(std::move(stat
 Mpeg1Decoder::~Mpeg1Decoder() = default;
 
 std::unique_ptr<Mpeg1Decoder> Mpeg1Decoder::open(const std::string& path) {
-    std::string bytes;
-    // MPEG-1 movies of the old game's length stay far below this.
-    if (platform::read_regular_file(path, bytes, std::size_t{2} << 30) != platform::ReadWhole::ok)
+    std::FILE* file = platform::open_regular_file(path);
+    if (file == nullptr) return nullptr;
+    if (std::uint64_t size = 0; !platform::open_file_size(file, size) || size > kMaxStreamBytes) {
+        if (size > kMaxStreamBytes) {
+            std::printf("%s\n", platform::too_large_line(path, kMaxStreamBytes, "a movie's pictures").c_str());
+            std::fflush(stdout);
+        }
+        std::fclose(file);
         return nullptr;
-    return open_bytes(std::move(bytes));
-}
-
-std::unique_ptr<Mpeg1Decoder> Mpeg1Decoder::open_bytes(std::string bytes) {
+    }
     const MovieLibraries* libraries = load_movie_libraries();
-    if (libraries == nullptr) return nullptr;
+    if (libraries == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
     const MovieLibraries& av = *libraries;
     auto st = std::make_unique<State>(av);
-    st->size = bytes.size();
-    st->bytes = std::move(bytes);
-    st->bytes.append(AV_INPUT_BUFFER_PADDING_SIZE, '\0');
+    st->path = path;
+    st->file = file;
+    st->chunk.assign(kChunkBytes + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     st->codec = av.avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
     st->packet = av.av_packet_alloc();
     st->frame = av.av_frame_alloc();
@@ -170,21 +225,68 @@ std::unique_ptr<Mpeg1Decoder> Mpeg1Decoder::open_bytes(std::string bytes) {
     return std::unique_ptr<Mpeg1Decoder>(new Mpeg1Decoder(std::move(st)));
 }
 
-std::uint64_t Mpeg1Decoder::picture_count() const {
-    const std::string& b = state_->bytes;
-    const std::size_t size = state_->size;
+std::uint64_t Mpeg1Decoder::picture_count(std::uint64_t enough) const {
+    std::FILE* file = state_->file;
+    const long at = std::ftell(file);
+    const std::uint64_t count = count_pictures(file, enough);
+    if (at >= 0) std::fseek(file, at, SEEK_SET);
+    return count;
+}
+
+std::uint64_t count_pictures(std::FILE* file, std::uint64_t enough) {
+    if (file == nullptr || std::fseek(file, 0, SEEK_SET) != 0) return 0;
+    // A picture start code's header gives the picture's coding type in the
+    // three bits after its 10-bit number: 1 to 4 (I, P, B, D) are pictures,
+    // 0 and 5 to 7 are not. Such a header counts once a slice of the picture
+    // follows it before the next picture, group or sequence header.
+    std::vector<std::uint8_t> buffer(kChunkBytes + 8);
+    std::size_t held = 0;  // bytes carried over from the last read
     std::uint64_t count = 0;
-    for (std::size_t at = 0; at + 4 <= size;) {
-        const void* found = std::memchr(b.data() + at, 0, size - at);
-        if (found == nullptr) break;
-        at = static_cast<std::size_t>(static_cast<const char*>(found) - b.data());
-        if (at + 4 <= size && b[at + 1] == 0 && b[at + 2] == 1 && b[at + 3] == 0) {
-            ++count;
-            at += 4;
-        } else {
-            ++at;
+    bool header = false;  // a picture header seen, no slice of it yet
+    for (bool end = false; !end && count < enough;) {
+        const std::size_t got = std::fread(buffer.data() + held, 1, kChunkBytes, file);
+        end = got == 0;
+        const std::size_t n = held + got;
+        const std::uint8_t* b = buffer.data();
+        std::size_t at = 0;
+        // A start code is looked at once its code byte and, for a picture,
+        // the two header bytes after it are in; else it waits for the next read.
+        while (at + 3 < n && count < enough) {
+            const void* one = std::memchr(b + at + 2, 1, n - at - 2);
+            if (one == nullptr) {
+                at = n - 2;
+                break;
+            }
+            const std::size_t mark = static_cast<std::size_t>(static_cast<const std::uint8_t*>(one) - b) - 2;
+            if (!start_code_at(b, mark)) {
+                at = mark + 1;
+                continue;
+            }
+            if (mark + 3 >= n) {
+                at = mark;
+                break;
+            }
+            const std::uint8_t code = b[mark + 3];
+            if (code == 0x00) {
+                if (mark + 5 >= n && !end) {
+                    at = mark;
+                    break;
+                }
+                const int type = mark + 5 < n ? (b[mark + 5] >> 3) & 7 : 0;
+                header = type >= 1 && type <= 4;
+            } else if (code >= 0x01 && code <= 0xAF) {
+                if (header) ++count;
+                header = false;
+            } else if (code == 0xB3 || code == 0xB7 || code == 0xB8) {
+                header = false;
+            }
+            at = mark + 4;
         }
+        if (at > n) at = n;
+        held = n - at;
+        std::memmove(buffer.data(), b + at, held);
     }
+    std::clearerr(file);
     return count;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The decoder of an imported movie's pictures: an MPEG-1 video elementary
-// stream, read whole into memory and decoded picture by picture without delay
-// (the importer writes no B pictures), with the decoder's last pictures
-// flushed out at the stream's end. Rewinding starts again from the first byte.
+// stream, read from its file a part at a time and decoded picture by picture
+// without delay (the importer writes no B pictures), with the decoder's last
+// pictures flushed out at the stream's end. Rewinding starts again from the
+// first byte. What it holds is a part of the stream and about one picture,
+// however large the file.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +21,17 @@ struct Mpeg1Picture {
     std::int32_t strides[3] = {};
 };
 
+// The largest stream a movie's pictures may take (the old game's formats
+// address no more) and the most one picture's coded bytes may: the importer's
+// pictures are a few KiB; bytes that end no picture within it end the stream.
+inline constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{2} << 30;
+inline constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{16} << 20;
+
 class Mpeg1Decoder {
 public:
-    // Null when the file cannot be read or no decoder can be made.
+    // Null when the file cannot be read (one beyond kMaxStreamBytes is told)
+    // or no decoder can be made.
     static std::unique_ptr<Mpeg1Decoder> open(const std::string& path);
-    // The same over bytes held in memory.
-    static std::unique_ptr<Mpeg1Decoder> open_bytes(std::string bytes);
     ~Mpeg1Decoder();
     Mpeg1Decoder(const Mpeg1Decoder&) = delete;
     Mpeg1Decoder& operator=(const Mpeg1Decoder&) = delete;
@@ -35,14 +43,20 @@ public:
     bool picture_rgb(std::vector<std::uint8_t>& rgb);
     // Back to the first picture.
     void rewind();
-    // The pictures the stream holds: its picture start codes (a start code
-    // cannot stand inside coded data, so none is counted that is not one).
-    std::uint64_t picture_count() const;
+    // The pictures the stream holds, up to `enough` (count_pictures); the
+    // place the decoder reads at is kept.
+    std::uint64_t picture_count(std::uint64_t enough = UINT64_MAX) const;
 
 private:
     struct State;
     explicit Mpeg1Decoder(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
+
+// The pictures of the MPEG-1 video stream in `file`, read from its start, up
+// to `enough`: a picture start code counts when a picture header of a real
+// coding type follows it and a slice of its data follows that (bare start
+// codes, or headers with no slice, are no pictures).
+std::uint64_t count_pictures(std::FILE* file, std::uint64_t enough = UINT64_MAX);
 
 }  // namespace korv3

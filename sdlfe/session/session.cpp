@@ -55,6 +55,7 @@
 #include "korv3/valvemap/valve_map.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/run_limit.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
 #include "platform/silent/silent_sound_output.h"
@@ -1118,13 +1119,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
         if (const char* value = std::getenv("KV3_RUN_LIMIT_MS"); value != nullptr && *value != '\0')
             limit_ms = std::strtoull(value, nullptr, 10);
 #endif
-        pump.quit_check = [inner = std::move(pump.quit_check), began = SDL_GetTicks(), limit_ms, &exit_status,
-                           told = false]() mutable {
+        // The limit is the process's: a mission's load, which holds the pump
+        // within one pass, stops its scripts at it too.
+        platform::os::set_run_limit(limit_ms);
+        pump.quit_check = [inner = std::move(pump.quit_check), &exit_status, told = false]() mutable {
             if (inner && inner()) return true;
-            if (SDL_GetTicks() - began < limit_ms) return false;
+            if (!platform::os::run_limit_passed()) return false;
             if (!told) {
-                std::printf("kv3: the unattended run ended at its limit of %llu s\n",
-                            static_cast<unsigned long long>(limit_ms / 1000));
+                std::printf("kv3: the unattended run ended at its limit of %s\n",
+                            platform::os::run_limit_text().c_str());
                 std::fflush(stdout);
                 told = true;
             }
@@ -1154,6 +1157,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     running_pump = &pump;
     const int result = app.main_loop(pump);
     running_pump = nullptr;
+    platform::os::clear_run_limit();
     // The folders' watches end while the session ends (its last saves ask
     // the disk); a run after this one holds the lists again.
     korv3::let_go_of_folder_lists();

@@ -1,10 +1,13 @@
 // Directives: conditional blocks, macros, nested scripts, folders, variables.
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "draxel/qinterp/tests/fixture.h"
+#include "platform/os/run_limit.h"
 
 namespace qinterp_test {
 namespace {
@@ -67,7 +70,7 @@ TEST_F(InterpTest, AScriptSourcingItselfEndsAtTheNestingCap) {
     EXPECT_EQ(calls().size(), qint::kMaxSourceDepth);
     EXPECT_TRUE(interp.saved.empty());
     EXPECT_EQ(interp.depth, 0);
-    EXPECT_TRUE(interp.retired.empty());
+    EXPECT_TRUE(interp.expansions.empty());
 }
 
 // Within the nesting cap a script that sources itself twice would run 2^32
@@ -91,7 +94,7 @@ TEST_F(InterpTest, AScriptSourcingItselfTwiceEndsAtTheCountCap) {
     EXPECT_TRUE(interp.saved.empty());
     EXPECT_EQ(interp.depth, 0);
     EXPECT_EQ(interp.sourced, 0u);
-    EXPECT_TRUE(interp.retired.empty());
+    EXPECT_TRUE(interp.expansions.empty());
 
     // The count starts again with the next outermost line.
     kv3test::write_file(data_ / "once.scr", "TextureAdd once\n");
@@ -123,14 +126,38 @@ TEST_F(InterpTest, AFanOutOfSourcesStopsTheOutermostScriptOnce) {
     for (int i = 0; i < 1000; ++i) leaves += "source leaf.gs\n";
     std::string fans;
     for (int i = 0; i < 5; ++i) fans += "source fan.gs\n";
+    // Lines that hold no command: each is read all the same.
+    std::string sources_of_empty;
+    for (int i = 0; i < 128; ++i) sources_of_empty += "source empty.gs\n";
+    std::string comments;
+    for (int i = 0; i < 300000; ++i) comments += "# nothing\n";
+    std::string long_lines;
+    for (int i = 0; i < 400; ++i) long_lines += "#" + std::string(10238, 'x') + "\n";
+    std::string sources_of_long;
+    for (int i = 0; i < 5; ++i) sources_of_long += "source long.gs\n";
     const Case cases[] = {
         {"20,000 lines sourcing their own script", "source x.gs\n", {{"x.gs", self_lines}},
-         "kv3: interp: top.gs stopped: more than 250000 lines run for one script (at "},
+         "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at "},
         {"100 scripts of 1,000 lines sourcing the next", "source s0.gs\n", chain_files,
-         "kv3: interp: top.gs stopped: more than 250000 lines run for one script (at "},
+         "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at "},
         {"5 lines each sourcing 1,000 small scripts", fans,
          {{"fan.gs", leaves}, {"leaf.gs", "TextureAdd leaf\n"}},
          "kv3: interp: top.gs stopped: more than 4096 scripts run for one script (at leaf.gs)\n"},
+        {"a 4 MiB script of empty lines sourced 128 times", sources_of_empty,
+         {{"empty.gs", std::string(std::size_t{4} << 20, '\n')}},
+         "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at empty.gs)\n"},
+        {"300,000 comment lines", "source comments.gs\n", {{"comments.gs", comments}},
+         "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at comments.gs)\n"},
+        {"300,000 zero bytes", "source zeros.gs\n", {{"zeros.gs", std::string(300000, '\0')}},
+         "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at zeros.gs)\n"},
+        {"400 comment lines of 10 KiB sourced 5 times", sources_of_long, {{"long.gs", long_lines}},
+         "kv3: interp: top.gs stopped: more than 16 MiB read for one script (at long.gs)\n"},
+        {"CR LF line ends", "source crlf.gs\n", {{"crlf.gs", [] {
+             std::string text;
+             for (int i = 0; i < 260000; ++i) text += "\r\n";
+             return text;
+         }()}},
+         "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at crlf.gs)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +185,71 @@ TEST_F(InterpTest, AFanOutOfSourcesStopsTheOutermostScriptOnce) {
         EXPECT_TRUE(qint::run_script(interp, "small.gs"));
         EXPECT_EQ(joined_calls(), "texture_add(after)\n");
     }
+}
+
+// The run's wall-clock limit holds inside a script as well as between the
+// program's passes: once it has passed, the outermost script stops at its next
+// look with all it sourced, says so once and answers false.
+TEST_F(InterpTest, TheRunsLimitStopsTheOutermostScript) {
+    kv3test::write_file(data_ / "top.gs", "TextureAdd a\nsource inner.gs\nTextureAdd b\n");
+    kv3test::write_file(data_ / "inner.gs", "TextureAdd in\n");
+    struct Case {
+        const char* name;
+        std::uint64_t limit_ms;  // 0: none set
+        bool ran;
+        const char* calls;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no limit", 0, true, "texture_add(a)\ntexture_add(in)\ntexture_add(b)\n", ""},
+        {"a limit far off", 3600 * 1000, true, "texture_add(a)\ntexture_add(in)\ntexture_add(b)\n", ""},
+        {"a limit passed", 1, false, "",
+         "kv3: interp: top.gs stopped: the run's limit of 0.001 s passed while it ran (at top.gs)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.limit_ms == 0)
+            platform::os::clear_run_limit();
+        else
+            platform::os::set_run_limit(c.limit_ms);
+        if (c.limit_ms == 1)
+            while (!platform::os::run_limit_passed()) std::this_thread::yield();
+        calls().clear();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(qint::run_script(interp, "top.gs"), c.ran);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+        EXPECT_EQ(joined_calls(), c.calls);
+        EXPECT_TRUE(interp.saved.empty());
+        EXPECT_EQ(interp.depth, 0);
+    }
+    platform::os::clear_run_limit();
+}
+
+// A line that sources a script keeps its own words while the script runs, but
+// nothing of each line of that script outlives the line: what a long sourced
+// script holds stays that of one line.
+TEST_F(InterpTest, ASourcedScriptsLinesLeaveNothingBehind) {
+    std::string lines;
+    for (int i = 0; i < 2000; ++i) lines += "TextureAdd %M%_%M%\n";
+    kv3test::write_file(data_ / "many.gs", lines);
+    qint::set_macro(interp, "M", "m");
+    static std::size_t most;
+    static qint::Interp* seen;
+    most = 0;
+    seen = &interp;
+    static const qint::InterpHooks hooks{
+        [](qint::Interp& in, const char*) {
+            if (&in == seen) most = std::max(most, in.expansions.size());
+            return qint::hook_miss(in, "");
+        },
+        &qint::hook_miss, nullptr};
+    interp.hooks = &hooks;
+    qint::execute_line(interp, "source %SCRIPT%many.gs");
+    EXPECT_EQ(calls().size(), 2000u);
+    EXPECT_EQ(calls().back(), "texture_add(m_m)");
+    // The outer line's expansion of the script's name and the current line's own.
+    EXPECT_LE(most, 2u);
+    EXPECT_TRUE(interp.expansions.empty());
 }
 
 TEST_F(InterpTest, VariablesAreReadAndSet) {

@@ -1,7 +1,12 @@
 #include "korv3/fmvimport/imported_movie.h"
+#include "korv3/fmvimport/mpeg1_decoder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -277,6 +282,147 @@ TEST(ImportedMovie, TheLengthIsWhatThePicturesHold) {
         (void)testing::internal::GetCapturedStdout();
         EXPECT_EQ(scans.size(), c.length);
     }
+}
+
+// Bytes of a stream that hold start codes and no picture: bare picture start
+// codes, and picture headers of a real type that no slice follows.
+std::string bare_start_codes(std::size_t bytes) {
+    std::string out;
+    out.reserve(bytes);
+    while (out.size() < bytes) out.append("\0\0\1\0", 4);
+    return out;
+}
+std::string headers_without_slices(std::size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) out.append("\0\0\1\0\0\x08\xff\xf8", 8);
+    return out;
+}
+
+// A movie's length is its pictures, not its start codes: each counts once its
+// header and a slice of its data are there, wherever the reads of the file cut
+// it, and the count stops at what the caller needs.
+TEST(ImportedMovie, PicturesAreCountedNotStartCodes) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes this fixture";
+    GreyMovie g;
+    ASSERT_TRUE(g.made);
+    const std::string pictures = kv3test::read_file(g.base + ".m1v");
+    const std::size_t mib = std::size_t{1} << 20;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::uint64_t enough;
+        std::uint64_t count;
+    } cases[] = {
+        {"the 40 pictures", pictures, UINT64_MAX, 40},
+        {"16 MiB of bare start codes after them", pictures + bare_start_codes(16 * mib), UINT64_MAX, 40},
+        {"16 MiB of bare start codes", bare_start_codes(16 * mib), UINT64_MAX, 0},
+        {"picture headers with no slice", headers_without_slices(mib), UINT64_MAX, 0},
+        {"headers with no slice between the pictures", headers_without_slices(mib) + pictures, UINT64_MAX, 40},
+        // The pictures after a first read's worth less one to three bytes: a
+        // start code cut between two reads.
+        {"cut 1 byte into a start code", std::string(mib - 1, '\xff') + pictures, UINT64_MAX, 40},
+        {"cut 2 bytes in", std::string(mib - 2, '\xff') + pictures, UINT64_MAX, 40},
+        {"cut 3 bytes in", std::string(mib - 3, '\xff') + pictures, UINT64_MAX, 40},
+        {"cut in a picture header", std::string(mib - 5, '\xff') + pictures, UINT64_MAX, 40},
+        {"enough at 7", pictures, 7, 7},
+        {"empty", "", UINT64_MAX, 0},
+    };
+    kv3test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "s.m1v";
+        kv3test::write_file(path, c.bytes);
+        std::FILE* file = std::fopen(path.string().c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(korv3::count_pictures(file, c.enough), c.count);
+        std::fclose(file);
+    }
+    kv3test::save_seed("fuzz_m1v_pictures", "pictures and bare start codes", pictures + bare_start_codes(256));
+}
+
+// A converted movie whose stream is start codes with no picture data is not
+// played, said in one line; one whose pictures are followed by 16 MiB of them
+// plays its pictures' frames, however many its header claims, and shows its
+// last picture at once past them.
+TEST(ImportedMovie, AStreamOfStartCodesPlaysItsPicturesAlone) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes this fixture";
+    GreyMovie g;
+    ASSERT_TRUE(g.made);
+    const std::string pictures = kv3test::read_file(g.base + ".m1v");
+    const std::size_t mib = std::size_t{1} << 20;
+    const struct {
+        const char* name;
+        std::string m1v;
+        const char* claimed;
+        bool opens;
+        std::uint32_t length;
+        std::string said;
+    } cases[] = {
+        {"start codes alone", bare_start_codes(16 * mib), "2097160", false, 0,
+         "kv3: movie " + g.base + ": its pictures' stream holds no picture: it is not played\n"},
+        {"headers without slices", headers_without_slices(mib), "20", false, 0,
+         "kv3: movie " + g.base + ": its pictures' stream holds no picture: it is not played\n"},
+        {"the pictures and 16 MiB of start codes", pictures + bare_start_codes(16 * mib), "2097160", true, 20,
+         "kv3: movie " + g.base + ": its header claims 2097160 frames, its pictures hold 20: it plays 20\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv3test::write_file(g.base + ".m1v", c.m1v);
+        kv3test::write_file(g.base + ".fmv", std::string("video vids cvid 0 0 0 0 1 15 0 ") + c.claimed +
+                                                 " 0 0 0 0 0 64 48\n" + kVideoFormat);
+        testing::internal::CaptureStdout();
+        auto m = korv3::ImportedMovie::open(g.base, korv3::kImportedVideo);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+        ASSERT_EQ(m != nullptr, c.opens);
+        if (!m) continue;
+        EXPECT_EQ(m->video_info.length, c.length);
+        EXPECT_NEAR(grey_of(*m, 19), 38 * 4 * 255 / 219, 3);
+        // Past the length: the last picture, with no picture decoded beyond it.
+        EXPECT_NEAR(grey_of(*m, 1000000), 39 * 4 * 255 / 219, 3);
+        EXPECT_EQ(m->pictures_decoded, 40);
+    }
+}
+
+// Peak resident memory of the process so far, in bytes.
+std::uint64_t peak_resident_bytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// A 2 GiB stream (the pictures, then zeros to the cap: a sparse file) is read
+// a part at a time: its pictures play with memory of a few pictures, the
+// zeros that end no picture end the stream with a line once the most a
+// picture may take is passed, and a stream one byte over the cap is refused
+// with its line.
+TEST(ImportedMovie, AStreamOf2GiBIsReadAPartAtATime) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes this fixture";
+    GreyMovie g;
+    ASSERT_TRUE(g.made);
+    const std::string path = g.base + ".m1v";
+    fs::resize_file(path, korv3::kMaxStreamBytes);
+    const std::uint64_t before = peak_resident_bytes();
+    testing::internal::CaptureStdout();
+    {
+        auto m = korv3::ImportedMovie::open(g.base, korv3::kImportedVideo);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->video_info.length, 20u);
+        for (std::int32_t frame = 0; frame < 20; ++frame)
+            EXPECT_NEAR(grey_of(*m, frame), frame * 8 * 255 / 219, 3) << frame;
+        // The last picture's end is looked for in the zeros.
+        EXPECT_NEAR(grey_of(*m, 20), 39 * 4 * 255 / 219, 3);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "kv3: movie " + path + ": no picture ends within 16 MiB: the movie ends there\n");
+    const std::uint64_t grown = peak_resident_bytes() - before;
+    EXPECT_LT(grown, std::uint64_t{128} << 20) << "the stream was held, not read a part at a time";
+
+    fs::resize_file(path, korv3::kMaxStreamBytes + 1);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(korv3::ImportedMovie::open(g.base, korv3::kImportedVideo));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "kv3: " + path + " is larger than 2147483648 bytes, the most a movie's pictures may hold; it is not "
+                               "read\n");
 }
 
 TEST(ImportedMovie, BaseFromAScriptsName) {

@@ -10921,7 +10921,7 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
          "",
          true,
          {"--mission", "c1m1", "--frames", "3"},
-         {"kv3: interp: c1.gs stopped: more than 250000 lines run for one script (at x.gs)",
+         {"kv3: interp: c1.gs stopped: more than 250000 lines read for one script (at x.gs)",
           "kv3: interp: source x.gs refused: scripts are nested 32 deep already",
           "kv3: the mission load failed",
           "kv3: the unattended run ends at the message box [Mission files missing]: nobody is there to "

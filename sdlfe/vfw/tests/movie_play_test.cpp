@@ -175,6 +175,47 @@ TEST_F(MoviePlay, WithTheAviGoneTheImportedCopyPlays) {
         << "the white imported picture reached the screen";
 }
 
+// An imported copy whose pictures' stream is 16 MiB of start codes without a
+// picture is passed over at once with its line, and the script goes on to its
+// end; one whose 40 pictures are followed by them plays their 20 frames, not
+// the 2,097,160 its header claims.
+TEST_F(MoviePlay, AnImportedCopyOfStartCodesPlaysOnlyItsPictures) {
+    if (!make_imported()) GTEST_SKIP() << "the ffmpeg program makes the imported copy";
+    fs::remove(dir_ / "video" / "intro.avi");
+    const std::string base = (dir_ / "video" / "intro").string();
+    const std::string pictures = kv3test::read_file(base + ".m1v");
+    std::string start_codes;
+    while (start_codes.size() < (std::size_t{16} << 20)) start_codes.append("\0\0\1\0", 4);
+    kv3test::write_file(base + ".fmv", "fmv 1\nvideo vids cvid 0 0 0 0 1 15 0 2097160 0 0 0 0 0 64 48\n"
+                                       "videof 28 00 00 00 40 00 00 00 30 00 00 00\nkeys 1 0\n");
+    struct Case {
+        const char* name;
+        std::string m1v;
+        bool shown;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"start codes alone", start_codes, false,
+         "kv3: movie " + base + ": its pictures' stream holds no picture: it is not played\n"},
+        {"40 pictures, then start codes", pictures + start_codes, true,
+         "kv3: movie " + base + ": its header claims 2097160 frames, its pictures hold 20: it plays 20\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv3test::write_file(base + ".m1v", c.m1v);
+        testing::internal::CaptureStdout();
+        const Played p = play();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        if (c.shown)
+            EXPECT_GE(p.last_shown, 15) << "frames of the imported pictures";
+        else
+            EXPECT_LT(p.last_shown, 0) << "no frame shown";
+        EXPECT_LE(p.last_shown, 19) << "no frame past the pictures";
+        EXPECT_LT(p.steps, 150) << "the script ended: a second of picture, wait and fade, and the movie";
+    }
+}
+
 TEST_F(MoviePlay, AHelperThatStopsAnsweringGivesWayToTheImportedCopyAfterOneTimeOut) {
     if (!make_imported()) GTEST_SKIP() << "the ffmpeg program makes the imported copy";
     qfmv::Host* h = qfmv::host();
