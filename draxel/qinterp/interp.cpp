@@ -1,5 +1,6 @@
 #include "draxel/qinterp/interp.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,8 +9,8 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qinterp/engine_api.h"
 #include "draxel/qinterp/globals.h"
-#include "draxel/qutil/compat.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qutil/compat.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/run_limit.h"
 
@@ -133,7 +134,7 @@ bool stop_run_here(Interp& interp, std::uint64_t bytes, const char* name) {
     } else if (interp.run_bytes > kMaxBytesPerRun) {
         std::printf("kv3: interp: %s stopped: more than %llu MiB read for one script (at %s)\n",
                     interp.run_name.c_str(), static_cast<unsigned long long>(kMaxBytesPerRun >> 20), at);
-    } else if (interp.run_lines % kRunLimitLookEvery == 1 && platform::os::run_limit_passed()) {
+    } else if (platform::os::run_limit_passed()) {
         std::printf("kv3: interp: %s stopped: the run's limit of %s passed while it ran (at %s)\n",
                     interp.run_name.c_str(), platform::os::run_limit_text().c_str(), at);
     } else {
@@ -182,6 +183,7 @@ void interp_init(Interp& interp, const char* archive_name, const char* search_pa
     interp.archive_size = 0;
     interp.archive_path.clear();
     interp.macros.clear();
+    interp.macro_index.clear();
     interp.variables.clear();
 }
 
@@ -392,29 +394,35 @@ const char* expand_text(Interp& interp, const char* text) {
     if (first == nullptr || std::strchr(first + 1, '%') == nullptr) return text;
     std::string out;
     const char* p = text;
-    for (;;) {
+    // What lies past the longest result is never built: a long macro
+    // expanded many times in one word would otherwise take gigabytes first.
+    const auto add = [&out](const char* from, std::size_t length) {
+        out.append(from, std::min(length, kMaxExpansion - out.size()));
+    };
+    while (out.size() < kMaxExpansion) {
         const char* open = std::strchr(p, '%');
         if (open == nullptr) break;
         const char* close = std::strchr(open + 1, '%');
         if (close == nullptr) break;
-        out.append(p, open);
+        add(p, static_cast<std::size_t>(open - p));
         const std::string name(open + 1, close);
-        if (const char* value = find_macro(interp, name.c_str())) out += value;
+        if (const char* value = find_macro(interp, name.c_str())) add(value, std::strlen(value));
         p = close + 1;
     }
-    out += p;
-    if (out.size() > kMaxExpansion) out.resize(kMaxExpansion);
+    if (out.size() < kMaxExpansion) add(p, std::strlen(p));
     interp.expansions.push_back(std::move(out));
     return interp.expansions.back().c_str();
 }
 
 bool set_macro(Interp& interp, const char* name, const char* value) {
     if (name == nullptr || value == nullptr) return false;
-    for (Macro& m : interp.macros) {
-        if (m.name == name) {
-            m.value = value;
-            return true;
-        }
+    // Differs from the old game: macros were looked up one after another, so
+    // a script that sets many and expands them in long words held the load
+    // for minutes within its bounds of lines and bytes.
+    const auto [at, added] = interp.macro_index.try_emplace(name, interp.macros.size());
+    if (!added) {
+        interp.macros[at->second].value = value;
+        return true;
     }
     interp.macros.push_back({name, value});
     return true;
@@ -435,10 +443,8 @@ bool is_true(const Interp& interp, const char* name) {
 
 const char* find_macro(const Interp& interp, const char* name) {
     if (name == nullptr) return nullptr;
-    for (const Macro& m : interp.macros) {
-        if (m.name == name) return m.value.c_str();
-    }
-    return nullptr;
+    const auto at = interp.macro_index.find(name);
+    return at != interp.macro_index.end() ? interp.macros[at->second].value.c_str() : nullptr;
 }
 
 bool register_variable(Interp& interp, const char* name, std::int32_t type, void* value) {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qint {
@@ -65,8 +66,6 @@ inline constexpr std::size_t kMaxSourcedScripts = 1024;
 inline constexpr std::size_t kMaxLinesPerRun = 250000;
 inline constexpr std::uint64_t kMaxBytesPerRun = std::uint64_t{16} << 20;
 inline constexpr std::size_t kMaxScriptsPerRun = 4096;
-// How many lines pass between two looks at the run's wall-clock limit.
-inline constexpr std::size_t kRunLimitLookEvery = 64;
 // The longest result of expand_text.
 inline constexpr std::size_t kMaxExpansion = 4095;
 
@@ -126,7 +125,10 @@ struct Interp {
     // script keeps its words while the script's own lines come and go).
     std::unique_ptr<char[]> line;
     const char* argv[kMaxTokens] = {};
+    // In the order they were set (the "who" listing's); macro_index finds
+    // each by its name, so a script of many macros costs no time per lookup.
     std::vector<Macro> macros;
+    std::unordered_map<std::string, std::size_t> macro_index;
     std::vector<Variable> variables;
     // Printed messages go here; dropped when null.
     void (*print_callback)(const char* format, va_list args) = nullptr;

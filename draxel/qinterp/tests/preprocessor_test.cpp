@@ -136,27 +136,40 @@ TEST_F(InterpTest, AFanOutOfSourcesStopsTheOutermostScriptOnce) {
     std::string sources_of_long;
     for (int i = 0; i < 5; ++i) sources_of_long += "source long.gs\n";
     const Case cases[] = {
-        {"20,000 lines sourcing their own script", "source x.gs\n", {{"x.gs", self_lines}},
+        {"20,000 lines sourcing their own script",
+         "source x.gs\n",
+         {{"x.gs", self_lines}},
          "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at "},
         {"100 scripts of 1,000 lines sourcing the next", "source s0.gs\n", chain_files,
          "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at "},
-        {"5 lines each sourcing 1,000 small scripts", fans,
+        {"5 lines each sourcing 1,000 small scripts",
+         fans,
          {{"fan.gs", leaves}, {"leaf.gs", "TextureAdd leaf\n"}},
          "kv3: interp: top.gs stopped: more than 4096 scripts run for one script (at leaf.gs)\n"},
-        {"a 4 MiB script of empty lines sourced 128 times", sources_of_empty,
+        {"a 4 MiB script of empty lines sourced 128 times",
+         sources_of_empty,
          {{"empty.gs", std::string(std::size_t{4} << 20, '\n')}},
          "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at empty.gs)\n"},
-        {"300,000 comment lines", "source comments.gs\n", {{"comments.gs", comments}},
+        {"300,000 comment lines",
+         "source comments.gs\n",
+         {{"comments.gs", comments}},
          "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at comments.gs)\n"},
-        {"300,000 zero bytes", "source zeros.gs\n", {{"zeros.gs", std::string(300000, '\0')}},
+        {"300,000 zero bytes",
+         "source zeros.gs\n",
+         {{"zeros.gs", std::string(300000, '\0')}},
          "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at zeros.gs)\n"},
-        {"400 comment lines of 10 KiB sourced 5 times", sources_of_long, {{"long.gs", long_lines}},
+        {"400 comment lines of 10 KiB sourced 5 times",
+         sources_of_long,
+         {{"long.gs", long_lines}},
          "kv3: interp: top.gs stopped: more than 16 MiB read for one script (at long.gs)\n"},
-        {"CR LF line ends", "source crlf.gs\n", {{"crlf.gs", [] {
-             std::string text;
-             for (int i = 0; i < 260000; ++i) text += "\r\n";
-             return text;
-         }()}},
+        {"CR LF line ends",
+         "source crlf.gs\n",
+         {{"crlf.gs",
+           [] {
+               std::string text;
+               for (int i = 0; i < 260000; ++i) text += "\r\n";
+               return text;
+           }()}},
          "kv3: interp: top.gs stopped: more than 250000 lines read for one script (at crlf.gs)\n"},
     };
     for (const Case& c : cases) {
@@ -169,7 +182,8 @@ TEST_F(InterpTest, AFanOutOfSourcesStopsTheOutermostScriptOnce) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.said), std::string::npos) << out.substr(0, 600);
         std::size_t stops = 0;
-        for (std::size_t at = 0; (at = out.find("stopped: more than", at)) != std::string::npos; ++at) ++stops;
+        for (std::size_t at = 0; (at = out.find("stopped: more than", at)) != std::string::npos; ++at)
+            ++stops;
         EXPECT_EQ(stops, 1u) << out.substr(0, 600);
         std::size_t lines = 0;
         for (std::size_t at = 0; (at = out.find('\n', at)) != std::string::npos; ++at) ++lines;
@@ -237,12 +251,11 @@ TEST_F(InterpTest, ASourcedScriptsLinesLeaveNothingBehind) {
     static qint::Interp* seen;
     most = 0;
     seen = &interp;
-    static const qint::InterpHooks hooks{
-        [](qint::Interp& in, const char*) {
-            if (&in == seen) most = std::max(most, in.expansions.size());
-            return qint::hook_miss(in, "");
-        },
-        &qint::hook_miss, nullptr};
+    static const qint::InterpHooks hooks{[](qint::Interp& in, const char*) {
+                                             if (&in == seen) most = std::max(most, in.expansions.size());
+                                             return qint::hook_miss(in, "");
+                                         },
+                                         &qint::hook_miss, nullptr};
     interp.hooks = &hooks;
     qint::execute_line(interp, "source %SCRIPT%many.gs");
     EXPECT_EQ(calls().size(), 2000u);
@@ -250,6 +263,33 @@ TEST_F(InterpTest, ASourcedScriptsLinesLeaveNothingBehind) {
     // The outer line's expansion of the script's name and the current line's own.
     EXPECT_LE(most, 2u);
     EXPECT_TRUE(interp.expansions.empty());
+}
+
+// Within the bounds of lines and bytes a script may still set many macros and
+// expand them in long words, or expand a long macro many times in one word:
+// each lookup finds its macro at once and no expansion is built past the
+// longest result (before, 60,000 macros and 500 such words held a load for
+// minutes, and a 1 MiB macro 1,000 times in a word took a gigabyte).
+TEST_F(InterpTest, ManyMacrosAndLongExpansionsCostOneLookupEach) {
+    std::string text;
+    for (int i = 0; i < 60000; ++i) text += "set m" + std::to_string(i) + " v" + std::to_string(i) + "\n";
+    std::string word;
+    for (int i = 0; i < 1300; ++i) word += "%q%";
+    for (int i = 0; i < 500; ++i) text += "TextureAdd " + word + "%m59999%\n";
+    text += "set BIG " + std::string(std::size_t{1} << 20, 'b') + "\n";
+    std::string bigs;
+    for (int i = 0; i < 1000; ++i) bigs += "%BIG%";
+    text += "TextureAdd " + bigs + "\n";
+    kv3test::write_file(data_ / "macros.gs", text);
+    EXPECT_TRUE(qint::run_script(interp, "macros.gs"));
+    ASSERT_EQ(calls().size(), 501u);
+    EXPECT_EQ(calls()[0], "texture_add(v59999)");
+    EXPECT_EQ(calls().back(), "texture_add(" + std::string(qint::kMaxExpansion, 'b') + ")");
+    EXPECT_STREQ(qint::find_macro(interp, "m12345"), "v12345");
+    // Setting one again keeps its place in the listing.
+    qint::set_macro(interp, "m0", "again");
+    EXPECT_EQ(interp.macros.front().value, "again");
+    EXPECT_EQ(interp.macros.size(), 60001u);
 }
 
 TEST_F(InterpTest, VariablesAreReadAndSet) {

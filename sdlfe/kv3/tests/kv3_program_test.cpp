@@ -11011,6 +11011,86 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
     }
 }
 
+// Hostile world scripts of the synthetic game, the game's own and a mod's: a
+// 4 MiB script of empty lines sourced 128 times, 300,000 comment lines, a
+// script of zero bytes, and 60,000 macros expanded in long words. Each mission
+// load ends in a few seconds: the scripts past their bound stop with their
+// line and the load fails (1); the macros' script loads and plays (0).
+TEST_F(Kv3Run, HostileWorldScriptsEndTheLoadInSeconds) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        bool in_mod;  // the scripts come in a mod laid over the game
+        std::vector<std::pair<std::string, std::string>> scripts;  // c1.gs's extra lines' scripts
+        std::string extra;                                         // lines added to c1.gs
+        std::vector<std::string> lines;
+        int code;
+    };
+    std::string sources;
+    for (int i = 0; i < 128; ++i) sources += "source empty.gs\n";
+    std::string comments;
+    for (int i = 0; i < 300000; ++i) comments += "# x\n";
+    std::string macros;
+    for (int i = 0; i < 60000; ++i) macros += "set m" + std::to_string(i) + " 1\n";
+    std::string word;
+    for (int i = 0; i < 1300; ++i) word += "%q%";
+    for (int i = 0; i < 500; ++i) macros += "Echo " + word + "\n";
+    const std::string empty_lines(std::size_t{4} << 20, '\n');
+    const std::string zeros(std::size_t{4} << 20, '\0');
+    const std::string failed = "kv3: the mission load failed";
+    const Case cases[] = {
+        {"4 MiB of empty lines sourced 128 times",
+         false,
+         {{"empty.gs", empty_lines}},
+         sources,
+         {"kv3: interp: c1.gs stopped: more than 250000 lines read for one script (at empty.gs)", failed},
+         1},
+        {"a mod's 4 MiB of zero bytes sourced 128 times",
+         true,
+         {{"empty.gs", zeros}},
+         sources,
+         {"kv3: interp: c1.gs stopped: more than 250000 lines read for one script (at empty.gs)", failed},
+         1},
+        {"300,000 comment lines",
+         false,
+         {{"comments.gs", comments}},
+         "source comments.gs\n",
+         {"kv3: interp: c1.gs stopped: more than 250000 lines read for one script (at comments.gs)", failed},
+         1},
+        {"a mod's 60,000 macros in long words", true, {{"macros.gs", macros}}, "source macros.gs\n", {}, 0},
+    };
+    time_limit = "120";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path game = dir / ("game" + std::to_string(n));
+        kv3test::write_game_folder(game, kv3test::GameFolderOptions{});
+        const fs::path w = dir / ("w" + std::to_string(n));
+        const fs::path into = c.in_mod ? w / "mods" / "hostile" : game;
+        if (c.in_mod) kv3test::write_file(into / "mod.txt", "name=Hostile scripts\n");
+        kv3test::write_file(into / "c1.gs", kv3test::read_file(game / "c1.gs") + c.extra);
+        for (const auto& [name, text] : c.scripts) kv3test::write_file(into / name, text);
+        std::vector<std::string> args = {
+            "--write-dir", w.string(),   "--install", game.string(), "--mission",  "c1m1",     "--hidden",
+            "--nosound",   "--frame-ms", "33",        "--window",    kSmallWindow, "--frames", "3"};
+        if (c.in_mod) args.insert(args.end(), {"--mod", "hostile"});
+        const auto began = std::chrono::steady_clock::now();
+        const Outcome o = run(args, kSessionEnv, std::to_string(n));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const std::string text = log(w.string());
+        EXPECT_EQ(o.code, c.code) << text;
+        for (const std::string& line : c.lines) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        if (c.code == 0) EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
+        EXPECT_EQ(text.find("kv3: load: nothing new for"), std::string::npos) << text;
+        EXPECT_TRUE(closed_with(text, c.code)) << text;
+        for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"})
+            EXPECT_EQ(o.err.find(report), std::string::npos) << o.err;
+        std::printf("[ case ] %s: %.1f s, code %d\n", c.name, seconds, o.code);
+        ++n;
+    }
+}
+
 // Damaged archives of the synthetic game under an unattended mission run:
 // the mech library, the motions, the reader's and the mission's own archive,
 // each cut short at several places, with bytes flipped, its footer's count at
