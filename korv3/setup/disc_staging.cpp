@@ -99,7 +99,8 @@ bool write_entry(StageRun& run, ArchiveReader& reader, const ArchiveReader::Entr
     }
     const std::string parent = fs::path(destination).parent_path().string();
     make_folders(fs::path(parent));
-    if (!run.check_space(parent, entry.size)) return false;
+    const std::int64_t most_written = static_cast<std::int64_t>(tolvek::kMaxCdAudioBytes) + 44;
+    if (!run.check_space(parent, wav && entry.size > most_written ? most_written : entry.size)) return false;
 
     std::FILE* out = std::fopen(destination.c_str(), "wb");
     if (!out) {
@@ -114,6 +115,7 @@ bool write_entry(StageRun& run, ArchiveReader& reader, const ArchiveReader::Entr
     }
     std::uint64_t read_total = 0;
     std::uint64_t written = 0;
+    bool cut = false;
     char* const buffer = run.block();
     while (!write_failed) {
         const std::int64_t n = reader.read(buffer, kBlock);
@@ -125,7 +127,17 @@ bool write_entry(StageRun& run, ArchiveReader& reader, const ArchiveReader::Entr
         const std::uint64_t got = static_cast<std::uint64_t>(n);
         const std::uint64_t passed = read_total >= skip ? 0 : std::min(got, skip - read_total);
         read_total += got;
-        const std::size_t keep = static_cast<std::size_t>(got - passed);
+        std::size_t keep = static_cast<std::size_t>(got - passed);
+        // Differs from the old game: a track's WAV took all its entry held; no
+        // track reaches past the end of the longest disc (its header's sizes
+        // would wrap at 4 GiB). The rest is read past and said.
+        if (wav && written + keep > tolvek::kMaxCdAudioBytes) {
+            keep = static_cast<std::size_t>(tolvek::kMaxCdAudioBytes - written);
+            if (!cut)
+                run.result.notes.push_back(entry.name + ": " + name + " runs past the " +
+                                           std::to_string(tolvek::kMaxCdMinutes) + " minutes a CD holds: cut there");
+            cut = true;
+        }
         if (keep > 0) {
             if (std::fwrite(buffer + passed, 1, keep, out) != keep) {
                 write_failed = true;
@@ -137,7 +149,7 @@ bool write_entry(StageRun& run, ArchiveReader& reader, const ArchiveReader::Entr
     }
     if (wav && !write_failed) {
         written -= written % 4;
-        const std::vector<std::uint8_t> header = tolvek::cd_wav_header(static_cast<std::uint32_t>(written));
+        const std::vector<std::uint8_t> header = tolvek::cd_wav_header(written);
         write_failed = std::fseek(out, 0, SEEK_SET) != 0 ||
                        std::fwrite(header.data(), 1, header.size(), out) != header.size();
     }

@@ -1,5 +1,6 @@
 #include "tolvek/disc/cue_sheet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -55,8 +56,10 @@ void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
     out[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-// Start and length in bytes of the audio track at `i`, given its file's size.
-void track_bytes(const std::vector<CueTrack>& tracks, std::size_t i, std::uint64_t file_size, std::uint64_t& start,
+// Start and length in bytes of the audio track at `i`, given its file's size;
+// true when what the sheet and the file give it reaches past what a CD holds
+// (then it ends there, or has no length when it starts past it).
+bool track_bytes(const std::vector<CueTrack>& tracks, std::size_t i, std::uint64_t file_size, std::uint64_t& start,
                  std::uint64_t& length) {
     const CueTrack& t = tracks[i];
     start = static_cast<std::uint64_t>(t.index1) * kCdSectorBytes;
@@ -66,18 +69,25 @@ void track_bytes(const std::vector<CueTrack>& tracks, std::size_t i, std::uint64
         const std::int64_t boundary = next.index0 >= 0 ? next.index0 : next.index1;
         end = std::min(end, static_cast<std::uint64_t>(boundary) * kCdSectorBytes);
     }
+    // Differs from the old game: a track ran to the end of its file, however
+    // large (a 5 GiB sparse image gave a WAV whose sizes wrapped at 4 GiB);
+    // no track reaches past the end of the longest disc.
+    const bool past = end > kMaxCdAudioBytes && end > start;
+    end = std::min(end, kMaxCdAudioBytes);
     length = end > start ? end - start : 0;
+    return past;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> cd_wav_header(std::uint32_t length) {
+std::vector<std::uint8_t> cd_wav_header(std::uint64_t length) {
+    if (length > kMaxCdAudioBytes) return {};
     std::vector<std::uint8_t> h(44, 0);
     auto tag = [&](std::size_t at, const char* t) {
         for (int i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(t[i]);
     };
     tag(0, "RIFF");
-    put32(h, 4, length + 36);
+    put32(h, 4, static_cast<std::uint32_t>(length + 36));
     tag(8, "WAVE");
     tag(12, "fmt ");
     put32(h, 16, 16);
@@ -88,7 +98,7 @@ std::vector<std::uint8_t> cd_wav_header(std::uint32_t length) {
     put16(h, 32, 4);
     put16(h, 34, 16);
     tag(36, "data");
-    put32(h, 40, length);
+    put32(h, 40, static_cast<std::uint32_t>(length));
     return h;
 }
 
@@ -237,7 +247,10 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
         }
         std::uint64_t start = 0;
         std::uint64_t length = 0;
-        track_bytes(tracks, i, size, start, length);
+        const bool past = track_bytes(tracks, i, size, start, length);
+        if (past && error)
+            *error = "track " + std::to_string(track.number) + (length == 0 ? " starts" : " runs") + " past the " +
+                     std::to_string(kMaxCdMinutes) + " minutes a CD holds: " + (length == 0 ? "left out" : "cut there");
         if (length == 0) continue;
         char name[32];
         std::snprintf(name, sizeof name, "track%02d.wav", track.number);
@@ -248,8 +261,8 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
         bool cancelled = false;
         // Written under the name + ".part" and renamed in when whole.
         const bool kept = !short_read && platform::replace_file_with(wav, ".part", [&](std::FILE* out) {
-            const std::vector<std::uint8_t> header = cd_wav_header(static_cast<std::uint32_t>(length));
-            if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) return false;
+            const std::vector<std::uint8_t> header = cd_wav_header(length);
+            if (header.empty() || std::fwrite(header.data(), 1, header.size(), out) != header.size()) return false;
             std::uint64_t remaining = length;
             while (remaining > 0) {
                 const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kPiece));

@@ -20,6 +20,13 @@ struct CueTrack {
 };
 
 inline constexpr std::int64_t kCdSectorBytes = 2352;
+// The most a CD holds: 80 minutes of 75 sectors a second (360,000 sectors,
+// 846,720,000 bytes of audio), the longest disc the standard knows. No track
+// of an image reaches past it, so a track's WAV never nears the 4 GiB its
+// header can count.
+inline constexpr std::int64_t kMaxCdMinutes = 80;
+inline constexpr std::int64_t kMaxCdSectors = kMaxCdMinutes * 60 * 75;
+inline constexpr std::uint64_t kMaxCdAudioBytes = static_cast<std::uint64_t>(kMaxCdSectors * kCdSectorBytes);
 
 // Empties *tracks, then fills it in sheet order. False with the sentence in
 // *error: "cannot open " + cue, "bad INDEX in " + the line, "a NUL byte in a
@@ -39,14 +46,17 @@ bool cue_track_inside(const std::string& cue, const std::string& path);
 // Writes each audio track with bytes as out_folder/track%02d.wav (made under a
 // temporary name, renamed in when whole). -1 when the sheet cannot be read;
 // otherwise the number of files written whole. *error keeps the last
-// failure's sentence. on_track (may be empty) gets each written track's number
+// failure's sentence; a track that runs past what a CD holds is written up to
+// there and says so in it ("track N runs past the 80 minutes a CD holds: cut
+// there"), one that starts past it is left out ("track N starts past ..."). on_track (may be empty) gets each written track's number
 // and byte length; progress (may be empty) gets (bytes done, bytes in all)
 // and answers false to stop.
 int write_cd_tracks(const std::string& cue, const std::string& out_folder,
                     const std::function<void(int, std::uint64_t)>& on_track, std::string* error,
                     const std::function<bool(std::uint64_t, std::uint64_t)>& progress);
 
-// The 44-byte header of a WAV file holding `length` bytes of CD audio.
-std::vector<std::uint8_t> cd_wav_header(std::uint32_t length);
+// The 44-byte header of a WAV file holding `length` bytes of CD audio; empty
+// for more than a CD holds (kMaxCdAudioBytes), which the caller cuts first.
+std::vector<std::uint8_t> cd_wav_header(std::uint64_t length);
 
 }  // namespace tolvek

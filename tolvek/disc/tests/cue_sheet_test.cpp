@@ -123,6 +123,22 @@ TEST(CueSheet, WavHeaderOfTenSectors) {
                                 44));
 }
 
+// A WAV header counts what a CD holds and no more: a length past it gets no
+// header (the caller cuts first), so its sizes never wrap at 4 GiB.
+TEST(CueSheet, WavHeaderCountsNoMoreThanADiscHolds) {
+    const std::vector<std::uint8_t> most = tolvek::cd_wav_header(tolvek::kMaxCdAudioBytes);
+    ASSERT_EQ(most.size(), 44u);
+    const auto word = [&most](std::size_t at) {
+        return std::uint32_t(most[at]) | std::uint32_t(most[at + 1]) << 8 | std::uint32_t(most[at + 2]) << 16 |
+               std::uint32_t(most[at + 3]) << 24;
+    };
+    EXPECT_EQ(word(4), 846720036u);
+    EXPECT_EQ(word(40), 846720000u);
+    for (const std::uint64_t length : {tolvek::kMaxCdAudioBytes + 1, std::uint64_t{0xFFFFFFFF} - 35,
+                                       std::uint64_t{5368179920}})
+        EXPECT_TRUE(tolvek::cd_wav_header(length).empty()) << length;
+}
+
 struct Written {
     int count = 0;
     std::string error;
@@ -136,6 +152,47 @@ Written write_tracks(const fs::path& cue, const fs::path& out,
         cue.string(), out.string(), [&](int n, std::uint64_t length) { w.tracks.emplace_back(n, length); }, &w.error,
         progress);
     return w;
+}
+
+// Over a 5 GiB sparse image no track reaches past the 80 minutes a CD holds:
+// one that runs on past them is cut there and says so, one that starts past
+// them is left out and says so; the sectors before the end are whole.
+TEST(CueSheet, ATrackEndsWhereADiscEnds) {
+    kv3test::TempDir dir;
+    const fs::path bin = dir / "big.bin";
+    kv3test::write_file(bin, disctest::audio_sectors(1, 2));
+    fs::resize_file(bin, std::uint64_t{5} << 30);
+    const std::string head = "FILE big.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n";
+    const struct {
+        const char* name;
+        std::string sheet;
+        std::string error;
+        std::vector<std::pair<int, std::uint64_t>> tracks;
+    } cases[] = {
+        {"to the file's end", head + "TRACK 02 AUDIO\nINDEX 01 79:59:70\n",
+         "track 2 runs past the 80 minutes a CD holds: cut there", {{2, 5 * 2352}}},
+        {"to the next track past the end", head + "TRACK 02 AUDIO\nINDEX 01 79:59:73\nTRACK 03 AUDIO\nINDEX 01 90:00:00\n",
+         "track 3 starts past the 80 minutes a CD holds: left out", {{2, 2 * 2352}}},
+        {"ending at the disc's end", head + "TRACK 02 AUDIO\nINDEX 01 79:59:70\nTRACK 03 AUDIO\nINDEX 01 80:00:00\n",
+         "track 3 starts past the 80 minutes a CD holds: left out", {{2, 5 * 2352}}},
+        {"within the disc", head + "TRACK 02 AUDIO\nINDEX 01 10:00:00\nTRACK 03 MODE1/2352\nINDEX 01 10:00:02\n", "",
+         {{2, 2 * 2352}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv3test::write_file(dir / "big.cue", c.sheet);
+        const fs::path out = dir / ("out" + std::to_string(n++));
+        const Written w = write_tracks(dir / "big.cue", out);
+        EXPECT_EQ(w.error, c.error);
+        EXPECT_EQ(w.tracks, c.tracks);
+        EXPECT_EQ(w.count, static_cast<int>(c.tracks.size()));
+        for (const auto& [number, length] : c.tracks) {
+            const std::string wav = kv3test::read_file(out / ("track0" + std::to_string(number) + ".wav"));
+            EXPECT_EQ(wav, kv3test::bytes(tolvek::cd_wav_header(length)) + std::string(length, '\0'));
+        }
+        EXPECT_FALSE(fs::exists(out / "track03.wav"));
+    }
 }
 
 TEST(CueSheet, OneFilePerTrackAndAMissingOne) {

@@ -581,6 +581,25 @@ TEST(ImportRun, SheetWithANulByteIsRefused) {
     EXPECT_EQ(r.err, "kv3import: " + cue + ": a NUL byte in a FILE line of " + cue + "\n");
 }
 
+// kv3import --cue over a track that runs to the end of a 5 GiB sparse image
+// writes the track up to the 80 minutes a CD holds, whose WAV header counts
+// them, and ends with 1 and the line that says it was cut.
+TEST(ImportRun, ATrackToTheEndOfAHugeImageIsCutAtTheDiscsEnd) {
+    kv3test::TempDir dir;
+    const std::string cue = (dir / "huge.cue").string();
+    kv3test::write_file(dir / "huge.bin", "");
+    fs::resize_file(dir / "huge.bin", std::uint64_t{5} << 30);
+    kv3test::write_file(cue, "FILE huge.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                             "TRACK 02 AUDIO\nINDEX 01 79:58:00\n");
+    const std::string w = (dir / "w").string();
+    const Ran r = run_import({"--cue", cue, "--write-dir", w, "--music-only"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "kv3import: music track02.wav, 2.0 s\nkv3import: 1 music tracks into " + w + "/music\n");
+    EXPECT_EQ(r.err, "kv3import: " + cue + ": track 2 runs past the 80 minutes a CD holds: cut there\n");
+    const std::string wav = kv3test::read_file(w + "/music/track02.wav");
+    EXPECT_EQ(wav, kv3test::bytes(tolvek::cd_wav_header(150 * 2352)) + std::string(150 * 2352, '\0'));
+}
+
 TEST(ImportRun, FramesOutKeepsItsCodeWhenTheMusicFailed) {
     IntroFixture fx;
     const std::string none = (fx.dir / "none.cue").string();
