@@ -131,7 +131,20 @@ std::string oversized_mod_txt(const std::string& clean, std::int64_t size) {
            " bytes, the most a mod.txt may hold";
 }
 
-std::string copy_folder(const fs::path& picked, const fs::path& files, const AddLimits& limits) {
+// The refusal of a file larger than any game file can be (the game reads none
+// past 2 GiB - 1, so a mod that brings one cannot be used), found before it is
+// copied; empty for one that fits.
+std::string oversized_game_file(const std::string& clean, std::int64_t size) {
+    if (size <= static_cast<std::int64_t>(platform::kMaxGameFileBytes)) return {};
+    return "its " + clean + " is larger than " + std::to_string(platform::kMaxGameFileBytes) +
+           " bytes, the most a game file may hold";
+}
+
+// Walks the picked folder as its copy does and answers the first refusal;
+// with `write` it copies it into `files` as it goes. The add walks it once
+// without writing first, so a folder the game would refuse (too many files or
+// bytes, a file no game file can be) costs no byte of staging.
+std::string copy_folder(const fs::path& picked, const fs::path& files, const AddLimits& limits, bool write) {
     CaseTwins twins;
     std::int64_t count = 0, files_copied = 0, total = 0;
     std::error_code ec;
@@ -154,7 +167,7 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
                 return "it holds a name Windows cannot hold (" + rel + ")";
             if (++count > limits.max_files)
                 return "it holds more than " + std::to_string(limits.max_files) + " files";
-            fs::create_directories(files / to_path(clean), sec);
+            if (write) fs::create_directories(files / to_path(clean), sec);
             continue;
         }
         if (!fs::is_regular_file(own)) return "it holds a special file (" + rel + ")";
@@ -170,6 +183,10 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
         if (std::string why = oversized_mod_txt(clean, sec ? 0 : static_cast<std::int64_t>(size));
             !why.empty())
             return why;
+        if (std::string why = oversized_game_file(clean, sec ? 0 : static_cast<std::int64_t>(size));
+            !why.empty())
+            return why;
+        if (!write) continue;
         const fs::path target = files / to_path(clean);
         fs::create_directories(target.parent_path(), sec);
         std::error_code cec;
@@ -229,25 +246,30 @@ std::string stated_size_problem(tolvek::ArchiveReader& reader, const ArchiveOpen
                                 const AddLimits& limits) {
     std::int64_t total = 0;
     const std::int64_t most = unpacked_bound(picked, limits);
-    // Until the unpacking would read a file's data, what it meets follows
-    // from the headers alone: the refusal it would give there (`met`), or,
-    // when no file comes at all, the end it would reach.
+    // What the unpacking would meet at each entry follows from its header: the
+    // first refusal it would give (`met`), or, when no file comes at all, the
+    // end it would reach. Differs from the old game: only the first file was
+    // judged so, and an archive of 30,000 files wrote 20,000 before its count
+    // refused it; every entry is judged before a byte is written.
     bool before_data = true;
     std::string met;
+    CaseTwins twins;
+    std::int64_t count = 0;
     tolvek::ArchiveReader::Entry entry;
     while (reader.next(entry)) {
-        if (before_data) {
-            std::string clean;
-            met = entry_header_refusal(entry, clean);
-            if (!met.empty() || (!clean.empty() && !entry.is_folder)) {
-                before_data = false;
-                // The first file: its count and its stated size come before its data.
-                if (met.empty() && limits.max_files < 1)
-                    met = "it holds more than " + std::to_string(limits.max_files) + " files";
-                if (met.empty() && entry.size >= 1 && entry.size > most) met = too_much_line(most, limits);
-                if (met.empty()) met = oversized_mod_txt(clean, entry.size);
-            }
+        std::string clean;
+        std::string why = entry_header_refusal(entry, clean);
+        const bool file = why.empty() && !clean.empty() && !entry.is_folder;
+        if (file) {
+            if (++count > limits.max_files)
+                why = "it holds more than " + std::to_string(limits.max_files) + " files";
+            if (why.empty()) why = twins.check(clean);
+            if (why.empty() && entry.size >= 1 && entry.size > most - total) why = too_much_line(most, limits);
+            if (why.empty()) why = oversized_mod_txt(clean, entry.size);
+            if (why.empty()) why = oversized_game_file(clean, entry.size);
         }
+        if (met.empty()) met = why;
+        if (!why.empty() || file) before_data = false;
         if (entry.is_folder || entry.is_other || entry.size < 1) continue;
         if (entry.size > most - total) return too_much_line(most, limits);
         total += entry.size;
@@ -320,6 +342,7 @@ std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& p
         if (std::string twin = twins.check(clean); !twin.empty()) return twin;
         if (entry.size >= 1 && entry.size > most - total) return too_much_line(most, limits);
         if (std::string why = oversized_mod_txt(clean, entry.size); !why.empty()) return why;
+        if (std::string why = oversized_game_file(clean, entry.size); !why.empty()) return why;
         std::int64_t entry_bytes = 0;
         fs::create_directories(target.parent_path(), ec);
         if (is_folder(target)) return "it holds a file and a folder of the same name (" + clean + ")";
@@ -342,6 +365,7 @@ std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& p
                        std::to_string(entry.size) + " bytes it states";
             if (total > most) return too_much_line(most, limits);
             if (std::string why = oversized_mod_txt(clean, entry_bytes); !why.empty()) return why;
+            if (std::string why = oversized_game_file(clean, entry_bytes); !why.empty()) return why;
             if (std::fwrite(buffer.get(), 1, static_cast<std::size_t>(got), out.get()) !=
                 static_cast<std::size_t>(got))
                 return "cannot write " + clean + " (is the disk full?)";
@@ -954,8 +978,11 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
                                   : archive != nullptr   ? archive
                                                          : &on_disk.emplace(picked);
     tolvek::ArchiveReader reader;
-    if (opener != nullptr) {
-        if (std::string why = archive_problem(reader, *opener, limits); !why.empty()) {
+    {
+        // A folder is walked once without writing, as an archive's headers are read.
+        std::string why = opener != nullptr ? archive_problem(reader, *opener, limits)
+                                            : copy_folder(pick, {}, limits, false);
+        if (!why.empty()) {
             if (fs::is_directory(staging_root, ec)) {
                 sweep_leftovers();
                 if (fs::is_directory(fs::symlink_status(staging_root, ec)))
@@ -987,7 +1014,7 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
     fs::create_directory(files, ec);
 
     const std::string why =
-        opener == nullptr ? copy_folder(pick, files, limits) : unpack_archive(reader, *opener, files, limits);
+        opener == nullptr ? copy_folder(pick, files, limits, true) : unpack_archive(reader, *opener, files, limits);
     if (!why.empty()) return refuse(why);
     shape(m, write_dir, picked, install);
     return m;

@@ -67,10 +67,10 @@ TEST_F(Staging, ArchiveRefusalsLeaveNoStaging) {
     }
 }
 
-// What the headers give before the first file's data is refused before a
-// staging folder is made: a "mod-staging" that cannot be made (a file in its
-// place) shows which refusals came first and which after the staging.
-TEST_F(Staging, RefusalsBeforeTheFirstFilesDataComeBeforeTheStaging) {
+// What the headers give is refused before a staging folder is made, before
+// or after the first file's data: a "mod-staging" that cannot be made (a file
+// in its place) shows that no refusal came after the staging.
+TEST_F(Staging, RefusalsTheHeadersGiveComeBeforeTheStaging) {
     std::string damaged = modadd::archive_bytes({modadd::folder("a/"), {"a/b.txt", "b"}}, "gnutar");
     damaged[512 + 148] ^= 0x11;  // the second header's checksum
     std::string huge_mod_txt = modadd::tar_header_only("m/mod.txt", 8 << 20);
@@ -85,8 +85,13 @@ TEST_F(Staging, RefusalsBeforeTheFirstFilesDataComeBeforeTheStaging) {
         {modadd::archive_bytes({modadd::link("l", "ok.txt"), {"ok.txt", "a"}}, "gnutar"),
          "it holds a link or special file (l), which a mod cannot have"},
         {huge_mod_txt, "its m/mod.txt is larger than"},
-        // A file's data comes first: these are found as the unpacking reaches them.
-        {modadd::archive_bytes({{"ok.txt", "a"}, {"../x", "a"}}, "gnutar"), "cannot make a folder in "},
+        // A file's data comes first: the headers after it are judged all the same.
+        {modadd::archive_bytes({{"ok.txt", "a"}, {"../x", "a"}}, "gnutar"),
+         "it holds a file that would land outside its folder (../x)"},
+        {modadd::archive_bytes({{"ok.txt", "a"}, {"Ok.TXT", "a"}}, "gnutar"),
+         "it holds two files whose names differ only in case (ok.txt, Ok.TXT)"},
+        {modadd::archive_bytes({{"ok.txt", "a"}, modadd::link("l", "ok.txt")}, "gnutar"),
+         "it holds a link or special file (l), which a mod cannot have"},
     };
     kv3test::write_file(staging_root(), "in the way");
     for (const auto& c : cases) {
@@ -98,7 +103,7 @@ TEST_F(Staging, RefusalsBeforeTheFirstFilesDataComeBeforeTheStaging) {
     // The same archives with the staging free give the same refusals, and no
     // staging folder stays.
     fs::remove(staging_root());
-    for (std::size_t i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto m = add(pick_file("t.tar", cases[i].bytes));
         EXPECT_TRUE(m.refusal.starts_with(cases[i].refusal)) << m.refusal;
         EXPECT_FALSE(fs::exists(staging_root())) << cases[i].refusal;
@@ -372,6 +377,57 @@ TEST_F(Staging, FolderLimits) {
     fs::create_directories(empty / "x" / "y");
     m = add(empty.string());
     EXPECT_EQ(m.refusal, "the folder is empty");
+}
+
+// A pick the game would refuse is judged whole before a byte of it is
+// written: a folder with a sparse game file past 2 GiB - 1, a folder whose
+// files add up to more than 4 GiB, a zip of 30,000 entries, a tar stating a
+// 3 GiB game file. The staging's place holds a file, so any add that began
+// to stage would be refused as "cannot make a folder in" instead.
+TEST_F(Staging, APickTheGameWouldRefuseWritesNothing) {
+    const std::uint64_t three_gib = std::uint64_t{3} << 30;
+    const fs::path sparse = tmp / "sparse";
+    kv3test::write_file(sparse / "mod.txt", "name=Sparse\n");
+    kv3test::write_sparse_file(sparse / "qbd" / "big.qbd", "", three_gib);
+    const fs::path heavy = tmp / "heavy";
+    kv3test::write_file(heavy / "mod.txt", "name=Heavy\n");
+    for (int i = 0; i < 3; ++i)
+        kv3test::write_sparse_file(heavy / "qbd" / ("part" + std::to_string(i) + ".qbd"), "",
+                                   std::uint64_t{1536} << 20);
+    std::vector<Item> many;
+    for (int i = 0; i < 30000; ++i) many.push_back({"m/f" + std::to_string(i) + ".txt", "x"});
+    korv3::AddLimits no_ratio;
+    no_ratio.max_unpack_ratio = 0;
+    const struct {
+        const char* name;
+        std::string picked;
+        korv3::AddLimits limits;
+        std::string refusal;
+    } cases[] = {
+        {"a sparse 3 GiB game file", sparse.string(), {},
+         "its qbd/big.qbd is larger than 2147483647 bytes, the most a game file may hold"},
+        {"4.5 GiB in three files", heavy.string(), {}, "it holds more than 4096 MB"},
+        {"a zip of 30,000 entries", pick_file("many.zip", modadd::archive_bytes(many)), {},
+         "it holds more than 20000 files"},
+        {"a tar stating a 3 GiB game file",
+         pick_file("big.tar", modadd::tar_header_only("qbd/big.qbd", static_cast<long long>(three_gib))),
+         no_ratio, "its qbd/big.qbd is larger than 2147483647 bytes, the most a game file may hold"},
+    };
+    kv3test::write_file(staging_root(), "in the way");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto m = add(c.picked, c.limits);
+        EXPECT_EQ(m.refusal, c.refusal);
+        EXPECT_TRUE(m.staging.empty());
+        EXPECT_EQ(kv3test::read_file(staging_root()), "in the way");
+    }
+    // With the staging free, the same refusals and nothing left.
+    fs::remove(staging_root());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(add(c.picked, c.limits).refusal, c.refusal);
+        EXPECT_FALSE(fs::exists(staging_root()));
+    }
 }
 
 TEST(ModSizeText, Words) {
