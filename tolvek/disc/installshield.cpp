@@ -42,6 +42,10 @@ constexpr std::size_t kMostAhead = 128;
 // A file this large, and the largest, is read and begun before the others.
 constexpr std::uint32_t kBegunFirst = std::uint32_t{1} << 20;
 constexpr std::uint64_t kAheadBytes = std::uint64_t{32} << 20;
+// A cabinet whose files' stored bytes come to less than this is inflated and
+// summed on the calling thread alone: starting and joining the threads would
+// cost more than its files do.
+constexpr std::uint64_t kThreadedBytes = std::uint64_t{256} << 10;
 
 std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -449,7 +453,9 @@ bool expand(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<boo
 // object goes.
 class Inflater {
 public:
-    Inflater(SumLanes& lanes, const CabSums* sums) : lanes_(lanes), sums_(sums) {}
+    // `threaded` false: no thread is ever started, post always answers false.
+    Inflater(SumLanes& lanes, const CabSums* sums, bool threaded)
+        : lanes_(lanes), sums_(sums), no_thread_(!threaded) {}
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
@@ -550,8 +556,11 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     std::size_t files = 0;
     std::size_t first_place = 0;
     Descriptor first;
+    std::uint64_t stored_bytes = 0;
     walk_header(header, false, &ignored, [&](Descriptor&& desc) {
         largest = std::max<std::uint64_t>(largest, desc.expanded);
+        const std::uint64_t stored = (desc.flags & kFlagCompressed) != 0 ? desc.compressed : desc.expanded;
+        if (std::uint64_t{desc.data_offset} + stored <= cab_size) stored_bytes += stored;
         // With stored bytes to read: a header may claim a large file of none.
         const bool plain = (desc.flags & (kFlagSplit | kFlagObfuscated)) == 0 &&
                            (desc.flags & kFlagCompressed) != 0 && desc.compressed > 0 &&
@@ -572,7 +581,9 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     std::uint64_t waiting_bytes = 0;
     // After the units: the threads are joined before the bytes they work on go.
     SumLanes lanes(sums);
-    Inflater inflater(lanes, sums);
+    const bool threaded = stored_bytes >= kThreadedBytes;
+    Inflater inflater(lanes, sums, threaded);
+    SumLanes* const own_lanes = threaded ? &lanes : nullptr;
     const auto new_unit = [&]() -> Unit& {
         units.push_back(std::make_unique<Unit>());
         units.back()->index = static_cast<int>(units.size() - 1);
@@ -679,7 +690,7 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         }
         fill(u, desc, stored);
         u.on_thread = inflater.post(u);
-        if (!u.on_thread) expand(u, &lanes, sums, nullptr);
+        if (!u.on_thread) expand(u, own_lanes, sums, nullptr);
         waiting.push_back(&u);
         waiting_bytes += u.expanded;
         // A file that failed here ends the walk: its sentence comes once the

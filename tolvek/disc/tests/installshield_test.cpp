@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -321,6 +323,56 @@ TEST(InstallShield, ManyFilesComeInOrderWithTheirSums) {
                 << error;
             EXPECT_EQ(taken, entries.size());
         }
+    }
+}
+
+// The threads of this process, as the system lists them.
+std::size_t threads_now() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// A small cabinet is inflated and summed on the calling thread alone (its
+// threads would cost more than its files); a large one on threads beside it.
+TEST(InstallShield, ThreadsAreStartedOnlyForALargeCabinet) {
+    if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "no list of a process's threads here";
+    // Random bytes: stored as large as they are.
+    std::vector<Entry> large;
+    std::mt19937 rng(5);
+    for (unsigned i = 0; i < 12; ++i) {
+        Entry e{"", "f" + std::to_string(i), std::string(100000, '\0')};
+        for (char& x : e.data) x = static_cast<char>(rng());
+        large.push_back(std::move(e));
+    }
+    const struct {
+        const char* name;
+        std::vector<Entry> entries;
+        bool threaded;
+    } cases[] = {{"the game's few files", game_files(), false}, {"12 files of 100 KB", large, true}};
+    const std::size_t before = threads_now();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cabtest::Pair pair = cabtest::make_pair(c.entries);
+        std::size_t most = 0;
+        std::size_t taken = 0;
+        std::string error;
+        EXPECT_TRUE(tolvek::read_installshield_cab(
+            pair.hdr, pair.cab.size(),
+            [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+                std::memcpy(out, pair.cab.data() + offset, length);
+                return true;
+            },
+            [&](tolvek::CabFile&&) {
+                most = std::max(most, threads_now());
+                ++taken;
+                return true;
+            },
+            &error))
+            << error;
+        EXPECT_EQ(taken, c.entries.size());
+        EXPECT_EQ(most > before, c.threaded) << most << " threads while the files were taken, " << before
+                                             << " before";
     }
 }
 
