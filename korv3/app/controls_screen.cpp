@@ -455,7 +455,7 @@ void LoadSavePopupScreen::Files::select(std::int32_t index) {
     auto* s = dynamic_cast<LoadSavePopupScreen*>(screen());
     if (s == nullptr) return;
     const bool picked = index >= 0 && index < count();
-    s->name_bar.editor.set_line(picked ? entries[static_cast<std::size_t>(index)].text.c_str() : "");
+    s->name_bar.set_text(picked ? entries[static_cast<std::size_t>(index)].text.c_str() : "");
     s->name_bar.set_focus(false);
 }
 
@@ -506,7 +506,9 @@ bool LoadSavePopupState::enter() {
         popup->mode = mode;
         grab_background(*popup);
         const std::string current = owner != nullptr ? key_file_base_name(owner->current_file().c_str()) : "";
-        popup->name_bar.editor.set_line(current.c_str());
+        // The bar shows the name and types on after it: the editor's line
+        // alone would leave the label empty and the caret before the name.
+        popup->name_bar.set_text(current.c_str());
         popup->files.clear();
         popup->files.refresh_rows();
         std::vector<std::string> names;

@@ -80,8 +80,12 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
                      {"CMD_IMPORT_BTN", 180, 370, 120, 30, 40, 220, 230, "IMPORT"},
                      {"CMD_ASSIGN_AXIS_BTN", 320, 370, 120, 30, 230, 220, 40, "AXIS"},
                      {"CMD_PREV_CMD_BTN", 600, 120, 24, 24, 200, 200, 200, "-"},
-                     {"CMD_NEXT_CMD_BTN", 600, 190, 24, 24, 200, 200, 200, "+"},
-                     {"CMD_SET_BTN", 40, 60, 200, 30, 120, 60, 40, "SET"}});
+                     {"CMD_NEXT_CMD_BTN", 600, 190, 24, 24, 200, 200, 200, "+"}});
+    // The command groups' cycle shows the group's name in its label.
+    pictures.push_back({"oc_group", button_picture(200, 30, 120, 60, 40)});
+    controls.push_back(text("CMD_SET_BTN"));
+    controls.push_back(list({text("POSITION"), list({whole(40), whole(60)}), text("BITMAP"), list({text("oc_group")}),
+                             text("LABEL"), list({DialogItems::label("", 10, 7, "main_green")})}));
     int x = 40;
     for (const char* name : {"CMD_COMMAND_BTN", "CMD_KEYA_BTN", "CMD_KEYB_BTN", "CMD_JOY_BTN", "CMD_MOUSE_BTN"}) {
         const int width = name == std::string("CMD_COMMAND_BTN") ? 170 : 85;
@@ -123,10 +127,11 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
     load_save.push_back(list({text("POSITION"), list({whole(200), whole(130)}), text("BITMAP"), list({text("ol_bar")}),
                               text("FONT"), text("main_green"), text("LABEL"),
                               list({DialogItems::label("", 8, 4, "main_green")})}));
-    append(load_save, popup_items.rows("FILELIST", 200, 160, 240, 6, "FILES"));
+    // The files' list under the name bar, its title clear of the bar.
+    append(load_save, popup_items.rows("FILELIST", 200, 180, 240, 5, "FILES"));
     std::vector<Item> load_save_texts;
     load_save_texts.push_back(text("LOAD_BOX"));
-    load_save_texts.push_back(list({text("POSITION"), list({whole(180), whole(100)}), text("BITMAP"), text("msg_panel")}));
+    load_save_texts.push_back(list({text("POSITION"), list({whole(50), whole(100)}), text("BITMAP"), text("msg_panel")}));
     DialogItems items(pictures);
     std::vector<Item> game_option_primitives;
     add_game_option_settings(items, game_options, game_option_primitives);
@@ -157,6 +162,8 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
              {2051, "Throttle down"},
              {2049, "Turn left"},
              {2050, "Turn right"},
+             {4020, "Unsaved controls"},
+             {4021, "The controls have changed since they were last saved. Save them to a file now?"},
              {3879, "Key taken"},
              {3880, "%1 belongs to %2. Give it to %3?"}})
         game.text(id, words);

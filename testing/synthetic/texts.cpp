@@ -116,11 +116,17 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {3636, "Snow world"},
     {3637, "Rock world"},
     {3638, "Sand world"},
-    // The boxes of a mech that cannot be built (with its name) and of a
-    // chassis whose model is missing (with its key).
-    {480, "Mech missing"},
+    // The title the game gives several of its boxes: a mech that cannot be
+    // built (with its name), a chassis whose model is missing (with its key)
+    // or that cannot be set up, the question before a campaign mission is
+    // launched with its salvage not looked at, and the question before a
+    // pilot is deleted.
+    {480, "Warning"},
     {3877, "The mech %1 could not be built."},
     {3884, "The model of the mech %1 is missing."},
+    {3885, "A mech could not be set up: its data is unusable."},
+    {481, "The last mission's salvage waits on the SALVAGE screen. Launch the mission without looking at it?"},
+    {3878, "Delete the pilot %1 and all the pilot's games?"},
     // The pilot screen's records of a pilot's games.
     {633, "Instant Action"},
     {388, "Battles: %1!d!"},
@@ -241,10 +247,11 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
 void write_menu_texts(GameBuild& game) {
     if (!game.options.texts) return;
     // Each command's name, and 256 ids on the line the controls screen
-    // describes it with.
+    // describes it with (a description, not a prompt: the screen asks for
+    // no key until a key column is clicked).
     for (const auto& [id, words] : kCommands) {
         game.text(id, words);
-        game.text(id + 256, std::string("Press the key to ") + words + ".");
+        game.text(id + 256, std::string("Gives the command ") + words + ".");
     }
     // The chassis' names (3458 + number), until the mechs name their own.
     for (std::uint32_t n = 0; n < 19; ++n) game.text(3458 + n, "Chassis " + std::to_string(n + 1));

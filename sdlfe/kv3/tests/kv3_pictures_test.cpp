@@ -160,13 +160,59 @@ TEST_F(Kv3Pictures, AMechWithoutItsChassisModelShowsTheMechBoxWithItsName) {
     ASSERT_EQ(r.read, "") << r.log;
     EXPECT_NE(r.log.find("kv3: message box answered "), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("kv3: closed, result 0"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("kv3: message box: [Mech missing] The model of the mech vexa is missing.\n"),
+    EXPECT_NE(r.log.find("kv3: message box: [Warning] The model of the mech vexa is missing.\n"),
               std::string::npos)
         << r.log;
     EXPECT_FALSE(kv3test::blank(r.picture));
     EXPECT_TRUE(kv3test::holds_text(r.picture, {65, 120, 300, 28}, font("main_red"))) << "no title";
     EXPECT_TRUE(kv3test::holds_text(r.picture, {65, 150, 310, 40}, font("main_green"))) << "no message";
     EXPECT_EQ(button_fault(r.picture, {"MB_OK", {190, 365, 120, 30}, {40, 200, 80}}), "");
+}
+
+// The controls screen's ACCEPT after a changed binding asks with its title
+// and text; its OK opens the save box, whose name bar (200, 130, 240 x 22)
+// shows the current file's name "default" in main_green, with the FILES
+// title of the list (main_red, 18 above the list at 200, 180) clear of it.
+// Typed after the name is cleared, "mine" is the file the box saves.
+TEST_F(Kv3Pictures, TheControlsSaveBoxShowsTheFileNameAndSavesUnderTheTypedOne) {
+    KV3_NEED_DISPLAY();
+    // OPTIONS, CONTROLS, the first row's KEY column, B, ACCEPT, the box's OK.
+    const std::vector<std::string> to_the_box = {"--frame-ms",    "33",         "--click-at", "520,268@40",
+                                                 "--click-at",    "120,75@80",  "--click-at", "250,118@110",
+                                                 "--tap",         "48@120",     "--click-at", "100,435@150",
+                                                 "--click-at",    "250,380@190"};
+    std::vector<std::string> shown = to_the_box;
+    shown.push_back("--shot-any");
+    const Run box = shoot("box", 230, shown);
+    EXPECT_EQ(box.code, 0) << box.log;
+    ASSERT_EQ(box.read, "") << box.log;
+    EXPECT_NE(box.log.find("kv3: message box: [Unsaved controls] The controls have changed since they were last "
+                           "saved. Save them to a file now?\n"),
+              std::string::npos)
+        << box.log;
+    EXPECT_NE(box.log.find("kv3: state Load Save Popup State (frame "), std::string::npos) << box.log;
+    EXPECT_TRUE(kv3test::holds_text(box.picture, {204, 132, 120, 18}, font("main_green"))) << "an empty name bar";
+    EXPECT_FALSE(kv3test::holds_text(box.picture, {200, 130, 240, 22}, font("main_red"))) << "FILES over the bar";
+    EXPECT_TRUE(kv3test::holds_text(box.picture, {200, 160, 100, 18}, font("main_red"))) << "no FILES title";
+
+    // The name bar clicked, its seven letters taken back, "mine" typed, OK.
+    std::vector<std::string> saved = to_the_box;
+    for (const std::string& a : {"--click-at", "320,141@225", "--frames", "330", "--click-at", "250,315@300"})
+        saved.push_back(a);
+    int frame = 240;
+    for (int k : {14, 14, 14, 14, 14, 14, 14, 50, 23, 49, 18}) {
+        saved.push_back("--tap");
+        saved.push_back(std::to_string(k) + "@" + std::to_string(frame));
+        frame += 4;
+    }
+    const Run save = shoot("save", 320, saved);
+    EXPECT_EQ(save.code, 0) << save.log;
+    const fs::path keys = dir / "save" / "w" / "keys";
+    EXPECT_FALSE(fs::exists(keys / "minedefault.qrd"));
+    EXPECT_FALSE(fs::exists(keys / "defaultmine.qrd"));
+    ASSERT_TRUE(fs::exists(keys / "mine.qrd")) << save.log;
+    EXPECT_NE(kv3test::read_file(keys / "mine.qrd").find("(CMD_THROTTLE_UP\tkeya(0x30))"), std::string::npos)
+        << "the B bound to the first row is saved";
 }
 
 // A mission entered through the menus (the briefing's LAUNCH at 510, 420,

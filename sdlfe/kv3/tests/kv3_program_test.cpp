@@ -4639,7 +4639,7 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
     EXPECT_EQ(o.code, 1) << text;
     EXPECT_TRUE(has_line(text, "kv3: the run ends as failed: its mission did not load")) << text;
     // The box is titled by what is missing and names the file. Before, it was
-    // titled by the mech boxes' title text ("Mech missing" in the synthetic game).
+    // titled by the mech boxes' title text ("Warning" in the synthetic game).
     const std::size_t answered = text.find(
         "kv3: box answered 1 (KV3_BOX_ANSWER): [Mission files missing] This mission could not be loaded: "
         "its world (qbd\\c1\\draxel.qbd) is missing or could not be read.");
@@ -10931,8 +10931,8 @@ TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
          "vexa",
          false,
          {"--mission", "c1m1", "--frames", "3"},
-         {"kv3: message box: [Mech missing] The model of the mech vexa is missing.",
-          "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
+         {"kv3: message box: [Warning] The model of the mech vexa is missing.",
+          "kv3: the unattended run ends at the message box [Warning]: nobody is there to answer it"},
          1},
         {"a launch that made no mech",
          "",
@@ -11176,7 +11176,7 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
     // How a run that could not play its mission ends, by the archive.
     const std::map<std::string, std::string> failed_end = {
         {"qbd/mechlib.qbd",
-         "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
+         "kv3: the unattended run ends at the message box [Warning]: nobody is there to answer it"},
         {"qbd/reader.qbd", "kv3: [Korvash Test] The detail settings are missing."},
         {"qbd/c1/readerm1.qbd", "kv3: the run ends as failed: its mission did not load"},
     };
@@ -11353,7 +11353,7 @@ TEST_F(Kv3Run, PicturesThatCannotBeWrittenAreToldAndAPlayersRunKeepsItsBoxes) {
                "--window", kSmallWindow, "--frame-ms", "33", "--mission", "c1m1", "--frames", "3"},
               kSessionEnv, "player");
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: message box: [Mech missing] The model of the mech vexa is missing."))
+    EXPECT_TRUE(has_line(text, "kv3: message box: [Warning] The model of the mech vexa is missing."))
         << text;
     EXPECT_EQ(text.find("the unattended run ends at the message box"), std::string::npos) << text;
 }
