@@ -298,15 +298,25 @@ std::string headers_without_slices(std::size_t bytes) {
     return out;
 }
 
+constexpr std::size_t kMib = std::size_t{1} << 20;
+
+// The grey movie and its pictures' stream, for the tests that put other bytes
+// around its pictures.
+class GreyPictures : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes this fixture";
+        ASSERT_TRUE(g.made);
+        pictures = kv3test::read_file(g.base + ".m1v");
+    }
+    GreyMovie g;
+    std::string pictures;
+};
+
 // A movie's length is its pictures, not its start codes: each counts once its
 // header and a slice of its data are there, wherever the reads of the file cut
 // it, and the count stops at what the caller needs.
-TEST(ImportedMovie, PicturesAreCountedNotStartCodes) {
-    if (!have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes this fixture";
-    GreyMovie g;
-    ASSERT_TRUE(g.made);
-    const std::string pictures = kv3test::read_file(g.base + ".m1v");
-    const std::size_t mib = std::size_t{1} << 20;
+TEST_F(GreyPictures, PicturesAreCountedNotStartCodes) {
     const struct {
         const char* name;
         std::string bytes;
@@ -314,16 +324,16 @@ TEST(ImportedMovie, PicturesAreCountedNotStartCodes) {
         std::uint64_t count;
     } cases[] = {
         {"the 40 pictures", pictures, UINT64_MAX, 40},
-        {"16 MiB of bare start codes after them", pictures + bare_start_codes(16 * mib), UINT64_MAX, 40},
-        {"16 MiB of bare start codes", bare_start_codes(16 * mib), UINT64_MAX, 0},
-        {"picture headers with no slice", headers_without_slices(mib), UINT64_MAX, 0},
-        {"headers with no slice between the pictures", headers_without_slices(mib) + pictures, UINT64_MAX, 40},
+        {"16 MiB of bare start codes after them", pictures + bare_start_codes(16 * kMib), UINT64_MAX, 40},
+        {"16 MiB of bare start codes", bare_start_codes(16 * kMib), UINT64_MAX, 0},
+        {"picture headers with no slice", headers_without_slices(kMib), UINT64_MAX, 0},
+        {"headers with no slice between the pictures", headers_without_slices(kMib) + pictures, UINT64_MAX, 40},
         // The pictures after a first read's worth less one to three bytes: a
         // start code cut between two reads.
-        {"cut 1 byte into a start code", std::string(mib - 1, '\xff') + pictures, UINT64_MAX, 40},
-        {"cut 2 bytes in", std::string(mib - 2, '\xff') + pictures, UINT64_MAX, 40},
-        {"cut 3 bytes in", std::string(mib - 3, '\xff') + pictures, UINT64_MAX, 40},
-        {"cut in a picture header", std::string(mib - 5, '\xff') + pictures, UINT64_MAX, 40},
+        {"cut 1 byte into a start code", std::string(kMib - 1, '\xff') + pictures, UINT64_MAX, 40},
+        {"cut 2 bytes in", std::string(kMib - 2, '\xff') + pictures, UINT64_MAX, 40},
+        {"cut 3 bytes in", std::string(kMib - 3, '\xff') + pictures, UINT64_MAX, 40},
+        {"cut in a picture header", std::string(kMib - 5, '\xff') + pictures, UINT64_MAX, 40},
         {"enough at 7", pictures, 7, 7},
         {"empty", "", UINT64_MAX, 0},
     };
@@ -344,12 +354,7 @@ TEST(ImportedMovie, PicturesAreCountedNotStartCodes) {
 // played, said in one line; one whose pictures are followed by 16 MiB of them
 // plays its pictures' frames, however many its header claims, and shows its
 // last picture at once past them.
-TEST(ImportedMovie, AStreamOfStartCodesPlaysItsPicturesAlone) {
-    if (!have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes this fixture";
-    GreyMovie g;
-    ASSERT_TRUE(g.made);
-    const std::string pictures = kv3test::read_file(g.base + ".m1v");
-    const std::size_t mib = std::size_t{1} << 20;
+TEST_F(GreyPictures, AStreamOfStartCodesPlaysItsPicturesAlone) {
     const struct {
         const char* name;
         std::string m1v;
@@ -358,11 +363,11 @@ TEST(ImportedMovie, AStreamOfStartCodesPlaysItsPicturesAlone) {
         std::uint32_t length;
         std::string said;
     } cases[] = {
-        {"start codes alone", bare_start_codes(16 * mib), "2097160", false, 0,
+        {"start codes alone", bare_start_codes(16 * kMib), "2097160", false, 0,
          "kv3: movie " + g.base + ": its pictures' stream holds no picture: it is not played\n"},
-        {"headers without slices", headers_without_slices(mib), "20", false, 0,
+        {"headers without slices", headers_without_slices(kMib), "20", false, 0,
          "kv3: movie " + g.base + ": its pictures' stream holds no picture: it is not played\n"},
-        {"the pictures and 16 MiB of start codes", pictures + bare_start_codes(16 * mib), "2097160", true, 20,
+        {"the pictures and 16 MiB of start codes", pictures + bare_start_codes(16 * kMib), "2097160", true, 20,
          "kv3: movie " + g.base + ": its header claims 2097160 frames, its pictures hold 20: it plays 20\n"},
     };
     for (const auto& c : cases) {
@@ -395,10 +400,7 @@ std::uint64_t peak_resident_bytes() {
 // zeros that end no picture end the stream with a line once the most a
 // picture may take is passed, and a stream one byte over the cap is refused
 // with its line.
-TEST(ImportedMovie, AStreamOf2GiBIsReadAPartAtATime) {
-    if (!have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes this fixture";
-    GreyMovie g;
-    ASSERT_TRUE(g.made);
+TEST_F(GreyPictures, AStreamOf2GiBIsReadAPartAtATime) {
     const std::string path = g.base + ".m1v";
     fs::resize_file(path, korv3::kMaxStreamBytes);
     const std::uint64_t before = peak_resident_bytes();

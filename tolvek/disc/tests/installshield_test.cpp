@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,14 @@ std::string joined(const std::vector<tolvek::CabFile>& files) {
     std::string out;
     for (const auto& f : files) out += f.name + "=" + std::to_string(f.data.size()) + ";";
     return out;
+}
+
+// The cabinet's reads, from the pair in memory.
+std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)> reads_of(const cabtest::Pair& pair) {
+    return [&pair](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+        std::memcpy(out, pair.cab.data() + offset, length);
+        return true;
+    };
 }
 
 void save_pair(const char* name, const cabtest::Pair& pair) {
@@ -302,11 +311,7 @@ TEST(InstallShield, ManyFilesComeInOrderWithTheirSums) {
             std::size_t taken = 0;
             std::string error;
             EXPECT_TRUE(tolvek::read_installshield_cab(
-                pair.hdr, pair.cab.size(),
-                [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
-                    std::memcpy(out, pair.cab.data() + offset, length);
-                    return true;
-                },
+                pair.hdr, pair.cab.size(), reads_of(pair),
                 [&](tolvek::CabFile&& file) {
                     const Entry& e = entries.at(taken++);
                     EXPECT_EQ(file.name, "Data/" + e.name);
@@ -358,11 +363,7 @@ TEST(InstallShield, ThreadsAreStartedOnlyForALargeCabinet) {
         std::size_t taken = 0;
         std::string error;
         EXPECT_TRUE(tolvek::read_installshield_cab(
-            pair.hdr, pair.cab.size(),
-            [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
-                std::memcpy(out, pair.cab.data() + offset, length);
-                return true;
-            },
+            pair.hdr, pair.cab.size(), reads_of(pair),
             [&](tolvek::CabFile&&) {
                 most = std::max(most, threads_now());
                 ++taken;
