@@ -11081,7 +11081,9 @@ TEST_F(Kv3Run, HostileWorldScriptsEndTheLoadInSeconds) {
         const std::string text = log(w.string());
         EXPECT_EQ(o.code, c.code) << text;
         for (const std::string& line : c.lines) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
-        if (c.code == 0) EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
+        if (c.code == 0) {
+            EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
+        }
         EXPECT_EQ(text.find("kv3: load: nothing new for"), std::string::npos) << text;
         EXPECT_TRUE(closed_with(text, c.code)) << text;
         for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"})

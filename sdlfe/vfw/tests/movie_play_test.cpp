@@ -207,10 +207,11 @@ TEST_F(MoviePlay, AnImportedCopyOfStartCodesPlaysOnlyItsPictures) {
         const Played p = play();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_GE(p.last_shown, 15) << "frames of the imported pictures";
-        else
+        } else {
             EXPECT_LT(p.last_shown, 0) << "no frame shown";
+        }
         EXPECT_LE(p.last_shown, 19) << "no frame past the pictures";
         EXPECT_LT(p.steps, 150) << "the script ended: a second of picture, wait and fade, and the movie";
     }
