@@ -1,8 +1,9 @@
 # Sourced by the other scripts: where the cached dependency prefix and the
-# compiler cache live (outside the repo, so a fresh clone on the same machine
-# reuses them).
+# compiler cache live. The folder is outside the repo, so a fresh clone on the
+# same machine reuses them, and outside HOME, so a fresh HOME (another login, a
+# container's, a test's) finds what scripts/setup.sh left; KV3_CACHE moves it.
 KV3_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-KV3_CACHE=${KV3_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kv3}
+export KV3_CACHE=${KV3_CACHE:-/var/cache/kv3}
 export KV3_DEPS_PREFIX=${KV3_DEPS_PREFIX:-$KV3_CACHE/deps}
 export CCACHE_DIR=${CCACHE_DIR:-$KV3_CACHE/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}

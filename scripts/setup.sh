@@ -4,7 +4,8 @@
 #
 #  1. Debian 12 packages (apt-get install, only the missing ones).
 #  2. What Debian 12 lacks, built from Debian's own source packages of a newer
-#     suite into a cached prefix outside the repo ($KV3_DEPS_PREFIX):
+#     suite into a cached prefix outside the repo and outside HOME
+#     ($KV3_DEPS_PREFIX, in $KV3_CACHE: /var/cache/kv3 unless set):
 #       SDL3 and SDL3_ttf from Debian 13, Dear ImGui from the unstable suite.
 #     The sources come through `apt-get source` with a private apt state folder
 #     and a private source list, so the system's apt sources stay unchanged; the
@@ -64,6 +65,25 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# ---------------------------------------------------------------------------
+# The cache folder, made once and owned by the user who builds. A machine set up
+# before kept it in HOME (~/.cache/kv3): the new place links to it there rather
+# than moving gigabytes from under builds that may be running.
+if [ ! -d "$KV3_CACHE" ]; then
+    [ -L "$KV3_CACHE" ] && { $SUDO rm -f "$KV3_CACHE" || die "cannot remove the dangling link $KV3_CACHE"; }
+    former=${XDG_CACHE_HOME:-$HOME/.cache}/kv3
+    if [ -d "$former" ] && [ ! -L "$former" ]; then
+        say "linking $KV3_CACHE to the cache an earlier set-up left in $former"
+        ln -s "$former" "$KV3_CACHE" 2>/dev/null || $SUDO ln -s "$former" "$KV3_CACHE" ||
+            die "cannot make the link $KV3_CACHE"
+    else
+        mkdir -p "$KV3_CACHE" 2>/dev/null ||
+            { $SUDO mkdir -p "$KV3_CACHE" && $SUDO chown "$(id -u):$(id -g)" "$KV3_CACHE"; } ||
+            die "cannot make the cache folder $KV3_CACHE (set KV3_CACHE to a folder you can write)"
+    fi
+    unset former
 fi
 
 # ---------------------------------------------------------------------------
