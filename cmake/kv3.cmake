@@ -8,6 +8,16 @@ target_compile_options(kv3_options INTERFACE
   -ffp-contract=off -fno-fast-math
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Woverloaded-virtual -Wimplicit-fallthrough -Wvla>)
+# GCC 12's optimiser (-O2 and above) reports a copy that "may overlap up to
+# 9223372036854775813 bytes" inside libstdc++'s own string replace, which every
+# `"text" + std::string(...)` and string insert inlines (GCC bug 105651, mended in GCC 13):
+# the optimised build drew some 180 such lines from correct code and none from a real
+# overlap. The warning stays on for other compilers and the unoptimised builds, and
+# AddressSanitizer in the sanitizer build catches a real overlapping copy.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kv3_options INTERFACE
+    $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CONFIG:Release,RelWithDebInfo,MinSizeRel>>:-Wno-restrict>)
+endif()
 if(KV3_WERROR)
   target_compile_options(kv3_options INTERFACE -Werror)
 endif()

@@ -108,10 +108,10 @@ std::string parent_text(std::string_view path) {
 
 std::string normal_path_text(std::string_view path) {
     if (path.empty()) return {};
-    std::string root;
+    std::string_view root;
     std::size_t i = 0;
     if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':') {
-        root.assign(path.substr(0, 2));
+        root = path.substr(0, 2);
         i = 2;
     }
     bool rooted = false;
@@ -133,7 +133,7 @@ std::string normal_path_text(std::string_view path) {
         }
         parts.push_back(part);
     }
-    std::string out = root;
+    std::string out(root);
     if (rooted && (root.empty() || !parts.empty())) out += '/';
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k) out += '/';

@@ -25,7 +25,7 @@ constexpr int kPadAxes = SDL_GAMEPAD_AXIS_COUNT;
 constexpr int kPadButtons = SDL_GAMEPAD_BUTTON_COUNT;
 
 struct StickDesc {
-    std::string name;
+    const char* name = "";
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;
     int axes = 0;
@@ -66,7 +66,7 @@ protected:
         desc.naxes = static_cast<Uint16>(stick.axes);
         desc.nbuttons = static_cast<Uint16>(stick.buttons);
         desc.nhats = static_cast<Uint16>(stick.hats);
-        desc.name = stick.name.c_str();
+        desc.name = stick.name;
         if (stick.rumble) desc.Rumble = rumble;
         const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
         EXPECT_NE(id, 0u) << SDL_GetError();
@@ -286,7 +286,7 @@ TEST_F(JoystickTest, ChoosesTheMatchElseTheBestRanked) {
             char line[512];
             std::snprintf(line, sizeof line,
                           "kv3: joystick %zu: \"%s\" %04x:%04x guid %s, %s, %d axes, %d buttons, %d hats\n",
-                          i, s.name.c_str(), s.vendor, s.product, guid_text(ids[i]).c_str(),
+                          i, s.name, s.vendor, s.product, guid_text(ids[i]).c_str(),
                           s.gamepad ? "a gamepad" : "not a gamepad", s.axes, s.buttons, s.hats);
             expected += line;
         }

@@ -100,7 +100,7 @@ TEST(DiscImage, ToolMadeImageAndItsCueSheet) {
     EXPECT_EQ(written, 10);
     EXPECT_EQ(numbers, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     for (int t = 2; t <= 11; ++t) {
-        char name[16];
+        char name[24];  // room for any int, as the compiler counts it
         std::snprintf(name, sizeof name, "track%02d.wav", t);
         const std::string wav = kv3test::read_file(dir / "music" / name);
         const std::vector<std::uint8_t> header = tolvek::cd_wav_header(static_cast<std::uint32_t>(audio[t].size()));

@@ -7,6 +7,7 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,10 +94,10 @@ inline Bytes packed(int type, const Bytes& data) {
 }
 
 inline Bytes block(std::uint16_t kind, const Bytes& content) {
-    Bytes b(8, 0);
+    Bytes b(8 + content.size(), 0);
     put16(b, 0, kind);
     put32(b, 4, static_cast<std::uint32_t>(content.size()));
-    b.insert(b.end(), content.begin(), content.end());
+    std::copy(content.begin(), content.end(), b.begin() + 8);
     return b;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "testing/testing.h"
@@ -51,8 +53,9 @@ Bytes request(std::uint32_t op, std::uint32_t handle = 0, std::uint32_t p1 = 0, 
     r.argument4 = p3;
     r.payload_length = declared == 0xFFFFFFFF ? static_cast<std::uint32_t>(payload.size()) : declared;
     const auto h = indeo::encode_request(r);
-    Bytes b(h.begin(), h.end());
-    b.insert(b.end(), payload.begin(), payload.end());
+    Bytes b(h.size() + payload.size());
+    std::copy(h.begin(), h.end(), b.begin());
+    std::copy(payload.begin(), payload.end(), b.begin() + static_cast<std::ptrdiff_t>(h.size()));
     return b;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -761,10 +762,9 @@ TEST(SceneForwarders, NullNodesAnswerNeutrallyAndPrefixSearchIsDepthFirst) {
 // ---- Chat line.
 
 std::vector<unsigned char> chat_record(std::uint8_t flags, const std::string& text, bool zero) {
-    std::vector<unsigned char> r(8, 0);
+    std::vector<unsigned char> r(8 + text.size() + (zero ? 1 : 0), 0);
     r[4] = flags;
-    r.insert(r.end(), text.begin(), text.end());
-    if (zero) r.push_back(0);
+    std::copy(text.begin(), text.end(), r.begin() + 8);
     return r;
 }
 
