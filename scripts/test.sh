@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every test: the Windows-only files
-# compiled for Windows (syntax only), the sanitizer build
+# compiled for Windows (syntax only), the programs' optimised build with
+# warnings as errors, the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors) with the
 # whole unit-test suite in parallel, then a bounded run of every fuzz target.
 set -euo pipefail
@@ -13,6 +14,12 @@ bash scripts/setup.sh
 
 # The Windows side of the code, which nothing below compiles.
 bash scripts/windows_check.sh
+
+# The programs as scripts/run.sh builds them, optimised, with warnings as errors:
+# the optimiser warns of what the sanitizer build's -O1 does not see, and a
+# warning there would greet everyone who builds the game.
+cmake --preset release-werror >/dev/null
+cmake --build --preset release-werror -j "$KV3_JOBS"
 
 cmake --preset ci >/dev/null
 # The layers point one way: no upward include, no cycle of library targets.
