@@ -197,7 +197,7 @@ TEST_F(Kv3Pictures, TheControlsSaveBoxShowsTheFileNameAndSavesUnderTheTypedOne) 
 
     // The name bar clicked, its seven letters taken back, "mine" typed, OK.
     std::vector<std::string> saved = to_the_box;
-    for (const std::string& a : {"--click-at", "320,141@225", "--frames", "330", "--click-at", "250,315@300"})
+    for (const char* a : {"--click-at", "320,141@225", "--frames", "330", "--click-at", "250,315@300"})
         saved.push_back(a);
     int frame = 240;
     for (int k : {14, 14, 14, 14, 14, 14, 14, 50, 23, 49, 18}) {
