@@ -239,15 +239,18 @@ std::uint64_t count_pictures(std::FILE* file, std::uint64_t enough) {
     // three bits after its 10-bit number: 1 to 4 (I, P, B, D) are pictures,
     // 0 and 5 to 7 are not. Such a header counts once a slice of the picture
     // follows it before the next picture, group or sequence header.
-    std::vector<std::uint8_t> buffer(kChunkBytes + 8);
+    // Read in parts of 64 KiB: the scan needs no more, and a small stream
+    // costs no megabyte.
+    constexpr std::size_t kScanBytes = std::size_t{64} << 10;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kScanBytes + 8);
     std::size_t held = 0;  // bytes carried over from the last read
     std::uint64_t count = 0;
     bool header = false;  // a picture header seen, no slice of it yet
     for (bool end = false; !end && count < enough;) {
-        const std::size_t got = std::fread(buffer.data() + held, 1, kChunkBytes, file);
+        const std::size_t got = std::fread(buffer.get() + held, 1, kScanBytes, file);
         end = got == 0;
         const std::size_t n = held + got;
-        const std::uint8_t* b = buffer.data();
+        const std::uint8_t* b = buffer.get();
         std::size_t at = 0;
         // A start code is looked at once its code byte and, for a picture,
         // the two header bytes after it are in; else it waits for the next read.
@@ -284,7 +287,7 @@ std::uint64_t count_pictures(std::FILE* file, std::uint64_t enough) {
         }
         if (at > n) at = n;
         held = n - at;
-        std::memmove(buffer.data(), b + at, held);
+        std::memmove(buffer.get(), b + at, held);
     }
     std::clearerr(file);
     return count;

@@ -328,7 +328,7 @@ TEST_F(GreyPictures, PicturesAreCountedNotStartCodes) {
         {"16 MiB of bare start codes", bare_start_codes(16 * kMib), UINT64_MAX, 0},
         {"picture headers with no slice", headers_without_slices(kMib), UINT64_MAX, 0},
         {"headers with no slice between the pictures", headers_without_slices(kMib) + pictures, UINT64_MAX, 40},
-        // The pictures after a first read's worth less one to three bytes: a
+        // The pictures 1 MiB, a whole number of the scan's reads, less one to three bytes in: a
         // start code cut between two reads.
         {"cut 1 byte into a start code", std::string(kMib - 1, '\xff') + pictures, UINT64_MAX, 40},
         {"cut 2 bytes in", std::string(kMib - 2, '\xff') + pictures, UINT64_MAX, 40},
