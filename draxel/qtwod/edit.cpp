@@ -220,7 +220,14 @@ void bar_char(std::int32_t ch, std::int32_t, std::uint64_t context) {
     reinterpret_cast<EditBar*>(static_cast<std::uintptr_t>(context))->char_in(ch);
 }
 
+// The bar the keyboard's characters go to.
+EditBar* g_focused_bar = nullptr;
+
 }  // namespace
+
+EditBar* focused_edit_bar() {
+    return g_focused_bar;
+}
 
 EditBar::EditBar() {
     show(-1.0f);
@@ -228,6 +235,7 @@ EditBar::EditBar() {
 
 EditBar::~EditBar() {
     if (focused) current_host()->set_char_handler(nullptr, 0);
+    if (g_focused_bar == this) g_focused_bar = nullptr;
     focused = 0;
 }
 
@@ -251,6 +259,10 @@ void EditBar::on_escape() {}
 void EditBar::set_focus(bool on) {
     if ((focused != 0) == on) return;
     focused = on ? 1 : 0;
+    if (on)
+        g_focused_bar = this;
+    else if (g_focused_bar == this)
+        g_focused_bar = nullptr;
     current_host()->set_char_handler(on ? bar_char : nullptr,
                                      on ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)) : 0);
 }

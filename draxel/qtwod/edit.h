@@ -133,4 +133,8 @@ public:
     std::uint8_t numeric = 0;
 };
 
+// The edit bar that has the keyboard's characters, or null: the keys a
+// screen answers itself (Return, Escape) are the bar's while it has them.
+EditBar* focused_edit_bar();
+
 }  // namespace qtwod

@@ -42,6 +42,9 @@ public:
     // One sound step, then one frame drawn at once.
     void start();
     void update_screen(double dt) override;
+    // Escape is ABORT, the way back to the main menu; Return is LAUNCH.
+    qtwod::Control* escape_button() override { return buttons[0].get(); }
+    qtwod::Control* return_button() override { return buttons[1].get(); }
     void on_command(std::int32_t command, std::uint32_t a, std::uint32_t b) override;
 
     // What the engine asks of the current briefing screen.

@@ -133,6 +133,9 @@ public:
     ConnectScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t owner_address);
 
     void update_screen(double dt) override;
+    // Escape is CANCEL, back to the main menu; Return is JOIN while it may be pressed.
+    qtwod::Control* escape_button() override { return &cancel_button; }
+    qtwod::Control* return_button() override { return &join_button; }
     void on_command(std::int32_t command, std::uint32_t value, std::uint32_t argument) override;
     bool take_pilot(std::uint32_t pilot, const char* name, MultiplayerGame* game) override;
 

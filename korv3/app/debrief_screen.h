@@ -98,6 +98,10 @@ public:
     enum Command : std::int32_t { kContinue = 0, kReplay = 1, kAbort = 2 };
     static constexpr std::int32_t kCards = 4;
 
+    // Escape is ABORT, Return CONTINUE.
+    qtwod::Control* escape_button() override { return buttons[kAbort].get(); }
+    qtwod::Control* return_button() override { return buttons[kContinue].get(); }
+
     // A member's card: its button, the labels it shows and the vehicle.
     struct Card {
         explicit Card(GameEngine* facade) : button(facade, -1) {}

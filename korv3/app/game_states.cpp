@@ -13,6 +13,7 @@
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qin/keyboard.h"
+#include "draxel/qtwod/edit.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qvideo/surface16.h"
@@ -136,6 +137,8 @@ namespace {
 
 // Key codes the shell reads.
 constexpr std::int32_t kKeyEscape = 1;
+constexpr std::int32_t kKeyReturn = 28;
+constexpr std::int32_t kKeyPadEnter = 156;
 
 // Old globals of the shell.
 constexpr std::uint32_t kMainMenuHandle = 0x609854;
@@ -187,6 +190,13 @@ std::uint32_t make(std::uint32_t key, std::uint32_t state_id) {
 bool went_down(std::int32_t key) {
     GameEngine* e = current_engine;
     return e != nullptr && (e->key_down(key) & 1) != 0;
+}
+
+// A key's button is pressed as a click on it would: only while it is shown and enabled.
+bool press_shown(qtwod::Control* button) {
+    if (button == nullptr || button->enabled == 0 || (button->flags & qtwod::kHidden) != 0) return false;
+    button->click();
+    return true;
 }
 
 // The old video surface set-up: the routines stay the old program's.
@@ -446,8 +456,16 @@ bool ShellState::frame() {
     const bool clicked = mouse_down && !mouse_was_down_;
     mouse_was_down_ = mouse_down;
     // A screen that answers Escape itself (the controls screen while it binds) keeps its state.
-    const MenuScreen* shown = screen != 0 ? screen_of_handle(screen) : nullptr;
-    const bool escape_back = went_down(kKeyEscape) && (shown == nullptr || !shown->takes_escape());
+    MenuScreen* shown = screen != 0 ? screen_of_handle(screen) : nullptr;
+    bool escape_back = went_down(kKeyEscape) && (shown == nullptr || !shown->takes_escape());
+    // Differs from the old game: the briefing, the debriefing, the lab and the
+    // connect screen answered neither key; Escape now presses the screen's way
+    // back and Return its default button, as a player expects of a dialog,
+    // unless an edit bar has the keys.
+    if (shown != nullptr && qtwod::focused_edit_bar() == nullptr) {
+        if (escape_back && press_shown(shown->escape_button())) escape_back = false;
+        if (went_down(kKeyReturn) || went_down(kKeyPadEnter)) (void)press_shown(shown->return_button());
+    }
     if (escape_back || (clicked && has_way_back() && !missing_screen_line().empty())) back();
     draw_screen(e != nullptr ? e->frame_step() : 0.0f);
     return false;

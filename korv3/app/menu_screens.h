@@ -112,6 +112,10 @@ public:
     virtual bool keeps_width(const qtwod::Object2D*) const { return false; }
     // True while the screen itself answers Escape (a key being bound), so the state does not go back.
     virtual bool takes_escape() const { return false; }
+    // The buttons the keys press: Escape the screen's way back, Return its
+    // default button (null for none; Escape then leaves the state by its back).
+    virtual qtwod::Control* escape_button() { return nullptr; }
+    virtual qtwod::Control* return_button() { return nullptr; }
 
     GameEngine* engine = nullptr;
     std::int32_t handle = 0;

@@ -110,6 +110,15 @@ void PauseScreen::discard_sounds() {
     held_groups.reset();
 }
 
+void PauseQuitButton::click() {
+    constexpr std::int32_t kQuestionBox = 1;
+    constexpr std::int32_t kQuitTitle = 3528;
+    constexpr std::int32_t kQuitQuestion = 3553;
+    if (enabled == 0) return;
+    if (engine != nullptr && engine->message_box_number(kQuestionBox, kQuitTitle, kQuitQuestion, 0) != 1) return;
+    SlideButton::click();
+}
+
 void PauseScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) {
     const std::int32_t kind = engine != nullptr ? engine->current_game_kind() : -1;
     switch (command) {

@@ -16,6 +16,16 @@
 
 namespace korv3 {
 
+// Differs from the old game: its QUIT left the mission at once, so a slip of
+// the pointer threw the mission away; the button now asks the game's own quit
+// question first, and a "no" leaves the pause as it was. (The command itself,
+// as the test drivers give it, still quits without a word.)
+class PauseQuitButton : public SlideButton {
+public:
+    using SlideButton::SlideButton;
+    void click() override;
+};
+
 class PauseScreen : public MenuScreen {
 public:
     enum Command : std::int32_t { kResume = 0, kQuit = 1, kOptions = 2, kReplay = 3, kEditSwitch = 4 };
@@ -35,7 +45,7 @@ public:
     }
 
     SlideButton resume_button;
-    SlideButton quit_button;
+    PauseQuitButton quit_button;
     SlideButton options_button;
     SlideButton replay_button;
     Marquee pause_text;

@@ -213,6 +213,9 @@ public:
 
     LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_t mechs);
     ~LabScreen() override;
+    // Both keys leave the lab as its accept icon does, the lab's one way out.
+    qtwod::Control* escape_button() override { return page_icons[kPages - 1].get(); }
+    qtwod::Control* return_button() override { return page_icons[kPages - 1].get(); }
 
     void on_command(std::int32_t command, std::uint32_t a, std::uint32_t b) override;
     LabScreenCalls* lab_calls() override { return this; }

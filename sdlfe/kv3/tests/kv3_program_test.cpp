@@ -7213,12 +7213,14 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
     const std::string end_state = std::string("kv3: state ") + c.end_state;
     if (c.quits) {
         // Escape opens the pause screen; its QUIT (at 320, 288 of the 640 x
-        // 480 screen) is clicked, counted from the run's start.
+        // 480 screen) is clicked, counted from the run's start, and its
+        // question's OK (at 250, 380) after it.
         std::vector<std::string> keys = f.taps;
         keys.push_back("1@" + std::to_string(end) + ":" + std::to_string(end + 3));
         const std::string quit_at = "320,288@" + std::to_string(first_frame(c.mission) + end + 30);
-        const std::string ended =
-            fly_once(c.mission, keys, done_at + 10.0f, {"--verbose", "--click-at", quit_at});
+        const std::string ok_at = "250,380@" + std::to_string(first_frame(c.mission) + end + 60);
+        const std::string ended = fly_once(c.mission, keys, done_at + 10.0f,
+                                           {"--verbose", "--click-at", quit_at, "--click-at", ok_at});
         EXPECT_NE(ended.find("kv3: state Pause State"), std::string::npos) << ended;
         EXPECT_NE(ended.find(end_state), std::string::npos) << ended;
     } else {

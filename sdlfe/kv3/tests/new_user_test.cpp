@@ -308,6 +308,97 @@ TEST_F(NewUser, EscapeWhileBindingAKeyCancelsTheBindingAndStaysOnTheControls) {
     EXPECT_EQ(keys[1], keys[0]);
 }
 
+// The screens between the fights answer the keys: Escape presses the way back
+// (the briefing's and the debriefing's ABORT, the connect screen's CANCEL),
+// Return the default button (LAUNCH, CONTINUE). Each key comes at a frame the
+// screen is up at; the state the game goes to tells which button it pressed,
+// and a key the screen ignored leaves it where it was.
+TEST_F(NewUser, TheScreensBetweenTheFightsAnswerEscapeAndReturn) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* on;     // the state the screen is shown in
+        int key_frame;      // the key's frame
+        const char* after;  // the state the key leads to
+    };
+    const std::vector<std::string> briefing = {"--briefing", "c1m1"};
+    const auto with = [](std::vector<std::string> a, std::initializer_list<std::string> more) {
+        a.insert(a.end(), more);
+        return a;
+    };
+    const Case cases[] = {
+        {"briefing, Return: LAUNCH", with(briefing, {"--tap", "28@200", "--frames", "240"}), "Load State", 200,
+         "Core State"},
+        {"briefing, Escape: ABORT", with(briefing, {"--tap", "1@200", "--frames", "240"}), "Load State", 200,
+         "Main State"},
+        {"debriefing, Return: CONTINUE",
+         with(briefing, {"--tap", "28@200", "--win", "60", "--tap", "28@450", "--frames", "490"}), "Win State", 450,
+         "Load State"},
+        {"debriefing, Escape: ABORT",
+         with(briefing, {"--tap", "28@200", "--win", "60", "--tap", "1@450", "--frames", "490"}), "Win State", 450,
+         "Main State"},
+        // MULTIPLAYER, the pilot screen's ACCEPT, then the connect screen.
+        {"connect screen, Escape: CANCEL",
+         {"--click-at", "520,168@40", "--click-at", "520,318@70", "--tap", "1@130", "--frames", "170"},
+         "Multiplayer State", 130, "Main State"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name).string();
+        std::vector<std::string> args = {"--write-dir", w,           "--install",  (dir / "game").string(),
+                                         "--hidden",    "--nosound", "--frame-ms", "33"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args);
+        const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+        EXPECT_EQ(o.code, 0) << text;
+        // The screen is up before the key, and what follows comes with it.
+        std::size_t shown = std::string::npos;
+        for (std::size_t at = text.find(std::string("kv3: state ") + c.on + " (frame "); at != std::string::npos;
+             at = text.find(std::string("kv3: state ") + c.on + " (frame ", at + 1))
+            if (state_frame(text, c.on, at) < c.key_frame) shown = at;
+        ASSERT_NE(shown, std::string::npos) << c.on << " not up before the key\n" << text;
+        const int next = state_frame(text, c.after, shown + 1);
+        EXPECT_GE(next, c.key_frame) << text;
+        EXPECT_LE(next, c.key_frame + 3) << "the key left " << c.on << " for nothing\n" << text;
+    }
+}
+
+// The pause screen's QUIT (200 x 36 at 220, 270) asks the game's quit
+// question before it leaves the mission: the box's CANCEL (330, 365) keeps
+// the pause up, its OK (190, 365) goes to the main menu.
+TEST_F(NewUser, ThePausesQuitAsksBeforeItLeavesTheMission) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    struct Case {
+        const char* name;
+        const char* answer;
+        bool leaves;
+    };
+    for (const Case& c : {Case{"CANCEL", "390,380@360", false}, Case{"OK", "250,380@360", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name).string();
+        const Outcome o = run({"--write-dir", w,          "--install",  (dir / "game").string(), "--hidden",
+                               "--nosound",   "--frame-ms", "33",        "--briefing",           "c1m1",
+                               "--tap",       "28@200",     "--tap",     "1@300",                "--click-at",
+                               "320,288@330", "--click-at", c.answer,    "--frames",             "400"});
+        const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t pause = text.find("kv3: state Pause State (frame ");
+        ASSERT_NE(pause, std::string::npos) << text;
+        const std::size_t asked = text.find("kv3: message box: [Quit] Leave the game?\n", pause);
+        ASSERT_NE(asked, std::string::npos) << "QUIT asked nothing\n" << text;
+        const std::size_t main_menu = text.find("kv3: state Main State (frame ", pause);
+        if (c.leaves) {
+            EXPECT_NE(main_menu, std::string::npos) << text;
+        } else {
+            EXPECT_EQ(main_menu, std::string::npos) << text;
+            EXPECT_EQ(text.find("kv3: state ", asked), std::string::npos) << "the pause went\n" << text;
+        }
+    }
+}
+
 // Without a display the start says so and what to do, and ends with 1.
 TEST_F(NewUser, WithoutADisplayTheStartSaysWhatToDo) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
