@@ -393,8 +393,13 @@ qeff::AnimEntry* read_motion(VehicleControls* c, qcls::Node* node, const qrdr::N
         std::snprintf(node_name, sizeof node_name, "support%02d", i);
         qcls::Node* n = h->find_in_tree(node, node_name);
         if (n == nullptr) {
-            report(2048, kLineNoSupport, "Cannot find support points for %s!", name);
             const qrdr::Node* platform = list_key(block, "platform");
+            // Differs from the old game: a model with none of the support
+            // nodes whose block lists `platform` (the stealth vehicle's bare
+            // node among them) takes the list without a report; a model with
+            // only some of them, or no list, is still reported.
+            if (i != 0 || platform == nullptr)
+                report(2048, kLineNoSupport, "Cannot find support points for %s!", name);
             // Differs from the old game: more than 8 points ran past the
             // support arrays into the drive's state; the first 8 are kept.
             c->support_count = platform != nullptr ? std::min(items(platform), kSupportPoints) : 0;
@@ -422,8 +427,11 @@ qeff::AnimEntry* read_motion(VehicleControls* c, qcls::Node* node, const qrdr::N
             std::memcpy(c->collision_points[k], found[kOrder[k]], sizeof found[0]);
         *count = kCollisionPoints;
     } else {
-        report(2048, kLineNoCollision, "Cannot find collision points for %s!", name);
         const qrdr::Node* collision = list_key(block, "collision");
+        // Differs from the old game: as for the support points, none of the
+        // collide nodes and a `collision` list is no fault.
+        if (have != 0 || collision == nullptr)
+            report(2048, kLineNoCollision, "Cannot find collision points for %s!", name);
         // Differs from the old game: more than 12 points ran past the
         // collision arrays; the first 12 are kept.
         *count = collision != nullptr ? std::min(items(collision), kCollisionPoints) : 0;

@@ -699,8 +699,9 @@ std::string world_animations() {
     constexpr std::uint8_t kEventNothing = 39;
     constexpr std::uint32_t kEventNothingLength = 12;
     anim_test::File file;
-    // The same for the tank type.
-    for (const char* type : {"mobilehq", "tank"}) {
+    // The same for the tank type, and for the stealth vehicle, the free
+    // camera every mission makes, which is never destroyed.
+    for (const char* type : {"mobilehq", "tank", "stealth"}) {
         anim_test::Definition destroy;
         destroy.name = type;
         destroy.anim_name = type;
@@ -1114,7 +1115,20 @@ void write_mission(GameBuild& game) {
                                   text("speed"), list({decimal(8)}), text("turn"), list({decimal(30)})}),
                             text("mobilehq"),
                             list({text("common_mode"), list({whole(2)}), text("speed"), list({decimal(6)}),
-                                  text("turn"), list({decimal(20)})})})));
+                                  text("turn"), list({decimal(20)})}),
+                            // The free camera every mission makes: its motion
+                            // is its block's fourth item. Its node is bare, so
+                            // its supports and collision points are given here.
+                            text("stealth"),
+                            list({text("common_mode"), list({whole(1)}), text("motion"),
+                                  list({text("mode"), list({text("basic")}), text("platform"),
+                                        list({list({decimal(-1), decimal(0), decimal(-1)}),
+                                              list({decimal(1), decimal(0), decimal(-1)}),
+                                              list({decimal(1), decimal(0), decimal(1)}),
+                                              list({decimal(-1), decimal(0), decimal(1)})}),
+                                        text("collision"),
+                                        list({list({decimal(0), decimal(0), decimal(-1)}),
+                                              list({decimal(0), decimal(0), decimal(1)})})})})})));
     // The player module's settings: the nominal gravity of the vehicles' drives.
     game.entry("qbd/reader.qbd", "player.qrd", encode(list({text("nom_gravity"), list({decimal(60)})})));
 

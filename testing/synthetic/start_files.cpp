@@ -189,9 +189,9 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     pictures.push_back({"lab_select", button_picture(184, 16, 90, 30, 30)});
     for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
         const std::string base = std::string("icon_") + mech.key + "_";
-        pictures.push_back({base + "green", button_picture(44, 36, 40, 200, 40)});
-        pictures.push_back({base + "grey", button_picture(44, 36, 110, 110, 110)});
-        pictures.push_back({base + "red", button_picture(44, 36, 220, 40, 40)});
+        pictures.push_back({base + "green", chassis_picture(44, 36, 40, 200, 40, mech.key)});
+        pictures.push_back({base + "grey", chassis_picture(44, 36, 110, 110, 110, mech.key)});
+        pictures.push_back({base + "red", chassis_picture(44, 36, 220, 40, 40, mech.key)});
     }
     std::vector<Item> buttons;
     static constexpr const char* kPages[7] = {"ICON_CHASSIS",   "ICON_WEAPONS",     "ICON_EQUIPMENT",

@@ -200,17 +200,22 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {582, "Walk speed"},
     {583, "Run speed"},
     {602, "Total"},
-    {603, "Most"},
+    {603, "Maximum"},
     {585, "No configuration"},
-    {595, "Armor"},
-    {605, "Engine"},
-    {726, "Heat sinks"},
-    {606, "Jump jets"},
-    {607, "Internal"},
+    // The chassis table's rows name the mass each shows: the engine (595,
+    // also an XL engine's slots in a side torso), the heat sinks over the
+    // free ten, the jump jets, the internal structure, the armour, the
+    // weapons, their rounds, the other equipment, then the total (602) and
+    // the chassis's maximum (608), worded as the mech table's (602, 603).
+    {595, "Engine"},
+    {605, "Heat sinks"},
+    {726, "Jump jets"},
+    {606, "Internal"},
+    {607, "Armor"},
     {661, "WEAPONS"},
     {662, "AMMUNITION"},
     {663, "EQUIPMENT"},
-    {608, "Free"},
+    {608, "Maximum"},
     // The lab's loadout summary (a weapon and its rounds, short
     // enough for the right panel; the heat sinks),
     // a saved configuration the store cannot build, and the engine table.

@@ -126,6 +126,9 @@ inline constexpr int kWordRed = 255, kWordGreen = 255, kWordBlue = 160;
 // with `words` (capitals, digits, a few marks) drawn in its middle in the
 // writer's own 5 x 7 letters, doubled when the picture is high and wide enough.
 std::string button_picture(int width, int height, int r, int g, int b, std::string_view words = {});
+// A chassis's icon: the button picture's ramp and frame with a mech's front
+// view drawn in dark boxes and the chassis's name (in capitals) under it.
+std::string chassis_picture(int width, int height, int r, int g, int b, std::string_view name);
 // A screen's background: one colour, without a frame.
 std::string plain_picture(int width, int height, int r, int g, int b);
 // A round button: a disc of its colour, radius r about (cx, cy), with a light

@@ -2,6 +2,7 @@
 // built-in 5 x 7 bitmap font of its own (capitals, digits and a few marks),
 // so that a control without a label reads in words on a shot.
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -84,13 +85,15 @@ int word_scale(int width, int height, std::string_view words) {
     return scale;
 }
 
+// The words centred across the picture, their top row at `top` (the middle
+// of the picture when negative).
 void draw_words(std::vector<std::uint16_t>& pixels, int width, int height, std::string_view words,
-                std::uint16_t colour) {
+                std::uint16_t colour, int top = -1) {
     if (words.empty()) return;
-    const int scale = word_scale(width, height, words);
+    const int scale = top < 0 ? word_scale(width, height, words) : 1;
     const int text_width = (static_cast<int>(words.size()) * 6 - 1) * scale;
     const int left = (width - text_width) / 2;
-    const int top = (height - 7 * scale) / 2;
+    if (top < 0) top = (height - 7 * scale) / 2;
     for (std::size_t n = 0; n < words.size(); ++n) {
         const Glyph* g = glyph_of(words[n]);
         if (g == nullptr) continue;
@@ -135,7 +138,10 @@ std::string round_picture(int width, int height, int cx, int cy, int r, int red,
     return picture;
 }
 
-std::string button_picture(int width, int height, int r, int g, int b, std::string_view words) {
+namespace {
+
+// A horizontal ramp of the colour in a light one-pixel frame.
+std::vector<std::uint16_t> framed_ramp(int width, int height, int r, int g, int b) {
     std::vector<std::uint16_t> pixels;
     pixels.reserve(static_cast<std::size_t>(width * height));
     for (int y = 0; y < height; ++y) {
@@ -148,7 +154,41 @@ std::string button_picture(int width, int height, int r, int g, int b, std::stri
             pixels.push_back(rgb565(r * k / 255, g * k / 255, b * k / 255));
         }
     }
+    return pixels;
+}
+
+}  // namespace
+
+std::string button_picture(int width, int height, int r, int g, int b, std::string_view words) {
+    std::vector<std::uint16_t> pixels = framed_ramp(width, height, r, g, b);
     draw_words(pixels, width, height, words, rgb565(kWordRed, kWordGreen, kWordBlue));
+    return picture16(width, height, pixels);
+}
+
+std::string chassis_picture(int width, int height, int r, int g, int b, std::string_view name) {
+    std::vector<std::uint16_t> pixels = framed_ramp(width, height, r, g, b);
+    // A mech seen from the front, standing over its name: head, torso, arms
+    // and hips, and two legs, in boxes scaled to the picture's height above
+    // the name's row (the 44 x 36 icon: a figure 22 pixels high).
+    const int figure = std::max(height - 14, 8);
+    const int cx = width / 2;
+    const auto box = [&](int x0, int y0, int x1, int y1) {
+        for (int y = std::max(y0, 1); y <= std::min(y1, height - 2); ++y)
+            for (int x = std::max(x0, 1); x <= std::min(x1, width - 2); ++x)
+                pixels[static_cast<std::size_t>(y * width + x)] = rgb565(16, 16, 16);
+    };
+    const int u = std::max(figure / 11, 1);  // one part of the figure's 11
+    const int top = 3;
+    box(cx - u - 1, top, cx + u, top + 2 * u - 1);                                  // head
+    box(cx - 3 * u - 1, top + 2 * u, cx + 3 * u, top + 6 * u - 1);                  // torso
+    box(cx - 5 * u - 1, top + 2 * u + 1, cx - 4 * u, top + 7 * u);                  // left arm
+    box(cx + 4 * u, top + 2 * u + 1, cx + 5 * u, top + 7 * u);                      // right arm
+    box(cx - 3 * u - 1, top + 6 * u, cx + 3 * u, top + 7 * u - 1);                  // hips
+    box(cx - 3 * u - 1, top + 7 * u, cx - u - 1, top + 11 * u - 1);                 // left leg
+    box(cx + u, top + 7 * u, cx + 3 * u, top + 11 * u - 1);                         // right leg
+    std::string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    draw_words(pixels, width, height, upper, rgb565(kWordRed, kWordGreen, kWordBlue), height - 9);
     return picture16(width, height, pixels);
 }
 

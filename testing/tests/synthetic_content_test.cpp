@@ -372,4 +372,22 @@ TEST_F(SyntheticContent, TheScreensNumberTextsReadAsNumbers) {
     qloc::install_table(nullptr);
 }
 
+// The mech lab's chassis table labels each row with the mass it shows: rows 0
+// to 7 the engine, the heat sinks, the jump jets, the internal structure, the
+// armour, the weapons, their rounds and the other equipment, then the total
+// and the chassis's maximum, named as the mech table names the same two.
+TEST_F(SyntheticContent, TheLabsMassRowsNameTheMassTheyShow) {
+    qloc::TextTable table;
+    ASSERT_TRUE(qloc::read_message_dll((game() / "Korv3Msg.dll").string().c_str(), table));
+    const std::pair<std::int32_t, const char*> rows[] = {
+        {595, "Engine"},  {605, "Heat sinks"}, {726, "Jump jets"},  {606, "Internal"}, {607, "Armor"},
+        {661, "WEAPONS"}, {662, "AMMUNITION"}, {663, "EQUIPMENT"}, {602, "Total"},    {608, "Maximum"},
+        {603, "Maximum"}};
+    for (const auto& [id, label] : rows) {
+        const auto it = table.texts.find(id);
+        ASSERT_NE(it, table.texts.end()) << id;
+        EXPECT_EQ(it->second, label) << id;
+    }
+}
+
 }  // namespace

@@ -365,10 +365,11 @@ TEST_F(Vehicles, SupportAndCollisionPoints) {
     EXPECT_EQ(c.support_points[7][0], 7.0f);
     EXPECT_EQ(count, 12);
     EXPECT_EQ(c.collision_points[11][1], 11.0f);
-    ASSERT_EQ(scene.reports.size(), 3u);
+    // Three support nodes of four is a broken model; no collide node and a
+    // list is a vehicle that keeps its points in its block.
+    ASSERT_EQ(scene.reports.size(), 2u);
     EXPECT_EQ(scene.reports[0], "2048:727 Cannot find support points for hull!");
-    EXPECT_EQ(scene.reports[1], "2048:742 Cannot find collision points for hull!");
-    EXPECT_EQ(scene.reports[2], "512:974 No destroy animation for (hull) or (other)");
+    EXPECT_EQ(scene.reports[1], "512:974 No destroy animation for (hull) or (other)");
     EXPECT_FALSE(scene.nodes[1].active);  // support00 switched off
 
     // All twelve collide nodes: stored 0, 1, 2, 6, 7, 8, 3, 4, 5, 9, 10, 11.
@@ -384,6 +385,53 @@ TEST_F(Vehicles, SupportAndCollisionPoints) {
     const float want[12] = {0, 1, 2, 6, 7, 8, 3, 4, 5, 9, 10, 11};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(d.collision_points[i][0], want[i]) << i;
     EXPECT_EQ(d.support_count, 0);
+}
+
+// Which points a model without its nodes reports: a model with none of one
+// kind's nodes is told only when its block has no list of that kind, one with
+// some of them always (the points it has are then replaced by the list).
+TEST_F(Vehicles, MissingPointNodesAreReportedUnlessTheBlockListsThem) {
+    struct Case {
+        int support_nodes, collide_nodes;
+        bool platform, collision;
+        std::vector<std::string> reports;
+    };
+    const std::string support = "2048:727 Cannot find support points for hull!";
+    const std::string collide = "2048:742 Cannot find collision points for hull!";
+    const Case cases[] = {
+        {0, 0, true, true, {}},
+        {0, 0, false, false, {support, collide}},
+        {0, 0, true, false, {collide}},
+        {0, 0, false, true, {support}},
+        {2, 5, true, true, {support, collide}},
+        {4, 12, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.support_nodes << " support nodes, " << c.collide_nodes
+                                        << " collide nodes, platform " << c.platform << ", collision "
+                                        << c.collision);
+        scene.reports.clear();
+        FakeNode* root = scene.add("hull", nullptr);
+        for (int i = 0; i < c.support_nodes; ++i)
+            scene.add(("support0" + std::to_string(i)).c_str(), root, 1, 0, 1);
+        for (int i = 0; i < c.collide_nodes; ++i)
+            scene.add(((i < 10 ? "collide0" : "collide") + std::to_string(i)).c_str(), root, 0, 1, 0);
+        std::vector<qrdr::Node> items;
+        if (c.platform)
+            items.insert(items.end(), {T("platform"), L({L({F(1), F(0), F(1)}), L({F(-1), F(0), F(1)}),
+                                                         L({F(0), F(0), F(-1)})})});
+        if (c.collision) items.insert(items.end(), {T("collision"), L({L({F(0), F(2), F(0)})})});
+        Block b(items);
+        LiveControls controls;
+        std::int32_t count = 0;
+        korv3::read_motion(&controls, as_node(root), b.get(), "hull", "other", &count);
+        std::vector<std::string> reports;
+        for (const std::string& r : scene.reports)
+            if (r.rfind("512:", 0) != 0) reports.push_back(r);
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(controls.support_count, c.platform && c.support_nodes < 4 ? 3 : c.support_nodes == 4 ? 4 : 0);
+        EXPECT_EQ(count, c.collision && c.collide_nodes < 12 ? 1 : c.collide_nodes == 12 ? 12 : 0);
+    }
 }
 
 // Vehicle blocks in their text form, read the way the game reads a loose file,

@@ -3647,8 +3647,9 @@ TEST_F(Kv3Run, EveryWorldsMissionLoadsAndRunsTheCockpitScripts) {
         EXPECT_LT(last, launched);
         for (const char* bad : {"Failed to read", "is broken", "missing or empty", "Failed to Interpret"})
             EXPECT_EQ(text.find(bad), std::string::npos) << bad << "\n" << text;
-        for (const std::string& line : lines_of(text))
-            EXPECT_NE(line.rfind("kv3: report 0x200 ", 0), 0u) << line;
+        // No engine module reports a fault of the synthetic data (the stealth
+        // vehicle's motion block among them).
+        for (const std::string& line : lines_of(text)) EXPECT_NE(line.rfind("kv3: report ", 0), 0u) << line;
         EXPECT_TRUE(closed_with(log(w), 0)) << text;
     }
 }
@@ -6732,6 +6733,9 @@ TEST_F(Kv3Fight, TheAisFireWinsAgainstAStandingPlayer) {
         fight("lost", {"--fight-report", "300", "--frames", "12000", "--tap", "203@2:100"});
     EXPECT_NE(lost.find(", dead: the player yes, AI mechs 0 of 1;"), std::string::npos) << lost;
     EXPECT_EQ(lost.find("Objective met"), std::string::npos) << lost;
+    // The whole mission, its load to the player's death, reports nothing the
+    // player did not cause: the synthetic data gives each vehicle what it reads.
+    for (const std::string& line : lines_of(lost)) EXPECT_NE(line.rfind("kv3: report ", 0), 0u) << line;
 }
 
 // A player at the keys of a mission opened with --mission: walk, turn, pitch

@@ -87,6 +87,12 @@ TEST_F(Kv3Screens, TheDebriefingShowsItsRowsCardRankAndButtons) {
     EXPECT_NE(r.log.find("kv3: --win: 1 primary objectives met"), std::string::npos) << r.log;
     // The diagram's bars: full front bars are pure green (0, 255, 0).
     EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, {28, 100, 120, 32}), {0, 255, 0}, 20), 200u);
+    // The card's picture is the player's chassis's in green (the synthetic
+    // icon_brul_green, 44 x 36 at the card's place): the mech's dark figure
+    // over the green and its name in the pictures' light yellow under it.
+    const Picture card = kv3test::crop(r.picture, {21, 61, 42, 34});
+    EXPECT_GE(kv3test::pixels_near(card, {16, 16, 16}, 12), 150u) << "no mech in the card's picture";
+    EXPECT_GE(kv3test::pixels_near(card, {255, 255, 160}, 30), 30u) << "no chassis name in the card's picture";
 }
 
 // A joiner's chat line in the host's lobby: the header of game text 3908
