@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -519,6 +520,15 @@ TEST(SyntheticMovies, TheImporterConvertsBothAndTheGameOpensTheResults) {
     EXPECT_NE(ran.out.find("kv3import: 2 movies into " + (write / "video").string() + "\n"),
               std::string::npos)
         << ran.out;
+    // The splash is the raw Indeo stand-in that only the tests' codec reads:
+    // libavcodec's Indeo 5 decoder refuses each of its pictures, and the
+    // importer says so in one line of its own, the decoder's first message
+    // in it, instead of the decoder's two lines for each picture.
+    const std::string told = "kv3import: splash: 6 of 6 pictures could not be decoded (indeo5: ";
+    EXPECT_EQ(ran.err.rfind(told, 0), 0u) << ran.err;
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+    EXPECT_NE(ran.err.find("); the copy shows the picture before each, black before the first\n"), std::string::npos)
+        << ran.err;
 
     GameMounts mounts(write);
     const HelperCheck reference = helper_check(KV3_FAKE_CODEC, "SPLASH.AVI", 3);

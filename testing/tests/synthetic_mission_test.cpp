@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -708,6 +709,23 @@ TEST_F(SyntheticMission, TheVehicleTypesAndThePlayersSettings) {
         EXPECT_TRUE(qrdr::get_int(node, "common_mode", &common_mode)) << type;
         EXPECT_EQ(common_mode, mode) << type;
     }
+    // The stealth vehicle every mission makes takes its motion from its
+    // block's fourth item: the basic mode, and the supports and collision
+    // points its bare node lacks.
+    const qrdr::Node* stealth = qrdr::find_value_silent(types, "stealth", 0);
+    ASSERT_NE(stealth, nullptr);
+    ASSERT_EQ(stealth->type, qrdr::kList);
+    ASSERT_GE(stealth->value.list[0].value.i, 5);
+    const qrdr::Node* motion = &stealth->value.list[4];
+    const char* mode = qrdr::get_text(motion, "mode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_STREQ(mode, "basic");
+    for (const auto& [key, points] : {std::pair{"platform", 4}, std::pair{"collision", 2}}) {
+        const qrdr::Node* list = qrdr::find_in_list(motion, key, 1);
+        ASSERT_NE(list, nullptr) << key;
+        ASSERT_EQ(list->type, qrdr::kList) << key;
+        EXPECT_EQ(list->value.list[0].value.i - 1, points) << key;  // element 0 holds the count
+    }
     qrdr::free_node(types);
     qrdr::Node* player = qrdr::load_entry("player.qrd");
     ASSERT_NE(player, nullptr);
@@ -824,6 +842,44 @@ TEST_F(SyntheticMission, TheValvesAreBuiltFromTheValveFile) {
         }
         close_mission();
     }
+}
+
+// docs/synthetic-game.md tells c1m2's raid as its valves run it: the raid's
+// clock sets raid_over, which destroys the target, the time its delayed
+// update waits, and the mission is won that many seconds in.
+TEST_F(SyntheticMission, TheDocumentsRaidTimeIsTheSecondMissionsDelay) {
+    const std::string doc = kv3test::read_file(std::string(KV3_DOCS_DIR) + "/synthetic-game.md");
+    const std::size_t row = doc.find("| `qbd/c1/readerm2.qbd` |");
+    ASSERT_NE(row, std::string::npos);
+    const std::string text = doc.substr(row, doc.find('\n', row) - row);
+    const auto seconds_before = [&text](const std::string& words) {
+        const std::size_t at = text.find(words);
+        if (at == std::string::npos) return -1.0f;
+        std::size_t start = at;
+        while (start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '.'))
+            --start;
+        return start == at ? -1.0f : std::stof(text.substr(start, at - start));
+    };
+    const float delayed = seconds_before(" s later; `raid_over`, which destroys `vexa_01`");
+    const float won = seconds_before(" s in, the target falls and the mission is won");
+    ASSERT_GT(delayed, 0.0f) << text;
+    EXPECT_EQ(won, delayed) << text;
+
+    open_mission_archives(2);
+    korv3::ai::create_valve();
+    korv3::ai::ValveFile& file = korv3::ai::valve_file();
+    file.acquire();
+    float delay = -1.0f;
+    for (std::int32_t i = 0; i < file.entry_count(); ++i) {
+        const char* name = nullptr;
+        const korv3::ai::ValveDef* d = file.def_at(i, &name);
+        if (d != nullptr && name != nullptr && std::strcmp(name, "raid_clock") == 0 && d->delay_name &&
+            *d->delay_name == "raid_over")
+            delay = d->delay;
+    }
+    file.release();
+    close_mission();
+    EXPECT_EQ(delay, delayed);
 }
 
 // The player's waynet has its three navigation points; the region round the

@@ -1,8 +1,11 @@
 #include "tools/kv3import/convert.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,8 +19,64 @@ extern "C" {
 
 namespace kv3import {
 
+namespace {
+
+// The FFmpeg libraries' messages while a movie is read for a caller that
+// tells what could not be decoded: the first is kept, none is printed. The
+// decoder's slice threads may log too, hence the lock.
+std::mutex g_held_lock;
+std::string* g_held_first = nullptr;
+
+void hold_message(void* object, int level, const char* format, va_list args) {
+    if (level > av_log_get_level()) return;
+    char line[512];
+    int prefix = 0;
+    av_log_format_line2(nullptr, level, format, args, line, sizeof line, &prefix);
+    (void)object;
+    const std::lock_guard<std::mutex> lock(g_held_lock);
+    if (g_held_first == nullptr || !g_held_first->empty()) return;
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    *g_held_first = text;
+}
+
+// Holds the libraries' messages back for its lifetime (when `first` is given).
+class HeldMessages {
+public:
+    explicit HeldMessages(std::string* first) : on_(first != nullptr) {
+        if (!on_) return;
+        const std::lock_guard<std::mutex> lock(g_held_lock);
+        g_held_first = first;
+        av_log_set_callback(&hold_message);
+    }
+    ~HeldMessages() {
+        if (!on_) return;
+        av_log_set_callback(&av_log_default_callback);
+        const std::lock_guard<std::mutex> lock(g_held_lock);
+        g_held_first = nullptr;
+    }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+private:
+    bool on_;
+};
+
+}  // namespace
+
+std::string undecoded_line(const std::string& name, const UndecodedPictures& undecoded) {
+    if (undecoded.count == 0) return {};
+    std::string why = undecoded.decoder;
+    if (!undecoded.message.empty()) why += ": " + undecoded.message;
+    return name + ": " + std::to_string(undecoded.count) + " of " + std::to_string(undecoded.of) +
+           " pictures could not be decoded (" + why +
+           "); the copy shows the picture before each, black before the first";
+}
+
 bool convert_movie(const std::string& source, std::uint32_t frames, const SizeCallback& on_size,
-                   const FrameCallback& on_frame, std::string& error) {
+                   const FrameCallback& on_frame, std::string& error, UndecodedPictures* undecoded) {
+    std::string first_message;
+    const HeldMessages held(undecoded != nullptr ? &first_message : nullptr);
     MediaInput input;
     if (!input.open(source)) {
         // Differs from the old game: a fifo or a device is refused at once, and said to be no file.
@@ -76,9 +135,15 @@ bool convert_movie(const std::string& source, std::uint32_t frames, const SizeCa
             av_packet_unref(packet);
         }
         if (!have) break;
-        avcodec_send_packet(codec, packet);
+        const int sent = avcodec_send_packet(codec, packet);
         av_packet_unref(packet);
-        if (avcodec_receive_frame(codec, decoded) == 0) {
+        const int got = avcodec_receive_frame(codec, decoded);
+        if (undecoded != nullptr) {
+            ++undecoded->of;
+            if ((sent < 0 && sent != AVERROR(EAGAIN)) || (got < 0 && got != AVERROR(EAGAIN) && got != AVERROR_EOF))
+                ++undecoded->count;
+        }
+        if (got == 0) {
             scaler = sws_getCachedContext(scaler, decoded->width, decoded->height,
                                           static_cast<AVPixelFormat>(decoded->format), w, h, AV_PIX_FMT_YUV420P,
                                           SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -98,6 +163,10 @@ bool convert_movie(const std::string& source, std::uint32_t frames, const SizeCa
     av_packet_free(&packet);
     av_frame_free(&decoded);
     av_frame_free(&picture);
+    if (undecoded != nullptr) {
+        undecoded->decoder = decoder->name;
+        undecoded->message = first_message;
+    }
     avcodec_free_context(&codec);
     if (!ok) error = "cannot write";
     return ok;
@@ -226,14 +295,15 @@ struct Encoder {
 
 }  // namespace
 
-bool write_m1v(const std::string& source, const std::string& output, std::uint32_t frames, std::string& error) {
+bool write_m1v(const std::string& source, const std::string& output, std::uint32_t frames, std::string& error,
+               UndecodedPictures* undecoded) {
     Encoder enc;
     enc.packet = av_packet_alloc();
     bool ok = enc.packet != nullptr;
     if (ok)
         ok = convert_movie(
             source, frames, [&](std::int32_t w, std::int32_t h) { return enc.open(w, h, output); },
-            [&](const AVFrame& picture) { return enc.encode(picture); }, error);
+            [&](const AVFrame& picture) { return enc.encode(picture); }, error, undecoded);
     if (ok) {
         if (avcodec_send_frame(enc.codec, nullptr) < 0) enc.write_failed = true;
         enc.drain();

@@ -198,7 +198,12 @@ bool Runner::avi_movie(const Movie& m, const std::string& base) {
     if (ok) {
         // The header written beside the movie counts the frames it holds.
         h.video.length = frames_to_convert(hooks_.out, m.name, h.video.length, video_frames_held(h));
-        ok = write_m1v(m.source, base + ".m1v.part", h.video.length, error);
+        UndecodedPictures undecoded;
+        ok = write_m1v(m.source, base + ".m1v.part", h.video.length, error, &undecoded);
+        // Differs from the old game: pictures the decoder refuses are said in
+        // one line of the importer's own, not in the decoder's lines for each.
+        if (ok && undecoded.count != 0)
+            std::fprintf(hooks_.err, "kv3import: %s\n", undecoded_line(m.name, undecoded).c_str());
     }
     if (ok && h.has_audio && !write_wav(base + ".wav.part", h, hooks_.write_file)) {
         error = "cannot write";
