@@ -43,15 +43,24 @@ expect 2 "kv3indeo --serve" kv3indeo
 
 # Every document a text of the programs names is in the install where the text
 # says: the docs/... paths of the code, the starter mods' guides
-# (docs/starter-mods/KIND.md) and the names the modding reference gives bare
-# ("docs/twod.md, menus.md", "(craters.md, section 3)"), which are in docs/ too.
+# (docs/starter-mods/KIND.md), and every other NAME.md in a string of the
+# programs' code (the not-ported notes --verbose prints, "(module-starts.md)";
+# the modding reference's "docs/twod.md, menus.md", "(craters.md, section
+# 3)"), which is in docs/ too. The one name left out is the valve map's link
+# to a README.md beside the maps in the folder the player gives it: the
+# program writes the maps there and leaves that file to its reader.
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 code_dirs=()
 for d in korv3 sdlfe draxel tolvek tools upgrades platform; do code_dirs+=("$source_dir/$d"); done
-named=$(grep -rhoE --include='*.cpp' --include='*.h' --exclude-dir=tests 'docs/[A-Za-z0-9_/-]+\.md' \
+named=$(grep -rhoE --include='*.cpp' --include='*.h' --include='*.def' --exclude-dir=tests 'docs/[A-Za-z0-9_/-]+\.md' \
     "${code_dirs[@]}" | sort -u)
-bare=$(grep -hoE 'docs/[a-z-]+\.md, [a-z-]+\.md' "$source_dir/upgrades/reference/pages.cpp" | sed 's/.*, /docs\//')
-bare+=$'\n'$(grep -hoE '\(([a-z-]+)\.md, section' "$source_dir/upgrades/reference/pages.cpp" | sed -E 's/\(([a-z-]+\.md).*/docs\/\1/')
+strings=$(grep -rhoE --include='*.cpp' --include='*.h' --include='*.def' --exclude-dir=tests '"([^"\\]|\\.)*"' \
+    "${code_dirs[@]}")
+bare=$(grep -oE '[A-Za-z0-9_][A-Za-z0-9_/.-]*\.md\b' <<<"$strings" | grep -v '/' | grep -vx 'README\.md' |
+    sed 's/^/docs\//' | sort -u)
+grep -qF '[README.md](README.md)' "$source_dir/korv3/valvemap/valve_map.cpp" ||
+    fail "the valve map no longer links README.md: drop its exception here"
+[ "$(grep -c . <<<"$bare")" -ge 5 ] || fail "only $(grep -c . <<<"$bare") bare document names were read from the code"
 for guide in "$source_dir"/docs/starter-mods/*.md; do named+=$'\n'"docs/starter-mods/$(basename "$guide")"; done
 documents=0
 while read -r doc; do
