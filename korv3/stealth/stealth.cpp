@@ -67,9 +67,11 @@ void StealthHooks::read_sounds(BasicVehicle* vehicle, const qrdr::Node* block, c
 }
 void StealthHooks::read_motion(BasicVehicle* vehicle, const qrdr::Node* block, const char* name,
                                const char* second) {
+    // Differs from the old game: the stealth vehicle, a free camera nothing
+    // destroys, looks up no destroy animation, so no world reports one missing.
     if (vehicle->controls != nullptr)
         ::korv3::read_motion(vehicle->controls, vehicle->node, block, name, second,
-                             &vehicle->controls->collision_count);
+                             &vehicle->controls->collision_count, DestroyAnimation::none);
 }
 void StealthHooks::reset_motion(BasicVehicle* vehicle) {
     veh_basic_reset_motion(vehicle, vehicle->controls != nullptr ? vehicle->controls->gravity : 0.0f);

@@ -380,7 +380,7 @@ void read_vehicle_weapons(VehicleControls* c, BasicVehicle* vehicle, const qrdr:
 }
 
 qeff::AnimEntry* read_motion(VehicleControls* c, qcls::Node* node, const qrdr::Node* block, const char* name,
-                             const char* second, std::int32_t* count) {
+                             const char* second, std::int32_t* count, DestroyAnimation destroy) {
     VehControlsHooks* h = hooks();
     c->right_morphs = h->find_in_tree(node, "right_morphs");
     c->left_morphs = h->find_in_tree(node, "left_morphs");
@@ -511,6 +511,7 @@ qeff::AnimEntry* read_motion(VehicleControls* c, qcls::Node* node, const qrdr::N
     }
     if (const qrdr::Node* v = list_key(block, "collision_d")) raw_into(v, c->collision_d, 2);
 
+    if (destroy == DestroyAnimation::none) return nullptr;
     qeff::AnimEntry* anim = h->anim_by_name(name);
     if (anim == nullptr) anim = h->anim_by_name(second);
     if (anim == nullptr)

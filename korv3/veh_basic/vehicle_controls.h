@@ -248,10 +248,15 @@ float euler_matrix(const float angles[3], float m[9], float& sin_heading, float&
 // Divides by the length when it is not 0; returns the length.
 float normalize3(float v[3]);
 
+// Whether the motion reader looks up the vehicle's destroy animation.
+enum class DestroyAnimation { look_up, none };
+
 // Reads the motion keys, support and collision points and the destroy
-// animation (named like `name`, else `second`).
+// animation (named like `name`, else `second`); with DestroyAnimation::none,
+// for a vehicle nothing destroys, it looks up none and answers null.
 qeff::AnimEntry* read_motion(VehicleControls* controls, qcls::Node* node, const qrdr::Node* block,
-                             const char* name, const char* second, std::int32_t* count);
+                             const char* name, const char* second, std::int32_t* count,
+                             DestroyAnimation destroy = DestroyAnimation::look_up);
 // The weapon reading of the default hooks' read_weapons.
 void read_vehicle_weapons(VehicleControls* controls, BasicVehicle* vehicle, const qrdr::Node* block);
 

@@ -699,9 +699,8 @@ std::string world_animations() {
     constexpr std::uint8_t kEventNothing = 39;
     constexpr std::uint32_t kEventNothingLength = 12;
     anim_test::File file;
-    // The same for the tank type, and for the stealth vehicle, the free
-    // camera every mission makes, which is never destroyed.
-    for (const char* type : {"mobilehq", "tank", "stealth"}) {
+    // The same for the tank type.
+    for (const char* type : {"mobilehq", "tank"}) {
         anim_test::Definition destroy;
         destroy.name = type;
         destroy.anim_name = type;

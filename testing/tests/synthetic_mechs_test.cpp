@@ -215,6 +215,43 @@ TEST_F(SyntheticMechs, TheWeaponsTableLoadsEveryWeaponWithItsKeys) {
     EXPECT_EQ(korv3::weapon_definition_by_name("swivvet")->keys->salvo_count, 4);
 }
 
+// docs/synthetic-game.md gives the four weapons' damages and heats in the
+// weapons table's order of its words (kelvra, prennic, swivvet, dobrak); the
+// table the mission loads holds the same numbers.
+TEST_F(SyntheticMechs, TheDocumentsWeaponNumbersAreTheTables) {
+    std::string doc = kv3test::read_file(std::string(KV3_DOCS_DIR) + "/synthetic-game.md");
+    std::replace(doc.begin(), doc.end(), '\n', ' ');
+    const auto numbers_after = [&doc](const std::string& opening, const std::vector<std::string>& between) {
+        std::vector<float> out;
+        std::size_t at = doc.find(opening);
+        if (at == std::string::npos) return out;
+        at += opening.size();
+        for (const std::string& next : between) {
+            const std::size_t end = doc.find(next, at);
+            if (end == std::string::npos) return std::vector<float>{};
+            out.push_back(std::stof(doc.substr(at, end - at)));
+            at = end + next.size();
+        }
+        return out;
+    };
+    const std::vector<float> damages =
+        numbers_after("(damages ", {" a second of beam, ", ", ", " a missile of four and ", ":"});
+    const std::vector<float> heats = numbers_after("heats ", {" a beam's discharge, ", ", ", " and ", " of the "});
+    ASSERT_EQ(damages.size(), 4u);
+    ASSERT_EQ(heats.size(), 4u);
+    ASSERT_EQ(load_weapons(), 0) << reports_text();
+    const char* const order[4] = {"kelvra", "prennic", "swivvet", "dobrak"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(order[i]);
+        const korv3::WeaponDefinition* d = korv3::weapon_definition_by_name(order[i]);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->keys, nullptr);
+        EXPECT_FLOAT_EQ(d->damage, damages[static_cast<std::size_t>(i)]);
+        EXPECT_FLOAT_EQ(d->keys->heat, heats[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(korv3::weapon_definition_by_name("swivvet")->keys->salvo_count, 4);  // "a missile of four"
+}
+
 // Every chassis's definition loads with loadouts the lab accepts, whose mass
 // is its tonnage's: none would fit the next lighter multiple of 5 (where the
 // structure weighs half a ton less).

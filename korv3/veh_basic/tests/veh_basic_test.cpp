@@ -434,6 +434,31 @@ TEST_F(Vehicles, MissingPointNodesAreReportedUnlessTheBlockListsThem) {
     }
 }
 
+// A vehicle nothing destroys (the stealth vehicle) looks up no destroy
+// animation: none is returned and none is reported missing, even where one
+// of its name exists.
+TEST_F(Vehicles, WithoutADestroyAnimationNoneIsLookedUp) {
+    FakeNode* root = scene.add("hull", nullptr);
+    Block b({T("platform"), L({L({F(1), F(0), F(1)})}), T("collision"), L({L({F(0), F(1), F(0)})})});
+    for (const char* name : {"hull", "tank"}) {
+        SCOPED_TRACE(name);
+        scene.reports.clear();
+        LiveControls c;
+        std::int32_t count = 0;
+        EXPECT_EQ(korv3::read_motion(&c, as_node(root), b.get(), name, name, &count,
+                                     korv3::DestroyAnimation::none),
+                  nullptr);
+        EXPECT_TRUE(scene.reports.empty()) << scene.reports.front();
+        EXPECT_EQ(c.support_count, 1);
+    }
+    scene.reports.clear();
+    LiveControls c;
+    std::int32_t count = 0;
+    EXPECT_NE(korv3::read_motion(&c, as_node(root), b.get(), "tank", "tank", &count), nullptr);
+    EXPECT_EQ(korv3::read_motion(&c, as_node(root), b.get(), "hull", "hull", &count), nullptr);
+    EXPECT_EQ(scene.reports, (std::vector<std::string>{"512:974 No destroy animation for (hull) or (hull)"}));
+}
+
 // Vehicle blocks in their text form, read the way the game reads a loose file,
 // started and their motion read on a tank model; they are also the seed corpus
 // of the definition readers' fuzz target.
