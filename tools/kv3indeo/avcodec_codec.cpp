@@ -278,6 +278,11 @@ private:
 }  // namespace
 
 std::unique_ptr<Codec> avcodec_codec() {
+    // The libraries' own messages stay off the helper's standard error, which
+    // is the game's terminal: a frame the decoder refuses reaches the game as
+    // the frame's error, which its movie line counts, and --check counts the
+    // failed frames itself.
+    av_log_set_level(AV_LOG_QUIET);
     return std::make_unique<AvCodecBackEnd>();
 }
 

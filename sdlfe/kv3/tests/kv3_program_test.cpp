@@ -6738,6 +6738,80 @@ TEST_F(Kv3Fight, TheAisFireWinsAgainstAStandingPlayer) {
     for (const std::string& line : lines_of(lost)) EXPECT_NE(line.rfind("kv3: report ", 0), 0u) << line;
 }
 
+// docs/synthetic-game.md gives c1m1's fight over seeds 1 to 12 as the fight
+// tests play it: the kills of group 1 held on the vexa 80 m ahead (the first
+// and last, to the second, and on how many seeds), and the deaths of a
+// standing brul that turns its back to the vexa's way in. The same 24
+// fights, played here, give the document's figures.
+TEST_F(Kv3Fight, TheDocumentsFightFiguresAreThoseOfTwelveSeeds) {
+    KV3_NEED_DISPLAY();
+    std::string doc = kv3test::read_file(std::string(KV3_DOCS_DIR) + "/synthetic-game.md");
+    std::replace(doc.begin(), doc.end(), '\n', ' ');
+    const std::size_t said = doc.find("group 1 held on the vexa 80 m ahead destroys it ");
+    ASSERT_NE(said, std::string::npos);
+    int kill_from = 0, kill_to = 0, kills = 0, death_from = 0, death_to = 0, deaths = 0;
+    ASSERT_EQ(std::sscanf(doc.c_str() + said,
+                          "group 1 held on the vexa 80 m ahead destroys it %d to %d s in on %d of seeds 1 to 12, "
+                          "while the vexa's fire destroys a standing brul that turns its back %d to %d s in on %d",
+                          &kill_from, &kill_to, &kills, &death_from, &death_to, &deaths),
+              6)
+        << doc.substr(said, 300);
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    struct Fight {
+        int seed;
+        bool won;  // the player's fire; else the standing player
+        float at = -1;
+    };
+    std::vector<Fight> fights;
+    for (int seed = 1; seed <= 12; ++seed)
+        for (const bool won : {true, false}) fights.push_back({seed, won});
+    const auto play = [this](Fight& f) {
+        const std::string name = std::string(f.won ? "won" : "lost") + std::to_string(f.seed);
+        std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
+                                         "--mission", "c1m1", "--hidden", "--nosound", "--fixed-clock",
+                                         "--frame-ms", "33", "--window", kSmallWindow, "--seed",
+                                         std::to_string(f.seed)};
+        if (f.won) {
+            args.insert(args.end(), {"--fight-report", "120", "--frames", "4000", "--mech-ahead", "80", "--fire",
+                                     "30", "--fire-group", "1", "--tap", "13@10:12"});
+        } else {
+            args.insert(args.end(), {"--fight-report", "300", "--frames", "12000", "--tap", "203@2:100"});
+        }
+        (void)run(args, kSessionEnv, "-" + name);
+        const std::string text = log((dir / name).string());
+        if (f.won) {
+            const std::size_t kill = text.find("kv3: an AI mech destroyed at ");
+            if (kill != std::string::npos) (void)std::sscanf(text.c_str() + kill, "kv3: an AI mech destroyed at %f", &f.at);
+        } else if (const std::size_t end = text.find("kv3: fight after "); end != std::string::npos &&
+                   text.find("dead: the player yes", end) != std::string::npos) {
+            (void)std::sscanf(text.c_str() + end, "kv3: fight after %f", &f.at);
+        }
+    };
+    for (std::size_t from = 0; from < fights.size(); from += 6) {
+        std::vector<std::thread> runs;
+        for (std::size_t i = from; i < std::min(fights.size(), from + 6); ++i)
+            runs.emplace_back([&play, &fights, i] { play(fights[i]); });
+        for (std::thread& t : runs) t.join();
+    }
+    for (const bool won : {true, false}) {
+        SCOPED_TRACE(won ? "the player's fire" : "the standing player");
+        int count = 0;
+        long first = 100000, last = -1;
+        std::string each;
+        for (const Fight& f : fights) {
+            if (f.won != won) continue;
+            each += " " + std::to_string(f.seed) + ":" + std::to_string(f.at);
+            if (f.at < 0) continue;
+            ++count;
+            first = std::min(first, std::lround(f.at));
+            last = std::max(last, std::lround(f.at));
+        }
+        EXPECT_EQ(count, won ? kills : deaths) << each;
+        EXPECT_EQ(first, won ? kill_from : death_from) << each;
+        EXPECT_EQ(last, won ? kill_to : death_to) << each;
+    }
+}
+
 // A player at the keys of a mission opened with --mission: walk, turn, pitch
 // and fire, nothing else. Every 5 s of the mission's time the HUD's radar
 // (the fight report's HUD line) shows where each mech stands from the player;
