@@ -21,6 +21,10 @@ endif()
 if(KV3_WERROR)
   target_compile_options(kv3_options INTERFACE -Werror)
 endif()
+if(WIN32)
+  # MinGW's time.h declares localtime_r and gmtime_r only when asked.
+  target_compile_definitions(kv3_options INTERFACE _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+endif()
 
 if(KV3_LINKER)
   add_link_options(-fuse-ld=${KV3_LINKER})
@@ -34,7 +38,7 @@ if(NOT KV3_FUZZ)
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(LINKER:--gc-sections)
 endif()
-if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$" AND NOT WIN32)
   add_link_options(LINKER:--compress-debug-sections=zlib)
 endif()
 # The sanitizer builds are never shipped: their test programs are linked at a fixed
@@ -110,12 +114,27 @@ function(kv3_test name)
   if(A_DOORS AND NOT KV3_TEST_DOORS)
     return()
   endif()
+  # The Windows build tests the system's side (the platform layer, the kit, the
+  # upgrades); the engine's modules hold no code of the system's and are tested
+  # by the Linux builds.
+  if(WIN32 AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/draxel/")
+    return()
+  endif()
+  if(WIN32 AND name IN_LIST KV3_WINDOWS_LEFT_OUT)
+    # Kept as a target for the rules that name it, never built (cmake/windows_tests.cmake).
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE kv3_options kv3_testing ${A_DEPS} GTest::gtest_main)
+    return()
+  endif()
   add_executable(${name} ${A_SOURCES})
   # The test programs' own code (the checks and their fixtures, not the code
   # under test) may build with other flags than the libraries: the sanitizer
   # builds compile it unoptimised, which halves their compile time and costs the
   # test run little, since the work a test waits for runs in the libraries.
   target_compile_options(${name} PRIVATE ${KV3_TEST_CODE_FLAGS})
+  if(WIN32)
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/testing/windows_shims.h)
+  endif()
   if(KV3_PCH)
     target_precompile_headers(${name} REUSE_FROM kv3_pch_test)
   endif()
@@ -139,6 +158,18 @@ function(kv3_test name)
   endif()
   if(A_ENV_MOD)
     list(APPEND lock ENVIRONMENT_MODIFICATION "${A_ENV_MOD}")
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    # Each program's cases run in one go under the emulator (Wine), which takes
+    # half a second to start a program: one start per case would multiply the run.
+    set(args)
+    if(KV3_WINDOWS_NOT_YET_${name})
+      list(JOIN KV3_WINDOWS_NOT_YET_${name} ":" cases)
+      set(args "--gtest_filter=-${cases}")
+    endif()
+    add_test(NAME ${A_PREFIX}${name} COMMAND ${name} ${args})
+    set_tests_properties(${A_PREFIX}${name} PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus" ${lock})
+    return()
   endif()
   set(filter)
   if(A_POINTER_TESTS)

@@ -11,6 +11,8 @@
 #     and a private source list, so the system's apt sources stay unchanged; the
 #     mirror is the one the machine's own apt configuration names, and apt checks
 #     every download against the suite's signed release file.
+#  3. The Windows build's libraries, cross-built with MinGW-w64 from Debian 12's
+#     source packages the same way, into $KV3_WINDOWS_DEPS_PREFIX.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -31,7 +33,10 @@ PACKAGES=(
     clang libclang-rt-14-dev            # libFuzzer targets
     lld                                 # the sanitizer builds link with it (many test programs)
     glslang-tools spirv-tools           # shaders compiled to SPIR-V at build time
-    g++-mingw-w64-x86-64                # compiles the Windows-only files (scripts/windows_check.sh)
+    g++-mingw-w64-x86-64                # the Windows build (cmake/toolchains/mingw-w64.cmake)
+    libz-mingw-w64-dev                  # zlib for the Windows build
+    wine64                              # runs the Windows build's tests (scripts/wine_run.sh)
+    autoconf automake libtool           # libsodium's source package ships no configure script
     # libraries the program links
     libarchive-dev zlib1g-dev liblzma-dev libbz2-dev
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
@@ -95,7 +100,6 @@ SOURCE_DEPS=(
     "imgui|imgui|1.92.2b+ds-1|sid|build_imgui"
 )
 
-STAMPS=$KV3_DEPS_PREFIX/.stamps
 APT_DIR=$KV3_CACHE/apt
 SRC_DIR=$KV3_CACHE/src
 # A change to this script's recipes rebuilds the dependencies.
@@ -129,6 +133,7 @@ apt_private() {
     mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial" "$APT_DIR/etc"
     local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     {
+        echo "deb-src [signed-by=$keyring] $mirror bookworm main"
         echo "deb-src [signed-by=$keyring] $mirror trixie main"
         echo "deb-src [signed-by=$keyring] $mirror sid main"
     } > "$APT_DIR/etc/sources.list"
@@ -136,7 +141,7 @@ apt_private() {
               -o "Dir::Cache=$APT_DIR/cache" -o "Dir::Etc::SourceList=$APT_DIR/etc/sources.list"
               -o "Dir::Etc::SourceParts=/dev/null" -o "Dir::State::status=/var/lib/dpkg/status"
               -o "APT::Sandbox::User=root")
-    say "reading the source indexes of trixie and sid from $mirror"
+    say "reading the source indexes of bookworm, trixie and sid from $mirror"
     apt-get "${APT_OPTS[@]}" update -qq
     apt_ready=1
 }
@@ -154,11 +159,14 @@ pick_version() {
 }
 
 fetch_source() {
+    # The exact version names one source package, whichever suite holds it (apt's
+    # -t refuses a suite that has become oldstable).
     local pkg=$1 version=$2 suite=$3 dir=$SRC_DIR/$pkg-$version
     if [ ! -f "$dir/.unpacked" ]; then
         rm -rf "$dir"; mkdir -p "$dir"
         say "fetching $pkg $version ($suite)" >&2
-        (cd "$dir" && apt-get "${APT_OPTS[@]}" source -qq -t "$suite" "$pkg=$version" >/dev/null)
+        (cd "$dir" && apt-get "${APT_OPTS[@]}" source -qq "$pkg=$version" >/dev/null) ||
+            { rm -rf "$dir"; die "could not fetch the source of $pkg $version"; }
         touch "$dir/.unpacked"
     fi
     find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
@@ -200,21 +208,93 @@ build_imgui() {
 }
 # --- end of recipes
 
-mkdir -p "$STAMPS"
-for row in "${SOURCE_DEPS[@]}"; do
-    IFS='|' read -r name pkg pin suite recipe <<<"$row"
-    stamp=$STAMPS/$name-$pin-$RECIPE_HASH
-    [ -f "$stamp" ] && continue
-    apt_private
-    version=$(pick_version "$pkg" "$pin" "$suite")
-    stamp=$STAMPS/$name-$version-$RECIPE_HASH
-    [ -f "$stamp" ] && continue
-    src=$(fetch_source "$pkg" "$version" "$suite")
-    say "building $name $version into $KV3_DEPS_PREFIX"
-    rm -rf "$src/_build"
-    "$recipe" "$src"
-    rm -f "$STAMPS/$name-"*
-    touch "$STAMPS/$name-$pin-$RECIPE_HASH" "$stamp"
-done
+# build_rows <prefix> <recipe hash> <row>...: builds each row's dependency into
+# the prefix unless its stamp (version and recipe hash) is there.
+build_rows() {
+    local prefix=$1 hash=$2 row name pkg pin suite recipe stamp version src
+    shift 2
+    mkdir -p "$prefix/.stamps"
+    for row in "$@"; do
+        IFS='|' read -r name pkg pin suite recipe <<<"$row"
+        stamp=$prefix/.stamps/$name-$pin-$hash
+        [ -f "$stamp" ] && continue
+        apt_private
+        version=$(pick_version "$pkg" "$pin" "$suite")
+        stamp=$prefix/.stamps/$name-$version-$hash
+        [ -f "$stamp" ] && continue
+        src=$(fetch_source "$pkg" "$version" "$suite")
+        say "building $name $version into $prefix"
+        rm -rf "$src/_build"
+        "$recipe" "$src"
+        rm -f "$prefix/.stamps/$name-"*
+        touch "$prefix/.stamps/$name-$pin-$hash" "$stamp"
+    done
+}
+build_rows "$KV3_DEPS_PREFIX" "$RECIPE_HASH" "${SOURCE_DEPS[@]}"
 
-say "ready (dependencies in $KV3_DEPS_PREFIX, compiler cache in $CCACHE_DIR)"
+# ---------------------------------------------------------------------------
+# 3. The Windows build's libraries, cross-built with MinGW-w64 from the source
+#    packages of Debian 12 (the versions the Linux build links) into
+#    $KV3_WINDOWS_DEPS_PREFIX, as static libraries, so that the Windows programs
+#    run under Wine with no DLL beside them. zlib is Debian's own mingw build
+#    (libz-mingw-w64-dev). No prebuilt Windows binary is fetched.
+#    name | source package | pinned version | suite | recipe
+WINDOWS_DEPS=(
+    "googletest|googletest|1.12.1-0.2|bookworm|win_build_googletest"
+    "bzip2|bzip2|1.0.8-5|bookworm|win_build_bzip2"
+    "xz|xz-utils|5.4.1-1+deb12u1|bookworm|win_build_xz"
+    "libsodium|libsodium|1.0.18-1+deb12u1|bookworm|win_build_sodium"
+    "libarchive|libarchive|3.6.2-1+deb12u4|bookworm|win_build_libarchive"
+)
+WIN_TOOLCHAIN=$KV3_ROOT/cmake/toolchains/mingw-w64.cmake
+WIN_HOST=x86_64-w64-mingw32
+WIN_RECIPE_HASH=$( { sed -n '/^# --- windows recipes/,/^# --- end of windows recipes/p' "${BASH_SOURCE[0]}"
+                     cat "$WIN_TOOLCHAIN" "$KV3_ROOT"/scripts/deps/windows/*/CMakeLists.txt; } | sha256sum | cut -c1-12)
+
+# --- windows recipes (a change here rebuilds the Windows libraries)
+win_cmake() {  # <source> <build> [cmake options...]: configure, build and install one CMake project
+    local src=$1 b=$2
+    shift 2
+    cmake -S "$src" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" \
+        -DKV3_WINDOWS_DEPS_PREFIX="$KV3_WINDOWS_DEPS_PREFIX" -DCMAKE_INSTALL_PREFIX="$KV3_WINDOWS_DEPS_PREFIX" \
+        -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
+    cmake --build "$b" -j "$KV3_JOBS" >/dev/null
+    cmake --install "$b" >/dev/null
+}
+
+win_build_googletest() {
+    win_cmake "$1" "$1/_build" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+# bzip2 ships only a Makefile for the build machine: its library is compiled by
+# the small CMake file kept beside this script.
+win_build_bzip2() {
+    win_cmake "$KV3_ROOT/scripts/deps/windows/bzip2" "$1/_build" -DBZIP2_SOURCE_DIR="$1"
+}
+
+win_build_xz() {
+    win_cmake "$1" "$1/_build"
+}
+
+win_build_sodium() {
+    local src=$1 b=$1/_build
+    mkdir -p "$b"
+    (cd "$src" && autoreconf -fi >/dev/null 2>&1)
+    (cd "$b" && "$src/configure" -q --host=$WIN_HOST --prefix="$KV3_WINDOWS_DEPS_PREFIX" \
+        --disable-shared --enable-static --disable-dependency-tracking >/dev/null &&
+        make -s -j "$KV3_JOBS" >/dev/null && make -s install >/dev/null)
+}
+
+# The formats and filters the kit reads and writes (zip, 7z, tar, ISO 9660;
+# gzip, bzip2, xz), hashes by Windows' own cryptography API, no programs.
+win_build_libarchive() {
+    win_cmake "$1" "$1/_build" -DCMAKE_PREFIX_PATH="$KV3_WINDOWS_DEPS_PREFIX" \
+        -DENABLE_ZLIB=ON -DENABLE_BZip2=ON -DENABLE_LZMA=ON -DENABLE_ZSTD=OFF -DENABLE_LZ4=OFF \
+        -DENABLE_LZO=OFF -DENABLE_LIBB2=OFF -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF \
+        -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_PCREPOSIX=OFF -DENABLE_ICONV=OFF -DENABLE_CNG=ON \
+        -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF -DENABLE_ACL=OFF -DENABLE_XATTR=OFF
+}
+# --- end of windows recipes
+build_rows "$KV3_WINDOWS_DEPS_PREFIX" "$WIN_RECIPE_HASH" "${WINDOWS_DEPS[@]}"
+
+say "ready (dependencies in $KV3_DEPS_PREFIX and $KV3_WINDOWS_DEPS_PREFIX, compiler cache in $CCACHE_DIR)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine and runs every test: the Windows-only files
-# compiled for Windows (syntax only), the programs' optimised build with
-# warnings as errors, the sanitizer build
+# Sets up a fresh Debian 12 machine and runs every test: the Windows build's
+# tests under Wine (and the rest of the Windows-only files compiled for
+# Windows, syntax only), the programs' optimised build with warnings as
+# errors, the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors) with the
 # whole unit-test suite in parallel, then a bounded run of every fuzz target.
 set -euo pipefail
@@ -12,7 +13,13 @@ echo "test: $(df -Ph . | awk 'NR == 2 {print $4}') free on the build's disk"
 
 bash scripts/setup.sh
 
-# The Windows side of the code, which nothing below compiles.
+# The Windows side: the platform layer, the engine's modules, the kit and the
+# upgrades cross-built with MinGW-w64, their tests run under Wine (in a Wine
+# prefix of the build's own, no display needed); then the Windows-only files
+# of the layers that preset does not build, compiled for syntax.
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$KV3_JOBS"
+ctest --preset windows -j "$KV3_JOBS"
 bash scripts/windows_check.sh
 
 # The programs as scripts/run.sh builds them, optimised, with warnings as errors:

@@ -2,10 +2,13 @@
 # Compiles the Windows side of the code with the MinGW-w64 cross compiler,
 # syntax only: every Windows-only file (`*_windows.cpp`) and every other source
 # or header with a `_WIN32` branch, against the project's headers and SDL's,
-# with the warnings CI holds our own code to. Nothing else builds these files on
-# Linux, so without this a Windows branch could stop compiling unseen.
+# with the warnings CI holds our own code to. The windows preset builds and
+# tests the lower layers' files (platform, draxel, tolvek, upgrades); nothing
+# else builds the game's, the front end's and the tools' on Linux, so without
+# this a Windows branch there could stop compiling unseen.
 #
-#   bash scripts/windows_check.sh [FILE...]   (default: every such file)
+#   bash scripts/windows_check.sh [FILE...]   (default: every such file outside
+#                                              the layers the windows preset builds)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$KV3_ROOT"
@@ -18,16 +21,19 @@ command -v "$CXX" >/dev/null || {
     exit 1
 }
 
+# The folders the windows preset builds and tests (scripts/test.sh), and the
+# test helpers it compiles with them.
+built_by_preset='^(platform|draxel|tolvek|upgrades|testing/(testing|program_run|windows_shims))[/.]'
 if [ $# -gt 0 ]; then
     files=("$@")
 else
     if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         mapfile -t files < <( { git ls-files '*_windows.cpp'
-                                git grep -l -w '_WIN32' -- '*.cpp' '*.h'; } | sort -u)
+                                git grep -l -w '_WIN32' -- '*.cpp' '*.h'; } | sort -u | grep -Ev "$built_by_preset")
     else
         mapfile -t files < <( { find . -path ./build -prune -o -name '*_windows.cpp' -print
                                 grep -rlw --include='*.cpp' --include='*.h' --exclude-dir=build '_WIN32' .; } |
-                              sed 's|^\./||' | sort -u)
+                              sed 's|^\./||' | sort -u | grep -Ev "$built_by_preset")
     fi
 fi
 

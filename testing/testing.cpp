@@ -1,10 +1,15 @@
 #include "testing/testing.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +20,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-
-#include <sys/wait.h>
 
 #include <atomic>
 
@@ -71,6 +74,28 @@ std::string read_file(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+#ifdef _WIN32
+// Windows' file systems hold neither fifos nor sockets' files: a test that
+// needs one says so and is left out of the Windows build.
+void make_fifo(const std::filesystem::path& path) {
+    throw std::runtime_error("Windows has no fifo in its file system: " + path.string());
+}
+
+void make_socket(const std::filesystem::path& path) {
+    throw std::runtime_error("Windows has no socket files: " + path.string());
+}
+
+long long bytes_read_by(const std::function<void()>& work) {
+    // The system's count of bytes this process read through its read calls.
+    IO_COUNTERS before{}, after{};
+    if (!GetProcessIoCounters(GetCurrentProcess(), &before)) return -1;
+    work();
+    if (!GetProcessIoCounters(GetCurrentProcess(), &after)) return -1;
+    // Wine keeps no count: its zeros are no count at all.
+    if (after.ReadTransferCount == 0) return -1;
+    return static_cast<long long>(after.ReadTransferCount - before.ReadTransferCount);
+}
+#else
 void make_fifo(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
     if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the fifo " + path.string());
@@ -119,6 +144,7 @@ long long bytes_read_by(const std::function<void()>& work) {
     // The first reading's own bytes are counted once it has ended.
     return after - before - before_cost;
 }
+#endif
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -132,7 +158,12 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
 int run(const std::string& command) {
     int status = std::system(command.c_str());
     if (status == -1) return -1;
+#ifdef _WIN32
+    // The command interpreter's exit code itself.
+    return status;
+#else
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+#endif
 }
 
 void save_seed(std::string_view target, std::string_view name, std::string_view data) {
@@ -207,19 +238,24 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
         old_ = old;
         had_ = true;
     }
-    if (value) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
+    set(value);
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (had_) {
-        ::setenv(name_.c_str(), old_.c_str(), 1);
+    set(had_ ? old_.c_str() : nullptr);
+}
+
+void ScopedEnv::set(const char* value) {
+#ifdef _WIN32
+    // An empty value takes the name out of the environment.
+    ::_putenv_s(name_.c_str(), value ? value : "");
+#else
+    if (value) {
+        ::setenv(name_.c_str(), value, 1);
     } else {
         ::unsetenv(name_.c_str());
     }
+#endif
 }
 
 }  // namespace kv3test

@@ -80,11 +80,15 @@ std::filesystem::path bench_dir();
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value);
+    // A path as the value, in the program's UTF-8 (Windows keeps paths in
+    // wide characters).
+    ScopedEnv(const char* name, const std::filesystem::path& value) : ScopedEnv(name, value.string().c_str()) {}
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    void set(const char* value);
     std::string name_, old_;
     bool had_ = false;
 };

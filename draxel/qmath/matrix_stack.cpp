@@ -1,13 +1,11 @@
 #include "draxel/qmath/matrix_stack.h"
 
-#include <dlfcn.h>
-#include <execinfo.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "platform/os/call_frames.h"
 #include "upgrades/switches/switches.h"
 
 // Every float step is its own float expression and every double step its own
@@ -458,13 +456,9 @@ void untransform_points_to(const float* source, float* destination, std::uint32_
 __attribute__((noinline)) void matrix_stack_report(const char* message, std::int32_t number) {
     // Addresses are given relative to the program's load address so that they
     // can be looked up in its symbol map whatever address it was loaded at.
-    Dl_info info{};
-    std::uint64_t base = 0;
-    if (dladdr(reinterpret_cast<void*>(&matrix_stack_report), &info) != 0) {
-        base = reinterpret_cast<std::uint64_t>(info.dli_fbase);
-    }
+    const std::uint64_t base = platform::os::load_address_of(reinterpret_cast<const void*>(&matrix_stack_report));
     void* frames[7] = {};
-    const int got = backtrace(frames, 7);
+    const int got = platform::os::call_frames(frames, 7);
     std::fprintf(stderr, "kv3: matrix stack: %s (top %d) (logged once; docs/fixes.md, W59), from:", message,
                  number);
     for (int i = 1; i < got; ++i) {

@@ -56,6 +56,9 @@ public:
 
 private:
     int handle_ = -1;
+    // Windows holds the folder by its path (UTF-8): the system has no look-up
+    // of a name relative to an open folder.
+    std::string path_;
 };
 
 }  // namespace platform

@@ -113,36 +113,54 @@ std::FILE* open_regular_file(const char* path) {
     return f;
 }
 
-ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes) {
+namespace {
+
+// Reads from the descriptor's place to its end, never more than one byte past
+// the limit; `left` is what its size says is left (0 when it says nothing).
+ReadWhole read_to_end(int fd, std::string& out, std::size_t max_bytes, unsigned long long left) {
     out.clear();
-    const int fd = open_regular_fd(path.c_str());
-    if (fd < 0) return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
-    struct _stati64 st {};
-    if (_fstati64(fd, &st) == 0 && st.st_size > 0) {
-        if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
-            _close(fd);
-            return ReadWhole::too_large;
-        }
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    }
+    if (left > max_bytes) return ReadWhole::too_large;
+    out.reserve(static_cast<std::size_t>(left));
     char chunk[65536];
     for (;;) {
         const int got = _read(fd, chunk, sizeof chunk);
         if (got < 0) {
-            _close(fd);
             out.clear();
             return ReadWhole::failed;
         }
         if (got == 0) break;
         if (static_cast<std::size_t>(got) > max_bytes - out.size()) {
-            _close(fd);
             out.clear();
             return ReadWhole::too_large;
         }
         out.append(chunk, static_cast<std::size_t>(got));
     }
-    _close(fd);
     return ReadWhole::ok;
+}
+
+}  // namespace
+
+ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes) {
+    struct _stati64 st {};
+    unsigned long long left = 0;
+    if (_fstati64(fd, &st) == 0 && (st.st_mode & _S_IFREG) && st.st_size > 0) {
+        const __int64 at = _telli64(fd);
+        left = static_cast<unsigned long long>(st.st_size) -
+               (at > 0 && at < st.st_size ? static_cast<unsigned long long>(at) : 0);
+    }
+    return read_to_end(fd, out, max_bytes, left);
+}
+
+ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes) {
+    out.clear();
+    const int fd = open_regular_fd(path.c_str());
+    if (fd < 0) return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
+    struct _stati64 st {};
+    const unsigned long long size =
+        _fstati64(fd, &st) == 0 && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
+    const ReadWhole result = read_to_end(fd, out, max_bytes, size);
+    _close(fd);
+    return result;
 }
 
 bool open_fd_size(int fd, std::uint64_t& size) {

@@ -233,7 +233,7 @@ bool list_entries(ZipFile& zip, long end, const ReadAt& read_at) {
 
 bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
     zip_close(zip);
-    zip.file = platform::open_regular_file(path.c_str());
+    zip.file = platform::open_regular_file(path.string());
     if (!zip.file) return false;
     std::FILE* f = zip.file;
     return list_entries(zip, file_size(f), [f](long pos, void* buffer, std::size_t size) {

@@ -96,7 +96,7 @@ std::string earlier_family_folder(const std::string& folder) {
     const fs::path p(strip_trailing_separators(folder));
     const fs::path parent = p.parent_path();
     if (parent.filename() != kFamilyFolderName) return {};
-    return (parent.parent_path() / kOldPublisherFolder / p.filename()).native();
+    return (parent.parent_path() / kOldPublisherFolder / p.filename()).string();
 }
 
 PlaceResult place_into_empty_folder(const std::string& from, const std::string& to,

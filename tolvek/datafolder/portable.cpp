@@ -69,7 +69,7 @@ public:
                 r_.skipped.push_back(name + " (a folder, not a settings file)");
                 return true;
             }
-            const CopyResult copy = copy_folder(from.native(), to.native(), {}, {});
+            const CopyResult copy = copy_folder(from.string(), to.string(), {}, {});
             if (!copy.ok) {
                 undo_copy_in(name + " could not be copied: " + copy.message);
                 return false;
@@ -126,7 +126,7 @@ std::vector<std::string> present_names(const fs::path& folder, std::string_view 
             if (!fs::is_regular_file(it->path(), sec)) continue;
             std::string name;
             if (!path_utf8(it->path().filename(), name)) continue;
-            if (ascii_lower(fs::path(name).extension().native()) == want) out.push_back(name);
+            if (ascii_lower(fs::path(name).extension().string()) == want) out.push_back(name);
         }
         std::sort(out.begin(), out.end());
         return out;
@@ -213,7 +213,7 @@ CopyInResult copy_in_portable(const std::string& usual, const std::string& porta
         std::error_code ec;
         // Differs from the old game: a mark cut short goes, else the next start takes the look as done.
         fs::remove(mark, ec);
-        copy.undo_copy_in("the mark " + path_text_or(mark, mark.native()) + " could not be written");
+        copy.undo_copy_in("the mark " + path_text_or(mark, mark.string()) + " could not be written");
         return r;
     }
     r.copied = !r.copied_names.empty();

@@ -2,6 +2,12 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+// Windows' descriptors are not inherited unless asked for.
+#define O_CLOEXEC _O_NOINHERIT
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -108,14 +114,14 @@ bool write_probe(const fs::path& folder, std::string_view stem, std::size_t size
         const fs::path probe = folder / name;
         if (platform::file_fault(platform::FileOp::make_file, probe)) return false;
         // Differs from the old game: a new file of a unique name, never a player's file cut to nothing.
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(probe.string().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;
         }
         bool ok = write_all(fd, size) && !(size > 0 && platform::file_fault(platform::FileOp::write, probe));
         ok = ::close(fd) == 0 && ok;
-        ::unlink(probe.c_str());
+        ::unlink(probe.string().c_str());
         return ok;
     }
     return false;
@@ -145,7 +151,7 @@ bool make_and_probe(const fs::path& folder, std::vector<std::string>& failed) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (can_write_folder(folder)) return true;
-    failed.push_back(path_text_or(folder, folder.native()));
+    failed.push_back(path_text_or(folder, folder.string()));
     return false;
 }
 

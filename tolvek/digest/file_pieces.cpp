@@ -14,7 +14,7 @@ namespace tolvek {
 bool digest_file_pieces(const std::filesystem::path& path,
                         const std::function<void(const std::uint8_t* data, std::size_t size)>& piece) {
     constexpr std::size_t kPiece = 1u << 20;
-    const int fd = platform::open_regular_fd(path.c_str());
+    const int fd = platform::open_regular_fd(path.string().c_str());
     if (fd < 0) return false;
 #if defined(POSIX_FADV_SEQUENTIAL)
     // Read once from start to end: the system may read ahead further and

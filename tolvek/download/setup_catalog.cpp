@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/os/link_kind.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
@@ -177,6 +178,20 @@ bool fetch_live_settings(const std::vector<std::string>& addresses, const std::v
     return write_live_settings(catalog, game_key, kit_folder, log);
 }
 
+// The shared temporary folder's entry at `path` is this user's own private
+// folder, reached through no link.
+bool own_private_folder(const std::string& path) {
+#ifdef _WIN32
+    // Windows' temporary folder lies in the user's own profile, closed to the
+    // other users; a folder there must still be no link or junction.
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec)) && !platform::is_link_or_junction(path);
+#else
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+#endif
+}
+
 std::string claim_kit_folder(const std::string& base_text, const std::string& name_text, std::string_view mark_name,
                              std::string_view mark_text, std::string& error) {
     std::string base = base_text;
@@ -188,19 +203,19 @@ std::string claim_kit_folder(const std::string& base_text, const std::string& na
     std::string name = name_text;
     // Differs from the old game: in the shared temporary folder the folder is this user's own, private, and
     // never a link someone else put there.
+#ifndef _WIN32
     if (shared) name += "-" + std::to_string(::getuid());
+#endif
     const fs::path folder = fs::path(base) / name;
     const std::string folder_text = folder.string();
     const fs::path mark = folder / mark_name;
     const std::string refused = folder_text + " is not the kit's folder, so nothing was written to it";
 
-    struct stat st {};
-    if (shared && ::lstat(folder_text.c_str(), &st) == 0 &&
-        (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)) {
+    std::error_code ec;
+    if (shared && fs::symlink_status(folder, ec).type() != fs::file_type::not_found && !own_private_folder(folder_text)) {
         error = refused;
         return {};
     }
-    std::error_code ec;
     if (fs::exists(folder, ec) && !fs::exists(mark, ec)) {
         const fs::file_status status = fs::status(folder, ec);
         bool empty = false;
@@ -219,12 +234,15 @@ std::string claim_kit_folder(const std::string& base_text, const std::string& na
         }
     }
     if (shared) {
+#ifdef _WIN32
+        fs::create_directory(folder, ec);
+#else
         ::mkdir(folder_text.c_str(), 0700);
+#endif
     } else {
         fs::create_directories(folder, ec);
     }
-    if (shared && (::lstat(folder_text.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-                   (st.st_mode & 077) != 0)) {
+    if (shared && !own_private_folder(folder_text)) {
         error = refused;
         return {};
     }

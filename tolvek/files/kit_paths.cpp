@@ -62,7 +62,18 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 bool path_utf8(const fs::path& path, std::string& out) {
+#ifdef _WIN32
+    // Windows names are UTF-16: a lone surrogate has no UTF-8 form.
+    std::string bytes;
+    try {
+        const std::u8string text = path.u8string();
+        bytes.assign(text.begin(), text.end());
+    } catch (const std::exception&) {
+        return false;
+    }
+#else
     const std::string& bytes = path.native();
+#endif
     if (!is_valid_utf8(bytes)) return false;
     out = bytes;
     return true;
@@ -197,7 +208,7 @@ std::vector<std::string> ancestor_folders(const std::vector<std::string>& paths)
     for (const std::string& text : paths) {
         fs::path at = fs::path(text).parent_path();
         while (!at.empty()) {
-            std::string s = at.native();
+            std::string s = at.string();
             std::replace(s.begin(), s.end(), '\\', '/');
             std::string utf8;
             if (path_utf8(fs::path(s), utf8) && std::find(out.begin(), out.end(), utf8) == out.end()) {
@@ -236,7 +247,7 @@ std::string install_kind_name(int kind) {
 // ---- Whole files ----
 
 std::string read_file_text(const fs::path& path) {
-    const int fd = platform::open_regular_fd(path.c_str());
+    const int fd = platform::open_regular_fd(path.string().c_str());
     if (fd < 0) return {};
     std::string out;
     char buf[65536];
@@ -251,7 +262,7 @@ std::string read_file_text(const fs::path& path) {
 }
 
 bool read_first_line(const fs::path& path, std::string& line, std::size_t limit) {
-    const int fd = platform::open_regular_fd(path.c_str());
+    const int fd = platform::open_regular_fd(path.string().c_str());
     if (fd < 0) return false;
     line.clear();
     char buf[4096];
@@ -271,7 +282,7 @@ bool read_first_line(const fs::path& path, std::string& line, std::size_t limit)
 
 bool write_file_text(const fs::path& path, std::string_view text) {
     if (platform::file_fault(platform::FileOp::make_file, path)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
     if (!f) return false;
     bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fflush(f) == 0 && ok;

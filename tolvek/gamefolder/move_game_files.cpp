@@ -291,7 +291,7 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
         std::error_code perm_ec;
         fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, perm_ec);
         if (!flip.empty() && fs::path(flip) == file.path) {
-            if (std::FILE* f = std::fopen(copy.c_str(), "r+b")) {
+            if (std::FILE* f = std::fopen(copy.string().c_str(), "r+b")) {
                 std::fputc('#', f);
                 std::fclose(f);
             }

@@ -164,9 +164,9 @@ Outcome backup_make(const std::string& data_folder, const std::vector<std::strin
 
     const std::string base = backup_name_now(kind);
     fs::path dest = backups / base;
-    for (int n = 2; something_at(dest) || something_at(fs::path(dest.native() + ".part")); ++n)
+    for (int n = 2; something_at(dest) || something_at(fs::path(dest.string() + ".part")); ++n)
         dest = backups / (base + " (" + std::to_string(n) + ")");
-    const fs::path part(dest.native() + ".part");
+    const fs::path part(dest.string() + ".part");
     fs::create_directories(part, ec);
     if (ec) return failed("the backup's folder could not be made (" + ec.message() + ")");
 

@@ -55,10 +55,17 @@ constexpr NumberField kNumberFields[] = {
 // strtod's reading of the whole token in the C locale, whatever the program's
 // locale; false when it is not consumed whole or is not finite.
 bool read_double(const std::string& token, double& out) {
+#ifdef _WIN32
+    static const _locale_t c_locale = _create_locale(LC_ALL, "C");
+    if (token.empty() || c_locale == nullptr) return false;
+    char* end = nullptr;
+    const double v = _strtod_l(token.c_str(), &end, c_locale);
+#else
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     if (token.empty() || c_locale == static_cast<locale_t>(0)) return false;
     char* end = nullptr;
     const double v = strtod_l(token.c_str(), &end, c_locale);
+#endif
     if (end != token.c_str() + token.size() || !std::isfinite(v)) return false;
     out = v;
     return true;

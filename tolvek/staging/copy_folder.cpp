@@ -189,7 +189,7 @@ CopyResult copy_folder(const std::string& from, const std::string& to,
         std::unique_ptr<std::FILE, FileCloser> in(platform::open_regular_file(item.source.string()));
         if (!in) return fail("cannot read " + item.source.string());
         const int fault = injected_write_fault(dest);
-        std::unique_ptr<std::FILE, FileCloser> out(fault == 1 ? nullptr : std::fopen(dest.c_str(), "wb"));
+        std::unique_ptr<std::FILE, FileCloser> out(fault == 1 ? nullptr : std::fopen(dest.string().c_str(), "wb"));
         if (!out) return fail("cannot write " + dest.string());
         std::uint64_t count = 0;
         bool written = true;

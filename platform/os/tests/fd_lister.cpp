@@ -3,8 +3,13 @@
 // standard output until the end. "err" as the first argument first writes
 // "to stderr" to standard error; "wait" first waits for standard input to end.
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <dirent.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +24,24 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
     }
     std::set<long> open;
+#ifdef _WIN32
+    // The C library's descriptors that stand for a handle the child was given.
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+    for (int fd = 0; fd < 64; ++fd)
+        if (_get_osfhandle(fd) != -1) open.insert(fd);
+    std::string line = "fds";
+    for (long fd : open) line += " " + std::to_string(fd);
+    line += "\n";
+    if (_write(1, line.data(), static_cast<unsigned>(line.size())) < 0) return 1;
+    char buffer[4096];
+    for (;;) {
+        const int n = _read(0, buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (_write(1, buffer, static_cast<unsigned>(n)) < 0) return 1;
+    }
+    return 3;
+#else
     if (DIR* dir = opendir("/proc/self/fd")) {
         const int own = dirfd(dir);
         while (const dirent* entry = readdir(dir)) {
@@ -39,4 +62,5 @@ int main(int argc, char** argv) {
         if (write(1, buffer, static_cast<std::size_t>(n)) < 0) return 1;
     }
     return 3;
+#endif
 }

@@ -1,0 +1,133 @@
+# Which tests the Windows build (the windows preset, run under Wine) builds and
+# runs of those written for the Linux side, in one place. The Windows side's
+# own tests (the tests/windows/ folders) run whole.
+#
+# Left out whole: programs whose fixtures are POSIX's own (a shell at /bin/sh,
+# fork and wait, fifos, sockets' files, descriptors listed in /proc, the file
+# modes and owners of a POSIX user): they do not compile for Windows.
+set(KV3_WINDOWS_LEFT_OUT
+  platform_os_test                 # children run through /bin/sh; descriptors in /proc
+  tolvek_archive_reader_test       # the C library's per-thread locale (uselocale)
+  tolvek_datafolder_test           # file modes, devices of /dev/shm
+  tolvek_disc_threads_test
+  tolvek_download_test             # waitpid
+  tolvek_download_doors_test       # a stand-in curl made as a shell script
+  tolvek_download_release_test
+  tolvek_files_kit_paths_test      # fifos
+  tolvek_files_test                # fifos
+  tolvek_kit_settings_test         # fifos
+  tolvek_manifest_test
+  tolvek_setup_serve_test          # pipe()
+  tolvek_updater_net_test          # the owner and mode of a POSIX user's folder
+  tolvek_updater_start_test        # fifos
+  tolvek_updater_test              # prctl, fork
+)
+
+# Cases of the programs that do build which do not hold on Windows yet, each
+# program's list passed to it as a negative filter. Most make their fixtures
+# with the system's tools through a shell (zip, python3, xorriso, sha256sum),
+# make fifos or symbolic links, or expect "/" where Windows joins with "\";
+# some show where the Windows side behaves otherwise (names found without
+# regard to case by the file system). Each is to be looked at and either
+# mended, or kept out with the reason Windows may differ.
+set(KV3_WINDOWS_NOT_YET_platform_os_threads_test
+  PieceAhead.APieceDroppedOrAskedOverIsNeverTakenAndItsBufferServesTheNext
+  PieceAhead.APieceHoldsTheFilesBytesAtItsOffsetAndTheStreamStaysWhereItWas
+  PieceAhead.APieceTakenWithoutWaitingForItsBeginningIsWholeOrNothing
+  PieceAhead.APiecesWorkSeesItsBytesAndEndsWhenThePieceIsTakenOrDropped
+  PieceAhead.TheStreamClosedOrTheReaderLetGoWithAPieceInFlight)
+set(KV3_WINDOWS_NOT_YET_platform_regfile_test
+  RegFileParse.FifoIsRefusedAtOnceAndNotReplaced)
+set(KV3_WINDOWS_NOT_YET_tolvek_digest_test
+  Digest.FilesMatchSystemTools
+  Digest.WhatIsNoRegularFileGivesEmptyText)
+set(KV3_WINDOWS_NOT_YET_tolvek_disc_test
+  CueSheet.AFailedTrackKeepsTheOldFileAndWhatHoldsItsPartName
+  CueSheet.LinksOutOfTheSheetsFolderAreNotRead
+  CueSheet.NamesOutsideTheSheetsFolderAreReadBesideIt
+  DiscImage.CueSheetTracks
+  DiscImage.Folders
+  DiscImage.PositionsPastTwoGigabytes
+  DiscImage.ToolMadeImageAndItsCueSheet)
+set(KV3_WINDOWS_NOT_YET_tolvek_files_launcher_records_test
+  BaseFolder.TheProgramsFolderWithItsSeparator)
+set(KV3_WINDOWS_NOT_YET_tolvek_gamefolder_doors_test
+  MoveSwitches.AFlippedCopyFailsItsCheck)
+set(KV3_WINDOWS_NOT_YET_tolvek_gamefolder_test
+  FirstForeignEntry.KitNamesOwnNamesProgramAndCodePage
+  GameFolderMark.OnlyARegularFileIsAMark
+  MakeGameFolder.RefusedPlacesAlsoThroughLinksAndTrailingSeparators
+  MoveGameFiles.APartMarkerBesideAnIncompleteCopyKeepsTheOldCopy
+  MoveGameFiles.FailuresUndoTheCopy
+  MoveGameFiles.LinksAreCountedNotCopiedAndAnOldCopyThatStaysIsSaid
+  MoveGameFiles.OneDiskMovesByOneRename
+  MoveGameFiles.RefusalsChangeNothing
+  MoveOps.CanonicalOrNormal
+  MoveOps.FolderHoldsAndSamePlace
+  MoveOps.ListingPassesOverLinksAndEmptyFolders
+  MoveOps.RemoveListedNeverClimbsPastItsBase
+  MoveOps.RemoveListedNeverReachesBehindALinkOrBesideItsBase
+  MoveOps.RemoveTreeOnALinkRemovesTheLinkOnly
+  MoveOps.RemoveTreeRemovesLinksAsLinksAndGoesOnAfterFailures
+  OldInstallsTest.ChangedFileMusicAndLinksStayAndAreListed
+  OldInstallsTest.ListingOfWhatStayed
+  ProgramPlace.AppImageAndApps
+  ProgramPlace.ApplicationsFolders)
+set(KV3_WINDOWS_NOT_YET_tolvek_kit_backup_test
+  Backup.SevenAndOneLeaveFiveOfTheKind
+  Backup.WhereEachItemLands)
+set(KV3_WINDOWS_NOT_YET_tolvek_kit_live_settings_test
+  LiveSettings.TheWriteGoesThroughAFreshPartFile)
+set(KV3_WINDOWS_NOT_YET_tolvek_kit_versions_test
+  KitVersions.CodePageWarning)
+set(KV3_WINDOWS_NOT_YET_tolvek_setup_test
+  Install.ANamedFolderIsMarkedAndItsInstallFolderUsed
+  Install.ARetryAfterTheFoldersMarkFailedInstalls
+  InstallFolder.JoinedWithTheSystemsSeparator
+  PlayInPlace.OnlyADirectInstalledCopyAtTheInstallFolderOrTheHook
+  SharedCopy.SkipFolders
+  SharedCopy.TheOutcomeTable
+  SourceDigest.Reading)
+set(KV3_WINDOWS_NOT_YET_tolvek_staging_test
+  CopyFolder.CopiesFilesNotEmptyFoldersNorLeftOut
+  CopyFolder.FailuresRemoveTheTarget
+  CopyFolder.Links
+  Staging.PhaseIsRead
+  Staging.StageOfSomethingNotAFolder)
+set(KV3_WINDOWS_NOT_YET_tolvek_updater_apply_test
+  ApplyUpdate.AFolderCopyIsUnpackedMarkedAndItsHelperStarted
+  ApplyUpdate.NoMarkWhenTheHelperCannotStartOrItsScriptCannotBeWritten
+  Leftovers.AnOldCopyOfThisGameIsRemovedWhole
+  Leftovers.ThePlayersThingsGoBackFromAStoppedUpdate
+  Leftovers.WhatIsNotThisGamesStaysInTheWay
+  PortableMark.TheNewCopyCarriesThisCopysMarkOrNone
+  SelfUpdate.TheCopysPlaceForEachKind
+  SelfUpdate.TheRefusalsInTheirOrder
+  SelfUpdate.WhereASetupsCopyMoves
+  UnpackUpdate.ExecuteBitsAreKeptButNeverSetUid)
+set(KV3_WINDOWS_NOT_YET_tolvek_zip_test
+  ZipOpen.MissingFileAndClose
+  ZipTools.PythonZipfile
+  ZipTools.ZipCommand)
+set(KV3_WINDOWS_NOT_YET_upgrades_json_test
+  AnimFromMod.TheLoadersSlotGivesBytesTheLoaderReads
+  AnimFromMod.ThePredicatePassesOverAMod
+  AnimFromMod.ZipNamesAreFoundWithoutRegardToCase
+  AnimFromMod.ZipRefusals
+  ConvertedWorld.AModsJsonWorldIsReadInPlaceOfTheGamesFile
+  EndToEnd.AFooterCountOffByOneIsRefused
+  EndToEnd.AModReplacesAnEntryWithItsJsonForm
+  EndToEnd.AnArchiveOfTheMountedGameDataIsListedAndRead
+  ModFilesTest.ALooseFileComesFirstThenTheZipStandingForTheFolder
+  ModFilesTest.AZipEntryClaimingAHugeSizeIsNotRead
+  ModFilesTest.AZipThatDoesNotReadIsRefusedWithItsReason
+  ModFilesTest.InstallFillsTheReadersModSources
+  ModFilesTest.LooseFilesOfAnySizeUpToTheCapAndZipNamesByTheirLowerCase
+  ModJsonLookup.AMetadataFileFoundWithoutRegardToCase
+  ModJsonLookup.TheFirstModThatHoldsAnyFormDecides
+  ModJsonLookup.TheFolderComesBeforeTheZipAndTheZipBeforeTheFile)
+# Wine answers no process handle snapshot, so the handles cannot be marked
+# before a child starts; the missing program's reason is the system's own words.
+set(KV3_WINDOWS_NOT_YET_tolvek_process_test
+  ChildProcess.PipedStartAndBlockingRead
+  ChildProcess.AMissingProgramGivesTheReason)

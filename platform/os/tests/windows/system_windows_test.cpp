@@ -1,0 +1,287 @@
+// The Windows side of the platform layer against the system itself (under
+// Wine in CI): child processes with their pipes, exit codes and command
+// lines; texts between UTF-8 and UTF-16; links and junctions; folders walked
+// by name; shared libraries by name; memory pages; drives; file stamps.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/code_page.h"
+#include "platform/os/drives.h"
+#include "platform/os/file_stamp.h"
+#include "platform/os/folder_cursor.h"
+#include "platform/os/link_kind.h"
+#include "platform/os/memory_pages.h"
+#include "platform/os/piped.h"
+#include "platform/os/process.h"
+#include "platform/os/shared_library.h"
+#include "platform/os/text_windows.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::os::PipedOptions;
+using platform::os::PipeStatus;
+
+// The test child, built beside this program.
+std::string child_program() {
+    const fs::path own = fs::path(platform::os::own_program_path());
+    return (own.parent_path() / "platform_os_windows_child.exe").string();
+}
+
+std::string read_all(platform::os::PipedProcess& child) {
+    std::string text;
+    char buffer[256];
+    for (;;) {
+        PipeStatus status = PipeStatus::failed;
+        const std::size_t n = child.read(buffer, sizeof buffer, status);
+        if (status == PipeStatus::ready) {
+            text.append(buffer, n);
+        } else if (status == PipeStatus::not_ready) {
+            Sleep(1);
+        } else {
+            return text;
+        }
+    }
+}
+
+std::unique_ptr<platform::os::PipedProcess> start_child(std::vector<std::string> args, bool joined = false,
+                                                        bool stdin_pipe = true) {
+    PipedOptions options;
+    options.arguments = {child_program()};
+    for (std::string& a : args) options.arguments.push_back(std::move(a));
+    options.stderr_joined = joined;
+    options.stdin_pipe = stdin_pipe;
+    options.background = true;
+    std::string reason;
+    auto child = platform::os::start_piped_program(options, &reason);
+    EXPECT_TRUE(child) << reason;
+    return child;
+}
+
+// The exit code a child ends with is the one the parent is told, the whole
+// 32 bits of it: 259 is the code Windows also uses for "still running", and a
+// parent that asks before waiting would take the one for the other.
+TEST(WindowsProcess, TheExitCodeIsTheChilds) {
+    for (const unsigned code : {0u, 1u, 3u, 7u, 255u, 256u, 259u, 1000u, 65536u}) {
+        SCOPED_TRACE(code);
+        auto child = start_child({"exit", std::to_string(code)}, false, false);
+        ASSERT_TRUE(child);
+        int got = -1;
+        EXPECT_TRUE(child->wait(true, &got));
+        EXPECT_EQ(got, static_cast<int>(code));
+        // Asked again, the same answer.
+        got = -1;
+        EXPECT_TRUE(child->wait(false, &got));
+        EXPECT_EQ(got, static_cast<int>(code));
+    }
+}
+
+TEST(WindowsProcess, PipesCarryTheBytesUnchangedBothWays) {
+    // Bytes a text-mode pipe would change: line ends, a NUL, a ^Z.
+    const std::string input("one\ntwo\r\n\0three\x1a" "four", 20);
+    struct Case {
+        bool joined;
+        std::string output;
+    };
+    const Case cases[] = {{false, input}, {true, "to stderr\n" + input}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.joined);
+        auto child = start_child({"echo", "5"}, c.joined);
+        ASSERT_TRUE(child);
+        PipeStatus status = PipeStatus::failed;
+        std::size_t sent = 0;
+        while (sent < input.size()) {
+            sent += child->write(input.data() + sent, input.size() - sent, status);
+            ASSERT_NE(status, PipeStatus::failed);
+            ASSERT_NE(status, PipeStatus::closed);
+        }
+        child->close_input();
+        EXPECT_EQ(read_all(*child), c.output);
+        int code = -1;
+        EXPECT_TRUE(child->wait(true, &code));
+        EXPECT_EQ(code, 5);
+    }
+}
+
+TEST(WindowsProcess, ARunningChildIsNotEndedAndCanBeStopped) {
+    auto child = start_child({"sleep"});
+    ASSERT_TRUE(child);
+    int code = -1;
+    EXPECT_FALSE(child->wait(false, &code));
+    EXPECT_TRUE(child->kill(true));
+    EXPECT_TRUE(child->wait(true, &code));
+    EXPECT_NE(code, 0);
+    // A child that was waited for cannot be signalled.
+    EXPECT_FALSE(child->kill(true));
+}
+
+// The command line Windows hands a program is one text that the program's C
+// library splits again: every argument must come back as it was given.
+TEST(WindowsProcess, ArgumentsArriveAsTheyWereGiven) {
+    const std::vector<std::string> args = {"plain",        "with space", "",           "quote\"inside",
+                                           "back\\slash",  "ends\\",     "ends\\\\",   "\\\"both\\\"",
+                                           "tab\there",    "a b \"c d\"", "C:\\Program Files\\Game\\"};
+    std::vector<std::string> asked = {"args"};
+    asked.insert(asked.end(), args.begin(), args.end());
+    auto child = start_child(asked, false, false);
+    ASSERT_TRUE(child);
+    std::string expected;
+    for (const std::string& a : args) expected += a + "\n";
+    EXPECT_EQ(read_all(*child), expected);
+    int code = -1;
+    EXPECT_TRUE(child->wait(true, &code));
+    EXPECT_EQ(code, 0);
+}
+
+TEST(WindowsProcess, AMissingProgramGivesTheSystemsReasonAndCode) {
+    PipedOptions options;
+    options.arguments = {"C:\\windows\\no-such-program-kv3.exe"};
+    std::string reason;
+    EXPECT_EQ(platform::os::start_piped_program(options, &reason), nullptr);
+    EXPECT_NE(reason.find("(2)"), std::string::npos) << reason;
+    platform::os::ProgramStart start;
+    start.program = options.arguments[0];
+    reason.clear();
+    EXPECT_FALSE(platform::os::start_program(start, nullptr, &reason));
+    EXPECT_NE(reason.find("(2)"), std::string::npos) << reason;
+}
+
+TEST(WindowsProcess, OwnPathAndId) {
+    wchar_t own[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, own, MAX_PATH), 0u);
+    EXPECT_EQ(platform::os::own_program_path(), platform::os::wide_to_utf8(own));
+    EXPECT_EQ(platform::os::own_process_id(), static_cast<std::int64_t>(GetCurrentProcessId()));
+}
+
+TEST(WindowsText, Utf8AndUtf16BothWays) {
+    struct Case {
+        std::string utf8;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"", L""},
+        {"plain", L"plain"},
+        {"K\xc3\xa4mpfer \xe2\x82\xac", L"K\u00e4mpfer \u20ac"},
+        {"\xf0\x9f\x98\x80", L"\xd83d\xde00"},  // outside the basic plane: a surrogate pair
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::wstring wide;
+        EXPECT_TRUE(platform::os::utf8_to_wide(c.utf8, wide));
+        EXPECT_EQ(wide, c.wide);
+        EXPECT_EQ(platform::os::wide_to_utf8(c.wide), c.utf8);
+    }
+    std::wstring wide = L"left";
+    EXPECT_FALSE(platform::os::utf8_to_wide("bad \xff byte", wide));
+    EXPECT_TRUE(wide.empty());
+    // A lone surrogate has no UTF-8 form.
+    EXPECT_EQ(platform::os::wide_to_utf8(std::wstring(L"a\xd800" L"b")), "a\xef\xbf\xbd" "b");
+}
+
+TEST(WindowsText, TheCodePageIsTheSystems) {
+    EXPECT_EQ(platform::ansi_code_page(), static_cast<int>(GetACP()));
+    EXPECT_GT(platform::ansi_code_page(), 0);
+    // The character-set names are POSIX's: Windows names no code page so.
+    EXPECT_EQ(platform::code_page_of_charset("UTF-8"), 0);
+}
+
+TEST(WindowsFiles, LinksAndJunctionsAreToldFromFoldersAndFiles) {
+    kv3test::TempDir dir;
+    fs::create_directory(dir / "folder");
+    kv3test::write_file(dir / "file", "x");
+    EXPECT_FALSE(platform::is_link_or_junction((dir / "folder").string()));
+    EXPECT_FALSE(platform::is_link_or_junction((dir / "file").string()));
+    EXPECT_FALSE(platform::is_link_or_junction((dir / "missing").string()));
+
+    // A folder that is empty goes in one step; one that holds something, a
+    // file, or nothing at all stays as it is.
+    fs::create_directory(dir / "empty");
+    EXPECT_TRUE(platform::remove_empty_folder(dir / "empty"));
+    EXPECT_FALSE(fs::exists(dir / "empty"));
+    kv3test::write_file(dir / "folder" / "inside", "y");
+    EXPECT_FALSE(platform::remove_empty_folder(dir / "folder"));
+    EXPECT_TRUE(fs::exists(dir / "folder" / "inside"));
+    EXPECT_FALSE(platform::remove_empty_folder(dir / "file"));
+    EXPECT_TRUE(fs::exists(dir / "file"));
+    EXPECT_FALSE(platform::remove_empty_folder(dir / "missing"));
+}
+
+TEST(WindowsFiles, AFolderIsFollowedOneNameAtATime) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "a" / "b" / "file.txt", "x");
+    fs::create_directory(dir / "a" / "c");
+    platform::FolderCursor cursor(dir.path().string());
+    ASSERT_TRUE(cursor.ok());
+    EXPECT_EQ(cursor.kind_of("a"), platform::FolderCursor::Kind::folder);
+    EXPECT_EQ(cursor.kind_of("missing"), platform::FolderCursor::Kind::none);
+    EXPECT_EQ(cursor.kind_of("a/b"), platform::FolderCursor::Kind::none);  // one name, no separator
+    EXPECT_EQ(cursor.kind_of("a\\b"), platform::FolderCursor::Kind::none);
+    ASSERT_TRUE(cursor.enter("a"));
+    std::vector<std::string> names;
+    std::vector<platform::FolderCursor::Entry> kinds;
+    ASSERT_TRUE(cursor.read_entries(names, kinds));
+    ASSERT_EQ(names.size(), 2u);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(kinds[i], platform::FolderCursor::Entry::folder);
+    EXPECT_FALSE(cursor.enter("missing"));
+    ASSERT_TRUE(cursor.enter("b"));
+    EXPECT_EQ(cursor.names(), std::vector<std::string>{"file.txt"});
+    EXPECT_EQ(cursor.kind_of("file.txt"), platform::FolderCursor::Kind::other);
+    EXPECT_FALSE(cursor.enter("file.txt"));
+    EXPECT_FALSE(platform::FolderCursor((dir / "a" / "b" / "file.txt").string()).ok());
+}
+
+// Windows gives no file's own number through the C library's status, so no
+// stamp tells one file from another that took its name: every reader reads
+// the file itself, which costs time and never a stale answer.
+TEST(WindowsFiles, NoStampIsGivenSoEveryReadGoesToTheFile) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "file", "x");
+    platform::FileStamp stamp;
+    EXPECT_FALSE(platform::stamp_at((dir / "file").string(), stamp));
+    EXPECT_FALSE(platform::settled_stamp_at((dir / "file").string(), stamp));
+    EXPECT_FALSE(platform::FolderCursor(dir.path().string()).settled_stamp(stamp));
+}
+
+TEST(WindowsLibraries, LoadedByTheirWindowsNames) {
+    EXPECT_EQ(platform::os::shared_library_file("avcodec", 59), "avcodec-59.dll");
+    EXPECT_EQ(platform::os::shared_library_file("swscale", 6), "swscale-6.dll");
+    std::string error;
+    auto kernel = platform::os::load_shared_library("kernel32.dll", error);
+    ASSERT_TRUE(kernel) << error;
+    EXPECT_EQ(kernel->symbol("GetACP"), reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetACP")));
+    EXPECT_EQ(kernel->symbol("NoSuchFunctionKv3"), nullptr);
+    error.clear();
+    EXPECT_EQ(platform::os::load_shared_library("no-such-library-kv3.dll", error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(WindowsMemory, PagesMadeReadyKeepWhatTheyHold) {
+    const std::size_t size = 1u << 20;
+    auto* pages = static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    for (std::size_t i = 0; i < size; i += 4096) pages[i] = static_cast<unsigned char>(i >> 12);
+    platform::os::fault_in_for_writing(pages, size);
+    platform::os::fault_in_for_writing(pages + 100, 0);
+    for (std::size_t i = 0; i < size; i += 4096) ASSERT_EQ(pages[i], static_cast<unsigned char>(i >> 12)) << i;
+    pages[size - 1] = 1;  // still writable
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+TEST(WindowsDrives, OnlyOpticalDrivesAreListedByTheirLetters) {
+    for (const platform::os::OpticalDrive& d : platform::os::optical_drives()) {
+        SCOPED_TRACE(d.root);
+        ASSERT_EQ(d.root.size(), 3u);
+        EXPECT_TRUE(d.root[0] >= 'A' && d.root[0] <= 'Z');
+        EXPECT_EQ(d.root.substr(1), ":\\");
+        EXPECT_EQ(GetDriveTypeA(d.root.c_str()), static_cast<UINT>(DRIVE_CDROM));
+    }
+}
+
+}  // namespace

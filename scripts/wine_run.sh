@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, as the windows preset's tests run:
+#
+#   scripts/wine_run.sh PREFIX PROGRAM [ARGS...]
+#
+# PREFIX is the Wine prefix (its C: drive and registry) kept in the build folder
+# and made on first use; the programs that run at once share it, as programs on
+# one Windows machine share theirs. No display is needed. The program's exit
+# code is this script's; the carriage returns of Windows' text-mode output are
+# taken out, so that the lines read as the Linux programs' lines do.
+set -uo pipefail
+[ $# -ge 2 ] || { echo "usage: wine_run.sh PREFIX PROGRAM [ARGS...]" >&2; exit 2; }
+prefix=$1
+shift
+command -v wine >/dev/null || { echo "wine_run: wine is missing (Debian package wine64; scripts/setup.sh installs it)" >&2; exit 1; }
+export WINEPREFIX=$prefix
+export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's .NET and web engines would be fetched from the Internet on the first
+# run; nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+mkdir -p "$(dirname "$prefix")"
+{
+    flock 9
+    if [ ! -f "$prefix/.kv3-ready" ]; then
+        rm -rf "$prefix"
+        DISPLAY= WAYLAND_DISPLAY= wineboot --init >/dev/null 2>&1
+        # The prefix is written out when its server ends.
+        wineserver --wait
+        [ -f "$prefix/system.reg" ] || { echo "wine_run: Wine did not make its prefix in $prefix" >&2; exit 1; }
+        touch "$prefix/.kv3-ready"
+    fi
+} 9>"$prefix.lock"
+wine "$@" | tr -d '\r'

@@ -1,0 +1,29 @@
+#include "testing/windows_shims.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+int setenv(const char* name, const char* value, int /*overwrite*/) {
+    return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+
+int unsetenv(const char* name) {
+    // An empty value takes the name out.
+    return _putenv_s(name, "") == 0 ? 0 : -1;
+}
+
+std::FILE* fmemopen(void* bytes, std::size_t size, const char* /*mode*/) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t name[MAX_PATH + 1] = {};
+    if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"kv3", 0, name) == 0) return nullptr;
+    // "D": the file goes when the stream is closed.
+    std::FILE* f = _wfopen(name, L"w+bD");
+    if (f == nullptr) return nullptr;
+    if (size > 0 && std::fwrite(bytes, 1, size, f) != size) {
+        std::fclose(f);
+        return nullptr;
+    }
+    std::rewind(f);
+    return f;
+}
