@@ -131,3 +131,8 @@ set(KV3_WINDOWS_NOT_YET_upgrades_json_test
 set(KV3_WINDOWS_NOT_YET_tolvek_process_test
   ChildProcess.PipedStartAndBlockingRead
   ChildProcess.AMissingProgramGivesTheReason)
+# The command interpreter of Debian 12's Wine (8.0) runs both sides of "&&"
+# and "||" whatever the exit code, and its tasklist has no filter: the move
+# script's steps cannot be followed there. Windows' own interpreter runs it.
+set(KV3_WINDOWS_NOT_YET_tolvek_updater_windows_test
+  HelperScript.SwapsTheCopyKeepsThePlayersNamesAndStartsTheGameAgain)
