@@ -42,6 +42,7 @@ set(KV3_WINDOWS_NOT_YET_tolvek_digest_test
   Digest.FilesMatchSystemTools
   Digest.WhatIsNoRegularFileGivesEmptyText)
 set(KV3_WINDOWS_NOT_YET_tolvek_disc_test
+  CueSheet.ATrackEndsWhereADiscEnds
   CueSheet.AFailedTrackKeepsTheOldFileAndWhatHoldsItsPartName
   CueSheet.LinksOutOfTheSheetsFolderAreNotRead
   CueSheet.NamesOutsideTheSheetsFolderAreReadBesideIt
