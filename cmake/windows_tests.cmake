@@ -98,7 +98,6 @@ set(KV3_WINDOWS_NOT_YET_tolvek_staging_test
 set(KV3_WINDOWS_NOT_YET_tolvek_updater_apply_test
   ApplyUpdate.AFolderCopyIsUnpackedMarkedAndItsHelperStarted
   ApplyUpdate.NoMarkWhenTheHelperCannotStartOrItsScriptCannotBeWritten
-  Leftovers.AnOldCopyOfThisGameIsRemovedWhole
   Leftovers.ThePlayersThingsGoBackFromAStoppedUpdate
   Leftovers.WhatIsNotThisGamesStaysInTheWay
   PortableMark.TheNewCopyCarriesThisCopysMarkOrNone

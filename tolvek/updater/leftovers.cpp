@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/link_kind.h"
+
 namespace tolvek::sdl {
 
 namespace fs = std::filesystem;
@@ -72,9 +74,12 @@ std::vector<std::string> clear_old_folder(const std::string& folder, const std::
     if (ec || !fs::exists(status)) return lines;
     if (fs::is_directory(status) && !program_rel.empty() && exists_here(old / program_rel)) {
         std::error_code remove_ec;
-        fs::remove(old, remove_ec);
-        if (remove_ec == std::errc::directory_not_empty || remove_ec == std::errc::file_exists) {
-            remove_ec.clear();
+        // A link or junction goes as itself. A folder's general remove tries it
+        // as a file first, which Windows refuses as "access denied" rather
+        // than as a folder that is not empty: the folder is emptied whole.
+        if (platform::is_link_or_junction(old.string())) {
+            fs::remove(old, remove_ec);
+        } else if (!platform::remove_empty_folder(old)) {
             fs::remove_all(old, remove_ec);
         }
         if (remove_ec) {
