@@ -5,6 +5,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/os/link_kind.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/files/path_kind.h"
@@ -96,8 +97,13 @@ public:
     // Takes back everything this call made and records the problem.
     void undo_copy_in(const std::string& problem) {
         for (const fs::path& p : made_) {
+            // A folder goes whole (its general remove fails on Windows as
+            // access denied, never as not empty); a link goes as itself.
             std::error_code ec;
-            if (!fs::remove(p, ec) && ec == std::errc::directory_not_empty) fs::remove_all(p, ec);
+            if (fs::is_directory(fs::symlink_status(p, ec)) && !platform::is_link_or_junction(p.string()))
+                fs::remove_all(p, ec);
+            else
+                fs::remove(p, ec);
         }
         made_.clear();
         r_.copied = false;
