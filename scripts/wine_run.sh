@@ -24,6 +24,12 @@ mkdir -p "$(dirname "$prefix")"
     if [ ! -f "$prefix/.kv3-ready" ]; then
         rm -rf "$prefix"
         DISPLAY= WAYLAND_DISPLAY= wineboot --init >/dev/null 2>&1
+        # The machine's disc drive, D:, holds a disc labelled KV3TEST (a
+        # folder of the prefix's own), for the tests of the drives' listing.
+        mkdir -p "$prefix/disc"
+        echo KV3TEST >"$prefix/disc/.windows-label"
+        ln -sfn ../disc "$prefix/dosdevices/d:"
+        wine reg add 'HKLM\Software\Wine\Drives' /v 'd:' /t REG_SZ /d cdrom /f >/dev/null 2>&1
         # The prefix is written out when its server ends.
         wineserver --wait
         [ -f "$prefix/system.reg" ] || { echo "wine_run: Wine did not make its prefix in $prefix" >&2; exit 1; }

@@ -274,8 +274,14 @@ TEST(WindowsMemory, PagesMadeReadyKeepWhatTheyHold) {
     VirtualFree(pages, 0, MEM_RELEASE);
 }
 
-TEST(WindowsDrives, OnlyOpticalDrivesAreListedByTheirLetters) {
-    for (const platform::os::OpticalDrive& d : platform::os::optical_drives()) {
+// The Wine prefix the tests run in (scripts/wine_run.sh) has one disc drive,
+// D:, holding a disc labelled KV3TEST; its other drives are disks.
+TEST(WindowsDrives, OnlyOpticalDrivesAreListedByTheirLettersAndLabels) {
+    const std::vector<platform::os::OpticalDrive> drives = platform::os::optical_drives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].root, "D:\\");
+    EXPECT_EQ(drives[0].label, "KV3TEST");
+    for (const platform::os::OpticalDrive& d : drives) {
         SCOPED_TRACE(d.root);
         ASSERT_EQ(d.root.size(), 3u);
         EXPECT_TRUE(d.root[0] >= 'A' && d.root[0] <= 'Z');
