@@ -50,10 +50,6 @@ set(KV3_WINDOWS_NOT_YET_tolvek_disc_test
   DiscImage.Folders
   DiscImage.PositionsPastTwoGigabytes
   DiscImage.ToolMadeImageAndItsCueSheet)
-set(KV3_WINDOWS_NOT_YET_tolvek_files_launcher_records_test
-  BaseFolder.TheProgramsFolderWithItsSeparator)
-set(KV3_WINDOWS_NOT_YET_tolvek_gamefolder_doors_test
-  MoveSwitches.AFlippedCopyFailsItsCheck)
 set(KV3_WINDOWS_NOT_YET_tolvek_gamefolder_test
   FirstForeignEntry.KitNamesOwnNamesProgramAndCodePage
   GameFolderMark.OnlyARegularFileIsAMark

@@ -127,7 +127,7 @@ TEST(ProgramLink, AFailedRenameKeepsTheOldLink) {
 TEST(BaseFolder, TheProgramsFolderWithItsSeparator) {
     const std::string base = tolvek::base_folder();
     ASSERT_FALSE(base.empty());
-    EXPECT_EQ(base.back(), '/');
+    EXPECT_EQ(base.back(), static_cast<char>(fs::path::preferred_separator));
     EXPECT_EQ(base + fs::path(tolvek::program_path()).filename().string(), tolvek::program_path());
 }
 

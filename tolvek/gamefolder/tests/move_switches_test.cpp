@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/shown_path.h"
 #include "testing/testing.h"
 #include "tolvek/gamefolder/move_game_files.h"
 #include "tolvek/gamefolder/tests/move_tree.h"
@@ -81,7 +82,8 @@ TEST_F(MoveSwitches, AFlippedCopyFailsItsCheck) {
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
     EXPECT_FALSE(r.moved);
     EXPECT_EQ(r.text,
-              "music/deep/f1.dat did not copy the same: nothing moved, the game files stay in " + from);
+              platform::shown_path("music/deep/f1.dat") +
+                  " did not copy the same: nothing moved, the game files stay in " + from);
     EXPECT_FALSE(fs::exists(to + ".part"));
     EXPECT_FALSE(fs::exists(to_path));
     EXPECT_EQ(movetest::count_files(from_path), 4);
