@@ -25,11 +25,14 @@ set(KV3_WINDOWS_LEFT_OUT
 
 # Cases of the programs that do build which do not hold on Windows yet, each
 # program's list passed to it as a negative filter. Most make their fixtures
-# with the system's tools through a shell (zip, python3, xorriso, sha256sum),
-# make fifos or symbolic links, or expect "/" where Windows joins with "\";
-# some show where the Windows side behaves otherwise (names found without
-# regard to case by the file system). Each is to be looked at and either
-# mended, or kept out with the reason Windows may differ.
+# in ways the Windows build under Wine has no means for: symbolic links (Wine 8
+# makes none: "Function not implemented"), fifos, or the system's tools through
+# a shell (zip, python3, xorriso, sha256sum, md5sum, sh). Others expect "/"
+# where Windows joins a path with "\", "\n" where it writes "\r\n", or a
+# POSIX locale's code page; a few show the Windows side behaving otherwise
+# (names found without regard to case by the file system). Each is to be
+# looked at and either mended, or given expectations of Windows' own with the
+# reason it may differ.
 set(KV3_WINDOWS_NOT_YET_platform_os_threads_test
   PieceAhead.APieceDroppedOrAskedOverIsNeverTakenAndItsBufferServesTheNext
   PieceAhead.APieceHoldsTheFilesBytesAtItsOffsetAndTheStreamStaysWhereItWas
@@ -89,7 +92,6 @@ set(KV3_WINDOWS_NOT_YET_tolvek_staging_test
   CopyFolder.CopiesFilesNotEmptyFoldersNorLeftOut
   CopyFolder.FailuresRemoveTheTarget
   CopyFolder.Links
-  Staging.PhaseIsRead
   Staging.StageOfSomethingNotAFolder)
 set(KV3_WINDOWS_NOT_YET_tolvek_updater_apply_test
   ApplyUpdate.AFolderCopyIsUnpackedMarkedAndItsHelperStarted

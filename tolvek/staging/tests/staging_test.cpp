@@ -139,11 +139,17 @@ TEST(Staging, AFirstMarkCutOffWhileWrittenIsNoContent) {
 
 TEST(Staging, PhaseIsRead) {
     kv3test::TempDir dir;
+    // The mark is a text for the player to open: Windows' own line ends there.
+#ifdef _WIN32
+    const std::string line_end = "\r\n";
+#else
+    const std::string line_end = "\n";
+#endif
     for (const char* phase : {"clear", "up"}) {
         ASSERT_TRUE(tolvek::write_filling_mark(dir.path(), phase));
         EXPECT_EQ(tolvek::read_filling_phase(dir.path()), phase);
         EXPECT_EQ(kv3test::read_file(dir / ".tolvek-filling.txt"),
-                  std::string(tolvek::kFillingMarkFirstLine) + "\nphase=" + phase + "\n");
+                  std::string(tolvek::kFillingMarkFirstLine) + line_end + "phase=" + phase + line_end);
     }
     for (const char* text : {"phase=up\n", "phase=up", "phase=up\r\nphase=\n"}) {
         kv3test::write_file(dir / ".tolvek-filling.txt", text);
