@@ -13,10 +13,6 @@ set(KV3_WINDOWS_LEFT_OUT
   tolvek_download_test             # waitpid
   tolvek_download_doors_test       # a stand-in curl made as a shell script
   tolvek_download_release_test
-  tolvek_files_kit_paths_test      # fifos
-  tolvek_files_test                # fifos
-  tolvek_kit_settings_test         # fifos
-  tolvek_manifest_test
   tolvek_setup_serve_test          # pipe()
   tolvek_updater_net_test          # the owner and mode of a POSIX user's folder
   tolvek_updater_start_test        # fifos
@@ -134,3 +130,26 @@ set(KV3_WINDOWS_NOT_YET_tolvek_process_test
 # script's steps cannot be followed there. Windows' own interpreter runs it.
 set(KV3_WINDOWS_NOT_YET_tolvek_updater_windows_test
   HelperScript.SwapsTheCopyKeepsThePlayersNamesAndStartsTheGameAgain)
+# Links, fifos and paths of raw bytes (which Windows' UTF-16 names cannot
+# hold). KitPaths.Utf8AndProgramPath also shows a fault of the Windows side
+# not mended yet: a path made from a UTF-8 text is read in the system's code
+# page there ("caf\xC3\xA9" becomes "cafÃ©").
+set(KV3_WINDOWS_NOT_YET_tolvek_files_test
+  SafePath.BaseMayBeALink
+  SafePath.JoinRefusesLinks
+  SafeRelative.RelativeInside
+  SafeRelative.TempFolder)
+set(KV3_WINDOWS_NOT_YET_tolvek_files_kit_paths_test
+  KitPaths.FoldersOnDisk
+  KitPaths.PathWithinAndRebased
+  KitPaths.Utf8AndProgramPath
+  KitPaths.WholeFiles)
+set(KV3_WINDOWS_NOT_YET_tolvek_kit_settings_test
+  KitSettings.AFifoNamedLikeASettingsFileDoesNotBlock)
+set(KV3_WINDOWS_NOT_YET_tolvek_manifest_test
+  FilesRecord.AKeptSumStandsOnlyForTheFileItWasTakenOf
+  FilesRecord.AnUnnamableEntryIsPassedOverAndTheWalkGoesOn
+  FilesRecord.TheCheckFollowsNoLinkAndStopsAtTheLimit
+  FilesRecord.TheCheckPassesOverTheKitsNamesOnly
+  FilesRecord.TheWriterListsSortsAndSkips
+  FilesRecord.WhatTheRecordDoesNotList)

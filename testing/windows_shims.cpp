@@ -2,10 +2,29 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 
 int setenv(const char* name, const char* value, int /*overwrite*/) {
     return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+
+int setenv(const char* name, const wchar_t* value, int overwrite) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, value, -1, text.data(), n, nullptr, nullptr);
+    return setenv(name, text.c_str(), overwrite);
+}
+
+int mkfifo(const char*, int) {
+    errno = ENOSYS;
+    return -1;
+}
+
+int mkfifo(const wchar_t*, int) {
+    errno = ENOSYS;
+    return -1;
 }
 
 int unsetenv(const char* name) {

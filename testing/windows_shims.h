@@ -12,6 +12,14 @@
 int setenv(const char* name, const char* value, int overwrite);
 int unsetenv(const char* name);
 
+// A path of the system's wide characters as the value.
+int setenv(const char* name, const wchar_t* value, int overwrite);
+
+// Windows' file systems hold no fifos: the call fails (ENOSYS), and a test
+// that needs one fails where it asks for it.
+int mkfifo(const char* path, int mode);
+int mkfifo(const wchar_t* path, int mode);
+
 // The bytes as a stream to read: a temporary file that goes when it is closed
 // (Windows has no stream over memory).
 std::FILE* fmemopen(void* bytes, std::size_t size, const char* mode);

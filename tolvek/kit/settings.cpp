@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -58,6 +59,21 @@ bool read_double(const std::string& token, double& out) {
 #ifdef _WIN32
     static const _locale_t c_locale = _create_locale(LC_ALL, "C");
     if (token.empty() || c_locale == nullptr) return false;
+    // Windows' strtod reads no hexadecimal number ("0x10"), which the C
+    // library of the other systems does: those are read here alike.
+    std::size_t at = 0;
+    while (at < token.size() && std::isspace(static_cast<unsigned char>(token[at]))) ++at;
+    const bool negative = at < token.size() && token[at] == '-';
+    if (at < token.size() && (token[at] == '-' || token[at] == '+')) ++at;
+    if (token.size() - at > 2 && token[at] == '0' && (token[at + 1] == 'x' || token[at + 1] == 'X') &&
+        token[at + 2] != '-' && token[at + 2] != '+') {
+        double hex = 0;
+        const char* last = token.data() + token.size();
+        const auto [stop, ec] = std::from_chars(token.data() + at + 2, last, hex, std::chars_format::hex);
+        if (ec != std::errc() || stop != last || !std::isfinite(hex)) return false;
+        out = negative ? -hex : hex;
+        return true;
+    }
     char* end = nullptr;
     const double v = _strtod_l(token.c_str(), &end, c_locale);
 #else

@@ -350,7 +350,7 @@ TEST(FilesRecord, AKeptSumStandsOnlyForTheFileItWasTakenOf) {
     kv3test::write_file(g / "other.tmp", "other bytes");
     fs::rename(g / "other.tmp", g / "replaced.bin");
     {
-        std::FILE* f = std::fopen((g / "grown.bin").c_str(), "ab");
+        std::FILE* f = std::fopen((g / "grown.bin").string().c_str(), "ab");
         ASSERT_NE(f, nullptr);
         std::fputs(" and more", f);
         std::fclose(f);
