@@ -3,13 +3,12 @@
 # own tests (the tests/windows/ folders) run whole.
 #
 # Left out whole: programs whose fixtures are POSIX's own (a shell at /bin/sh,
-# fork and wait, fifos, sockets' files, descriptors listed in /proc, the file
-# modes and owners of a POSIX user): they do not compile for Windows.
+# fork and wait, pipe(), descriptors listed in /proc, the file modes and owners
+# of a POSIX user): they do not compile for Windows.
 set(KV3_WINDOWS_LEFT_OUT
   platform_os_test                 # children run through /bin/sh; descriptors in /proc
   tolvek_archive_reader_test       # the C library's per-thread locale (uselocale)
-  tolvek_datafolder_test           # file modes, devices of /dev/shm
-  tolvek_disc_threads_test
+  tolvek_disc_threads_test         # a path handed to a narrow call
   tolvek_download_test             # waitpid
   tolvek_download_doors_test       # a stand-in curl made as a shell script
   tolvek_download_release_test
@@ -153,3 +152,22 @@ set(KV3_WINDOWS_NOT_YET_tolvek_manifest_test
   FilesRecord.TheCheckPassesOverTheKitsNamesOnly
   FilesRecord.TheWriterListsSortsAndSkips
   FilesRecord.WhatTheRecordDoesNotList)
+# Links, and paths written with "/" where Windows writes "\": the settings' rebase
+# (RebaseSettings, DataMove.FiftyFiles...) is to be looked at for a fault there.
+set(KV3_WINDOWS_NOT_YET_tolvek_datafolder_test
+  DataFolder.ReadingAPointer
+  DataFolder.RewritingASettingsFile
+  DataFolder.TargetOfAPickedFolder
+  DataMove.FiftyFilesMoveWithTheirJournalAndThePointerSwitches
+  DataMove.ListingSkipsBookkeepingAtTheTopOnlyAndSortsByBytes
+  DataMove.TheOldCopysRemovalNeverReachesBehindALinkOrBesideTheFolder
+  FindOldGameInstall.CandidatesComeInTheirOrderEachOnce
+  Portable.AFailedCopyIsTakenBackAndTriedAgain
+  Portable.FindPortable
+  Portable.LinksFoldersAndOwnCopiesAreSkipped
+  Portable.PresentNames
+  RebaseSettings.LinesAndLineEnds
+  Settle.AFailedMoveKeepsTheEarlierPlaceInUse
+  Settle.MovesTheEarlierFolderOnceAndRewritesTheFamilysSettings
+  Settling.EarlierPlace
+  Settling.RewritingSettingsText)

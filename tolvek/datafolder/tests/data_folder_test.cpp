@@ -327,7 +327,7 @@ TEST_F(DataFolder, AMoveAcrossDevicesFails) {
     } cleanup{other};
     struct stat a {
     }, b{};
-    if (::stat(other.c_str(), &a) != 0 || ::stat(t.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    if (::stat(other.string().c_str(), &a) != 0 || ::stat(t.path().string().c_str(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "/dev/shm is on the same device here";
     write_file(other / "from/pilots/a", "a");
     const tolvek::PlaceResult r = tolvek::place_into_empty_folder((other / "from").string(), p("to"), {});
