@@ -3111,21 +3111,21 @@ std::vector<std::string> lines_from(const std::string& text, const std::string& 
     return out;
 }
 
-// The soak: twenty matches in a row from the menus on one host. The host and
-// Jory stay for all twenty; a Kell comes and goes: each of five Kell games
-// joins from the LAN list, plays four matches and quits back in the lobby,
-// and the next joins after it. Each match ends at its 5 s time limit and
-// every game comes back to its lobby, where READY and START are clicked
-// again (the KV3_TEST_LOBBY_ROUNDS door). Every machine lists the host's slots at each
-// start, the host and Jory show the same scores at each return, and a
-// player leaves only from the lobby, never during a match. It takes some
-// five minutes: it runs only with KV3_SOAK=1.
-TEST_F(Kv3Run, TwentyMatchesFromTheMenusOnOneHostWithAPlayerComingAndGoing) {
+// The soak: matches in a row from the menus on one host. The host and Jory
+// stay for all six; a Kell comes and goes: each of three Kell games joins
+// from the LAN list, plays two matches and quits back in the lobby, and the
+// next joins after it (the middle one both joins after a leave and leaves
+// before a join). Each match ends at its 5 s time limit and every game comes
+// back to its lobby, where READY and START are clicked again (the
+// KV3_TEST_LOBBY_ROUNDS door). Every machine lists the host's slots at each
+// start, the host and Jory show the same scores at each return, and a player
+// leaves only from the lobby, never during a match. Twenty matches took five
+// minutes in a sanitizer build, past the time a test may take there; six play
+// every step of the chain in some ninety seconds.
+TEST_F(Kv3Run, SixMatchesFromTheMenusOnOneHostWithAPlayerComingAndGoing) {
     KV3_NEED_DISPLAY();
-    if (const char* soak = std::getenv("KV3_SOAK"); soak == nullptr || std::string(soak) != "1")
-        GTEST_SKIP() << "the twenty matches' soak runs with KV3_SOAK=1 (some five minutes)";
-    constexpr int kMatches = 20;
-    constexpr int kKells = 5;
+    constexpr int kMatches = 6;
+    constexpr int kKells = 3;
     const std::string rounds_each = std::to_string(kMatches / kKells);
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
@@ -4178,13 +4178,11 @@ TEST_F(Kv3Run, EachMissionsSaveResumesIntoTheNextBriefing) {
 // leaving the tank standing and the total 75 lower.) Before, the second
 // campaign crashed in its first mission: a
 // wreck of the last world was run over its freed nodes, and the mission's
-// unload resumed an AI attack whose net it had deleted. Six campaigns take
-// over three minutes in a sanitizer build: it runs only with KV3_SOAK=1.
+// unload resumed an AI attack whose net it had deleted. The six campaigns
+// take some two minutes in a sanitizer build on two cores.
 #ifdef KV3_TEST_DOORS
 TEST_F(Kv3Run, TheCampaignChainPlaysTheSameThreeTimesInARowAndAgain) {
     KV3_NEED_DISPLAY();
-    if (const char* soak = std::getenv("KV3_SOAK"); soak == nullptr || std::string(soak) != "1")
-        GTEST_SKIP() << "the campaigns' soak runs with KV3_SOAK=1 (some 30 s, three minutes in a sanitizer build)";
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_TEST_CHAIN_ROUNDS=3");
@@ -7172,9 +7170,9 @@ protected:
 // A campaign mission won by the pilot above: its primary objectives met in
 // the step of its last target's fall, each of its targets destroyed by the
 // player's hits, the player alive; no --win, staged kill or placing played a
-// part (the run takes none, and its log tells of none). The missions listed
-// `long` run only with KV3_EVERY_MISSION=1: each plays a fight of a minute or
-// more, and every 5 s of it is played again from the start. Missions of the
+// part (the run takes none, and its log tells of none). Most cases play a
+// fight of a minute or more, and every 5 s of it is played again from the
+// start; every case runs in every build with a display. Missions of the
 // same targets play the same fight (the worlds share one plan). c1m2's
 // valves destroy its raider 240 s in: the player walks to its patrol round
 // the pad and destroys it before then. A training mission is won
@@ -7183,7 +7181,6 @@ protected:
 struct MissionByFire {
     const char* mission;
     int targets;
-    bool long_run;
     // A training mission's lessons, in order; a campaign mission's one goal
     // is its mechs.
     std::vector<PilotGoal> lessons = {PilotGoal{}};
@@ -7206,11 +7203,6 @@ class Kv3MissionByFire : public Kv3Pilot, public ::testing::WithParamInterface<M
 TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
     KV3_NEED_DISPLAY();
     const MissionByFire& c = GetParam();
-    if (c.long_run) {
-        const char* every = std::getenv("KV3_EVERY_MISSION");
-        if (every == nullptr || std::string(every) != "1")
-            GTEST_SKIP() << "a long fight: KV3_EVERY_MISSION=1 plays it";
-    }
     const Flight f = fly(c.mission, 300.0f, c.lessons);
     const std::string& text = f.text;
     ASSERT_TRUE(f.won) << c.mission << " not won after " << f.runs << " runs, at " << f.clock << " s\n"
@@ -7419,17 +7411,17 @@ TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaigns, Kv3MissionByFire,
-                         ::testing::Values(MissionByFire{"c1m1", 1, false}, MissionByFire{"c1m2", 1, true},
-                                           MissionByFire{"c2m1", 1, false}, MissionByFire{"c1m3", 1, true},
-                                           MissionByFire{"c1m4", 1, true}, MissionByFire{"c2m2", 1, true},
-                                           MissionByFire{"c2m3", 2, true}, MissionByFire{"c2m4", 1, true},
-                                           MissionByFire{"c3m1", 1, true}, MissionByFire{"c3m2", 1, true},
-                                           MissionByFire{"c3m3", 2, true}, MissionByFire{"c3m4", 1, true},
-                                           MissionByFire{"c3m5", 1, true}, MissionByFire{"c3m6", 2, true},
-                                           MissionByFire{"c4m1", 2, true}, MissionByFire{"c4m2", 1, true},
-                                           MissionByFire{"c4m3", 1, true}, MissionByFire{"c4bm1", 1, true},
-                                           MissionByFire{"c4bm4", 1, true}, MissionByFire{"c4bm5", 1, true},
-                                           MissionByFire{"c4bm6", 2, true}),
+                         ::testing::Values(MissionByFire{"c1m1", 1}, MissionByFire{"c1m2", 1},
+                                           MissionByFire{"c2m1", 1}, MissionByFire{"c1m3", 1},
+                                           MissionByFire{"c1m4", 1}, MissionByFire{"c2m2", 1},
+                                           MissionByFire{"c2m3", 2}, MissionByFire{"c2m4", 1},
+                                           MissionByFire{"c3m1", 1}, MissionByFire{"c3m2", 1},
+                                           MissionByFire{"c3m3", 2}, MissionByFire{"c3m4", 1},
+                                           MissionByFire{"c3m5", 1}, MissionByFire{"c3m6", 2},
+                                           MissionByFire{"c4m1", 2}, MissionByFire{"c4m2", 1},
+                                           MissionByFire{"c4m3", 1}, MissionByFire{"c4bm1", 1},
+                                           MissionByFire{"c4bm4", 1}, MissionByFire{"c4bm5", 1},
+                                           MissionByFire{"c4bm6", 2}),
                          [](const ::testing::TestParamInfo<MissionByFire>& p) {
                              return std::string(p.param.mission);
                          });
@@ -7445,10 +7437,10 @@ constexpr const char* kLessonsEnd = "TR Dummy State";
 constexpr PilotGoal kShoot{};
 constexpr PilotGoal kTower{false, 620, 420}, kPad{false, 760, 300}, kBaseGate{false, 290, 680};
 INSTANTIATE_TEST_SUITE_P(Training, Kv3MissionByFire,
-                         ::testing::Values(MissionByFire{"t1m1", 0, false, {kTower, kPad}, kLessonsEnd},
-                                           MissionByFire{"t1m2", 1, false, {kShoot, kPad}, kLessonsEnd},
-                                           MissionByFire{"t1m3", 1, false, {kShoot, kBaseGate}, kLessonsEnd},
-                                           MissionByFire{"t1m4", 2, false, {kShoot, kShoot}, kLessonsEnd}),
+                         ::testing::Values(MissionByFire{"t1m1", 0, {kTower, kPad}, kLessonsEnd},
+                                           MissionByFire{"t1m2", 1, {kShoot, kPad}, kLessonsEnd},
+                                           MissionByFire{"t1m3", 1, {kShoot, kBaseGate}, kLessonsEnd},
+                                           MissionByFire{"t1m4", 2, {kShoot, kShoot}, kLessonsEnd}),
                          [](const ::testing::TestParamInfo<MissionByFire>& p) {
                              return std::string(p.param.mission);
                          });
@@ -7463,15 +7455,15 @@ INSTANTIATE_TEST_SUITE_P(Training, Kv3MissionByFire,
 INSTANTIATE_TEST_SUITE_P(
     InstantAction, Kv3MissionByFire,
     ::testing::Values(
-        MissionByFire{"ia1", 1, true, {kShoot}, "Win State", -1, false, "Destroy every enemy mech"},
+        MissionByFire{"ia1", 1, {kShoot}, "Win State", -1, false, "Destroy every enemy mech"},
         // The next wave's enemy is on the field when the first falls.
-        MissionByFire{"ia2", 1, true, {kShoot}, "Win State", 2, true, "Wave 1: destroy every enemy mech"},
+        MissionByFire{"ia2", 1, {kShoot}, "Win State", 2, true, "Wave 1: destroy every enemy mech"},
         // Its first wave is two enemies; the next wave's three are on the field when they fall.
         MissionByFire{
-            "ia3", 2, true, {kShoot}, "Win State", 5, true, "Wave 1 of 20: destroy every enemy mech"},
-        MissionByFire{"ia4", 0, true, {kPad}, "Win State", 1},
+            "ia3", 2, {kShoot}, "Win State", 5, true, "Wave 1 of 20: destroy every enemy mech"},
+        MissionByFire{"ia4", 0, {kPad}, "Win State", 1},
         MissionByFire{
-            "ia5", 1, true, {kShoot}, "Win State", -1, false, "Hold the base: destroy every enemy mech"}),
+            "ia5", 1, {kShoot}, "Win State", -1, false, "Hold the base: destroy every enemy mech"}),
     [](const ::testing::TestParamInfo<MissionByFire>& p) { return std::string(p.param.mission); });
 
 #ifdef KV3_TEST_DOORS
