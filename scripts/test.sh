@@ -4,7 +4,8 @@
 # Windows, syntax only), the programs' optimised build with warnings as
 # errors, the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors) with the
-# whole unit-test suite in parallel, then a bounded run of every fuzz target.
+# whole unit-test suite in parallel and the tour of every screen with its
+# check, then a bounded run of every fuzz target.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$KV3_ROOT"
@@ -69,6 +70,14 @@ if ! ctest --preset ci -j "$KV3_JOBS"; then
     done
     exit 1
 fi
+
+# The tour: every screen a player reaches, shot by the sanitizer build and its
+# draw list checked (the build has the test doors); a failed run, a blank
+# picture or a finding fails the run. Leaks stay the unit tests' to find: the
+# tour's runs end at their shot, in the middle of a mission or a menu.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:intercept_tls_get_addr=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    bash scripts/tour.sh --build build/ci --check build/ci build/ci/tour
 
 # The sanitizer build's programs fill some 17 GB; once its suite has passed,
 # only its seed corpus is needed. Where the disk is short of room for the

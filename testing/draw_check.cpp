@@ -92,6 +92,29 @@ std::string format_marker(std::string_view text) {
     return {};
 }
 
+// Whether the segment from (x0, y0) to (x1, y1) runs through the inside of
+// `r` (its edges excluded): it is clipped to the rectangle's spans across and
+// down in turn.
+bool crosses(double x0, double y0, double x1, double y1, const DrawRect& r) {
+    if (r.right <= r.left || r.bottom <= r.top) return false;
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const auto clip = [&](double p, double q) {  // the part where p * t <= q
+        if (p == 0.0) return q > 0.0;
+        const double t = q / p;
+        if (p < 0.0) {
+            if (t >= t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t <= t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    return clip(-dx, x0 - r.left) && clip(dx, r.right - x0) && clip(-dy, y0 - r.top) && clip(dy, r.bottom - y0) &&
+           t0 < t1;
+}
+
 DrawFinding of_text(const DrawnText& t, std::string kind, std::string detail) {
     return DrawFinding{std::move(kind), t.control, t.dialog, "\"" + t.text + "\"" + detail};
 }
@@ -167,6 +190,26 @@ bool read_draw_list(std::string_view lines, DrawList& out, std::string& error) {
             p.dialog = read_text(v, "dialog");
             p.has_area = read_rect(v, "area", p.area);
             out.pictures.push_back(std::move(p));
+        } else if (kind == "line") {
+            DrawnLine l;
+            std::int32_t ends[4] = {};
+            for (int k = 0; k < 2; ++k) {
+                const qutl_json::Value* point = v.find(k == 0 ? "from" : "to");
+                if (point == nullptr || point->kind != qutl_json::kList || point->items().size() != 2 ||
+                    point->items()[0].kind != qutl_json::kNumber || point->items()[1].kind != qutl_json::kNumber) {
+                    error = "line " + std::to_string(number) + ": a line without its two ends";
+                    return false;
+                }
+                ends[2 * k] = std::atoi(std::string(point->items()[0].text()).c_str());
+                ends[2 * k + 1] = std::atoi(std::string(point->items()[1].text()).c_str());
+            }
+            l.x0 = ends[0];
+            l.y0 = ends[1];
+            l.x1 = ends[2];
+            l.y1 = ends[3];
+            l.control = read_text(v, "control");
+            l.dialog = read_text(v, "dialog");
+            out.lines.push_back(std::move(l));
         } else {
             error = "line " + std::to_string(number) + ": no kind this list knows (\"" + kind + "\")";
             return false;
@@ -225,9 +268,29 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
                                                       rect_text(u.ink())));
         }
         if (t.text.empty() || t.overlay) continue;
+        // A line through the letters: the rows of a font's leading above and
+        // below them, and the columns at either end, may be touched.
+        constexpr std::int32_t kLeading = 3;
+        const DrawRect letters{ink.left + 1, ink.top + kLeading, ink.right - 1, ink.bottom - kLeading};
+        for (const DrawnLine& l : list.lines) {
+            if (!crosses(l.x0, l.y0, l.x1, l.y1, letters)) continue;
+            char ends[80];
+            std::snprintf(ends, sizeof ends, "(%d,%d)-(%d,%d)", l.x0, l.y0, l.x1, l.y1);
+            found.push_back(of_text(t, "crossed", " at " + rect_text(ink) + " is crossed by the line " + ends +
+                                                      " of " + (l.control.empty() ? "-" : l.control)));
+        }
         for (const DrawnPicture& p : list.pictures) {
-            if (!p.found || !p.button || p.control.empty() || p.control == t.control) continue;
-            if (!meets(ink, p.shown())) continue;
+            if (!p.found || !p.button || p.control.empty() || !meets(ink, p.shown())) continue;
+            // A picture of the text's own control is its frame or its face
+            // when the text lies wholly on it; one that takes only a part
+            // of it (an arrow beside a value) is drawn over or under its
+            // letters.
+            if (p.control == t.control) {
+                if (within(ink, p.shown())) continue;
+                found.push_back(of_text(t, "over picture", " at " + rect_text(ink) + " lies over part of its control's picture " +
+                                                               p.name + " at " + rect_text(p.shown())));
+                continue;
+            }
             // A large control wholly under a text is a panel or a backdrop
             // the text is set on, and a text of no control wholly on one may
             // be the control's own (a list's row made after its binding); on

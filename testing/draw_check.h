@@ -5,8 +5,10 @@
 // the setup menu and the launcher's view) and finds what a player would see
 // at once is wrong: a format marker left in a text, a text cut by its box or
 // running past the frame it was drawn in, texts over each other, texts or
-// controls outside the screen, a control's text over another control, a text
-// the message library lacks, a picture that was not found.
+// controls outside the screen, a text over a control's picture that is not its
+// own frame or face (another control's, or an arrow of its own), a line
+// through a text, a
+// text the message library lacks, a picture that was not found.
 
 #include <cstdint>
 #include <string>
@@ -73,12 +75,23 @@ struct DrawnPicture {
     const DrawRect& shown() const { return inked ? ink : rect; }
 };
 
+// A segment of a line or polyline the 2D layer drew, its two ends.
+struct DrawnLine {
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+    std::string control;
+    std::string dialog;
+};
+
 struct DrawList {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t frame = 0;
     std::vector<DrawnText> texts;
     std::vector<DrawnPicture> pictures;
+    std::vector<DrawnLine> lines;
 };
 
 // Reads a draw list; false with `error` set when a line is no draw-list line.
@@ -87,7 +100,9 @@ bool read_draw_list(std::string_view lines, DrawList& out, std::string& error);
 struct DrawFinding {
     std::string
         kind;  // "format marker", "cut", "shortened" (cut in its middle to fit), "overlap", "outside" (also a
-               // button far from the rest of its control), "over control", "missing text", "missing picture"
+               // button far from the rest of its control), "over control", "over picture" (over a part of a
+               // picture of its own control), "crossed" (a line through it), "missing text",
+               // "missing picture"
     std::string control;  // the control's name ("" when the text or picture belongs to none)
     std::string dialog;
     std::string detail;  // what was found, with the text in quotes

@@ -51,6 +51,11 @@ struct Figure {
     const Object2D* owner = nullptr;
     Rect rect;
     std::uint16_t colour = 0;
+    // A line's or a polyline's corners in order (each two next to each other
+    // a segment as drawn); empty for a circle or a filled polygon.
+    std::vector<Point> points;
+    std::string control;  // its object's names when it drew (it may be gone since)
+    std::string dialog;
 };
 
 struct Snapshot {
@@ -363,6 +368,29 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
             put_entry(out, e);
         }
     }
+    // The lines as drawn, a segment a line; those under a view's panel are hidden.
+    for (const Figure& f : g_recorder->figures) {
+        if (f.points.size() < 2) continue;
+        bool hidden = false;
+        for (std::size_t i = 0; i < panels.size() && !hidden; ++i) {
+            const Rect& p = panels[i];
+            const bool meets =
+                f.rect.left <= p.right && p.left <= f.rect.right && f.rect.top <= p.bottom && p.top <= f.rect.bottom;
+            hidden = inside(f.rect, p) || (windows[i] && meets);
+        }
+        if (hidden) continue;
+        for (std::size_t i = 0; i + 1 < f.points.size(); ++i) {
+            char line[128];
+            std::snprintf(line, sizeof line, "{\"kind\":\"line\",\"from\":[%d,%d],\"to\":[%d,%d]", f.points[i].x,
+                          f.points[i].y, f.points[i + 1].x, f.points[i + 1].y);
+            out += line;
+            put_key(out, "control");
+            put_string(out, f.control);
+            put_key(out, "dialog");
+            put_string(out, f.dialog);
+            out += "}\n";
+        }
+    }
     for (const std::string& name : g_recorder->missing) {
         out += "{\"kind\":\"picture\",\"name\":";
         put_string(out, name);
@@ -509,6 +537,7 @@ void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, c
     const Rect to{x, y, x + (from.right - from.left), y + (from.bottom - from.top)};
     if (to.right <= to.left || to.bottom <= to.top) return;
     std::erase_if(r.entries, [&to](const Entry& e) { return covered(e.rect, to); });
+    std::erase_if(r.figures, [&to](const Figure& f) { return covered(f.rect, to); });
     if (const auto s = r.snapshots.find(picture); s != r.snapshots.end()) {
         // A picture of the screen puts back what it showed in the part drawn.
         const std::int32_t dx = x - from.left - s->second.x;
@@ -598,7 +627,20 @@ void figure_drawn(const Object2D* figure, const Rect& bounds, std::uint16_t colo
     if (g_recorder == nullptr || figure == nullptr) return;
     Recorder& r = *g_recorder;
     std::erase_if(r.figures, [figure](const Figure& f) { return f.owner == figure; });
-    r.figures.push_back(Figure{figure, bounds, colour});
+    r.figures.push_back(Figure{figure, bounds, colour, {}, name_of(r, figure), dialog_of(r, figure)});
+}
+
+void lines_drawn(const Object2D* figure, const Point* points, std::int32_t count, std::uint16_t colour) {
+    if (g_recorder == nullptr || figure == nullptr || points == nullptr || count < 2) return;
+    Rect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (std::int32_t i = 1; i < count; ++i) {
+        bounds.left = std::min(bounds.left, points[i].x);
+        bounds.top = std::min(bounds.top, points[i].y);
+        bounds.right = std::max(bounds.right, points[i].x);
+        bounds.bottom = std::max(bounds.bottom, points[i].y);
+    }
+    figure_drawn(figure, bounds, colour);
+    g_recorder->figures.back().points.assign(points, points + count);
 }
 
 std::vector<Seen> seen() {

@@ -54,7 +54,8 @@ struct WindowArea {
 };
 
 // The screen's entries as JSON lines: one "screen" line (width, height and
-// `frame`), then one line a text, picture and missing picture in drawing order.
+// `frame`), then one line a text, picture and missing picture in drawing order,
+// and one a segment of each line figure ("line": its two ends).
 // With `letterbox`, a view of the window's size (one laid over the whole window)
 // is placed through the letterbox: its entries land on the screen's pixels
 // where the window shows them, and each carries the window's extent in those
@@ -65,8 +66,9 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
 
 // What the screen shows now, as an eye takes it in: each text and named
 // picture of the 2D layer, and each line figure it drew in this frame (a
-// circle, a line, a polyline or a filled polygon; the json lines leave the
-// figures out). A test aid that plays from the screen reads it.
+// circle, a line, a polyline or a filled polygon; the json lines hold the
+// lines' and polylines' segments alone). A test aid that plays from the
+// screen reads it.
 struct Seen {
     enum Kind { text, picture, figure } kind = text;
     std::string words;  // the text, or the picture's name; empty for a figure
@@ -122,6 +124,9 @@ void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, c
 // A line figure drawn by `figure` (a primitive object) with these bounds and
 // colour: it replaces what the same object drew before.
 void figure_drawn(const Object2D* figure, const Rect& bounds, std::uint16_t colour);
+// A line or a polyline through `count` points drawn by `figure`: a figure
+// whose segments the list keeps as drawn.
+void lines_drawn(const Object2D* figure, const Point* points, std::int32_t count, std::uint16_t colour);
 
 // A font text drawn with its picture's left edge at `left`; the list measures
 // what the whole text needs with the text's own font.

@@ -158,16 +158,7 @@ void PolyLine::set_point(std::int32_t n, std::int32_t x, std::int32_t y) {
 void PolyLine::draw(float) {
     draw_backdrop();
     if (count < 2) return;
-    if (draw_list::recording()) {
-        Rect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
-        for (std::int32_t i = 1; i < count && i <= 20; ++i) {
-            bounds.left = std::min(bounds.left, points[i].x);
-            bounds.top = std::min(bounds.top, points[i].y);
-            bounds.right = std::max(bounds.right, points[i].x);
-            bounds.bottom = std::max(bounds.bottom, points[i].y);
-        }
-        draw_list::figure_drawn(this, bounds, colour);
-    }
+    if (draw_list::recording()) draw_list::lines_drawn(this, points, std::min(count, 21), colour);
     Host* host = current_host();
     if (clip != nullptr && !clip_to_circle) {
         host->polyline(points, count - 1, clip, colour);

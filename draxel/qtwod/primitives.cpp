@@ -76,7 +76,10 @@ void Line2D::set_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::in
 }
 
 void Line2D::draw_segment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-    tell_figure(this, x0, y0, x1, y1, colour);
+    if (draw_list::recording()) {
+        const Point ends[2] = {{x0, y0}, {x1, y1}};
+        draw_list::lines_drawn(this, ends, 2, static_cast<std::uint16_t>(colour));
+    }
     if (dash < 2) {
         current_host()->line(x0, y0, x1, y1, static_cast<std::uint16_t>(colour));
     } else {

@@ -263,8 +263,11 @@ Item gfx_audio_section(DialogItems& items) {
         {"SELF_SHADOWS", "SELF SHADOWS"},   {"LIGHTING", "LIGHTING"},
         {"OBJECT_DETAIL", "OBJECT DETAIL"}, {"SPECIAL_EFFECTS", "EFFECTS"},
         {"SOUND_QUALITY", "SOUND QUALITY"}};
+    // The arrows stand 130 apart: the video device's values name the
+    // renderer's driver ("SDL GPU (direct3d12)" needs some 105 of the 117
+    // between them), which ran under the right arrow at the others' 84.
     for (int i = 0; i < 9; ++i)
-        append(buttons, items.toggle(kSettings[i].first, 260, 60 + 28 * i, kSettings[i].second));
+        append(buttons, items.toggle(kSettings[i].first, 260, 60 + 28 * i, kSettings[i].second, -180, 5, {}, 130));
     append(buttons, items.slider("MUSICSLIDER", 260, 330, "MUSIC"));
     append(buttons, items.slider("SFXSLIDER", 260, 360, "EFFECTS VOLUME"));
     return list({text("PRIMITIVES"), list(primitives), text("BUTTONS"), list(buttons)});
@@ -345,14 +348,17 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     append(win_buttons, items.help_button("ICON_ABORT", 20, 430, 120, 36, {230, 50, 40}, "ABORT"));
     // A card: the pilot's name (label 0) over its damage diagram, its three
     // numbers (labels 5 to 7) at the right; labels 1 to 4 stay empty. The
-    // diagram's letters stand under the chassis's icon (44 x 36).
+    // name stands a row above the total, over the white line the card draws
+    // from x 100 to the total at its top + 6: on the total's row the line ran
+    // through any name longer than six letters. The diagram's letters stand
+    // under the chassis's icon (44 x 36).
     // The card's own picture is the chassis icon's size: the card shows the
     // chassis's icon in its place, over the card's backdrop (the screen as it
     // was when the dialog was read, black), so a larger picture left a black
     // frame round the icon.
     items.picture("syn_card", 44, 36, {40, 60, 90});
     for (int i = 0; i < 4; ++i) {
-        std::vector<Item> card_labels = {DialogItems::label("", 50, 4, "lab_small_white")};
+        std::vector<Item> card_labels = {DialogItems::label("", 50, -10, "lab_small_white")};
         for (int k = 1; k < 5; ++k) card_labels.push_back(DialogItems::label("", 6, 4, "lab_small_white"));
         card_labels.push_back(DialogItems::label("", 130, 4, "lab_small_white"));
         card_labels.push_back(DialogItems::label("", 130, 24, "lab_small_green"));

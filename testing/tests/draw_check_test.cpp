@@ -30,6 +30,13 @@ std::string picture(const std::string& name, int l, int t, int r, int b, const s
            "\",\"dialog\":\"menus.qrd:OPTIONS\"}\n";
 }
 
+// A segment of a line from (x0, y0) to (x1, y1), of a control.
+std::string line(int x0, int y0, int x1, int y1, const std::string& control) {
+    return "{\"kind\":\"line\",\"from\":[" + std::to_string(x0) + "," + std::to_string(y0) + "],\"to\":[" +
+           std::to_string(x1) + "," + std::to_string(y1) + "],\"control\":\"" + control +
+           "\",\"dialog\":\"dlgWin.qrd:WINMENU\"}\n";
+}
+
 // A control's picture whose shown pixels fill only `ink` (l, t, r, b).
 std::string inked(const std::string& name, int l, int t, int r, int b, const std::string& control,
                   const int (&ink)[4]) {
@@ -87,7 +94,15 @@ const std::string kClean =
     // The corner hint laid over a lower left button (and its label) for its seconds.
     picture("button", 20, 430, 140, 460, "CANCEL_BUTTON") +
     text("CANCEL", 50, 440, 50, 14, 50, 14, "CANCEL_BUTTON") +
-    placed("Shift + Alt + F1", {57, 440, 131, 454}, {10, 436, 138, 472}, "corner keys", R"(,"overlay":true)");
+    placed("Shift + Alt + F1", {57, 440, 131, 454}, {10, 436, 138, 472}, "corner keys", R"(,"overlay":true)") +
+    // A value between its own arrows, and a card's name over the line that
+    // leads from it to its number, a heading's rule along its foot and a
+    // slanting line that passes the end of a text.
+    picture("arrowleft", 256, 200, 268, 212, "VIDEO_DEVICE") + text("Software", 270, 199, 60, 14, 60, 14, "VIDEO_DEVICE") +
+    picture("arrowright", 340, 200, 352, 212, "VIDEO_DEVICE") +
+    text("Briefing", 70, 50, 37, 13, 37, 13, "ICON_PLAYER0") + line(100, 70, 145, 70, "ICON_PLAYER0") +
+    text("Mission score", 225, 68, 80, 15, 80, 15, "") + line(224, 84, 414, 84, "") +
+    line(300, 230, 340, 260, "");
 
 struct Case {
     const char* name;
@@ -166,6 +181,24 @@ std::vector<Case> cases() {
          kScreen + placed("may not play right; a mod that patches the old Korv3.exe", {192, 77, 559, 94},
                           {192, 60, 662, 77}, "note"),
          "cut", "note"},
+        {"a value under its own control's arrow",
+         kScreen + picture("arrowleft", 256, 63, 268, 75, "VIDEO_DEVICE") +
+             text("SDL GPU (vulkan)", 270, 62, 85, 14, 85, 14, "VIDEO_DEVICE") +
+             picture("arrowright", 340, 63, 352, 75, "VIDEO_DEVICE"),
+         "over picture", "VIDEO_DEVICE"},
+        {"a label running past its own button's face",
+         kScreen + picture("button", 420, 50, 520, 86, "CONTINUE") +
+             text("CONTINUE", 440, 60, 100, 16, 100, 16, "CONTINUE"),
+         "over picture", "CONTINUE"},
+        {"a line through a pilot's name",
+         kScreen + text("Briefing", 70, 64, 37, 13, 37, 13, "ICON_PLAYER0") + line(100, 70, 145, 70, "ICON_PLAYER0"),
+         "crossed", "ICON_PLAYER0"},
+        {"a slanting line through a text",
+         kScreen + text("Campaign total", 225, 240, 90, 15, 90, 15, "TOTAL") + line(200, 230, 330, 262, ""),
+         "crossed", "TOTAL"},
+        {"a line of a polyline down through a text",
+         kScreen + text("RANK 0", 450, 300, 80, 20, 80, 20, "RANK") + line(490, 280, 490, 330, "RANK"),
+         "crossed", "RANK"},
         {"text id the library lacks",
          kScreen + text("", 20, 20, 0, 0, 0, 0, "CAPTION", ",\"id\":3518,\"id_missing\":true"),
          "missing text", "CAPTION"},
@@ -180,8 +213,9 @@ TEST(DrawCheck, CleanScreenHasNoFinding) {
     kv3test::DrawList list;
     std::string error;
     ASSERT_TRUE(kv3test::read_draw_list(kClean, list, error)) << error;
-    EXPECT_EQ(list.texts.size(), 14u);
-    EXPECT_EQ(list.pictures.size(), 7u);
+    EXPECT_EQ(list.texts.size(), 17u);
+    EXPECT_EQ(list.pictures.size(), 9u);
+    EXPECT_EQ(list.lines.size(), 3u);
     for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
 }
 
@@ -217,6 +251,8 @@ TEST(DrawCheck, ListsThatAreNoDrawListsAreRefused) {
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     EXPECT_FALSE(kv3test::read_draw_list(kScreen + R"({"kind":"text","text":"x"})" "\n", list, error));
     EXPECT_NE(error.find("without its rect"), std::string::npos) << error;
+    EXPECT_FALSE(kv3test::read_draw_list(kScreen + R"({"kind":"line","from":[1,2]})" "\n", list, error));
+    EXPECT_NE(error.find("without its two ends"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -77,9 +77,10 @@ TEST_F(Kv3Screens, TheDebriefingShowsItsRowsCardRankAndButtons) {
          {"no points", {360, 148, 54, 12}, "lab_small_red"},
          {"campaign total heading", {225, 240, 120, 14}, "lab_large_white"},
          {"pilots heading", {240, 287, 100, 12}, "lab_small_white"},
-         // Card 0 at 20, 60: the name at +50, +4; the diagram's labels above
+         // Card 0 at 20, 60: the name at +50, -10 (a row above its total,
+         // clear of the line that leads to it); the diagram's labels above
          // its bars at +8, +50; the rank's name under its picture at 440, 354.
-         {"pilot's name", {70, 62, 28, 14}, "lab_small_white"},
+         {"pilot's name", {70, 48, 28, 14}, "lab_small_white"},
          {"diagram labels", {28, 96, 100, 12}, "hud_htal"},
          {"rank", {440, 352, 100, 16}, "main_green"}}};
     const Run r = shoot(c.name, c.frame, c.args);
