@@ -239,9 +239,15 @@ shot pilot 60 "${menus[@]}" --shot-any --click-at "$ia@20"
 shot instant_action 90 "${menus[@]}" --shot-any --click-at "$ia@20" --click-at "$pilot_accept@50"
 shot training 90 "${menus[@]}" --shot-any --click-at "$training@20" --click-at "$pilot_accept@50"
 shot briefing 190 "${menus[@]}" --shot-any --briefing c1m1
+# The Instant Action briefing: INSTANT ACTION, the pilot Ranna (150, 135) and
+# ACCEPT (470, 320), then the Instant Action screen's ACCEPT (540, 438).
+shot ia_briefing 190 "${menus[@]}" --shot-any --click-at "$ia@20" --click-at 150,135@35 --click-at 470,320@50 \
+  --click-at 540,438@100
 prepare quit
 launch quit "${menus[@]}" --verbose --frames 120 --click-at "$quit@20"
 finish quit $? "" "kv3: closed, result 0"
+# The quit box over the main menu a few frames after QUIT.
+shot quit_box 26 "${menus[@]}" --shot-any --click-at "$quit@20"
 shot mods_campaigns 40 "${menus[@]}" --shot-any --open-mods --mods-entry kv3
 shot mods_import 50 "${menus[@]}" --shot-any --open-mods --mods-entry kv3 --click-at 120,342@20
 # The MISSIONS tab (76 x 17 at 28, 336) turns the campaigns view into the missions view.
@@ -339,6 +345,9 @@ line="kv3: state Pause State" shot pause 60 "${mission[@]}" --verbose --tap 1@30
 # A mission: frames 1 and 60, a series while the mech turns, a fight.
 shot mission_1 1 "${mission[@]}"
 shot mission_60 60 "${mission[@]}"
+# The cockpit in a wide window (853 x 480: the game between bars) and at 1024 x 768.
+shot mission_wide 60 "${mission[@]}" --window 853x480
+shot mission_1024 60 "${mission[@]}" --window 1024x768
 # The MFD's other modes: D (the damage toggle) steps it once, then twice.
 shot mission_mfd_next 60 "${mission[@]}" --tap 32@20:22
 shot mission_mfd_last 60 "${mission[@]}" --tap 32@20:22 --tap 32@30:32
