@@ -58,8 +58,7 @@ constexpr std::uint32_t kOldLines = 0x5FC848;
 constexpr std::uint32_t kOldLineSize = 1200;
 constexpr std::uint32_t kOldLineCount = 25;
 constexpr std::uint32_t kCallClearLine = 0x7C;
-// Old calls: the game's kind and its record, the viewed object, drawing.
-constexpr std::uint32_t kCallGameKind = 44;
+// Old calls: the game's record, the viewed object, drawing.
 constexpr std::uint32_t kCallGameRecord = 52;
 constexpr std::uint32_t kCallViewedObject = 80;
 constexpr std::uint32_t kCallDraw = 4;

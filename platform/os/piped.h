@@ -64,7 +64,8 @@ private:
     std::int64_t id_;
     int input_;
     int output_;
-    std::intptr_t process_ = 0;
+    // Only the Windows side waits through this handle; the POSIX side keeps the 0 it is given.
+    [[maybe_unused]] std::intptr_t process_ = 0;
     bool reaped_ = false;
     int exit_code_ = -1;
 };

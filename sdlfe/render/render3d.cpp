@@ -530,15 +530,15 @@ void SdlRender3D::warm_first_pipelines() {
     // Not a power of two, as the screens' pictures are not: the compiled
     // programs are chosen by that too.
     constexpr std::uint32_t kSide = 3;
-    constexpr std::uint32_t kVertexBytes = 3 * sizeof(platform::Render3DVertex);
+    constexpr std::uint32_t kTriangleBytes = 3 * sizeof(platform::Render3DVertex);
     constexpr std::uint32_t kTexelBytes = kSide * kSide * 4;
-    constexpr std::uint32_t kZeroBytes = kVertexBytes > kTexelBytes ? kVertexBytes : kTexelBytes;
+    constexpr std::uint32_t kZeroBytes = kTriangleBytes > kTexelBytes ? kTriangleBytes : kTexelBytes;
     SDL_GPUTexture* target = make_picture(kSide, kSide);
     SDL_GPUTexture* texture = make_sampled_texture(kSide, kSide, 1);
     SDL_GPUTexture* depth = make_depth(kSide, kSide);
     SDL_GPUBufferCreateInfo buffer_info{};
     buffer_info.usage = SDL_GPU_BUFFERUSAGE_VERTEX;
-    buffer_info.size = kVertexBytes;
+    buffer_info.size = kTriangleBytes;
     SDL_GPUBuffer* vertices = SDL_CreateGPUBuffer(device_, &buffer_info);
     SDL_GPUTransferBufferCreateInfo transfer_info{};
     transfer_info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
@@ -559,7 +559,7 @@ void SdlRender3D::warm_first_pipelines() {
         recorded = copy != nullptr;
         if (recorded) {
             const SDL_GPUTransferBufferLocation from{zeros, 0};
-            const SDL_GPUBufferRegion to{vertices, 0, kVertexBytes};
+            const SDL_GPUBufferRegion to{vertices, 0, kTriangleBytes};
             SDL_UploadToGPUBuffer(copy, &from, &to, false);
             SDL_GPUTextureTransferInfo texels{};
             texels.transfer_buffer = zeros;

@@ -29,7 +29,6 @@ namespace {
 // A picture or a key step waits at least this long after the last presented
 // frame, so that the menu's picture of the previous step has been shown.
 constexpr std::uint64_t kStepGapMs = 16;
-constexpr std::int32_t kDefaultShotAfter = 10;
 constexpr SDL_Scancode kMenuHotKey = SDL_SCANCODE_F1;
 
 void say(const std::string& line) {
@@ -163,6 +162,7 @@ void read_test_hooks(TestHooks& hooks, MenuPause& pause, bool debug_camera) {
         hooks.editor_at = std::atoi(editor);
     if (const char* at = env("KV3_MENU_AT")) parse_menu_at(at, pause);
     if (const char* in_mission = env("KV3_MENU_IN_MISSION")) pause.count_in_mission = std::string(in_mission) == "1";
+    constexpr std::int32_t kDefaultShotAfter = 10;  // without KV3_MENU_SHOT_AFTER
     std::int32_t shot_after = kDefaultShotAfter;
     if (const char* after = env("KV3_MENU_SHOT_AFTER")) shot_after = at_least_one(std::atoi(after));
     if (const char* shots = env("KV3_MENU_SHOT")) pause.menu_shots = parse_menu_steps(shots, shot_after);

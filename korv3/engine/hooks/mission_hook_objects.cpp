@@ -50,10 +50,6 @@ void step_mission_valves(float clock) {
     ai::tick_timed_reactions(clock);
 }
 
-// The first number of the nets that outlive a mission (the built-in net,
-// formation, region and waynet nets).
-constexpr std::int32_t kKeptNetsFirst = 10000;
-
 // The HUD of a handle the mission holds; null for one that names no HUD.
 Hud* mission_hud(std::uint32_t handle) {
     const EngineLink& link = game_link();
