@@ -359,10 +359,10 @@ door_check mission_series "${mission[@]}" --tap 32@2:40 --shot-frame 40
 for n in 38 39; do [ -f "$runs/mission_series/series_$n.bmp" ] || code=${code/#0/1}; done
 finish mission_series "$code" "$series"
 for n in 38 39; do "$build/kv3picture" "$runs/mission_series/series_$n.bmp" "$out/mission_series_$n.png" >/dev/null; done
-# The fight: the player 80 m from the AI's mech, the torso pitched down onto it
-# (two frames of the pitch key), group 1 held from frame 30; the picture ten
-# frames into the first discharge (the beam refills for 1.5 s after it).
-shot fight 40 "${mission[@]}" --mech-ahead 80 --fire 30 --tap 13@10:12
+# The fight: the player 80 m from the AI's mech, the view held on it by the
+# driver, group 1 held from frame 30; the picture six frames into the first
+# discharge, the left arm's beam on the mech (it refills for 1.5 s after it).
+shot fight 36 "${mission[@]}" --mech-ahead 80 --fire 30
 shot mission_menus 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200"
 # The objectives list: the objectives key (F12) shows it, every goal open
 # (once the start's SETUP hint has gone from over its place); in c1m2, whose

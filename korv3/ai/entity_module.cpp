@@ -919,7 +919,12 @@ qcls::Node* named_entity_node(const char* name) {
 
 }  // namespace
 
-bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
+namespace {
+
+// The player put `distance` from the node on the line toward where it stands
+// (or `only_beyond` × distance and farther), facing the node; true whenever
+// both exist.
+bool place_player_from(qcls::Node* node, float distance, bool keep_low, float only_beyond) {
     EntityRecord* player = player_record();
     if (player == nullptr || node == nullptr) return false;
     float at[3];
@@ -929,7 +934,7 @@ bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
     const float dx = own[0] - at[0];
     const float dz = own[2] - at[2];
     const float far = std::sqrt(dx * dx + dz * dz);
-    if (!(far > 1.5f * distance)) return true;
+    if (!(far > only_beyond * distance)) return true;
     // Standing on the node gives no direction: the unit x axis stands in.
     const bool on_it = !(far >= 0.001f);
     const float ux = on_it ? 1.0f : dx / far;
@@ -939,6 +944,16 @@ bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
     point[1] = ground_height(point[0], point[2], at[1], maximum);
     player->place(point, std::atan2(ux, uz));
     return true;
+}
+
+}  // namespace
+
+bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
+    return place_player_from(node, distance, keep_low, 1.5f);
+}
+
+bool hold_player_near(qcls::Node* node, float distance) {
+    return place_player_from(node, distance, true, -1.0f);
 }
 
 }  // namespace korv3

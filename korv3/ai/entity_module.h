@@ -122,6 +122,9 @@ float ground_height(float x, float z, float default_height, float maximum_height
 // `keep_low` the ground is looked for no higher than 10 above the node. True
 // whenever both exist.
 bool move_player_near(qcls::Node* node, float distance, bool keep_low);
+// The same at any distance, the ground looked for no higher than 10 above the
+// node: the player stands exactly `distance` from it.
+bool hold_player_near(qcls::Node* node, float distance);
 // move_player_near (no height limit) for the first sensed entity whose first
 // scene node has the name; false when none has.
 bool move_player_near_named(const char* name, float distance);

@@ -5,6 +5,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -23,14 +24,17 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/drive/soak_drive.h"
 #include "korv3/engine/netplay/net_entries.h"
 #include "korv3/hud/hud_wiring.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/turret/turret.h"
+#include "korv3/veh_basic/veh_basic.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/shot.h"
@@ -546,33 +550,45 @@ public:
     bool keep_near_mech(std::uint32_t handle, float distance) override {
         const korv3::VehicleRecord* mech = mech_of(handle);
         if (mech == nullptr) return false;
-        (void)korv3::move_player_near(korv3::entity_scene_node(handle, 0), distance, true);
+        // Differs from the player placing of the other drivers: the player is
+        // put at the distance on every frame, not only once it stands 1.5
+        // times as far, so that it does not drift to half as far again.
+        (void)korv3::hold_player_near(korv3::entity_scene_node(handle, 0), distance);
         (void)korv3::turn_player_toward(mech->transform + 9);
+        pitch_onto(*mech);
         return true;
     }
     std::optional<PlacedVehicle> place_vehicle_ahead(float metres) override {
-        const korv3::VehicleRecord* const me = player();
+        korv3::VehicleRecord* const me = player();
         if (me == nullptr) return std::nullopt;
         const float* const t = me->transform;
         const float heading = std::atan2(t[6], t[8]);
-        // The mission's vehicles whose place can be read, armed ones first.
+        // Ahead is against the back row of the player's rotation.
+        const float ahead[3] = {t[9] - std::sin(heading) * metres, t[10], t[11] - std::cos(heading) * metres};
+        // The mission's vehicles whose place can be read, armed ones first:
+        // those of the entity records and the ground vehicles and field
+        // bases the vehicle unit keeps.
         for (const bool armed : {true, false}) {
             for (const std::uint32_t handle : korv3::ai::sensor_entities()) {
-                korv3::EntityRecord* const v = korv3::entity_record(handle);
                 float at[3];
-                if (v == nullptr || v->type != korv3::EntityType::vehicle || v == me ||
-                    !entity_place(handle, at))
+                if (!entity_place(handle, at)) continue;
+                korv3::EntityRecord* const record = korv3::entity_record(handle);
+                korv3::BasicVehicle* const ground = record == nullptr ? ground_vehicle(handle) : nullptr;
+                const korv3::WeaponGroups* set = nullptr;
+                if (record != nullptr && record->type == korv3::EntityType::vehicle && record != me) {
+                    if (const auto* v = dynamic_cast<const korv3::VehicleRecord*>(record))
+                        set = v->weapon_groups;
+                } else if (ground == nullptr) {
                     continue;
-                const auto* armed_record = dynamic_cast<const korv3::VehicleRecord*>(v);
-                const std::int32_t weapons =
-                    armed_record != nullptr && armed_record->weapon_groups != nullptr
-                        ? static_cast<std::int32_t>(armed_record->weapon_groups->weapons.size())
-                        : 0;
+                } else {
+                    set = static_cast<const korv3::WeaponGroups*>(ground->weapons);
+                }
+                const auto weapons = set != nullptr ? static_cast<std::int32_t>(set->weapons.size()) : 0;
                 if (armed && weapons == 0) continue;
-                // Ahead is against the back row of the player's rotation.
-                const float ahead[3] = {t[9] - std::sin(heading) * metres, t[10],
-                                        t[11] - std::cos(heading) * metres};
-                v->place(ahead, heading);
+                if (ground != nullptr)
+                    korv3::vehicle_place(ground, ahead, heading);
+                else
+                    record->place(ahead, heading);
                 const qcls::Node* node = korv3::entity_scene_node(handle, 0);
                 return PlacedVehicle{handle,
                                      node != nullptr && node->name[0] != '\0' ? node->name : "?",
@@ -660,6 +676,49 @@ private:
         qcls::Node* const node = korv3::entity_scene_node(handle, 0);
         return node != nullptr && qcls::node_world_position(node, at) == 0;
     }
+    // The player's torso twisted and pitched so that the view's centre,
+    // where the reticle's ray starts, looks at the middle of the mech's
+    // torso, half way from its torso's node up to its head's: from a taller
+    // mech a level view passes over a light one's head, and the mech's own
+    // target node at its hips lies between its legs. The view's own forward
+    // is measured, as the hips' sway and the head's place turn it off the
+    // body's, and the twist and pitch are moved by what is off.
+    static void pitch_onto(const korv3::VehicleRecord& mech) {
+        korv3::VehicleRecord* const me = korv3::mech_player_refs().mech;
+        qcls::Node* const eye = korv3::active_camera_node();
+        float from[3], to[3], top[3], ahead[3] = {0.0f, 0.0f, -1.0f};
+        if (me == nullptr || me->torso == nullptr || mech.torso == nullptr || mech.torso->node == nullptr ||
+            eye == nullptr || qcls::node_world_position(eye, from) != 0 ||
+            qcls::node_point_to_world(eye, ahead) != 0 ||
+            qcls::node_world_position(mech.torso->node, to) != 0)
+            return;
+        if (mech.head != nullptr && mech.head->node != nullptr &&
+            qcls::node_world_position(mech.head->node, top) == 0)
+            for (int i = 0; i < 3; ++i) to[i] = (to[i] + top[i]) * 0.5f;
+        const float d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+        const float f[3] = {ahead[0] - from[0], ahead[1] - from[1], ahead[2] - from[2]};
+        const float flat = std::hypot(d[0], d[2]);
+        const float flat_f = std::hypot(f[0], f[2]);
+        if (!(flat > 1.0f) || !(flat_f > 0.01f)) return;
+        // A positive twist turns the view toward the angle atan2(-x, -z) grows in.
+        float off = std::atan2(-d[0], -d[2]) - std::atan2(-f[0], -f[2]);
+        if (off > 3.14159265f) off -= 6.28318531f;
+        if (off < -3.14159265f) off += 6.28318531f;
+        // What is off is measured on the view a frame old: moved by all of
+        // it the torso overshoots and swings; by 0.4 of it, it settles.
+        constexpr float kShare = 0.4f;
+        korv3::Torso& torso = *me->torso;
+        torso.yaw = std::clamp(torso.yaw + kShare * off, -torso.yaw_limit, torso.yaw_limit);
+        torso.pitch = std::clamp(torso.pitch + kShare * (std::atan2(d[1], flat) - std::atan2(f[1], flat_f)),
+                                 torso.pitch_down, torso.pitch_up);
+    }
+    // The ground vehicle or field base the vehicle unit keeps under the
+    // handle; null for any other handle.
+    static korv3::BasicVehicle* ground_vehicle(std::uint32_t handle) {
+        const korv3::VehicleEntityCalls& calls = korv3::vehicle_entity_calls();
+        korv3::EntityHeader* const header = calls.header != nullptr ? calls.header(handle) : nullptr;
+        return header != nullptr ? static_cast<korv3::BasicVehicle*>(header) : nullptr;
+    }
     static const korv3::VehicleRecord* mech_of(std::uint32_t handle) {
         const auto* record = static_cast<const korv3::VehicleRecord*>(korv3::entity_record(handle));
         if (record == nullptr || record->type != korv3::EntityType::mech || record->transform == nullptr) return nullptr;
@@ -679,3 +738,4 @@ std::unique_ptr<MissionWorld> make_game_mission_world(korv3::GameEngine& engine,
 }
 
 }  // namespace sdlfe
+

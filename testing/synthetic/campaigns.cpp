@@ -58,11 +58,37 @@ Item vehicle_record(std::int32_t net, float x, float z, float heading, std::int3
     return list(std::move(r));
 }
 
+Item vexa_params(float activation, float fire_range, float wait) {
+    // Its approach distance above its least distance: the other way round
+    // (10 and 30) it never came close enough to circle, and held its target
+    // 30 m off, backing away inside that, inside the radar's middle.
+    return list({decimal(activation), whole(1), decimal(400), decimal(900), decimal(100), decimal(60),
+                 decimal(fire_range), decimal(1), decimal(wait)});
+}
+
+std::vector<Item> vexa_circling() {
+    return {text("p2"), list({whole(1), whole(1), whole(0), whole(0), decimal(80), decimal(40), decimal(20),
+                              decimal(0.1f)})};
+}
+
+std::vector<Item> vexa_activity(bool pressing) {
+    // At full throttle its runs across the line swept the bearing 20 degrees
+    // a second at 80 m, and a player who stood and never fired lived 300 s
+    // and more; at half the pilot of the program tests, who looks every 5 s,
+    // lost c1m1 on six seeds of six; at 0.3 it won three, and a player who
+    // stands is destroyed 110 to 220 s in.
+    const std::int32_t scans = pressing ? 0 : 1;
+    return {text("p8"), list({decimal(5), decimal(15), decimal(10), decimal(20), whole(1), decimal(30),
+                              decimal(15), decimal(50), decimal(1), whole(0), whole(1), decimal(0.2f),
+                              decimal(0.3f), whole(scans), whole(1), whole(scans), whole(0)})};
+}
+
 Item ai_vexa(float x, float z, float heading) {
     std::vector<Item> r = vehicle_record(1, x, z, heading, 2, "vexa").items;
     r.push_back(text("params"));
-    r.push_back(list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
-                      decimal(0), decimal(1), decimal(2)}));
+    r.push_back(vexa_params(600, 0, 2));
+    for (Item& item : vexa_circling()) r.push_back(std::move(item));
+    for (Item& item : vexa_activity(false)) r.push_back(std::move(item));
     return list(std::move(r));
 }
 
@@ -285,13 +311,15 @@ std::string interp_archive() {
 std::vector<std::pair<std::string, std::string>> campaign_briefings() {
     std::vector<std::pair<std::string, std::string>> out;
     for (const CampaignMission& m : kMissions)
-        out.emplace_back("brief_" + std::string(m.world) + std::to_string(m.number), std::string("Target: ") + m.desc);
+        out.emplace_back("brief_" + std::string(m.world) + std::to_string(m.number),
+                         std::string("Target: ") + m.desc);
     return out;
 }
 
 void write_campaigns(GameBuild& game) {
     Rng rng(game.options.seed ^ 0x63327733u);
-    for (const char* world : {"c2", "c3", "c4", "c4b"}) write_campaign_world(game, world, rng.between(20.0f, 70.0f));
+    for (const char* world : {"c2", "c3", "c4", "c4b"})
+        write_campaign_world(game, world, rng.between(20.0f, 70.0f));
     for (const CampaignMission& m : kMissions) write_campaign_mission(game, m);
     // c1's world and the training world have the same effects and turret types.
     for (const char* world : {"c1", "t1"}) {
@@ -300,7 +328,8 @@ void write_campaigns(GameBuild& game) {
     }
     game.entry("qbd/reader.qbd", "declient.qrd", decals_file());
     std::vector<std::string> keys = {"c1m1", "c1m2", "c1m5", "c1m6", "c1m7", "c1mp1"};
-    for (const CampaignMission& m : kMissions) keys.push_back(std::string(m.world) + "m" + std::to_string(m.number));
+    for (const CampaignMission& m : kMissions)
+        keys.push_back(std::string(m.world) + "m" + std::to_string(m.number));
     for (int n = 1; n <= kTrainingMissions; ++n) keys.push_back("t1m" + std::to_string(n));
     game.entry("qbd/reader.qbd", "maps.qrd", maps_file(keys));
     game.tree.file("qbd/interp.qbd", interp_archive());

@@ -55,8 +55,24 @@ std::vector<std::string> action_blocks();
 // when `mech` is given (no team word for a negative team).
 qrd::Item vehicle_record(std::int32_t net, float x, float z, float heading, std::int32_t team,
                          const char* mech);
-// The AI's vexa on net 1, with its AI parameters.
+// The AI's vexa on net 1, with its AI parameters (its search for a target to
+// fire at reaching 0 m: it never fires).
 qrd::Item ai_vexa(float x, float z, float heading);
+// An AI vexa's "params" items: it wakes for a target within `activation` m,
+// may leave its net from the start for one nearer than 400 m and goes back
+// beyond 900; it closes to 100 m of its target and comes no nearer than 60
+// (between the two it has come close enough); its search for a target to
+// fire at reaches `fire_range` m; it fires for a second, then waits `wait`
+// seconds.
+qrd::Item vexa_params(float activation, float fire_range, float wait);
+// Its "p2" key and items: close enough, it circles its target, driving to and
+// fro across its line to it 80 m out and turning back 40 m past it either
+// side (its leash test on, no time limit or low-health test).
+std::vector<qrd::Item> vexa_circling();
+// Its "p8" key and items: the reader's defaults but for the circle's
+// throttle, 0.3 of full; `pressing`: it stops to look round only when hit,
+// never on a timer or when aimed at.
+std::vector<qrd::Item> vexa_activity(bool pressing);
 // The AI's net 1 (net_01.qrd): a patrol of four nodes round the pad.
 std::string patrol_net();
 

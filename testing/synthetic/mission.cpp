@@ -778,26 +778,22 @@ void write_mission(GameBuild& game) {
         player.insert(player.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
         return player;
     };
-    // The vexa's record at (x, z) with the AI's parameters: it wakes when the
-    // player comes within 600 m, may leave its net from the start and does so
-    // for a target nearer than 400 m; `fire_range` is the first of its three
-    // fire-control numbers, the range its search for a volley's target grows
-    // to (the old mission's 0 in mission 2, the reader's default in mission 1),
-    // and it fires for 1 s and then waits 5 (with its torso turned onto the
-    // player and its beams in use, a wait of 2 s won the fight for it).
+    // The vexa's record at (x, z) with the AI's parameters (vexa_params): it
+    // wakes when the player comes within 600 m and fights it 60 to 100 m off,
+    // circling it; `fire_range` is the first of its three fire-control
+    // numbers, the range its search for a volley's target grows to (the old
+    // mission's 0 in mission 2, the reader's default in mission 1), and it
+    // fires for 1 s and then waits 3 (at 80 m, circling at its full
+    // throttle, a wait of 5 s left a player who stood and never fired alive
+    // after 300 s).
     const auto vexa_record = [&head](float x, float z, float heading, float fire_range, bool pressing) {
         std::vector<Item> vexa = head(1, x, z, heading);
-        vexa.insert(vexa.end(),
-                    {whole(2), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
-                     list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
-                           decimal(fire_range), decimal(1), decimal(5)})});
+        vexa.insert(vexa.end(), {whole(2), text("p12"), list({text("vexa"), whole(0), whole(0)}),
+                                 text("params"), vexa_params(600, fire_range, 3)});
+        for (Item& item : vexa_circling()) vexa.push_back(std::move(item));
         // Pressing on: it does not stop to look round on a timer or when
-        // aimed at, only when hit (the rest the defaults).
-        if (pressing)
-            vexa.insert(vexa.end(),
-                        {text("p8"), list({decimal(5), decimal(15), decimal(10), decimal(20), whole(1), decimal(30),
-                                           decimal(15), decimal(50), decimal(1), whole(0), whole(1), decimal(0.2f),
-                                           decimal(1), whole(0), whole(1), whole(0), whole(0)})});
+        // aimed at, only when hit.
+        for (Item& item : vexa_activity(pressing)) vexa.push_back(std::move(item));
         return vexa;
     };
     std::vector<Item> base = head(2, kBase[0] - 80, kBase[1], 90);

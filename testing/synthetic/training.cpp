@@ -82,10 +82,12 @@ void write_training(GameBuild& game) {
          {destroy("Destroy the drone by the base", "drone_01"), reach("Walk back to the base", kBaseGate)},
          true,
          false},
+        // The nearer drone first: both come at the trainee, the one by the
+        // base well before the one by the tower.
         {"Combat",
-         "Destroy both drones: the one by the tower, then the one by the base.",
-         {destroy("Destroy the drone by the tower", "drone_02"),
-          destroy("Destroy the drone by the base", "drone_01")},
+         "Destroy both drones: the one by the base, then the one by the tower.",
+         {destroy("Destroy the drone by the base", "drone_01"),
+          destroy("Destroy the drone by the tower", "drone_02")},
          true,
          true},
     };

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -276,6 +279,86 @@ TEST_F(Kv3Pictures, TheNavArrowShowsOnlyWhileTheNavPointIsOffScreen) {
     EXPECT_EQ(count_where(kv3test::crop(turned.picture, view), post), 0u) << "the marker in view once turned away";
 }
 
+// The fight's test drivers put the player where they say. --mech-ahead M
+// holds the player M m from the AI's vexa and turned onto it: every HUD line
+// after the first frame shows the radar's mark of the vexa M m off (to a
+// metre) and straight ahead, though the vexa walks and circles, and the
+// view's middle, where the reticle stands, is on the vexa's blue-grey hull
+// (from the taller brul a level view passed over its head). 40 m and 150 m
+// ahead, 6.6 s in (held there, by the turret and the tank, the player's mech
+// does not last long).
+TEST_F(Kv3Pictures, TheMechAheadDriverHoldsTheMechInTheViewsMiddle) {
+    KV3_NEED_DISPLAY();
+    const auto hull = [](const Rgb& c) {
+        return c.r >= 40 && c.r <= 110 && c.g >= 55 && c.g <= 130 && c.b >= 80 && c.b <= 150 && c.b > c.r + 15;
+    };
+    for (const int metres : {40, 150}) {
+        SCOPED_TRACE(metres);
+        const std::string m = std::to_string(metres);
+        const Run r = shoot("ahead" + m, 200,
+                            {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--mech-ahead", m,
+                             "--fight-report", "30"});
+        EXPECT_EQ(r.code, 0) << r.log;
+        ASSERT_EQ(r.read, "") << r.log;
+        EXPECT_NE(r.log.find("kv3: the player " + m + " m from vexa_01 (it was "), std::string::npos) << r.log;
+        int lines = 0;
+        for (std::size_t at = r.log.find("kv3: hud at "); at != std::string::npos;
+             at = r.log.find("kv3: hud at ", at + 1)) {
+            float clock = 0.0f, x = 0.0f, z = 0.0f, d = 0.0f;
+            const std::size_t mark = r.log.find("(mech at x ", at);
+            if (std::sscanf(r.log.c_str() + at, "kv3: hud at %f s", &clock) != 1 || clock < 1.0f ||
+                mark == std::string::npos || mark > r.log.find('\n', at))
+                continue;
+            ASSERT_EQ(std::sscanf(r.log.c_str() + mark, "(mech at x %f z %f, %f m)", &x, &z, &d), 3) << r.log;
+            ++lines;
+            EXPECT_NEAR(d, static_cast<float>(metres), 1.0f) << r.log;
+            EXPECT_LT(z, 0.0f) << r.log;
+            EXPECT_LT(std::fabs(x), 0.03f * d) << r.log;
+        }
+        EXPECT_GE(lines, 1) << r.log;
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {314, 234, 12, 12}), hull), 150u)
+            << "the view's middle is not on the vexa";
+    }
+}
+
+// --vehicle-ahead 60 puts the mission's armed vehicle, the fight's tank, 60 m
+// ahead of the player on its first frame, and --vehicle-hold keeps the player
+// where it stood, facing the tank, as the tank drives its round: the HUD
+// lines show the player's place unchanged and its facing turned after the
+// tank, and 6.6 s in the tank (its grey hull and red turret) stands in the
+// lower middle of the view.
+TEST_F(Kv3Pictures, TheVehicleAheadDriverPutsTheTankBeforeThePlayer) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("vehicle", 200,
+                        {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--vehicle-ahead", "60",
+                         "--vehicle-hold", "--fight-report", "30"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    EXPECT_NE(r.log.find("kv3: tank_01 placed 60 m ahead (1 weapons)\n"), std::string::npos) << r.log;
+    std::vector<std::array<float, 4>> places;
+    for (std::size_t at = r.log.find("; the player at x "); at != std::string::npos;
+         at = r.log.find("; the player at x ", at + 1)) {
+        std::array<float, 4> p{};
+        ASSERT_EQ(std::sscanf(r.log.c_str() + at, "; the player at x %f z %f facing x %f z %f", &p[0], &p[1],
+                              &p[2], &p[3]),
+                  4)
+            << r.log;
+        places.push_back(p);
+    }
+    ASSERT_GE(places.size(), 2u) << r.log;
+    EXPECT_FLOAT_EQ(places.back()[0], places.front()[0]) << r.log;
+    EXPECT_FLOAT_EQ(places.back()[1], places.front()[1]) << r.log;
+    EXPECT_GT(std::fabs(places.back()[2] - places[0][2]) + std::fabs(places.back()[3] - places[0][3]), 0.01f)
+        << "the player did not turn after the tank";
+    const auto turret = [](const Rgb& c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+    const auto stone = [](const Rgb& c) {
+        return c.r > 90 && c.r < 200 && std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 16;
+    };
+    const Picture below = kv3test::crop(r.picture, {280, 270, 80, 50});
+    EXPECT_GE(count_where(below, turret), 200u) << "no tank turret before the player";
+    EXPECT_GE(count_where(below, stone), 400u) << "no tank hull before the player";
+}
+
 // Swinging round with Left held leaves nothing of the earlier frames: the
 // view is cleared each frame, so the sky the nav point's post stood in front
 // of at frame 60 holds only sky at frame 120, and the radar shows its one
@@ -433,12 +516,15 @@ TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDam
 
 // Both ends of the fight reached from the main menu by clicks (the campaign,
 // the pilot, the briefing of c1m1, LAUNCH at 565, 438): won, the player's
-// beams (group 1 held from the 30th mission frame, the torso pitched down
-// and the AI's mech kept 80 m ahead) destroy the AI's mech, a fight of half
-// a minute or more, and the mission is ended with its key (Ctrl+Q) some
-// 100 s in; lost, the standing player, turned from the open ground toward
-// the base (its back to the AI's way in), is left to the AI's fire. (Seeds 5
-// and 1: a fight's course hangs on the seed, as the fight tests tell.) The debriefing's pictures: the title in
+// beams (group 1 held from the 30th mission frame, the AI's mech kept 80 m
+// ahead and the view on it) destroy the AI's mech, a fight of half a minute
+// or more, and the mission is ended with its key (Ctrl+Q) some 70 s in,
+// before the turret and the tank destroy the player held where it stands
+// (its mech destroyed after the win, the mission is lost); lost, the
+// standing player, turned from the open ground toward the base (its back to
+// the AI's way in), is left to the AI's fire, which destroys it some 155 s
+// in. (Seeds 5 and 1: a fight's course hangs on the
+// seed, as the fight tests tell.) The debriefing's pictures: the title in
 // main_red, the longer "Mission complete" (text 385) for the win, "Mission failed" (384) for the loss; the
 // salvage list's white frame and REPLAY's yellow only after the win.
 TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
@@ -448,7 +534,7 @@ TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
                                           "--click-at", "565,438@200"};
     std::vector<std::string> won_args = way;
     won_args.insert(won_args.end(), {"--seed", "5", "--mech-ahead", "80", "--fire", "30", "--fire-group", "1",
-                                     "--tap", "13@280:282", "--tap", "29@3600:3606", "--tap", "16@3602:3604"});
+                                     "--tap", "29@2400:2406", "--tap", "16@2402:2404"});
     struct End {
         const char* name;
         int frame;
@@ -457,7 +543,7 @@ TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
     };
     std::vector<std::string> lost_args = way;
     lost_args.insert(lost_args.end(), {"--seed", "1", "--tap", "203@280:380"});
-    End ends[] = {{"won", 4000, won_args, {}}, {"lost", 2600, lost_args, {}}};
+    End ends[] = {{"won", 2700, won_args, {}}, {"lost", 5030, lost_args, {}}};
     {
         std::vector<std::thread> runs;
         for (End& end : ends)

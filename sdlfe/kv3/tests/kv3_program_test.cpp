@@ -6179,11 +6179,12 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
     const std::string w = (dir / "w").string();
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
                            "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--fight-report",
-                           "30", "--window", kSmallWindow, "--seed", "7"},
+                           "45", "--window", kSmallWindow, "--seed", "7"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    // The report comes at 30 s, or earlier when the AI's fire kills the player.
+    // The report comes at 45 s, or earlier when the AI's fire kills the
+    // player (from 80 m its first hits come some 30 s in).
     const std::size_t at = text.find("kv3: fight after ");
     ASSERT_NE(at, std::string::npos) << text;
     float after = 0.0f, first = 0.0f;
@@ -6193,7 +6194,7 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
                           &after, &first, &shots, &hits),
               4)
         << text;
-    EXPECT_LE(after, 30.0f) << text;
+    EXPECT_LE(after, 45.0f) << text;
     EXPECT_GT(shots, 0) << text;
     EXPECT_GT(hits, 0) << text;
     EXPECT_GE(first, 0.0f) << text;
@@ -6326,10 +6327,9 @@ TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
     EXPECT_EQ(text.find("No destroy animation"), std::string::npos) << text;
 }
 
-// The player's fire on the AI's mech 80 m ahead, the torso pitched down a
-// little (the pitch key held two frames) so that the reticle's ray meets the
-// mech: group 1, the two Kelvra beams, and group 2, the Dobrak cannon, fire
-// and hit it. The beams never came on for more than a frame (their charge held
+// The player's fire on the AI's mech 80 m ahead, the view held on it by the
+// driver so that the reticle's ray meets the mech: group 1, the two Kelvra
+// beams, and group 2, the Dobrak cannon, fire and hit it. The beams never came on for more than a frame (their charge held
 // a single unit and never refilled) and reached nothing; the reticle aimed at
 // the world's origin, so every shot flew off to one side.
 TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
@@ -6360,9 +6360,7 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
                                "--fire",
                                "30",
                                "--fire-group",
-                               group,
-                               "--tap",
-                               "13@10:12"},
+                               group},
                               kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
@@ -6381,12 +6379,11 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
 // so that they run side by side rather than one after the other. The course of
 // a fight hangs on the seed: every mech's brain and the field bases' draw from
 // one random stream, so one more draw anywhere plays a different fight. Since
-// the AI's mech turns its torso onto a target ahead of it and fires its beams,
-// group 1 held on it across the open ground destroys it 58 to 119 s in on
-// four of seeds 1 to 6 and 9; on the others one side or the other is left
-// standing, or the player is destroyed (on seed 9 the AI's mech loses its legs
-// and arms but keeps its torso). Seed 3 plays a fight of each kind the tests
-// ask for.
+// the AI's mech circles its target 80 m off, turns its torso onto it and
+// fires its beams, group 1 held on it 80 m off destroys it 48 to 95 s in on
+// six of seeds 1 to 6 and 9, and the player, held where it stands by the
+// turret and the tank, is destroyed some 90 s in on six of the seven, after
+// the AI's mech on five. Seed 3 plays a fight of each kind the tests ask for.
 class Kv3Fight : public Kv3Run {
 protected:
     std::string fight(const std::string& name, const std::vector<std::string>& more) {
@@ -6426,11 +6423,13 @@ protected:
 };
 
 // The fight is won by the player's fire alone and lasts: group 1's beams held
-// on the AI's mech 80 m ahead (the torso pitched down onto it) destroy it 20 s
-// or more, and at most 120 s, into the fight, with both sides hit, and the
-// mission's objective is met in the step of that kill. No single hit breaks a
-// fresh mech: group 2's shells hit it and 30 s of them leave it standing (a
-// shell once killed it 1.1 s into the fight).
+// on the AI's mech 80 m ahead (the driver turns the view onto it) destroy it
+// 20 s or more, and at most 120 s, into the fight, with both sides hit, the
+// player's mech standing when it falls (held where it stands, the turret and
+// the tank may destroy it later), and the mission's objective is met in the
+// step of that kill. No single hit breaks a fresh mech: group 2's shells hit
+// it and 10 s of them, four shells, leave it standing (a shell once killed it
+// 1.1 s into the fight; the fifth, 11 s in, does on most seeds).
 TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
     KV3_NEED_DISPLAY();
     const struct {
@@ -6438,12 +6437,12 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
         const char* seconds;
         const char* frames;
         bool kill;
-    } cases[] = {{"1", "120", "4000", true}, {"2", "30", "1000", false}};
+    } cases[] = {{"1", "120", "4000", true}, {"2", "10", "400", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.group);
         const std::string text = fight(std::string("g") + c.group,
                                        {"--fight-report", c.seconds, "--frames", c.frames, "--mech-ahead",
-                                        "80", "--fire", "30", "--fire-group", c.group, "--tap", "13@10:12"});
+                                        "80", "--fire", "30", "--fire-group", c.group});
         const std::size_t at = text.find("kv3: fight after ");
         ASSERT_NE(at, std::string::npos) << text;
         int shots = 0, hits = 0, ai_shots = 0, hits_on_player = 0;
@@ -6461,13 +6460,17 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
         EXPECT_GT(shots, 0) << text;
         EXPECT_GT(hits, 0) << text;
         EXPECT_GT(hits_on_player, 0) << text;
-        EXPECT_NE(text.find("dead: the player no, "), std::string::npos) << text;
         const std::size_t kill = text.find("kv3: an AI mech destroyed at ");
         if (!c.kill) {
+            EXPECT_NE(text.find("dead: the player no, "), std::string::npos) << text;
             EXPECT_EQ(kill, std::string::npos) << text;
             EXPECT_NE(text.find(", AI mechs 0 of 1;"), std::string::npos) << text;
             continue;
         }
+        // The report comes at 120 s or at the player's death, after the kill.
+        float report_at = 0.0f;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "kv3: fight after %f s", &report_at), 1) << text;
+        EXPECT_NE(text.find(", AI mechs 1 of 1;", at), std::string::npos) << text;
         const std::size_t met = text.find("kv3: message: Objective met: Destroy the target vehicle");
         ASSERT_NE(kill, std::string::npos) << text;
         ASSERT_NE(met, std::string::npos) << text;
@@ -6476,6 +6479,7 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
             << text;
         EXPECT_GE(killed_at, 20.0f) << text;
         EXPECT_LE(killed_at, 120.0f) << text;
+        EXPECT_LT(killed_at, report_at) << text;
         // The kill is told at the end of the step it happened in, the
         // objective in that step's mission update: the two lines come
         // together, after the fire began, with no frame's line between them.
@@ -7014,9 +7018,10 @@ protected:
     // under way.
     Flight fly(const std::string& mission, float longest, const std::vector<Goal>& goals = {Goal{}}) {
         Flight f;
-        // The reticle pitched down a frame's worth of the key: the cockpit
-        // stands above a mech's middle, and so the beams meet a mech from 40
-        // to 200 m (level they pass over it); three frames' worth nearer.
+        // The reticle pitched down a frame's worth of the key (the torso
+        // goes on to some 3.4 degrees): the cockpit stands some 3.4 m above a
+        // vexa's middle, and so the beams meet a mech from 45 to 130 m (level
+        // they pass over it); a frame's worth more (some 6 degrees) nearer.
         f.taps.push_back(std::to_string(kPitchDown) + "@10:11");
         int pitch = 1;
         float clock = 0.0f;
@@ -7066,8 +7071,9 @@ protected:
             // is the mech of the last reading (about as far off).
             float drift = 0.0f;
             // Close by it seems to swing from side to side as both walk: only a
-            // mech farther off is led.
-            if (shoot && last_clock >= 0.0f && m.distance > 80.0f &&
+            // mech farther off than 40 m is led (the AI's, circling the player
+            // 80 m off, crosses its line at some 10 degrees a second).
+            if (shoot && last_clock >= 0.0f && m.distance > 40.0f &&
                 std::fabs(m.distance - last_distance) < 60.0f) {
                 float seen = heading + bearing - last_bearing;
                 while (seen > 180.0f) seen -= 360.0f;
@@ -7083,15 +7089,18 @@ protected:
                 f.taps.push_back(std::to_string(key) + "@" + std::to_string(from) + ":" + std::to_string(to));
             };
             // Throttle keys 1 to 0 ask 10% to 100%: at a run toward a far
-            // mech, slowed to turn onto one well aside, at a walk in the fight.
-            const int want_pitch = m.distance < 60.0f ? 3 : 1;
+            // mech, slowed to turn onto one well aside, at a walk in the fight;
+            // standing, turning as it goes, within 120 m of a lone mech that
+            // circles it (among several it walks on at the nearest).
+            const int want_pitch = m.distance < 45.0f ? 2 : 1;
             if (want_pitch != pitch)
                 tap(want_pitch > pitch ? kPitchDown : kPitchUp, first, first + std::abs(want_pitch - pitch));
             pitch = want_pitch;
             const bool close = shoot && !walled && m.distance < 220.0f;
             // A walk keeps 30% near its place (10% barely moves the mech).
             const int slowest = shoot && !walled ? 2 : 4;
-            const int throttle = m.distance < 60.0f           ? slowest
+            const bool alone = r.marks.size() == 1;
+            const int throttle = m.distance < (alone ? 120.0f : 60.0f) ? slowest
                                  : close                      ? 4
                                  : std::fabs(bearing) > 60.0f ? 4
                                                               : 11;
@@ -7924,9 +7933,11 @@ BeamRows beam_streak_rows(const kv3test::Picture& picture) {
 }
 
 // The Kelvra beams are drawn: six frames into group 1's fire on the AI's mech
-// the picture's lower half holds a band of the beam model's red (the world's
-// beam rod, lit) from the muzzle to the mech, well beyond the red of the mechs'
-// trim that the same frame without the fire shows. The beams' segment nodes stayed inactive and unplaced.
+// 120 m ahead (the view on its torso, its feet above the rows the streaks
+// are looked for in) the picture's lower half holds a band of the beam
+// model's red (the world's beam rod, lit) from the muzzle to the mech, well
+// beyond the red of the mechs' trim that the same frame without the fire
+// shows. The beams' segment nodes stayed inactive and unplaced.
 // The set starts in chain fire, where the group's current weapon fires alone:
 // one streak. With the fire-mode key pressed twice (chain, single, group)
 // both beams of the pair fire together, two streaks from the two arms toward
@@ -7955,14 +7966,14 @@ TEST_F(Kv3Run, TheBeamsAreDrawnFromTheMuzzleTowardTheMechTheyHit) {
                                          "--seed",
                                          "7",
                                          "--mech-ahead",
-                                         "80",
-                                         "--tap",
-                                         "13@10:12",
+                                         "120",
                                          "--shot",
                                          shot.string(),
                                          "--shot-frame",
-                                         "36"};
-        if (fire) args.insert(args.end(), {"--fire", "30", "--fire-group", "1"});
+                                         "32"};
+        // Before the AI's first volley (some 1.1 s in), whose beam would
+        // streak the frame without the player's fire.
+        if (fire) args.insert(args.end(), {"--fire", "26", "--fire-group", "1"});
         const Outcome o = run(args, kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
@@ -8001,9 +8012,7 @@ TEST_F(Kv3Run, TheBeamsAreDrawnFromTheMuzzleTowardTheMechTheyHit) {
                            "--seed",
                            "7",
                            "--mech-ahead",
-                           "80",
-                           "--tap",
-                           "13@10:12",
+                           "120",
                            "--tap",
                            "43@15",
                            "--tap",
