@@ -336,7 +336,7 @@ void MissionDriver::tell_series_picture() {
 
 void ScriptedFight::mech_ahead(std::int32_t frame) {
     // The nearest mech found on frame 1, the player kept at the distance
-    // from it, facing it, while it is a mech.
+    // from it, facing it, until it is destroyed.
     if (args_.mech_ahead <= 0.0f) return;
     if (frame == 1) {
         if (const auto near = world_.nearest_mech()) {
@@ -549,7 +549,9 @@ public:
     }
     bool keep_near_mech(std::uint32_t handle, float distance) override {
         const korv3::VehicleRecord* mech = mech_of(handle);
-        if (mech == nullptr) return false;
+        // A destroyed mech is let go: the view stays where the kill left it,
+        // on the wreck, as a player's would.
+        if (mech == nullptr || mech->mech_motion.dead != 0) return false;
         // Differs from the player placing of the other drivers: the player is
         // put at the distance on every frame, not only once it stands 1.5
         // times as far, so that it does not drift to half as far again.

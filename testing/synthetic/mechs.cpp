@@ -376,9 +376,11 @@ constexpr float kBurnCube = 0.2f;
 
 std::vector<Burn> burn_plan(const BodyPlan& b) {
     const float w = b.torso.hi.x - b.torso.lo.x, th = b.torso.hi.y, base = b.pelvis.hi.y;
-    return {{{0, base + 0.6f * th, 0}, 0.3f * w, 0.7f * w, kFire},
-            {{0.15f * w, base + 0.85f * th, -0.1f * w}, 0.18f * w, 0.45f * w, kFlame},
-            {{-0.2f * w, -0.3f, -(b.pelvis.hi.z + 0.1f)}, 0.2f * w, 0.45f * w, kFire},
+    // The flames stand as tall as the torso is wide and more, so that a
+    // wreck is seen to burn from as far as the fights go (60 to 100 m).
+    return {{{0, base + 0.6f * th, 0}, 0.45f * w, 1.2f * w, kFire},
+            {{0.15f * w, base + 0.85f * th, -0.1f * w}, 0.3f * w, 0.8f * w, kFlame},
+            {{-0.2f * w, -0.3f, -(b.pelvis.hi.z + 0.1f)}, 0.35f * w, 0.8f * w, kFire},
             {{-0.15f * w, base + 1.2f * th, 0.1f * w}, 0.3f * w, 0.6f * w, kSmoke},
             {{0.2f * w, base + 1.7f * th, -0.1f * w}, 0.38f * w, 0.75f * w, kSmoke}};
 }
@@ -1021,7 +1023,10 @@ std::string definition(const Chassis& c) {
                              .add("freq", decimal(12.0f))
                              .add("damp_freq", decimal(2.6f))
                              .done());
-    p.add("lod_range", decimals({90.0f, 80.0f}));
+    // The wreck's fire burns on the full model's nodes alone, so a mech keeps
+    // that model as far as any weapon reaches (the Dobrak's 540 m): a kill
+    // is seen to burn at any range it can be made from.
+    p.add("lod_range", decimals({600.0f, 560.0f}));
     p.add("lean_angle", decimal(20.0f));
     p.add("lean_factor", decimal(1.0f));
     p.add("lean_speed", decimal(1.2f));

@@ -264,7 +264,7 @@ TEST_F(SyntheticMechs, TheDefinitionsLoadWithValidLoadouts) {
         ASSERT_NE(def, nullptr);
         EXPECT_EQ(def->version, 2);
         EXPECT_GT(def->torso_max_yaw, 1.0f);
-        EXPECT_FLOAT_EQ(def->lod_range[0], 90.0f);
+        EXPECT_FLOAT_EQ(def->lod_range[0], 600.0f);
         ASSERT_EQ(def->firepoints.size(), m.index == kEnemyMech.index ? 4u : 5u)
             << "every weapon sits on a named firepoint";
         for (const korv3::Firepoint& fp : def->firepoints) {

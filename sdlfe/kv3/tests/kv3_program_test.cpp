@@ -7329,12 +7329,15 @@ TEST_P(Kv3MissionByFire, IsWonByThePlayersAimedFire) {
 // goes unrecognised on the way.
 TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
     KV3_NEED_DISPLAY();
-    const Flight f = fly("c1m1", 300.0f, {PilotGoal{}});
-    ASSERT_TRUE(f.won) << f.trace << f.text;
+    // The fire driver holds the player 60 m from the vexa with the reticle on
+    // its torso, so that the kill comes through the torso: a mech that dies
+    // of a lost leg falls but lights no wreck fire.
+    const std::vector<std::string> fight = {"--mech-ahead", "60", "--fire", "30", "--fire-group", "1"};
+    const std::string text = fly_once("c1m1", {}, 120.0f, fight);
     float killed = 0.0f;
-    const std::size_t at = f.text.find("kv3: an AI mech destroyed at ");
-    ASSERT_NE(at, std::string::npos) << f.text;
-    ASSERT_EQ(std::sscanf(f.text.c_str() + at, "kv3: an AI mech destroyed at %f s", &killed), 1) << f.text;
+    const std::size_t at = text.find("kv3: an AI mech destroyed at ");
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "kv3: an AI mech destroyed at %f s", &killed), 1) << text;
     const int kill_frame = static_cast<int>(std::lround(killed / kStep));
     constexpr int kF12 = 88;  // the objectives key's DirectInput code
     struct KillShot {
@@ -7348,22 +7351,24 @@ TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
                     {"burning", kill_frame + 150, {}, {}}};
     // The win shows the objectives list over the view; a second after the
     // kill the player puts it away with its key (F12) to look at the wreck.
-    std::vector<std::string> keys = f.taps;
-    keys.push_back(std::to_string(kF12) + "@" + std::to_string(kill_frame + 30) + ":" +
-                   std::to_string(kill_frame + 32));
+    const std::vector<std::string> keys = {std::to_string(kF12) + "@" + std::to_string(kill_frame + 30) + ":" +
+                                           std::to_string(kill_frame + 32)};
     for (KillShot& shot : shots) {
         const fs::path file = dir / (std::string("kill_") + shot.name + ".bmp");
-        shot.log = fly_once("c1m1", keys, static_cast<float>(shot.frame + 15) * kStep,
-                            {"--shot", file.string(), "--shot-frame", std::to_string(shot.frame)});
+        std::vector<std::string> more = fight;
+        more.insert(more.end(), {"--shot", file.string(), "--shot-frame", std::to_string(shot.frame)});
+        shot.log = fly_once("c1m1", keys, static_cast<float>(shot.frame + 15) * kStep, more);
         ASSERT_EQ(kv3test::read_bmp_file(file, shot.picture), "") << shot.name << "\n" << shot.log;
     }
-    // The 3D view between the HUD's panels: under the top row's radar and
-    // weapons list, over the message panel.
-    const kv3test::Area view{90, 110, 420, 300};
+    // The 3D view about the reticle, which the driver held on the vexa up to
+    // the kill: under the top row's radar and weapons list, over the message
+    // panel.
+    const kv3test::Area view{200, 110, 240, 300};
     // The vexa's blue-grey hull, darker than the grey-blue of the fog over the
-    // horizon.
+    // horizon, and greyer than the sky's blue over it (whose green stands
+    // well over its red).
     const auto hull = [](const kv3test::Rgb& c) {
-        return c.r < 125 && c.b < 175 && c.b > 50 && c.b > c.r + 15 && c.b > c.g + 8;
+        return c.r < 125 && c.b < 175 && c.b > 50 && c.b > c.r + 15 && c.b > c.g + 8 && c.g < c.r + 25;
     };
     const auto fire = [](const kv3test::Rgb& c) { return c.r > 215 && c.g > 70 && c.g < 215 && c.b < 90; };
     // The topmost row of the view holding a few of the hull's pixels (the
@@ -7411,8 +7416,9 @@ TEST_F(Kv3Pilot, AKilledMechFallsBurnsAndLiesAsAWreck) {
     EXPECT_EQ(fire_of(standing), 0u) << "fire before the kill";
     EXPECT_GT(top_of(shots[1].picture).row, middle) << "the wreck stands: it reached row " << stood.row;
     EXPECT_GT(top_of(shots[2].picture).row, middle) << "the wreck got up";
-    EXPECT_GE(fire_of(shots[1].picture), 300u) << "no fire on the fallen wreck";
-    EXPECT_GE(fire_of(shots[2].picture), 300u) << "the wreck's fire went out";
+    // At 60 m the flames over a collapsed wreck show some tens of pixels.
+    EXPECT_GE(fire_of(shots[1].picture), 15u) << "no fire on the fallen wreck";
+    EXPECT_GE(fire_of(shots[2].picture), 15u) << "the wreck's fire went out";
     for (const KillShot& shot : shots) {
         EXPECT_EQ(shot.log.find("Unrecognized node class type"), std::string::npos) << shot.name << "\n" << shot.log;
         EXPECT_EQ(shot.log.find("Animation node not found"), std::string::npos) << shot.name;
