@@ -547,7 +547,7 @@ TEST_F(SyntheticMechs, EachChassisSetsUpAsTheGameMakesIt) {
         for (std::size_t k = 0; k <= 6; ++k) EXPECT_NE(data->motions[k], nullptr) << "motion " << k;
         for (std::size_t k = 1; k <= 8; ++k) EXPECT_NE(data->actions[k], nullptr) << "fall " << k;
         EXPECT_FLOAT_EQ(data->bands[6][1], 1.0f);
-        EXPECT_FLOAT_EQ(data->switch_distances[0], 90.0f * 90.0f);
+        EXPECT_FLOAT_EQ(data->switch_distances[0], 600.0f * 600.0f);
         korv3::mech_hud_cage_make(*data, 0, 0);
         ASSERT_NE(data->hud_cage, nullptr);
         ASSERT_NE(data->hud_cage->node, nullptr);
