@@ -1280,7 +1280,7 @@ const WeaponSpec kWeapons[] = {
     // but a sliver of a vexa's leg armour and a third of its structure, a
     // Kelvra discharge (0.5 s at 16 a second) a sixth of a centre torso's
     // armour or under a third of a vexa's leg's, and group 1 held on the
-    // vexa circling 80 m off destroys it 46 to 95 s in on eight seeds of twelve
+    // vexa circling 80 m off destroys it 46 to 90 s in on nine seeds of twelve
     // (docs/synthetic-game.md; the fight tests tell the rest).
     // A beam's fire rate is its charge's units a second: 90, so its half
     // second of fire is 45 units, 3 a frame, and it refills at one a frame,
