@@ -126,8 +126,13 @@ std::string read_bmp_file(const std::filesystem::path& path, Picture& out) {
 }
 
 Picture crop(const Picture& picture, const Area& area) {
-    const double sx = picture.width / 640.0;
-    const double sy = picture.height / 480.0;
+    return crop(picture, area, 640, 480);
+}
+
+Picture crop(const Picture& picture, const Area& area, std::int32_t canvas_width, std::int32_t canvas_height) {
+    if (canvas_width <= 0 || canvas_height <= 0) return {};
+    const double sx = picture.width / static_cast<double>(canvas_width);
+    const double sy = picture.height / static_cast<double>(canvas_height);
     const auto clamp = [](double v, std::int32_t most) {
         return std::clamp(static_cast<std::int32_t>(v), 0, most);
     };

@@ -51,6 +51,9 @@ struct Area {
 // The part of `picture` that `area` covers, scaled from 640 x 480 to the
 // picture's size (the edges rounded outwards, kept inside the picture).
 Picture crop(const Picture& picture, const Area& area);
+// The same for an area in the units of a canvas of `canvas_width` by
+// `canvas_height` (a mode's own screen, 1024 x 768 or 853 x 480).
+Picture crop(const Picture& picture, const Area& area, std::int32_t canvas_width, std::int32_t canvas_height);
 
 // The number of different colours.
 std::size_t colour_count(const Picture& picture);

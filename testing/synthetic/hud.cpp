@@ -204,17 +204,30 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     }
 
     // The layouts of the 640 x 480, 800 x 600 and 1024 x 768 screens: the
-    // MFD and the target display at the bottom corners, the timer at the top
-    // right, the compass at the top centre. The larger screens' sections are
-    // the ones the 1.0 data's fix derives its own larger modes from.
+    // MFD and the target display at the bottom corners, the timer, the weapons
+    // and equipment lists and the speed and jump-fuel gauges with the right
+    // edge, the heat and coolant gauges with the left, the compass at the top
+    // centre; the gauges keep to the screen's middle height. Every piece a
+    // screen lays out is in each block, so no piece keeps its 640 x 480 place
+    // on a larger screen. The larger screens' sections are the ones the 1.0
+    // data's fix derives its own larger modes from.
     const auto pair = [](int a, int b) { return list({whole(a), whole(b)}); };
     const auto section = [&pair](int width, int height) {
+        const int right = width - 640;
+        const int middle = (height - 480) / 2;
+        const auto gauge = [&pair, middle](int x, int y) { return pair(x, y + middle); };
         return list(
             {text("MFD"),
              list({text("size"), pair(100, 80), text("position"), pair(width - 110, height - 90)}),
              text("TARGET"), list({text("size"), pair(100, 80), text("position"), pair(10, height - 90)}),
              text("TIMER"), list({text("position"), pair(width - 70, 8)}), text("COMPASS"),
-             list({text("tape"), pair(width / 2 - 75, 19), text("frame"), pair(width / 2 - 75, 11)})});
+             list({text("tape"), pair(width / 2 - 75, 19), text("frame"), pair(width / 2 - 75, 11)}),
+             text("WEAPONS"), list({text("position"), pair(530 + right, 30), text("width"), whole(110)}),
+             text("EQUIPMENT"), list({text("position"), pair(530 + right, 30), text("width"), whole(110)}),
+             text("GAUGES"),
+             list({text("speed_frame"), gauge(575 + right, 256), text("fuel_frame"), gauge(527 + right, 296),
+                   text("heat_bar"), gauge(18, 163), text("heat_meter"), gauge(16, 163), text("heat_text"),
+                   gauge(30, 277), text("heat_arrow"), gauge(10, 150), text("coolant_frame"), gauge(8, 290)})});
     };
     // The layout list is the one item of the file's root list, as the game's is.
     game.entry("qbd/reader.qbd", "hud.qrd",

@@ -648,6 +648,95 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
     }
 }
 
+// Every mode lays the whole HUD out for its own screen from the HUD file's
+// block for it: 640 x 480 and 1024 x 768 take their own blocks, the wide
+// 853 x 480 (mode 11) and the desktop's 640 x 512 (mode 16 on a 1280 x 1024
+// display) take the 640 x 480 block moved out to the canvas's edges. The
+// places are the synthetic hud.qrd's: the weapons list and the speed gauge
+// with the right edge, the heat meter with the left, the MFD in the bottom
+// right corner, the gauges at the screen's middle height in the larger
+// blocks. Each piece is seen inside the picture at its place, and a piece
+// that moves is no longer at its 640 x 480 place.
+TEST_F(Kv3Pictures, EveryModeLaysTheHudOutForItsCanvas) {
+    KV3_NEED_DISPLAY();
+    struct Mode {
+        const char* name;
+        const char* values;
+        std::int32_t width, height;
+        bool own_block;  // a block of its own size (else the 640 x 480 one, moved)
+    };
+    const Mode modes[] = {
+        {"m640", "", 640, 480, true},
+        {"m1024", "\"InGameVMode\"=dword:00000007\n", 1024, 768, true},
+        {"wide", "\"InGameVMode\"=dword:0000000b\n", 853, 480, false},
+        {"desktop",
+         "\"InGameVMode\"=dword:00000010\n\"ScreenWidth\"=dword:00000500\n\"ScreenHeight\"=dword:00000400\n", 640,
+         512, false},
+    };
+    const auto red_words = [](const Rgb& p) { return p.r > 150 && p.g < 110 && p.b < 110; };
+    const auto hud_green = [](const Rgb& p) { return p.r < 45 && p.g > 120 && p.b < 80; };
+    struct Piece {
+        const char* name;
+        Area at640;  // its place in the 640 x 480 block
+        bool right, bottom, middle;  // moves with the right edge, the bottom, to the middle height
+        bool (*seen)(const Rgb&);
+        std::size_t least;
+    };
+    const Piece pieces[] = {
+        {"weapons list", {530, 30, 110, 40}, true, false, false, +red_words, 40},
+        {"speed gauge", {575, 256, 44, 72}, true, false, true, +hud_green, 60},
+        {"heat meter", {16, 163, 12, 100}, false, false, true, +hud_green, 60},
+        {"MFD", {530, 390, 100, 80}, true, true, false, +hud_green, 100},
+    };
+    std::vector<Run> runs(std::size(modes));
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < std::size(modes); ++i) {
+            threads.emplace_back([this, &modes, &runs, i] {
+                const Mode& m = modes[i];
+                fs::create_directories(dir / m.name / "w");
+                if (*m.values != '\0')
+                    kv3test::write_file(dir / m.name / "w" / "settings.reg",
+                                        std::string("Windows Registry Editor Version 5.00\n\n"
+                                                    "[HKEY_CURRENT_USER\\SOFTWARE\\kv3\\Korvash Test\\1.0]\n") +
+                                            m.values);
+                runs[i] = shoot(m.name, 60,
+                                {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--tap", "203@2:40"});
+            });
+        }
+        for (std::thread& t : threads) t.join();
+    }
+    for (std::size_t i = 0; i < std::size(modes); ++i) {
+        const Mode& m = modes[i];
+        const Run& r = runs[i];
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(r.code, 0) << r.log;
+        ASSERT_EQ(r.read, "") << r.log;
+        const std::string canvas = "canvas " + std::to_string(m.width) + " x " + std::to_string(m.height);
+        ASSERT_NE(r.log.find(canvas), std::string::npos) << r.log;
+        for (const Piece& piece : pieces) {
+            SCOPED_TRACE(piece.name);
+            Area at = piece.at640;
+            if (piece.right) at.x += m.width - 640;
+            if (piece.bottom) at.y += m.height - 480;
+            if (piece.middle && m.own_block) at.y += (m.height - 480) / 2;
+            ASSERT_GE(at.x, 0);
+            ASSERT_GE(at.y, 0);
+            ASSERT_LE(at.x + at.width, m.width) << "outside the canvas";
+            ASSERT_LE(at.y + at.height, m.height) << "outside the canvas";
+            const Picture there = kv3test::crop(r.picture, at, m.width, m.height);
+            EXPECT_GE(count_where(there, piece.seen), piece.least) << "not at " << at.x << ", " << at.y;
+            const Area old = piece.at640;
+            const bool apart = at.x >= old.x + old.width || old.x >= at.x + at.width || at.y >= old.y + old.height ||
+                               old.y >= at.y + at.height;
+            if (apart) {
+                EXPECT_LT(count_where(kv3test::crop(r.picture, old, m.width, m.height), piece.seen), 10u)
+                    << "still at its 640 x 480 place";
+            }
+        }
+    }
+}
+
 // The launcher's picture at the end of its window loop is of its layout's
 // 854 x 480 whatever the window, and shows the find screen's words; a path that
 // is a folder gets no picture and the run ends as usual.
