@@ -129,7 +129,8 @@ Picture crop(const Picture& picture, const Area& area) {
     return crop(picture, area, 640, 480);
 }
 
-Picture crop(const Picture& picture, const Area& area, std::int32_t canvas_width, std::int32_t canvas_height) {
+Picture crop(const Picture& picture, const Area& area, std::int32_t canvas_width,
+             std::int32_t canvas_height) {
     if (canvas_width <= 0 || canvas_height <= 0) return {};
     const double sx = picture.width / static_cast<double>(canvas_width);
     const double sy = picture.height / static_cast<double>(canvas_height);

@@ -227,7 +227,8 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
              text("GAUGES"),
              list({text("speed_frame"), gauge(575 + right, 256), text("fuel_frame"), gauge(527 + right, 296),
                    text("heat_bar"), gauge(18, 163), text("heat_meter"), gauge(16, 163), text("heat_text"),
-                   gauge(30, 277), text("heat_arrow"), gauge(10, 150), text("coolant_frame"), gauge(8, 290)})});
+                   gauge(30, 277), text("heat_arrow"), gauge(10, 150), text("coolant_frame"),
+                   gauge(8, 290)})});
     };
     // The layout list is the one item of the file's root list, as the game's is.
     game.entry("qbd/reader.qbd", "hud.qrd",

@@ -670,14 +670,14 @@ TEST_F(Kv3Pictures, EveryModeLaysTheHudOutForItsCanvas) {
         {"m1024", "\"InGameVMode\"=dword:00000007\n", 1024, 768, true},
         {"wide", "\"InGameVMode\"=dword:0000000b\n", 853, 480, false},
         {"desktop",
-         "\"InGameVMode\"=dword:00000010\n\"ScreenWidth\"=dword:00000500\n\"ScreenHeight\"=dword:00000400\n", 640,
-         512, false},
+         "\"InGameVMode\"=dword:00000010\n\"ScreenWidth\"=dword:00000500\n\"ScreenHeight\"=dword:00000400\n",
+         640, 512, false},
     };
     const auto red_words = [](const Rgb& p) { return p.r > 150 && p.g < 110 && p.b < 110; };
     const auto hud_green = [](const Rgb& p) { return p.r < 45 && p.g > 120 && p.b < 80; };
     struct Piece {
         const char* name;
-        Area at640;  // its place in the 640 x 480 block
+        Area at640;                  // its place in the 640 x 480 block
         bool right, bottom, middle;  // moves with the right edge, the bottom, to the middle height
         bool (*seen)(const Rgb&);
         std::size_t least;
@@ -696,12 +696,14 @@ TEST_F(Kv3Pictures, EveryModeLaysTheHudOutForItsCanvas) {
                 const Mode& m = modes[i];
                 fs::create_directories(dir / m.name / "w");
                 if (*m.values != '\0')
-                    kv3test::write_file(dir / m.name / "w" / "settings.reg",
-                                        std::string("Windows Registry Editor Version 5.00\n\n"
-                                                    "[HKEY_CURRENT_USER\\SOFTWARE\\kv3\\Korvash Test\\1.0]\n") +
-                                            m.values);
-                runs[i] = shoot(m.name, 60,
-                                {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--tap", "203@2:40"});
+                    kv3test::write_file(
+                        dir / m.name / "w" / "settings.reg",
+                        std::string("Windows Registry Editor Version 5.00\n\n"
+                                    "[HKEY_CURRENT_USER\\SOFTWARE\\kv3\\Korvash Test\\1.0]\n") +
+                            m.values);
+                runs[i] =
+                    shoot(m.name, 60,
+                          {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--tap", "203@2:40"});
             });
         }
         for (std::thread& t : threads) t.join();
@@ -727,8 +729,8 @@ TEST_F(Kv3Pictures, EveryModeLaysTheHudOutForItsCanvas) {
             const Picture there = kv3test::crop(r.picture, at, m.width, m.height);
             EXPECT_GE(count_where(there, piece.seen), piece.least) << "not at " << at.x << ", " << at.y;
             const Area old = piece.at640;
-            const bool apart = at.x >= old.x + old.width || old.x >= at.x + at.width || at.y >= old.y + old.height ||
-                               old.y >= at.y + at.height;
+            const bool apart = at.x >= old.x + old.width || old.x >= at.x + at.width ||
+                               at.y >= old.y + old.height || old.y >= at.y + at.height;
             if (apart) {
                 EXPECT_LT(count_where(kv3test::crop(r.picture, old, m.width, m.height), piece.seen), 10u)
                     << "still at its 640 x 480 place";
