@@ -210,6 +210,32 @@ void SdlWindow::show() {
     SDL_SetHint(SDL_HINT_FORCE_RAISEWINDOW, "1");
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
+    if (fullscreen) cover_display();
+}
+
+void SdlWindow::cover_display() {
+    SDL_SyncWindow(window);
+    const SDL_DisplayID display = SDL_GetDisplayForWindow(window);
+    SDL_Rect bounds;
+    if (display == 0 || !SDL_GetDisplayBounds(display, &bounds) || bounds.w <= 0 || bounds.h <= 0) return;
+    int w = 0;
+    int h = 0;
+    if (!SDL_GetWindowSize(window, &w, &h) || (w == bounds.w && h == bounds.h)) return;
+    // Without a window manager (a bare X server) the switch to the full screen
+    // is asked for and never made: the window kept its first size, and the
+    // desktop-sized mode was drawn letterboxed in it. Such a window is made to
+    // cover the display itself, without a border, so the mode fills it.
+    std::printf("kv3: the full screen was not given (the window %d x %d on a display of %d x %d): the window "
+                "covers the display\n",
+                w, h, bounds.w, bounds.h);
+    std::fflush(stdout);
+    SDL_SetWindowFullscreen(window, false);
+    SDL_SyncWindow(window);
+    SDL_SetWindowBordered(window, false);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SyncWindow(window);
+    covering_ = true;
 }
 
 void SdlWindow::size(std::int32_t& w, std::int32_t& h) {
@@ -243,8 +269,11 @@ void SdlWindow::set_fullscreen(bool on) {
     fullscreen = on;
     if (on) {
         SDL_SetWindowFullscreen(window, true);
+        cover_display();
     } else {
         SDL_SetWindowFullscreen(window, false);
+        if (covering_) SDL_SetWindowBordered(window, true);
+        covering_ = false;
         WindowSize target{width, height};
         // A frame below 1 pixel has no multiple (see set_frame): the size from create stays.
         if (frame.keep_aspect && auto_size && frame.frame_width >= 1 && frame.frame_height >= 1) {

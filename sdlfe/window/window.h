@@ -81,8 +81,11 @@ private:
     void leave_gpu_to_exit();
     // Releases the window from the device and destroys it, unless it is `keep`.
     void close_window(SDL_Window* keep);
+    // A full screen the system did not give: the window is made to cover the display.
+    void cover_display();
 
     bool claimed_ = false;
+    bool covering_ = false;  // the window covers the display in place of a full screen
     // The device was made with the GPU's validation.
     bool validation_ = false;
 };
