@@ -15,4 +15,11 @@ inline std::string shown_path(std::string text) {
     return text;
 }
 
+// A path in the game's own form ("qbd\c1\draxel.qbd", the old game's "\"
+// between its parts) as the player reads it: in this system's separators.
+inline std::string shown_game_path(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return shown_path(std::move(text));
+}
+
 }  // namespace platform

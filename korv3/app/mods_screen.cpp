@@ -24,6 +24,7 @@
 #include "korv3/mods/mods_screen_hooks.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/mods/mods_text_fit.h"
+#include "platform/shown_path.h"
 
 namespace korv3 {
 
@@ -557,10 +558,10 @@ void ModsScreen::show_missions() {
     if (!entry.mission_error.empty()) {
         message = entry.mission_error;
     } else if (state.load_failed != 0) {
-        message =
-            "The mission could not be loaded: " +
-            (state.failure_reason.empty() ? std::string("its files are incomplete") : state.failure_reason) +
-            ".";
+        message = "The mission could not be loaded: " +
+                  (state.failure_reason.empty() ? std::string("its files are incomplete")
+                                                : platform::shown_game_path(state.failure_reason)) +
+                  ".";
     } else {
         message = "Choose a mission, then PLAY: it starts at once. BACK leaves " + name + "'s missions.";
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "korv3/mission/load_watchdog.h"
+#include "platform/shown_path.h"
 
 namespace korv3 {
 namespace {
@@ -542,8 +543,10 @@ void run_mission_load(MissionState& s) {
 }
 
 std::string failed_load_message(const std::string& reason) {
+    // The reason names the game's files in the game's own form: the player
+    // reads them in this system's separators.
     return "This mission could not be loaded: " +
-           (reason.empty() ? std::string("its files are incomplete") : reason) +
+           (reason.empty() ? std::string("its files are incomplete") : platform::shown_game_path(reason)) +
            ". Your game files may be damaged or incomplete: install them again from your disc (the "
            "launcher's GAME "
            "FILES).";

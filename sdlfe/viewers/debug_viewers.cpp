@@ -36,6 +36,7 @@
 #include "korv3/engine/mission/mission_world.h"
 #include "platform/os/regular_file.h"
 #include "platform/render3d.h"
+#include "platform/shown_path.h"
 
 namespace sdlfe {
 
@@ -144,9 +145,11 @@ std::string load_debug_mission(const std::string& world, std::string& variant, p
     qvid::set_pixel_format(5, 6, 5);
 
     const std::string world_file = qbd_path(world, "draxel.qbd");
-    if (qcls::qbd_read(world_file.c_str()) != 0) return "could not read " + world_file;
+    if (qcls::qbd_read(world_file.c_str()) != 0)
+        return "could not read " + platform::shown_game_path(world_file);
     const qcls::ListEntry* camera = qcls::list_head(qcls::kListCamera);
-    if (camera == nullptr || camera->node == nullptr) return "no camera in " + world_file;
+    if (camera == nullptr || camera->node == nullptr)
+        return "no camera in " + platform::shown_game_path(world_file);
     for (const qcls::ListEntry* w = qcls::list_head(qcls::kListWindow); w != nullptr; w = w->next) {
         if (w->node != nullptr) (void)qcls::window_set_resolution(w->node, width, height);
     }
@@ -178,7 +181,8 @@ std::string load_debug_mission(const std::string& world, std::string& variant, p
     qrdr::archives_close(true);
     qrdr::archives_reset();
     const std::string reader = qbd_path(world, "reader.qbd");
-    if (!qrdr::archive_open(reader.c_str(), true)) return "could not open " + reader;
+    if (!qrdr::archive_open(reader.c_str(), true))
+        return "could not open " + platform::shown_game_path(reader);
     if (variant.empty()) {
         qrdr::Node* blocks = qrdr::load_entry("world.qrd");
         variant = first_variant(blocks);

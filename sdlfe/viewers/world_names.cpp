@@ -121,11 +121,8 @@ MissionName read_mission_name(const std::string& name, const std::string& varian
     }
     read.archive = mission_archive(read.world, read.mission, read.kind == kMultiplayerKind);
     if (read.kind != kInstantActionKind && !(exists && exists(read.archive))) {
-        // The player reads the archive's name in this system's separators, not the game's "\".
-        std::string shown = read.archive;
-        std::replace(shown.begin(), shown.end(), '\\', '/');
-        read.refusal =
-            "kv3: --mission " + name + ": no such mission (" + platform::shown_path(shown) + " not found)";
+        read.refusal = "kv3: --mission " + name + ": no such mission (" +
+                       platform::shown_game_path(read.archive) + " not found)";
         return read;
     }
     read.campaign = campaign_of_world(read.world);

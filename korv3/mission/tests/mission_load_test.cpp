@@ -15,6 +15,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/mission/tests/recording_mission_hooks.h"
 #include "korv3/mission/tests/working_mission_engine.h"
+#include "platform/shown_path.h"
 
 namespace {
 
@@ -351,7 +352,7 @@ TEST_F(MissionLoad, TheWatchedLoadTellsTheFailureAndItsReason) {
     struct Case {
         const char* line;
         bool quiet;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"run_script(\"c2.gs\")", false,
@@ -359,10 +360,12 @@ TEST_F(MissionLoad, TheWatchedLoadTellsTheFailureAndItsReason) {
          "damaged or "
          "incomplete: install them again from your disc (the launcher's GAME FILES)."},
         {"find_node(13, \"world1\")", true,
-         "This mission could not be loaded: its world (qbd\\c2\\draxel.qbd) is missing or could not be read. "
-         "Your "
-         "game files may be damaged or incomplete: install them again from your disc (the launcher's GAME "
-         "FILES)."},
+         "This mission could not be loaded: its world (" + platform::shown_path("qbd/c2/draxel.qbd") +
+             ") is missing or could not be read. "
+             "Your "
+             "game files may be damaged or incomplete: install them again from your disc (the launcher's "
+             "GAME "
+             "FILES)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

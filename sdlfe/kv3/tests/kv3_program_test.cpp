@@ -4558,11 +4558,11 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsTheUnattendedRunAsFailed
     ASSERT_NE(failed, std::string::npos) << text;
     const std::size_t load = text.find("kv3: state Load State (frame ");
     EXPECT_LT(load, failed) << text;
-    EXPECT_TRUE(
-        has_line(text,
-                 "kv3: message box: [Mission files missing] This mission could not be loaded: its world "
-                 "(qbd\\c1\\draxel.qbd) is missing or could not be read. Your game files may be damaged "
-                 "or incomplete: install them again from your disc (the launcher's GAME FILES)."))
+    EXPECT_TRUE(has_line(
+        text, "kv3: message box: [Mission files missing] This mission could not be loaded: its world (" +
+                  platform::shown_path("qbd/c1/draxel.qbd") +
+                  ") is missing or could not be read. Your game files may be damaged "
+                  "or incomplete: install them again from your disc (the launcher's GAME FILES)."))
         << text;
     EXPECT_TRUE(has_line(text,
                          "kv3: the unattended run ends at the message box [Mission files missing]: nobody is "
@@ -4641,7 +4641,8 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
     // titled by the mech boxes' title text ("Warning" in the synthetic game).
     const std::size_t answered = text.find(
         "kv3: box answered 1 (KV3_BOX_ANSWER): [Mission files missing] This mission could not be loaded: "
-        "its world (qbd\\c1\\draxel.qbd) is missing or could not be read.");
+        "its world (" +
+        platform::shown_path("qbd/c1/draxel.qbd") + ") is missing or could not be read.");
     ASSERT_NE(answered, std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: box answered", answered + 1), std::string::npos) << text;
     EXPECT_TRUE(has_line(text, "kv3: focus given (KV3_FOCUS_AT)")) << text;
@@ -8118,7 +8119,9 @@ TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) 
         kSessionEnv);
     text = log(w);
     EXPECT_EQ(o.code, 1) << text;
-    EXPECT_TRUE(has_line(text, "kv3: --mission c9: could not read qbd\\c9\\draxel.qbd")) << text;
+    EXPECT_TRUE(
+        has_line(text, "kv3: --mission c9: could not read " + platform::shown_path("qbd/c9/draxel.qbd")))
+        << text;
 }
 
 // The dialog viewer over a dialog of two buttons (one a check button) and a

@@ -33,6 +33,7 @@
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_groups.h"
+#include "platform/shown_path.h"
 
 namespace {
 
@@ -160,11 +161,12 @@ TEST_F(FacadeMission, ALaunchWithoutAMechSaysSo) {
 TEST_F(FacadeMission, AFailedLoadIsToldInTheLogAndInTheBoxAndNothingLaunches) {
     struct Case {
         const char* failing;
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
         {"run_script(\"c2.gs\")", "its script, c2.gs, could not be read"},
-        {"find_node(13, \"world1\")", "its world (qbd\\c2\\draxel.qbd) is missing or could not be read"},
+        {"find_node(13, \"world1\")",
+         "its world (" + platform::shown_path("qbd/c2/draxel.qbd") + ") is missing or could not be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
