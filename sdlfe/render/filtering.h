@@ -1,38 +1,36 @@
 #pragma once
 // How much anisotropic filtering the 3D textures get: the level the detail
-// settings ask for, and the level a device is given when filtering at that
-// level costs it far more than plain filtering does (a software rasteriser
-// spends seconds on a frame with a mech close to the camera at 8). Pure
-// functions: nothing here touches the GPU.
+// settings ask for, and the level a device is given when it is a software
+// rasteriser (which spends seconds on a frame with a mech close to the camera
+// at 2 and above). Nothing here times anything: the level hangs on the
+// settings and on what the device is, so every run of a machine filters alike.
 
 #include <cstdint>
-#include <vector>
+#include <string>
 
 namespace sdlfe {
-
-// The levels the renderer measures and chooses among, lowest first; 1 is
-// plain trilinear filtering.
-inline constexpr float kFilteringLevels[] = {1.0f, 2.0f, 4.0f, 8.0f};
-
-// A frame is allowed to take this many times the level-1 frame.
-inline constexpr double kFilteringCostLimit = 4.0;
 
 // The anisotropy a texture level of the detail settings asks for: the small
 // textures (6) 2, the medium ones (5) 4, the large ones and the largest the
 // memory takes (3 and 0, any other level) 8.
 float filtering_for_texture_level(std::int32_t texture_level);
 
-// The time one probe frame took at a level.
-struct FilteringCost {
-    float level = 1.0f;
-    double ms = 0.0;
+// What the graphics device is, as far as the filtering cares.
+struct GpuKind {
+    bool known = false;     // the devices could be listed
+    bool software = false;  // every device there is a rasteriser on the processor
+    std::string names;      // the devices' names, ", " between them
 };
 
-// The level taken for `wanted`: the highest level of the costs at most
-// `wanted` whose frame takes at most kFilteringCostLimit times the level-1
-// frame. A level the costs do not hold is not taken (a probe stops at the
-// first level past the limit); without a level-1 cost, or with `wanted` at 1
-// or below, `wanted` itself.
-float filtering_level_taken(float wanted, const std::vector<FilteringCost>& costs);
+// The level a software rasteriser filters at, whatever is asked.
+inline constexpr float kSoftwareFiltering = 1.0f;
+
+// The level taken for `asked` on a device of `kind`: a software rasteriser's
+// level when the device is known to be one, else `asked`; never above `asked`.
+float filtering_on_device(float asked, const GpuKind& kind);
+
+// The Vulkan devices of this machine (the loader SDL's GPU device uses, or
+// the one the SDL hint names). Unknown when there is no Vulkan or no device.
+GpuKind vulkan_gpu_kind();
 
 }  // namespace sdlfe

@@ -10,8 +10,8 @@
 // The operations are spread over three files: render3d.cpp (scenes, runs,
 // pipelines, clears), textures.cpp (textures, mip chains, uploads) and
 // frame_end.cpp (showing the frame, overlay, screenshots, readback, held
-// frames, diagnostics, destruction); filtering.cpp measures what the
-// textures' anisotropic filtering costs the device.
+// frames, diagnostics, destruction); filtering.cpp chooses the textures'
+// anisotropic filtering for the device.
 
 #include <cstdint>
 #include <functional>
@@ -41,7 +41,7 @@ namespace sdlfe {
 
 // The largest anisotropy of the 3D textures' filtering from the value of
 // KV3_GPU_ANISOTROPY: a whole number 0 (none) to 16, which wins over the
-// detail settings and over what the device is measured to afford; unset,
+// detail settings and over what the device affords; unset,
 // empty or anything else gives -1 (not given).
 float anisotropy_wanted(const char* value);
 
@@ -139,17 +139,17 @@ public:
     // are drawn; when empty, 8.
     std::function<float()> filtering_asked;
     // On (the game sets it): the first time the 3D textures are to be
-    // filtered above level 1, a probe frame is measured at each level and a
-    // level whose frame takes more than 4 times the level-1 frame is not
-    // taken; the level taken instead is told once in the log. Off, the level
-    // asked for is the level taken.
+    // filtered above level 1, the machine's Vulkan devices are listed, and a
+    // software rasteriser filters at 1; the level taken instead of the one
+    // asked is told once in the log. Off, the level asked for is the level
+    // taken.
     bool fit_filtering_to_device = false;
     // The anisotropy the textures get when `asked` is asked for: the level of
     // KV3_GPU_ANISOTROPY when that is given, else `asked` or, fitting the
-    // device, the level it affords (measured here when it was not yet).
+    // device, the level it affords (its kind read here when it was not yet).
     float filtering_for(float asked);
-    // What the probe measured, lowest level first; empty before it ran.
-    const std::vector<FilteringCost>& filtering_costs() const { return filtering_costs_; }
+    // What the device was found to be; unknown before it was read.
+    const GpuKind& gpu_kind() const { return gpu_kind_; }
     // The anisotropy the last frame's 3D textures were filtered with.
     float filtering_level() const { return filtering_level_; }
 
@@ -223,12 +223,8 @@ private:
     // the passes that clear it.
     void forget_covered_runs();
     bool window_hidden() const;
-    // The level the frame's scenes are filtered at, measuring the device
-    // first when they draw 3D textures and nothing was measured yet.
+    // The level the frame's scenes are filtered at.
     void settle_filtering();
-    // filtering.cpp: a probe frame drawn offscreen at each of the levels in
-    // turn, stopping after the first that takes past the limit.
-    std::vector<FilteringCost> measure_filtering();
     // textures.cpp
     std::int32_t create_texture_levels(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
                                        bool mipmaps);
@@ -366,9 +362,9 @@ private:
     float lod_bias_ = 0.0f;
     float forced_anisotropy_ = -1.0f;  // KV3_GPU_ANISOTROPY's level; negative when not given
     float filtering_level_ = 8.0f;     // the level the 3D samplers are made with now
-    bool filtering_measured_ = false;
+    bool gpu_kind_read_ = false;
     bool filtering_told_ = false;
-    std::vector<FilteringCost> filtering_costs_;
+    GpuKind gpu_kind_;
     SDL_GPUTexture* depth_ = nullptr;
     std::uint32_t depth_width_ = 0;
     std::uint32_t depth_height_ = 0;

@@ -8082,6 +8082,45 @@ TEST_F(Kv3Run, TheEmplacementIsDrawnTurnedTowardThePlayer) {
     EXPECT_GT(kv3test::pixels_near(below, {180, 45, 25}, 40), 1500u);
 }
 
+// The 3D textures' filtering hangs on the detail settings and on what the
+// device is, never on how busy the machine is: two runs of the same mission
+// on this machine, with the level left to the game, say the same of it (on a
+// software rasteriser one line that it filters at 1 instead of the 8 the
+// default TEXTURES row asks for; on a graphics card nothing).
+TEST_F(Kv3Run, TheTextureFilteringIsTheSameOnEveryRunOfAMachine) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    std::vector<std::string> said;
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        const std::string w = (dir / name).string();
+        std::vector<std::string> env = kSessionEnv;
+        env.push_back("KV3_GPU_ANISOTROPY=");
+        const Outcome o =
+            run({"--write-dir", w, "--install", install, "--mission", "c1m1", "--hidden", "--nosound",
+                 "--frames", "30", "--shot", (dir / name).string() + ".bmp", "--shot-frame", "20"},
+                env);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        std::string lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("kv3: texture filtering:", 0) == 0) lines += line + "\n";
+        if (!lines.empty()) {
+            EXPECT_EQ(lines.find('\n'), lines.size() - 1) << "told more than once:\n" << lines;
+            EXPECT_NE(lines.find("the graphics device is a software rasteriser ("), std::string::npos)
+                << lines;
+            EXPECT_NE(
+                lines.find("): the textures are filtered at 1, not at the 8 the TEXTURES row asks for\n"),
+                std::string::npos)
+                << lines;
+        }
+        said.push_back(lines);
+    }
+    EXPECT_EQ(said[0], said[1]);
+}
+
 // The flying viewer over the synthetic world: three frames and an end with 0,
 // a screenshot of its first frame, and a world that is not there.
 TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) {

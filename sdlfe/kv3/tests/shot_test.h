@@ -111,9 +111,9 @@ protected:
         cmd += shell_quote(dir.path().string());
         cmd +=
             " && env -u KV3_MENU_AT -u KV3_MENU_SHOT -u KV3_EDITOR_AT KV3_POINTER_HANDS_OFF=1"
-            // One filtering level in every run, as the program tests have: the
-            // level the device's probe takes hangs on the machine's load, and
-            // the pictures two runs compare would differ by it.
+            // One filtering level in every run and on every machine, as the
+            // program tests have: the pictures are judged as a graphics card
+            // and a software rasteriser alike draw them.
             " KV3_GPU_ANISOTROPY=0"
             " SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME=";
         for (const std::string& part :
