@@ -252,8 +252,18 @@ void stealth_vehicle_frame(BasicVehicle* v, const void* frame) {
     v->controls->read_input(frame);
     auto* layer = static_cast<StealthLayer*>(v->layer);
     if (auto* c = dynamic_cast<StealthControls*>(v->controls); c != nullptr && layer != nullptr) {
-        layer->reticle.move_to(320 - static_cast<std::int32_t>(c->aim_x * -320.0f),
-                               240 - static_cast<std::int32_t>(c->aim_y * -240.0f));
+        // Differs from the old game: the reticle was placed on a 640 x 480
+        // screen whatever the mode; on the taller or wider screens of the
+        // display modes it stood away from the pointer it follows (a row of
+        // the editor's menu above it on a 640 x 512 screen). It is placed on
+        // the pointer's own screen, which is 640 x 480 in the old modes.
+        const qin::InputState& input = qin::input_state();
+        const std::int32_t half_w = input.width > 0 && input.height > 0 ? input.width / 2 : 320;
+        const std::int32_t half_h = input.width > 0 && input.height > 0 ? input.height / 2 : 240;
+        const auto w = static_cast<float>(half_w);
+        const auto h = static_cast<float>(half_h);
+        layer->reticle.move_to(half_w - static_cast<std::int32_t>(c->aim_x * -w),
+                               half_h - static_cast<std::int32_t>(c->aim_y * -h));
         H()->reticle_ray(&layer->reticle);
     }
     veh_basic_hooks()->vehicle_move(v);

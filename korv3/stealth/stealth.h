@@ -27,7 +27,7 @@ struct StealthInput {
 // The answer of an input device that is not there.
 inline constexpr std::uint32_t kInputNotReady = 0x8007001Eu;
 
-// The reticle on the 640 x 480 screen: a picture placed by its centre.
+// The reticle on the pointer's screen: a picture placed by its centre.
 using Reticle = qtwod::Image;
 
 class StealthHooks : public qgame::Unported {

@@ -441,4 +441,46 @@ TEST_F(Kv3Screens, TheEditorDrawsItsMenuRowsAndTheMechAiWindow) {
         << window.log;
 }
 
+// On the desktop's 640 x 512 screen (mode 16 on a 1280 x 1024 display, the
+// window twice the canvas) the editor's free camera draws its reticle, the
+// green cross of ret_off, centred on the pointer it follows, as the menu's
+// rows are hit: with the pointer at 300, 300 of the canvas (600, 600 of the
+// window, away from the menu) the cross's arms are centred there, not on the
+// 640 x 480 screen's place for it (281, which put it a row of the menu above
+// the pointer).
+TEST_F(Kv3Screens, TheEditorsReticleIsCentredOnThePointerOnATallerScreen) {
+    KV3_NEED_DISPLAY();
+    (void)game();
+    fs::create_directories(dir / "tall_editor" / "w");
+    kv3test::write_file(dir / "tall_editor" / "w" / "settings.reg",
+                        "Windows Registry Editor Version 5.00\n\n"
+                        "[HKEY_CURRENT_USER\\SOFTWARE\\kv3\\Korvash Test\\1.0]\n"
+                        "\"InGameVMode\"=dword:00000010\n\"ScreenWidth\"=dword:00000500\n"
+                        "\"ScreenHeight\"=dword:00000400\n");
+    const Run r = shoot("tall_editor", 160,
+                        {"--window", "1280x1024", "--entry", "kv3", "--entry-edit", "c1", "1",
+                         "--fixed-clock", "--frame-ms", "33", "--shot-any", "--mouse-at", "600,600@150"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    ASSERT_NE(r.log.find("canvas 640 x 512"), std::string::npos) << r.log;
+    // The cross's pixels round the pointer, in canvas units.
+    const Area around{260, 250, 80, 100};
+    const Picture part = kv3test::crop(r.picture, around, 640, 512);
+    const auto bright = [](const Rgb& p) { return p.r < 90 && p.g > 200 && p.b < 90; };
+    double sum_x = 0.0, sum_y = 0.0;
+    std::size_t n = 0;
+    for (std::int32_t y = 0; y < part.height; ++y)
+        for (std::int32_t x = 0; x < part.width; ++x)
+            if (bright(part.at(x, y))) {
+                sum_x += x;
+                sum_y += y;
+                ++n;
+            }
+    ASSERT_GE(n, 40u) << "no reticle near the pointer";
+    const double sx = static_cast<double>(part.width) / around.width;
+    const double sy = static_cast<double>(part.height) / around.height;
+    EXPECT_NEAR(around.x + sum_x / n / sx, 300.0, 2.5);
+    EXPECT_NEAR(around.y + sum_y / n / sy, 300.0, 2.5);
+}
+
 }  // namespace
