@@ -441,8 +441,14 @@ void Hud::refresh(float dt) {
 
         const float level = hooks.mech_value(vehicle, 1364);
         const float fill = level > 1.5f ? 1.0f : level / 1.5f;
-        const float trend = hooks.mech_value(vehicle, 1368) / dt - hooks.mech_value(vehicle, 1372);
-        gauges.set_heat(fill, trend);
+        // Differs from the old game: the trend is a rate over the frame's
+        // time, and a frame of no time divided by 0 (the arrow went to the
+        // bottom of the meter); such a frame keeps the last trend.
+        if (dt > 0.0f) {
+            const float trend = hooks.mech_value(vehicle, 1368) / dt - hooks.mech_value(vehicle, 1372);
+            if (std::isfinite(trend)) heat_trend = trend;
+        }
+        gauges.set_heat(fill, heat_trend);
 
         const float coolant = hooks.mech_value(vehicle, 1388);
         float& s = hud_coolant_shown();

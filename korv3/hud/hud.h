@@ -62,6 +62,9 @@ public:
     // vehicle's sensor parts' damage values that the damage flash reads (the
     // run driver's --hurt sets it); below 0 the parts themselves are read.
     float damage_value = -1.0f;
+    // The heat arrow's trend of the last frame that took time: a frame of no
+    // time (the real clock's first, or two frames in one tick) keeps it.
+    float heat_trend = 0.0f;
     HudRadar radar{60.0f};
     HudCompass compass;
     HudReticle reticle{"ret_on", "ret_off"};

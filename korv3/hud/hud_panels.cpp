@@ -26,8 +26,12 @@ std::int32_t height_of(const qtwod::Image& image) {
     return image.picture != nullptr ? image.picture->height : 0;
 }
 
+// Differs from the old game: a value past the int's range (or NaN) had no
+// defined result; it is held to +-2^30 (NaN to 0), beyond any screen.
 std::int32_t ceil_int(float v) {
-    return static_cast<std::int32_t>(std::ceil(v));
+    if (std::isnan(v)) return 0;
+    constexpr float kBound = 1073741824.0f;
+    return static_cast<std::int32_t>(std::ceil(std::clamp(v, -kBound, kBound)));
 }
 
 // A layout key's two integers, re-anchored; false when the key is missing.
@@ -349,6 +353,11 @@ void HudGauges::layout(const qrdr::Node* section, const HudAnchor& anchor) {
 }
 
 void HudGauges::set_heat(float fill, float trend) {
+    // Differs from the old game: a fill or trend that is not a number (NaN
+    // passes std::clamp) or lies past the meter put the arrow and the bar
+    // off the screen; each stays within its meter.
+    fill = std::isnan(fill) ? 0.0f : std::clamp(fill, 0.0f, 1.0f);
+    if (std::isnan(trend)) trend = 0.0f;
     const float s = std::clamp(fill + trend, 0.0f, 1.0f);
     heat_arrow.move_to(heat_arrow.x(), arrow_base - ceil_int(s * static_cast<float>(height_of(heat_meter))));
     const std::int32_t bar_height = height_of(heat_bar);

@@ -180,6 +180,21 @@ void MissionDriver::operator()(std::int32_t) {
     if (!counting_) return;
     ++frame_;
     counted_frame();
+    // Differs from the old game: an unattended run with no frames to count
+    // (no --frames, no --shot) whose mission did not load waited in the menus
+    // until its limit; it ends at once.
+    const bool no_frames_to_count = args_.frames <= 0 && args_.shot_file.empty();
+    if (load_failed_ && no_frames_to_count && session::unattended_run(args_) && !session::scripted_input(args_))
+        stop_ = true;
+    // Differs from the old game: a mission run nothing leads on whose mission
+    // ended into the menus (the debriefing, the main menu) waited there until
+    // its limit; it ends as failed, with a line.
+    if (!stop_ && !load_failed_ && !ended_ && session::nothing_leads_on(args_) && world_.mission_left()) {
+        say("kv3: the mission is over and nothing the run was given leads it on through the menus: it ends as "
+            "failed\n");
+        stop_ = true;
+        end_run(1);
+    }
     // Differs from the old game: a run whose mission did not load ended
     // with 0 once its frames had been counted, as if it had played it.
     if (stop_ && load_failed_ && !ended_) {

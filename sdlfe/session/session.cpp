@@ -293,13 +293,33 @@ bool boxes_allowed(const Args& args) {
 }
 
 bool unattended_run(const Args& args) {
-    return args.hidden || !args.campaign_chain.empty() || !args.action_chain.empty() || args.step_state > 0 ||
-           args.fight_report > 0.0f;
+    return nobody_watches(args);
+}
+
+bool scripted_input(const Args& args) {
+    return !args.clicks.empty() || !args.mouse_moves.empty() || !args.taps.empty();
+}
+
+bool nothing_leads_on(const Args& args) {
+    if (!unattended_run(args) || args.frames > 0 || !args.shot_file.empty() || scripted_input(args)) return false;
+    // What may take a run out of the menus by itself: the chains, a briefing's
+    // clicks, a campaign entry's start, a joined host that starts its game
+    // (a host's own lobby waits for a START nobody presses), --win and --lose.
+    if (!args.campaign_chain.empty() || !args.action_chain.empty() || !args.briefing.empty() || !args.entry.empty() ||
+        !args.join.empty() || !args.net_lan.empty() || args.win > 0 || args.lose > 0)
+        return false;
+#ifdef KV3_TEST_DOORS
+    // The test doors that play the menus: the screen pilot, the setup menu's
+    // keys, the lobby's rounds, the editor's opening.
+    for (const char* door : {"KV3_TEST_PILOT", "KV3_MENU_AT", "KV3_MENU_KEYS", "KV3_TEST_LOBBY_ROUNDS", "KV3_EDITOR_AT"})
+        if (const char* value = std::getenv(door); value != nullptr && *value != '\0') return false;
+#endif
+    return true;
 }
 
 bool boxes_go_unanswered(const Args& args) {
     // Scripted clicks, moves and keys may answer a box as a player would.
-    return unattended_run(args) && args.clicks.empty() && args.mouse_moves.empty() && args.taps.empty();
+    return unattended_run(args) && !scripted_input(args);
 }
 
 std::vector<std::string> drivers_not_reached(const Args& args, const PassCounters& counters,
@@ -576,7 +596,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     session::StepClock step_clock;
     session::ReadClock read_clock(&step_clock);
 
-    SdlAlert alert(window.window, args.hidden);
+    // Nobody answers a system box in an unattended run: it is logged instead.
+    SdlAlert alert(window.window, session::unattended_run(args));
 
     // The renderer's recorder, when asked for.
     std::unique_ptr<platform::RecordingRender3D> recorder;
@@ -837,7 +858,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // the menus' test hook.
     const bool menus_start = !start.viewer && !start.mission_start;
     counters.frames_by_observer = menus_start;
-    pump.keep_running_unfocused = session::test_run(args);
+    // Differs from the old game: a run nobody watches also runs while its
+    // window has no focus (a driver's windowed run held still behind another
+    // window until its limit).
+    pump.keep_running_unfocused = session::unattended_run(args);
     // Nobody sees or touches a hidden window, so the window system and the
     // devices have nothing for its game: SDL is pumped once a millisecond,
     // not on each of a quick run's passes (a round trip to the window system
@@ -1131,6 +1155,35 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 std::fflush(stdout);
                 told = true;
             }
+            if (!exit_status) exit_status = 1;
+            return true;
+        };
+    }
+
+    // Differs from the old game: an unattended start into the menus that
+    // nothing leads on (no --frames, no input, no chain, no network game)
+    // waited in the menus until its limit; once one menu screen has stood
+    // there a while it ends as failed, with its line (the drivers that waited
+    // for a mission say theirs at the end).
+    if (menus_start && session::nothing_leads_on(args)) {
+        pump.quit_check = [inner = std::move(pump.quit_check), &app, &exit_status, shown = (const qgame::State*)nullptr,
+                           since = std::uint64_t{0}]() mutable {
+            if (inner && inner()) return true;
+            const korv3::GameStates& states = korv3::GameStates::instance();
+            const qgame::State* top = app.current_state();
+            // A menu screen, not the intro's movies nor a mission's states.
+            const bool menus = top != nullptr && top != &states.intro && top != &states.load && top != &states.core &&
+                               top != &states.fade && top != &states.pause && top != &states.key_list;
+            const std::uint64_t now = SDL_GetTicks();
+            if (!menus || top != shown) {
+                shown = menus ? top : nullptr;
+                since = now;
+                return false;
+            }
+            if (now - since < session::kMenusIdleMs) return false;
+            std::printf("kv3: the unattended run is in the menus and nothing it was given leads it on: it ends "
+                        "as failed\n");
+            std::fflush(stdout);
             if (!exit_status) exit_status = 1;
             return true;
         };

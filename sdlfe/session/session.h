@@ -104,15 +104,28 @@ WindowMode window_mode(const Args& args, bool first_start);
 bool test_run(const Args& args);
 // Whether the engine facade may show message boxes to the player.
 bool boxes_allowed(const Args& args);
-// Nobody is there to answer a box: --hidden or a driver (the chains, the
-// fight check); a box then ends the run as failed.
+// Nobody is there to answer a box: --hidden, --frames, --shot or a driver
+// (the chains, the fight check, --step-state, --valve-map, --fire,
+// --mech-ahead, --frame-times, --net-soak, --frames-ingame,
+// --shot-frame-ingame); a box then ends the run as failed.
 bool unattended_run(const Args& args);
+// Scripted clicks, pointer moves or keys, which may answer a box or lead
+// through the menus as a player would.
+bool scripted_input(const Args& args);
+// An unattended run that nothing would end or lead on once it is in the
+// menus: no --frames or --shot, no scripted input, chain, briefing, entry
+// start, joined network game, --win or --lose (nor, in test builds, a door that
+// plays the menus). Such a run ends in the menus as failed.
+bool nothing_leads_on(const Args& args);
 // An unattended run without scripted clicks, moves or keys that could answer
 // a box: a box ends it as failed.
 bool boxes_go_unanswered(const Args& args);
 // The longest an unattended run may take on the wall clock, in seconds: one
 // that has not ended by then says so and ends with 1.
 inline constexpr std::uint64_t kUnattendedRunLimitS = 1800;
+// How long one menu screen stands in a run that nothing leads on before the
+// run ends, in milliseconds of the wall clock.
+inline constexpr std::uint64_t kMenusIdleMs = 2000;
 
 // Whether a fixed frame length is also kept in real time (network runs).
 bool clock_paced(const Args& args);

@@ -583,6 +583,13 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
     return {};
 }
 
+bool nobody_watches(const Args& args) {
+    return args.hidden || args.frames > 0 || !args.shot_file.empty() || !args.campaign_chain.empty() ||
+           !args.action_chain.empty() || args.step_state > 0 || args.fight_report > 0.0f || !args.valve_map.empty() ||
+           args.fire > 0 || args.mech_ahead > 0.0f || args.frame_times > 0 || args.net_soak || args.frames_ingame > 0 ||
+           args.shot_frame_ingame > 0;
+}
+
 bool known_launcher_screen(std::string_view name) {
     static constexpr std::string_view kNames[] = {"",         "main",   "pick",     "setup",   "files",
                                                   "disc",     "data",   "notes",    "vrnotes", "vrdisc",

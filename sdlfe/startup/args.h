@@ -247,6 +247,11 @@ inline constexpr const char* kLauncherScreenNames =
 // Whether --launcher-screen names one of them (empty counts as main).
 bool known_launcher_screen(std::string_view name);
 
+// An unattended run: --hidden, --frames, --shot, a chain or a test driver
+// (--step-state, --fight-report, --valve-map, --fire, --mech-ahead,
+// --frame-times, --net-soak, --frames-ingame, --shot-frame-ingame).
+bool nobody_watches(const Args& args);
+
 // The program's version text, as --version prints it and as it stands in the
 // program file after the marker "KV3-PROGRAM-VERSION:".
 const char* program_version();

@@ -351,8 +351,7 @@ int program_steps(int argc, const char* const* argv) {
 
     // Unattended runs leave the user's desktop alone.
     if (!args.launcher_shot.empty() || !args.shot_file.empty()) args.hidden = true;
-    if (args.hidden || args.frames > 0 || !args.campaign_chain.empty() || !args.action_chain.empty())
-        set_pointer_hands_off(true);
+    if (nobody_watches(args)) set_pointer_hands_off(true);
     // The version a mod's game_version line is compared with.
     korv3::virirod_version() = program_version();
     // The SDL front end brings its background-app hint here, for a run with the pointer hands off.

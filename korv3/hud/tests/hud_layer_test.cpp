@@ -62,6 +62,12 @@ public:
             return top_speed;
         case 1388:
             return coolant;
+        case 1364:
+            return heat_level;
+        case 1368:
+            return heat_gain;
+        case 1372:
+            return heat_loss;
         default:
             return 0.0f;
         }
@@ -78,6 +84,9 @@ public:
     float direction = 1.0f;
     float top_speed = 10.0f;
     float coolant = 0.0f;
+    float heat_level = 0.0f;  // the mech's heat, 1.5 a full bar
+    float heat_gain = 0.0f;   // the heat the frame added
+    float heat_loss = 0.0f;   // the heat a second takes away
     float throttle_value = 0.0f;
     float clock = 0.0f;
 };
@@ -311,6 +320,56 @@ TEST(HudRefresh, CoolantSmoothingWithAndWithoutTheFix) {
         hud.refresh(0.1f);
         EXPECT_NEAR(korv3::hud_coolant_shown(), 0.1f, 1e-6f);
     }
+}
+
+// A frame of no time (the real clock's first, two frames in one tick) leaves
+// every gauge where the last frame that took time put it: the heat arrow is
+// not thrown off its meter by a trend divided by 0, and the frames around it
+// read as ever.
+TEST(HudRefresh, AFrameOfNoTimeKeepsEveryGaugeDefined) {
+    hud_test::Host host;
+    host.add_picture("hud_heat_bar", 8, 100);
+    host.add_picture("hud_heat_meter", 12, 100);
+    LayoutHooks hooks;
+    Switches s(true, true);
+    Vehicle v;
+    korv3::Hud hud(as_vehicle(v));
+    hud.set_active(1);
+    korv3::HudGauges& g = hud.gauges;
+    g.throttle_bar.set_corners(0.0f, 100.0f, 10.0f, 100.0f, 40);
+    hooks.heat_level = 0.75f;  // half the bar
+    hooks.heat_gain = 0.01f;   // 0.3 a second at 30 frames a second
+    hooks.heat_loss = 0.1f;    // the trend: 0.2 above the fill
+    hooks.coolant = 0.5f;
+    hooks.throttle_value = 0.5f;
+    korv3::hud_coolant_shown() = 0.5f;
+    hud.refresh(1.0f / 30.0f);
+    const std::int32_t arrow = g.heat_arrow.y();
+    const std::int32_t rows = g.heat_rect.top;
+    const std::int32_t bar = g.heat_bar.y();
+    EXPECT_EQ(g.arrow_base - arrow, 70);  // the fill's 0.5 and the trend's 0.2
+    EXPECT_EQ(rows, 50);                  // the bar half full: its upper 50 rows left out
+    const float throttle_y = g.throttle_bar.points[0].y;
+    // A gain over no time is infinite; no gain over no time is no number.
+    for (const float gain : {0.01f, 0.0f})
+    for (const float dt : {0.0f, -0.0f}) {
+        hooks.heat_gain = gain;
+        hud.refresh(dt);
+        EXPECT_EQ(g.heat_arrow.y(), arrow) << dt;
+        EXPECT_EQ(g.heat_rect.top, rows) << dt;
+        EXPECT_EQ(g.heat_bar.y(), bar) << dt;
+        EXPECT_FLOAT_EQ(g.throttle_bar.points[0].y, throttle_y) << dt;
+        EXPECT_TRUE(std::isfinite(korv3::hud_coolant_shown())) << dt;
+        EXPECT_FLOAT_EQ(korv3::hud_coolant_shown(), 0.5f) << dt;
+        EXPECT_STREQ(g.speed_text.text, "36.0\nkph") << dt;
+    }
+    // The next frame with time follows the mech again: no trend now, the
+    // arrow at the fill.
+    hooks.heat_gain = 0.0f;
+    hooks.heat_loss = 0.0f;
+    hud.refresh(1.0f / 30.0f);
+    EXPECT_EQ(g.heat_rect.top, rows);
+    EXPECT_EQ(g.arrow_base - g.heat_arrow.y(), 50);
 }
 
 TEST(HudLayer, SixChildrenInOrder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "draxel/qmodel/strips.h"
@@ -357,6 +358,26 @@ TEST_F(Gauges, HeatFillAndTrendAndFuel) {
     g.set_heat(0.25f, -0.5f);
     EXPECT_EQ(g.heat_arrow.y(), g.arrow_base);
     EXPECT_EQ(g.heat_rect.top, 75);
+
+    // Values that are no number, or far past the meter, leave the arrow and
+    // the bar on their meter: the arrow within its 100 rows, the bar's rows
+    // within its 100.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Odd {
+        float fill, trend;
+        std::int32_t arrow_rows, bar_rows;  // how far the arrow stands up, how many rows show
+    };
+    const Odd odd[] = {{0.5f, nan, 50, 50},   {0.5f, inf, 100, 50},    {0.5f, -inf, 0, 50},
+                       {nan, 0.2f, 20, 0},    {inf, 0.0f, 100, 100},       {-inf, 0.0f, 0, 0},
+                       {2.0f, 0.0f, 100, 100}, {-3.0f, 0.0f, 0, 0},     {1.0f, 3.0e38f, 100, 100},
+                       {0.5f, -3.0e38f, 0, 50}};
+    for (const Odd& o : odd) {
+        g.set_heat(o.fill, o.trend);
+        EXPECT_EQ(g.arrow_base - g.heat_arrow.y(), o.arrow_rows) << o.fill << " " << o.trend;
+        EXPECT_EQ(100 - g.heat_rect.top, o.bar_rows) << o.fill << " " << o.trend;
+        EXPECT_EQ(g.heat_bar.y(), 263 - o.bar_rows) << o.fill << " " << o.trend;
+    }
 
     g.set_fuel(true, 0.5f);
     EXPECT_FLOAT_EQ(g.fuel_bar.points[0].y, 351 - 25);

@@ -11411,14 +11411,141 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
     EXPECT_EQ(listing(), before);
 }
 
+// Each kind of damaged game under each driver, windowed and hidden, with no
+// --frames to end it: a launch that made no mech, a mech whose box nobody
+// answers, detail settings the reader's archive lost, no message library, and
+// a start into the menus that nothing leads on. Every run ends by itself in
+// a few seconds with the line that names what stopped it, 1, and no
+// sanitizer report.
+struct DamagedGame {
+    const char* name;
+    const char* mission;        // empty: a start into the menus
+    std::string missing_model;  // the chassis whose model the mech library leaves out
+    bool cut_reader;            // qbd/reader.qbd cut to its first third
+    bool no_messages;           // Korv3Msg.dll removed
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const DamagedGame& damage, std::ostream* os) {
+    *os << damage.name;
+}
+
+class Kv3UnattendedDamage : public Kv3Run, public ::testing::WithParamInterface<DamagedGame> {};
+
+TEST_P(Kv3UnattendedDamage, EveryDriverEndsWithItsLine) {
+    KV3_NEED_DISPLAY();
+    const DamagedGame& damage = GetParam();
+    const fs::path game = dir / "game";
+    kv3test::GameFolderOptions options;
+    options.missing_chassis_model = damage.missing_model;
+    kv3test::write_game_folder(game, options);
+    if (damage.cut_reader) {
+        const std::string whole = kv3test::read_file(game / "qbd" / "reader.qbd");
+        kv3test::write_file(game / "qbd" / "reader.qbd", whole.substr(0, whole.size() / 3));
+    }
+    if (damage.no_messages) fs::remove(game / "Korv3Msg.dll");
+    const bool menus = *damage.mission == '\0';
+    const std::string menus_line =
+        "kv3: the unattended run is in the menus and nothing it was given leads it on: it ends as failed";
+    struct Driver {
+        std::vector<std::string> args;
+        std::vector<std::string> menus_lines;  // what it says besides, into the menus
+    };
+    const Driver drivers[] = {
+        {{"--frames", "3"}, {}},
+        {{"--fight-report", "2"}, {"kv3: fight report after 2 s not reached: no mission ran a step"}},
+        {{"--valve-map", (dir / "valves").string()}, {}},
+        {{"--fire", "5"}, {}},
+        {{"--mech-ahead", "30"}, {}},
+        {{"--frame-times", "10"}, {}},
+        {{"--host", "--net-port", "0", "--net-soak"}, {}},
+        {{"--frames-ingame", "100"}, {"kv3: --frames-ingame 100 not reached: no multiplayer mission was entered "
+                                      "through the menus in "}},
+        {{"--step-state", "50"}, {"kv3: state after 50 steps not reached: the run ended at step 0"}},
+    };
+    time_limit = "60";
+    int n = 0;
+    for (const Driver& driver : drivers) {
+        // Into the menus, --frames alone is what a shot of the main menu is: it ends at its frames with 0.
+        if (menus && driver.args.front() == "--frames") continue;
+        for (const bool hidden : {true, false}) {
+            const std::string name = driver.args.front() + (hidden ? " hidden" : " windowed");
+            SCOPED_TRACE(name);
+            const std::string w = (dir / ("w" + std::to_string(n))).string();
+            std::vector<std::string> args = {"--write-dir", w, "--install", game.string(), "--nosound", "--window",
+                                             kSmallWindow};
+            if (hidden) args.push_back("--hidden");
+            if (!menus) args.insert(args.end(), {"--mission", damage.mission});
+            args.insert(args.end(), driver.args.begin(), driver.args.end());
+            const auto began = std::chrono::steady_clock::now();
+            const Outcome o = run(args, kSessionEnv, std::to_string(n));
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            const std::string text = log(w);
+            EXPECT_EQ(o.code, 1) << text;
+            std::vector<std::string> lines = damage.lines;
+            if (menus) {
+                lines.push_back(menus_line);
+                lines.insert(lines.end(), driver.menus_lines.begin(), driver.menus_lines.end());
+            }
+            for (const std::string& line : lines) {
+                // A line given up to its count of frames is found by its start.
+                const bool start_only = line.back() == ' ';
+                EXPECT_TRUE(start_only ? text.find("\n" + line) != std::string::npos : has_line(text, line))
+                    << line << "\n" << text;
+            }
+            EXPECT_TRUE(closed_with(text, 1)) << text;
+            for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"}) {
+                EXPECT_EQ(text.find(report), std::string::npos) << text;
+                EXPECT_EQ(o.err.find(report), std::string::npos) << o.err;
+            }
+            EXPECT_LT(seconds, 30.0);
+            std::printf("[ case ] %s, %s: %.1f s, code %d\n", damage.name, name.c_str(), seconds, o.code);
+            ++n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Kv3UnattendedDamage,
+    ::testing::Values(
+        DamagedGame{"no mech",
+                    "ia99999999999w99999999999",
+                    "",
+                    false,
+                    false,
+                    {"kv3: the mission's launch made no mech for the player: counted as a failed load"}},
+        DamagedGame{"mech missing",
+                    "c1m1",
+                    "vexa",
+                    false,
+                    false,
+                    {"kv3: message box: [Mech missing] The model of the mech vexa is missing.",
+                     "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"}},
+        DamagedGame{"detail settings", "c1m1", "", true, false, {"kv3: [Korvash Test] The detail settings are missing."}},
+        DamagedGame{"no message library",
+                    "c1m1",
+                    "",
+                    false,
+                    true,
+                    {"kv3: [Korvash 3] Cannot read korv3Msg.dll from the game folder."}},
+        DamagedGame{"menus", "", "", false, false, {}}),
+    [](const ::testing::TestParamInfo<DamagedGame>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c != '\0'; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
+
 #ifdef KV3_TEST_DOORS
-// An unattended run that waits for nothing it could reach (the menus, hidden,
+// An unattended run that waits for what it cannot reach (the menus, hidden,
 // no --frames) ends at its wall-clock limit, shortened here, with its line and 1.
 TEST_F(Kv3Run, AnUnattendedRunEndsAtItsLimit) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
     time_limit = "60";
-    const Outcome o = run({"--write-dir", w, "--install", make_game("game"), "--hidden", "--nosound"},
+    // --win would end a mission that never comes: the run has something to
+    // wait for, so only its limit ends it.
+    const Outcome o = run({"--write-dir", w, "--install", make_game("game"), "--hidden", "--nosound", "--win", "1000000"},
                           {"ASAN_OPTIONS=detect_leaks=0", "KV3_RUN_LIMIT_MS=3000"});
     const std::string text = log(w);
     EXPECT_EQ(o.code, 1) << text;
