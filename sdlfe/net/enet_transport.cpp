@@ -156,10 +156,38 @@ void on_session_info(NetState& state, PacketReader& r) {
     state.join_accepted = true;
 }
 
+// In a full session, the player made on request that has been silent
+// longest, past kAcceptGraceMs, leaves with its connection; false when none has.
+bool drop_one_unheard(NetState& state) {
+    const std::uint32_t now = state.time();
+    std::uint32_t oldest = 0;
+    std::uint32_t oldest_age = 0;
+    for (const auto& [id, made] : state.unheard) {
+        const std::uint32_t age = now - made;
+        if (age >= kAcceptGraceMs && (oldest == 0 || age > oldest_age)) {
+            oldest = id;
+            oldest_age = age;
+        }
+    }
+    const auto it = state.players.find(oldest);
+    if (oldest == 0 || it == state.players.end() || it->second.connection == nullptr) return false;
+    ENetPeer* peer = it->second.connection;
+    on_disconnect(state, peer);
+    enet_peer_disconnect_now(peer, 0);
+    return true;
+}
+
+// Whether the session has a place for one more player, after the player
+// silent longest has given its place.
+bool place_for_one_more(NetState& state) {
+    if (state.players.size() >= state.desc.max_players) (void)drop_one_unheard(state);
+    return state.players.size() < state.desc.max_players;
+}
+
 void on_join_request(NetState& state, ENetPeer* peer, PacketReader& r) {
     const std::uint32_t version = r.u32();
-    const bool accept = !r.failed() && version == kProtocolVersion &&
-                        state.players.size() < state.desc.max_players && state.desc.user4 != 3;
+    const bool speaks = !r.failed() && version == kProtocolVersion && state.desc.user4 != 3;
+    const bool accept = speaks && place_for_one_more(state);
     if (!accept) {
         send_to_peer(peer, 0, PacketWriter(kJoinRefused).bytes());
         // Differs from the old game: a refused machine is disconnected rather than kept connected.
@@ -208,6 +236,14 @@ void on_create_player_request(NetState& state, ENetPeer* peer, PacketReader& r) 
     // join was accepted, and once for it: a second join over a connection that
     // already has its player makes none.
     if (state.accepted_peers.erase(peer) == 0 || sender_of(state, peer) != 0) return;
+    // Differs from the old game: joins accepted together each made a player,
+    // past the session's limit ("9 players in" of 8); a request that finds
+    // no place is refused as a full session's join is.
+    if (!place_for_one_more(state)) {
+        send_to_peer(peer, 0, PacketWriter(kJoinRefused).bytes());
+        enet_peer_disconnect_later(peer, 0);
+        return;
+    }
     const std::uint32_t id = state.next_player_id++;
     std::string short_name = r.text();
     std::string long_name = r.text();
@@ -218,6 +254,11 @@ void on_create_player_request(NetState& state, ENetPeer* peer, PacketReader& r) 
     p.short_name = short_name;
     p.long_name = long_name;
     p.connection = peer;
+    // Differs from the old game: a player made on request kept its place for
+    // as long as its connection lasted, so peers that asked and then said
+    // nothing held every place of the session; it must now speak as itself.
+    const std::uint32_t made = state.time();
+    state.unheard[id] = made != 0 ? made : 1;
     p.address = peer->address.host;
     p.port = peer->address.port;
 
@@ -327,6 +368,9 @@ void on_hello(NetState& state, ENetPeer* peer, PacketReader& r) {
         it = state.players.emplace(id, std::move(p)).first;
     } else {
         TransportPlayer& p = it->second;
+        // The joiner's hello over the connection its player was made for
+        // speaks as that player.
+        if (p.connection == peer) state.unheard.erase(id);
         if (p.connection != nullptr) return;
         if (p.announced != 0 && p.address != 0 && p.address != peer->address.host) return;
     }
@@ -496,6 +540,7 @@ void on_packet(NetState& state, ENetPeer* peer, std::uint8_t channel, const std:
             if (it == state.players.end() || it->second.announced == 0 || peer == nullptr ||
                 it->second.connection != peer)
                 return;
+            state.unheard.erase(from);
             qnet::Message m;
             m.from = from;
             m.to = to;
@@ -564,6 +609,7 @@ void on_disconnect(NetState& state, ENetPeer* peer) {
             continue;
         }
         gone.emplace_back(it->first, it->second.announced != 0);
+        state.unheard.erase(it->first);
         it = state.players.erase(it);
     }
     if (gone.empty()) return;
@@ -641,6 +687,20 @@ bool idle_after_join(const NetState& state, ENetPeer* peer, std::uint32_t now) {
 void drop_unjoined(NetState& state) {
     if (state.host == nullptr) return;
     const std::uint32_t now = state.time();
+    std::vector<ENetPeer*> unheard;
+    for (auto it = state.unheard.begin(); it != state.unheard.end();) {
+        const auto player = state.players.find(it->first);
+        if (player == state.players.end() || player->second.connection == nullptr) {
+            it = state.unheard.erase(it);
+            continue;
+        }
+        if (now - it->second >= kAnswerWaitMs) unheard.push_back(player->second.connection);
+        ++it;
+    }
+    for (ENetPeer* peer : unheard) {
+        on_disconnect(state, peer);
+        enet_peer_disconnect_now(peer, 0);
+    }
     for (std::size_t i = 0; i < state.host->peerCount; ++i) {
         ENetPeer* peer = &state.host->peers[i];
         if (peer->state == ENET_PEER_STATE_DISCONNECTED || joined(state, peer)) {
@@ -858,6 +918,11 @@ std::uint32_t EnetTransport::create_player(const std::string& short_name, const 
         if (!wait_for([&s] { return s.created_id != 0; })) return 0;
         id = s.created_id;
         s.local_id = id;
+        // Our first word as the player: the host drops a player made on
+        // request that never speaks as itself.
+        PacketWriter hello(kHello);
+        hello.u32(id);
+        send_to_peer(s.server_peer, 0, hello.bytes());
         // Only the players made before ours: one made after it, whose
         // announcement can come in the same turn as our answer, dials us, and
         // two links dialed across would each be left without a hello and dropped.

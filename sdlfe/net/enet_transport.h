@@ -63,6 +63,10 @@ static_assert(kHandshakeWaitMs < kAnswerWaitMs);
 // places kept free of such connections for one that greets.
 inline constexpr std::size_t kMaxSilentPerAddress = 4;
 inline constexpr std::size_t kPlacesKeptFree = 2;
+// A machine whose player the host made on its request speaks as that player
+// (its hello over the same connection, or a message) as soon as the answer
+// comes; one that has not within kAnswerWaitMs is dropped, and one silent for
+// kAcceptGraceMs gives its place to a newcomer of a full session.
 // How long a link waits for a machine that has stopped answering, in ms.
 inline constexpr std::uint32_t kPeerPauseMs = 15000;
 
@@ -152,6 +156,9 @@ struct NetState {
     std::set<_ENetPeer*> accepted_peers;
     // Connections that are neither this machine's join nor an announced player's.
     std::map<_ENetPeer*, UnjoinedPeer> unjoined;
+    // The host's players made on a connection's request that have not spoken
+    // as themselves yet, and when each was made.
+    std::map<std::uint32_t, std::uint32_t> unheard;
 
     // LAN search.
     ENetSocketHandle listen_socket = kNoSocket;
@@ -176,7 +183,8 @@ void on_packet(NetState& state, _ENetPeer* peer, std::uint8_t channel, const std
                std::size_t length);
 void on_disconnect(NetState& state, _ENetPeer* peer);
 // Drops every connection that has said nothing of the game for the handshake
-// wait, or has had no player of the session for the join wait.
+// wait, has had no player of the session for the join wait, or whose player
+// made on its request has not spoken as itself within kAnswerWaitMs.
 void drop_unjoined(NetState& state);
 // At a new connection that has said nothing yet: drops the longest-waiting
 // silent connection when the newcomer passes the limit for its address or

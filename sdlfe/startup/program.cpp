@@ -637,7 +637,9 @@ int program_steps(int argc, const char* const* argv) {
     std::unique_ptr<EnetTransport> net_transport = start_network_game(args);
     // A network game that could not be hosted or joined ends the start with
     // its line: the session would only refuse the network mission after it.
-    if (net_transport && !korv3::net_session_up()) {
+    // Differs from the old game: a join whose player request failed stayed in
+    // the session without a player and played the network mission alone.
+    if (net_transport && (!korv3::net_session_up() || korv3::net_local_player_id() == 0)) {
         korv3::net_shutdown();
         net_transport.reset();
         return 1;

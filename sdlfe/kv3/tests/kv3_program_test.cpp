@@ -4,6 +4,7 @@
 // the log is open goes into <write dir>/kv3.log (standard output is not a
 // terminal here, so the log takes both streams).
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <bit>
 #include <cctype>
@@ -48,6 +50,7 @@
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_play/play.h"
+#include "sdlfe/net/packet.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/restart.h"
 #include "testing/draw_check.h"
@@ -11409,6 +11412,57 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
         ++n;
     }
     EXPECT_EQ(listing(), before);
+}
+
+// A --join whose host accepts the join but never answers the player request
+// ends the start with the joining line and 1, not with a network mission
+// played alone.
+TEST_F(Kv3Run, AJoinWhosePlayerRequestIsNeverAnsweredEndsTheStartWithOne) {
+    KV3_NEED_DISPLAY();
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetAddress bind{};
+    enet_address_set_host(&bind, "127.0.0.1");
+    bind.port = 0;
+    ENetHost* host = enet_host_create(&bind, 4, 2, 0, 0);
+    ASSERT_NE(host, nullptr);
+    ENetAddress bound{};
+    ASSERT_EQ(enet_socket_get_address(host->socket, &bound), 0);
+    // The host's side: a join request gets the session's info (no players,
+    // no groups); the player request gets nothing.
+    std::atomic<bool> stop{false};
+    std::atomic<int> player_requests{0};
+    std::thread serve([&] {
+        while (!stop) {
+            ENetEvent e;
+            if (enet_host_service(host, &e, 10) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            const std::uint8_t kind = e.packet->dataLength > 0 ? e.packet->data[0] : 0;
+            enet_packet_destroy(e.packet);
+            if (kind == sdlfe::kCreatePlayerRequest) ++player_requests;
+            if (kind != sdlfe::kJoinRequest) continue;
+            sdlfe::PacketWriter info(sdlfe::kSessionInfo);
+            info.text("Mute's game");
+            for (const std::uint32_t v : {8u, 0u, 0u, 0u, 0u, 1u, 0u, 0u}) info.u32(v);
+            const std::vector<std::uint8_t> bytes = info.bytes();
+            enet_peer_send(e.peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+            enet_host_flush(host);
+        }
+    });
+    const std::string at = "127.0.0.1:" + std::to_string(bound.port);
+    const std::string w = (dir / "w").string();
+    time_limit = "60";
+    const Outcome o = run({"--write-dir", w, "--install", make_game("game"), "--hidden", "--nosound", "--net-port", "0",
+                           "--join", at, "--mission", "c1mp1", "--frames", "30"},
+                          kSessionEnv);
+    stop = true;
+    serve.join();
+    enet_host_destroy(host);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 1) << text;
+    EXPECT_EQ(player_requests.load(), 1) << text;
+    EXPECT_TRUE(has_line(text, "kv3: network: joining " + at + " failed")) << text;
+    // No session ran: no mission loaded, nothing closed.
+    EXPECT_EQ(text.find("kv3: launched the "), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: closed, result"), std::string::npos) << text;
 }
 
 // Each kind of damaged game under each driver, windowed and hidden, with no

@@ -766,6 +766,101 @@ TEST(Transport, ARealJoinGetsInBesideJoinRequestsThatNeverAskForAPlayer) {
     }
 }
 
+// Nine machines join, ask for a player and then say nothing as it. The
+// session is full with seven of them; a real player, who speaks as its player
+// at once, still gets in, in the place of the one silent longest, and once
+// the players' time to speak is over the silent ones are gone and the real
+// one stays.
+TEST(Transport, PlayersMadeOnRequestMustSpeakAndARealJoinGetsInBesideNineSilentOnes) {
+    Mesh mesh;
+    EnetTransport& host = mesh.add();
+    std::uint32_t now = 1000;
+    host.state().now = [&now] { return now; };
+    qnet::SessionDesc desc;
+    desc.max_players = 8;
+    ASSERT_TRUE(host.host_session(desc));
+    ASSERT_EQ(host.create_player("Host", "Host"), 1u);
+
+    Crowd c(host.bound_port(), 9);
+    ASSERT_TRUE(c.made());
+    const std::vector<std::uint8_t> join = packet(kJoinRequest, {kProtocolVersion});
+    PacketWriter create(kCreatePlayerRequest);
+    create.text("Mute");
+    create.text("Mute");
+    const std::vector<std::uint8_t> ask = create.bytes();
+    const auto send = [](ENetPeer* peer, const std::vector<std::uint8_t>& bytes) {
+        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    };
+    // Each joins once it is connected and asks for its player once its join
+    // is accepted; then it only keeps its link up.
+    std::vector<int> step(c.hosts.size(), 0);
+    const auto serve_crowd = [&] {
+        for (std::size_t i = 0; i < c.hosts.size(); ++i) {
+            ENetEvent e;
+            while (enet_host_service(c.hosts[i], &e, 0) > 0) {
+                if (e.type == ENET_EVENT_TYPE_CONNECT && step[i] == 0) {
+                    send(e.peer, join);
+                    step[i] = 1;
+                }
+                // Dropped before its join was heard (too many at once from one
+                // address): it connects again; refused, it is done.
+                if (e.type == ENET_EVENT_TYPE_DISCONNECT && step[i] < 2) {
+                    step[i] = 0;
+                    (void)enet_host_connect(c.hosts[i], &c.at, 2, 0);
+                }
+                if (e.type == ENET_EVENT_TYPE_RECEIVE && e.packet->data[0] == kJoinRefused) step[i] = 3;
+                if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                if (e.packet->data[0] == kSessionInfo && step[i] == 1) {
+                    send(e.peer, ask);
+                    step[i] = 2;
+                }
+                enet_packet_destroy(e.packet);
+            }
+            enet_host_flush(c.hosts[i]);
+        }
+    };
+    ASSERT_TRUE(mesh.pump([&] {
+        serve_crowd();
+        return ids_of(host).size() == 8;
+    }, 5000)) << ids_of(host).size() << " players; steps " << [&] {
+        std::string t;
+        for (int v : step) t += std::to_string(v);
+        return t;
+    }();
+    EXPECT_EQ(ids_of(host).size(), 8u);  // the host and seven silent ones: the session is full
+    now += kAcceptGraceMs;
+
+    EnetTransport& real = mesh.add();
+    real.state().config.idle = [&] {
+        host.service(0);
+        serve_crowd();
+    };
+    ASSERT_TRUE(real.join_session(local(host.bound_port())));
+    const std::uint32_t id = real.create_player("Real", "Real");
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(kv3test::wait_until([&] {
+        host.service(1);
+        real.service(1);
+        serve_crowd();
+        return host.player_connected(id) && real.player_connected(1) && host.state().unheard.count(id) == 0;
+    }));
+    std::vector<std::uint32_t> ids = ids_of(host);
+    EXPECT_EQ(ids.size(), 8u);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end());
+
+    // Past the time to speak: every silent player is dropped, the real one stays.
+    now += kAnswerWaitMs;
+    EXPECT_TRUE(kv3test::wait_until([&] {
+        host.service(1);
+        real.service(1);
+        serve_crowd();
+        return ids_of(host).size() == 2;
+    }));
+    EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, id}));
+    EXPECT_TRUE(host.player_connected(id));
+    EXPECT_TRUE(real.player_connected(1));
+}
+
 // A connection that was accepted but asks for no player, and one that said
 // hello for a player the host never announced, are dropped the same way.
 TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheirWaits) {
