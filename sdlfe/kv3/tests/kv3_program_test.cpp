@@ -11656,13 +11656,14 @@ TEST_F(Kv3Run, PicturesThatCannotBeWrittenAreToldAndAPlayersRunKeepsItsBoxes) {
         << log((dir / "w1").string());
 
     // The player's run waits at the box (and is stopped here); it never says it declined it.
+    // (A run with --frames is unattended, windowed or not: it has no player.)
     kv3test::GameFolderOptions options;
     options.missing_chassis_model = "vexa";
     kv3test::write_game_folder(dir / "missing", options);
     const std::string w = (dir / "wp").string();
     time_limit = "12";
     (void)run({"--write-dir", w, "--install", (dir / "missing").string(), "--nosound", "--windowed",
-               "--window", kSmallWindow, "--frame-ms", "33", "--mission", "c1m1", "--frames", "3"},
+               "--window", kSmallWindow, "--frame-ms", "33", "--mission", "c1m1"},
               kSessionEnv, "player");
     const std::string text = log(w);
     EXPECT_TRUE(has_line(text, "kv3: message box: [Warning] The model of the mech vexa is missing."))
