@@ -488,9 +488,12 @@ void begin_session_ahead() {
 int run(const Args& args, platform::VideoForWindows* video) {
     korv3::hold_folder_lists();
     // Window and GPU. The GPU driver loads (if it does not already) while
-    // SDL's video starts.
+    // SDL's video starts, and is done before the device is made.
     begin_session_ahead();
     SdlVideo sdl_video;
+    // The driver's load ends before SDL makes its device: the drivers' start
+    // is not safe beside another one on a second thread.
+    if (driver_preload()) driver_preload()->finish();
     SdlWindow window;
     const bool window_made =
         sdl_video.ok() &&

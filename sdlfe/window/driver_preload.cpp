@@ -50,8 +50,12 @@ DriverPreload::DriverPreload() {
     });
 }
 
-DriverPreload::~DriverPreload() {
+void DriverPreload::finish() {
     if (thread_.joinable()) thread_.join();
+}
+
+DriverPreload::~DriverPreload() {
+    finish();
     auto* const loader = static_cast<SDL_SharedObject*>(loader_);
     if (loader == nullptr) return;
     if (instance_ != nullptr) {

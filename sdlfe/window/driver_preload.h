@@ -13,6 +13,12 @@ class DriverPreload {
 public:
     // Starts loading, unless the session asked SDL for another GPU driver.
     DriverPreload();
+    // Waits for the load to end, keeping what it holds. Called before SDL's
+    // device is made: the drivers' own start is not safe beside another on a
+    // second thread (an instance made here while SDL made its own freed
+    // memory the other still used), so only what comes before the device
+    // (SDL's video start, the rest of the program's start) runs beside it.
+    void finish();
     // Waits for the load to end and lets go of what it held. Once the device
     // is made the driver stays loaded for it.
     ~DriverPreload();

@@ -131,9 +131,9 @@ TEST_P(GameWindowDebug, CreatesDeviceWindowAndRendererWithTheLogLine) {
     EXPECT_EQ(window_size(), std::make_pair(1280, 960));
 }
 
-// The GPU driver loaded on a thread of its own beforehand, and let go once
-// the device is made, as a session does: the device and its renderer are made,
-// and one made after the preload is gone as well. A loader that is not there
+// The GPU driver loaded on a thread of its own beforehand, done before the
+// device is made and let go once it is, as a session does: the device and its
+// renderer are made, and one made after the preload is gone as well. A loader that is not there
 // or another driver asked of SDL loads nothing, and changes nothing.
 TEST_F(GameWindow, TheDriversPreloadLeavesTheDeviceAsItIs) {
     const struct {
@@ -149,6 +149,8 @@ TEST_F(GameWindow, TheDriversPreloadLeavesTheDeviceAsItIs) {
         if (c.hint != nullptr) SDL_SetHint(c.hint, c.value);
         preload.emplace();
         if (c.hint != nullptr) SDL_ResetHint(c.hint);
+        // The load is done before the device is made, as in a session.
+        preload->finish();
         ASSERT_TRUE(make(true)) << what << ": " << SDL_GetError();
         preload.reset();
         EXPECT_TRUE(record->renderer->ready()) << what;
