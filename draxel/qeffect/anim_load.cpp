@@ -21,6 +21,7 @@
 #include "draxel/qeffect/anim_events.h"
 #include "draxel/qeffect/anim_save.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/game_rand.h"
 #include "platform/os/regular_file.h"
 #include "upgrades/switches/switches.h"
@@ -511,7 +512,17 @@ int anim_load() {
             if (!loose.empty()) file = platform::open_regular_file(loose);
         }
     }
-    if (file == nullptr) file = qutl::open_game_file(to_open.c_str(), "rb");
+    if (file == nullptr) {
+        file = qutl::open_game_file(to_open.c_str(), "rb");
+        // Differs from the old game: an archive that is no regular file (a
+        // fifo there would have held the load for good) was passed over
+        // without a word.
+        if (file == nullptr) {
+            const std::string why = korv3::why_not_readable(to_open);
+            if (why.find(" is no regular file") != std::string::npos)
+                tell_once("kv3: " + why + ": the world's animations are passed over\n");
+        }
+    }
     if (file == nullptr) return -1;
     // Differs from the old game: the archive is read whole, so one larger than
     // any world's could be is refused before a byte of it is read.

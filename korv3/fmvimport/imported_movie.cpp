@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
@@ -131,6 +133,17 @@ std::string imported_movie_base(const char* name) {
     return found.substr(0, found.size() - 4);
 }
 
+// Differs from the old game: a converted movie's file that is no regular file
+// (a fifo, a socket, a device) was passed over without a word; it is said
+// once, and the movie is not played.
+void tell_no_regular_file(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return;
+    std::printf("kv3: movie %s is no regular file (a fifo, a socket or a device): passed over\n", path.c_str());
+    std::fflush(stdout);
+}
+
 std::vector<std::uint8_t> wav_data_chunk(std::string_view b) {
     if (b.size() < 20) return {};
     std::uint64_t p = 12;
@@ -152,8 +165,10 @@ std::vector<std::uint8_t> wav_data_chunk(std::string_view b) {
 std::unique_ptr<ImportedMovie> ImportedMovie::open(const std::string& base, std::uint32_t type) {
     if (base.empty() || (type != kImportedVideo && type != kImportedAudio)) return nullptr;
     std::string text;
-    if (platform::read_regular_file(base + ".fmv", text, std::size_t{64} << 20) != platform::ReadWhole::ok)
+    if (platform::read_regular_file(base + ".fmv", text, std::size_t{64} << 20) != platform::ReadWhole::ok) {
+        tell_no_regular_file(base + ".fmv");
         return nullptr;
+    }
     FmvHeader h;
     if (!fmv_header_read(text, h)) return nullptr;
     auto m = std::make_unique<ImportedMovie>();
@@ -167,7 +182,10 @@ std::unique_ptr<ImportedMovie> ImportedMovie::open(const std::string& base, std:
     m->base = base;
     if (m->is_video) {
         m->decoder = Mpeg1Decoder::open(base + ".m1v");
-        if (!m->decoder) return nullptr;
+        if (!m->decoder) {
+            tell_no_regular_file(base + ".m1v");
+            return nullptr;
+        }
         // Differs from the old game: a header that claims more frames than
         // its pictures hold played the last picture until the claim ran out
         // (for 2^31 frames, for good); the length is what the pictures hold,
@@ -194,6 +212,8 @@ std::unique_ptr<ImportedMovie> ImportedMovie::open(const std::string& base, std:
         // A movie's sound is far below this; a larger file plays silent.
         if (platform::read_regular_file(base + ".wav", wav, std::size_t{1} << 30) == platform::ReadWhole::ok)
             m->sound = wav_data_chunk(wav);
+        else
+            tell_no_regular_file(base + ".wav");
     }
     return m;
 }

@@ -799,9 +799,20 @@ private:
     // strings.txt, read by the mod texts' reader through the mod's folder as the only mount.
     void check_strings() {
         std::error_code ec;
-        // A strings.txt that is a link was left out with the mod's other links.
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(folder_ + "/strings.txt", ec)))
+        const std::filesystem::file_status st = std::filesystem::symlink_status(folder_ + "/strings.txt", ec);
+        // Differs from the old game: a strings.txt that is no regular file (a
+        // fifo would have held the game's start for good) was passed over
+        // without a word.
+        if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
+            !std::filesystem::is_symlink(st)) {
+            warn_with("strings.txt", std::filesystem::is_directory(st)
+                                         ? "it is a folder, not a file"
+                                         : "it is no regular file (a fifo, a socket or a device)",
+                      "the mod's texts are not read from it (passed over)");
             return;
+        }
+        // A strings.txt that is a link was left out with the mod's other links.
+        if (!std::filesystem::is_regular_file(st)) return;
         ModStringsReport report;
         {
             const OnlyMount only(folder_);

@@ -339,11 +339,24 @@ tolvek::Outcome make_starter_mods(std::string_view kind, const std::string& inst
     }
     std::error_code ec;
     fs::create_directories(mods_folder, ec);
+    // Differs from the old game: a mods folder that could not be made (a
+    // file of its name there, no right to make it) was told as the starter's
+    // folder being there already.
+    if (!fs::is_directory(mods_folder, ec)) {
+        out.text = "Not made: the mods folder " + mods_folder + " could not be made" +
+                   (fs::exists(fs::symlink_status(mods_folder, ec)) ? " (something that is no folder is there)"
+                                                                    : "") +
+                   ".";
+        return out;
+    }
     // The folder is made here or not at all: anything of its name already
     // there (a folder, a file, a link) makes this false.
     if (!fs::create_directory(folder, ec) || ec) {
-        out.text =
-            "Not made: " + out.folder + " is there already (rename or remove it yourself to make it again).";
+        const std::string why = ec ? ec.message() : "";
+        const bool there = fs::exists(fs::symlink_status(folder, ec));
+        out.text = there || why.empty()
+                       ? "Not made: " + out.folder + " is there already (rename or remove it yourself to make it again)."
+                       : "Not made: " + out.folder + " could not be made (" + why + ").";
         return out;
     }
     for (const auto& [file, content] : p.files) {

@@ -2,6 +2,7 @@
 #include "korv3/fmvimport/mpeg1_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sys/resource.h>
 
@@ -248,6 +249,35 @@ TEST(ImportedMovie, OpensAndScans) {
     EXPECT_FALSE(korv3::ImportedMovie::open(g.base, korv3::kImportedAudio));
     fs::remove(g.base + ".m1v");
     EXPECT_FALSE(korv3::ImportedMovie::open(g.base, korv3::kImportedVideo));
+}
+
+// A converted movie's file that is a fifo is passed over at once with one
+// line naming it (reading it would wait for a writer for good): the
+// pictures, the header, the sound.
+TEST(ImportedMovie, AFifoInPlaceOfAFileIsPassedOverWithALine) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes this fixture";
+    GreyMovie g;
+    ASSERT_TRUE(g.made);
+    const struct {
+        const char* ext;
+        std::uint32_t type;
+    } cases[] = {{".m1v", korv3::kImportedVideo}, {".fmv", korv3::kImportedVideo}, {".wav", korv3::kImportedAudio}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const std::string path = g.base + c.ext;
+        const std::string kept = kv3test::read_file(path);
+        fs::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        testing::internal::CaptureStdout();
+        auto m = korv3::ImportedMovie::open(g.base, c.type);
+        const std::string out = testing::internal::GetCapturedStdout();
+        // The sound's movie opens, silent; the others do not.
+        EXPECT_EQ(m != nullptr, c.type == korv3::kImportedAudio);
+        if (m) EXPECT_TRUE(m->sound.empty());
+        EXPECT_EQ(out, "kv3: movie " + path + " is no regular file (a fifo, a socket or a device): passed over\n");
+        fs::remove(path);
+        kv3test::write_file(path, kept);
+    }
 }
 
 // A header that claims more frames than the pictures hold plays and scans

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +130,35 @@ TEST(ModCheck, AModTxtThatIsNoFileIsAnError) {
                                   " errors, 0 warnings");
         EXPECT_EQ(r.errors, c.errors);
         EXPECT_EQ(r.findings.overlay, c.errors == 0);
+    }
+}
+
+// A strings.txt that is a fifo or a folder is passed over with a warning
+// that names it; the check neither waits on it nor takes it as read.
+TEST(ModCheck, AStringsTxtThatIsNoFileIsPassedOverWithAWarning) {
+    kv3test::TempDir dir;
+    for (const char* mod : {"fifo", "folder"}) {
+        std::filesystem::create_directories(dir / mod);
+        kv3test::write_file(dir / mod / "mod.txt", "name=Texts\n");
+    }
+    ASSERT_EQ(::mkfifo((dir / "fifo" / "strings.txt").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder" / "strings.txt");
+    const struct {
+        const char* mod;
+        const char* what;
+    } cases[] = {{"fifo", "it is no regular file (a fifo, a socket or a device)"},
+                 {"folder", "it is a folder, not a file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mod);
+        const CheckRun r = check(dir / c.mod);
+        const std::string line = std::string("warning: strings.txt: ") + c.what +
+                                 ". The rebuild: the mod's texts are not read from it (passed over). The original "
+                                 "game: not known.";
+        EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), line), 1) << testing::PrintToString(r.lines);
+        // It was the mod's only file besides mod.txt: nothing of it can be used.
+        EXPECT_EQ(r.errors, 1);
+        EXPECT_EQ(r.findings.errors, std::vector<std::string>{
+                                         "the mod: nothing in it can be used (every file and line of it is left out)"});
     }
 }
 

@@ -161,6 +161,18 @@ TEST_F(StarterMods, AFolderOrFileAlreadyThereIsLeftAlone) {
     EXPECT_EQ(kv3test::read_file(mods / "starter_mission"), "a file");
 }
 
+// A mods folder that cannot be made, a file of that name being there, is
+// said as such, not as the starter's folder being there already; the file is
+// left alone.
+TEST_F(StarterMods, AModsFolderThatCannotBeMadeIsSaidAsSuch) {
+    kv3test::write_file(mods, "a file named mods");
+    const tolvek::Outcome o = make("salvage");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.text, "Not made: the mods folder " + mods.string() +
+                          " could not be made (something that is no folder is there).");
+    EXPECT_EQ(kv3test::read_file(mods), "a file named mods");
+}
+
 // Files go in name order; the one that fails ends the making, and what was
 // written before it stays.
 TEST_F(StarterMods, AFileThatCannotBeWrittenIsNamed) {

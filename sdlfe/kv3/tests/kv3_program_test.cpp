@@ -11414,6 +11414,29 @@ TEST_F(Kv3Run, UnattendedRunsOverDamagedArchivesEndWithTheirLine) {
     EXPECT_EQ(listing(), before);
 }
 
+// A mission whose world's animation archive is a fifo is played without its
+// animations, saying so in one line; the load does not wait on the fifo.
+TEST_F(Kv3Run, AFifoAnimationArchiveIsPassedOverWithALine) {
+    KV3_NEED_DISPLAY();
+    const fs::path game = dir / "game";
+    kv3test::write_game_folder(game, kv3test::GameFolderOptions{});
+    const fs::path anim = game / "qbd" / "c1" / "anim.qbd";
+    fs::remove(anim);
+    ASSERT_EQ(::mkfifo(anim.c_str(), 0600), 0);
+    const std::string w = (dir / "w").string();
+    time_limit = "60";
+    const Outcome o = run({"--write-dir", w, "--install", game.string(), "--hidden", "--nosound", "--frame-ms", "33",
+                           "--window", kSmallWindow, "--mission", "c1m1", "--frames", "5"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::string line = "kv3: " + anim.string() +
+                             " is no regular file (a fifo, a socket or a device): the world's animations are passed over";
+    EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+    EXPECT_EQ(text.find(" is no regular file", text.find(line) + line.size()), std::string::npos) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // A --join whose host accepts the join but never answers the player request
 // ends the start with the joining line and 1, not with a network mission
 // played alone.
