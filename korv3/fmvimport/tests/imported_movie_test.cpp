@@ -273,7 +273,9 @@ TEST(ImportedMovie, AFifoInPlaceOfAFileIsPassedOverWithALine) {
         const std::string out = testing::internal::GetCapturedStdout();
         // The sound's movie opens, silent; the others do not.
         EXPECT_EQ(m != nullptr, c.type == korv3::kImportedAudio);
-        if (m) EXPECT_TRUE(m->sound.empty());
+        if (m) {
+            EXPECT_TRUE(m->sound.empty());
+        }
         EXPECT_EQ(out, "kv3: movie " + path + " is no regular file (a fifo, a socket or a device): passed over\n");
         fs::remove(path);
         kv3test::write_file(path, kept);
