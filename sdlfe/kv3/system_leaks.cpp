@@ -1,11 +1,15 @@
 // Sanitizer builds only: what the leak checker is told about the system's
-// libraries. The display's, the GPU driver's and SDL's own libraries keep
-// memory until the process ends; their leaks are not ours and are ignored. The
-// libraries SDL loads by itself and unloads before the check (the software
-// Vulkan driver, the X extensions) are held loaded, so that what they keep stays
-// reachable and what they allocated can still be named at the end. Our own
-// leaks still show. Linked into kv3 and into every test program that opens
-// SDL's video, GPU or audio.
+// libraries. Two of them keep memory of their own until the process ends, in
+// stacks that hold none of our frames: the desktop bus's library (SDL's start
+// asks it once; 1032 bytes in every run) and the software Vulkan driver (a few
+// hundred bytes its own threads allocate while a mission draws). Only those
+// are ignored: a leak whose stack passes through SDL or the display's
+// libraries is reported, so a surface or texture of ours that SDL allocates
+// and we forget shows (kv3_planted_leak's test plants one). The libraries SDL
+// loads by itself and unloads before the check (the software Vulkan driver,
+// the X extensions) are held loaded, so that what they keep stays reachable
+// and what they allocated can still be named at the end. Linked into kv3 and
+// into every test program that opens SDL's video, GPU or audio.
 
 #if defined(__SANITIZE_ADDRESS__)
 
@@ -14,13 +18,8 @@
 #include <initializer_list>
 
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libSDL3.so\n"
-           "leak:libvulkan_lvp.so\n"
-           "leak:libvulkan.so\n"
-           "leak:libLLVM\n"
-           "leak:libX11.so\n"
-           "leak:libxcb\n"
-           "leak:libdbus\n";
+    return "leak:libdbus-1.so\n"
+           "leak:libvulkan_lvp.so\n";
 }
 
 namespace {

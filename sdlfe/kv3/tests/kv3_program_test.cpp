@@ -11606,9 +11606,9 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {"kv3: [Korvash 3] Cannot read korv3Msg.dll from the game folder."}},
         DamagedGame{"menus", "", "", false, false, {}}),
-    [](const ::testing::TestParamInfo<DamagedGame>& info) {
+    [](const ::testing::TestParamInfo<DamagedGame>& param) {
         std::string name;
-        for (const char* c = info.param.name; *c != '\0'; ++c)
+        for (const char* c = param.param.name; *c != '\0'; ++c)
             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
         return name;
     });
