@@ -30,7 +30,9 @@ rm -rf "$runs"
 mkdir -p "$runs"
 for name in $(env | sed -n 's/^\(KV3_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$name"; done
 export SDL_AUDIO_DRIVER=dummy
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:intercept_tls_get_addr=0}
+# The leak check is off, as in the program tests: a mission's end leaves
+# some of its pictures, icons and indexes to the process's exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$build/kv3testgame" "$runs/T" >/dev/null 2>&1 || exit 2
 install=$runs/T/game

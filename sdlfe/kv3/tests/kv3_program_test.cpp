@@ -11437,6 +11437,112 @@ TEST_F(Kv3Run, AFifoAnimationArchiveIsPassedOverWithALine) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// Nine machines join a hidden host, ask for a player and then say nothing
+// as it: the session is full of them, and a real --join that comes after
+// still gets in and plays the network mission, the silent ones giving their
+// places.
+TEST_F(Kv3Run, ARealJoinGetsInBesideNineSilentPlayers) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::vector<std::string> paced = {"--install", install, "--mission", "c1mp1", "--hidden", "--nosound",
+                                            "--frame-ms", "33", "--net-bind", "127.0.0.1", "--window", kSmallWindow};
+    const std::string host_dir = (dir / "host").string();
+    std::vector<std::string> host_args = {"--write-dir", host_dir, "--host", "--net-port", "0", "--net-name", "Hosta",
+                                          "--frames", "600"};
+    host_args.insert(host_args.end(), paced.begin(), paced.end());
+    time_limit = "120";
+    Outcome host;
+    std::thread host_run([&] { host = run(host_args, kSessionEnv, "-host"); });
+    struct Joined {
+        std::thread& t;
+        ~Joined() {
+            if (t.joinable()) t.join();
+        }
+    } joined{host_run};
+    const std::string hosting = "kv3: network: hosting on port ";
+    std::string port;
+    ASSERT_TRUE(kv3test::wait_until([&] {
+        const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+        const std::size_t at = text.find(hosting);
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+        std::size_t end = at + hosting.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        port = text.substr(at + hosting.size(), end - at - hosting.size());
+        return true;
+    }));
+    // The silent machines: each joins once connected and asks for its player
+    // once its join is accepted, then only keeps its link up.
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetAddress at{};
+    enet_address_set_host(&at, "127.0.0.1");
+    at.port = static_cast<std::uint16_t>(std::stoi(port));
+    std::vector<ENetHost*> silent;
+    for (int i = 0; i < 9; ++i) {
+        ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
+        ASSERT_NE(one, nullptr);
+        silent.push_back(one);
+        (void)enet_host_connect(one, &at, 2, 0);
+    }
+    sdlfe::PacketWriter ask(sdlfe::kCreatePlayerRequest);
+    ask.text("Mute");
+    ask.text("Mute");
+    sdlfe::PacketWriter join(sdlfe::kJoinRequest);
+    join.u32(sdlfe::kProtocolVersion);
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::thread serve([&] {
+        const auto send = [](ENetPeer* peer, const std::vector<std::uint8_t>& bytes) {
+            enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        };
+        // Dropped before its join was heard (too many at once from one
+        // address), a machine connects again; refused or answered, it is done.
+        std::vector<bool> done(silent.size(), false);
+        while (!stop) {
+            for (std::size_t i = 0; i < silent.size(); ++i) {
+                ENetEvent e;
+                while (enet_host_service(silent[i], &e, 0) > 0) {
+                    if (e.type == ENET_EVENT_TYPE_CONNECT) send(e.peer, join.bytes());
+                    if (e.type == ENET_EVENT_TYPE_DISCONNECT && !done[i]) (void)enet_host_connect(silent[i], &at, 2, 0);
+                    if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                    const std::uint8_t kind = e.packet->data[0];
+                    enet_packet_destroy(e.packet);
+                    if (kind == sdlfe::kSessionInfo) send(e.peer, ask.bytes());
+                    if (kind == sdlfe::kCreatePlayerAnswer) ++answered;
+                    if (kind == sdlfe::kCreatePlayerAnswer || kind == sdlfe::kJoinRefused) done[i] = true;
+                }
+                enet_host_flush(silent[i]);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    struct Served {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        std::vector<ENetHost*>& hosts;
+        ~Served() {
+            stop = true;
+            if (t.joinable()) t.join();
+            for (ENetHost* h : hosts) enet_host_destroy(h);
+        }
+    } served{stop, serve, silent};
+    // The host's eight places: itself and seven of them.
+    EXPECT_TRUE(kv3test::wait_until([&] { return answered >= 7; }));
+    EXPECT_EQ(answered.load(), 7);
+
+    const std::string w = (dir / "Jory").string();
+    std::vector<std::string> join_args = {"--write-dir", w, "--join", "127.0.0.1:" + port, "--net-name", "Jory",
+                                          "--frames", "60"};
+    join_args.insert(join_args.end(), paced.begin(), paced.end());
+    const Outcome o = run(join_args, kSessionEnv, "-Jory");
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_NE(text.find("kv3: network: joined 127.0.0.1:" + port + " on port "), std::string::npos) << text;
+    EXPECT_NE(text.find("(Jory), the host 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nkv3: launched the "), std::string::npos) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // A --join whose host accepts the join but never answers the player request
 // ends the start with the joining line and 1, not with a network mission
 // played alone.
