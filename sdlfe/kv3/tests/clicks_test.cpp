@@ -618,9 +618,13 @@ TEST_F(Kv3Clicks, TheQuitBoxAnswersEscapeTabSpaceAndReturnFromTheKeyboard) {
     const fs::path place = dir / "keys";
     fs::create_directories(place / "w");
     const fs::path log = place / "w" / "kv3.log";
+    // A run with --frames is unattended and declines its boxes unless
+    // scripted input could answer them: the keys here come from outside
+    // (xdotool), so a scripted tap far past the run's end marks it as a run
+    // whose boxes are answered.
     Kv3Window kv3(place, {},
                   {"--write-dir", (place / "w").string(), "--install", install, "--window", "640x480",
-                   "--nosound", "--frame-ms", "33", "--frames", "30000"});
+                   "--nosound", "--frame-ms", "33", "--frames", "30000", "--tap", "57@1000000"});
     ASSERT_GT(kv3.pid(), 0);
     const std::string window = kv3.find_window("Korvash 3");
     ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);

@@ -11529,6 +11529,9 @@ TEST_F(Kv3Run, ARealJoinGetsInBesideNineSilentPlayers) {
     // The host's eight places: itself and seven of them.
     EXPECT_TRUE(kv3test::wait_until([&] { return answered >= 7; }));
     EXPECT_EQ(answered.load(), 7);
+    // The real player comes once they have been silent for the host's grace
+    // of half a second (a player just made may still be on its first word).
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
 
     const std::string w = (dir / "Jory").string();
     std::vector<std::string> join_args = {"--write-dir", w, "--join", "127.0.0.1:" + port, "--net-name", "Jory",
@@ -11536,7 +11539,7 @@ TEST_F(Kv3Run, ARealJoinGetsInBesideNineSilentPlayers) {
     join_args.insert(join_args.end(), paced.begin(), paced.end());
     const Outcome o = run(join_args, kSessionEnv, "-Jory");
     const std::string text = log(w);
-    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_EQ(o.code, 0) << text << "\nthe host's log:\n" << log(host_dir);
     EXPECT_NE(text.find("kv3: network: joined 127.0.0.1:" + port + " on port "), std::string::npos) << text;
     EXPECT_NE(text.find("(Jory), the host 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nkv3: launched the "), std::string::npos) << text;
@@ -11671,10 +11674,14 @@ TEST_P(Kv3UnattendedDamage, EveryDriverEndsWithItsLine) {
                 lines.insert(lines.end(), driver.menus_lines.begin(), driver.menus_lines.end());
             }
             for (const std::string& line : lines) {
-                // A line given up to its count of frames is found by its start.
+                // A line given up to its count of frames is found by its start;
+                // one given after "..." by its end (a box's title varies).
                 const bool start_only = line.back() == ' ';
-                EXPECT_TRUE(start_only ? text.find("\n" + line) != std::string::npos : has_line(text, line))
-                    << line << "\n" << text;
+                const bool end_only = line.starts_with("...");
+                const bool found = end_only     ? text.find(line.substr(3) + "\n") != std::string::npos
+                                   : start_only ? text.find("\n" + line) != std::string::npos
+                                                : has_line(text, line);
+                EXPECT_TRUE(found) << line << "\n" << text;
             }
             EXPECT_TRUE(closed_with(text, 1)) << text;
             for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"}) {
@@ -11702,8 +11709,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "vexa",
                     false,
                     false,
-                    {"kv3: message box: [Mech missing] The model of the mech vexa is missing.",
-                     "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"}},
+                    {"...] The model of the mech vexa is missing.", "kv3: the unattended run ends at the message box ",
+                     "...]: nobody is there to answer it"}},
         DamagedGame{"detail settings", "c1m1", "", true, false, {"kv3: [Korvash Test] The detail settings are missing."}},
         DamagedGame{"no message library",
                     "c1m1",
