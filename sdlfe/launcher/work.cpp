@@ -1,5 +1,7 @@
 #include "sdlfe/launcher/work.h"
 
+#include <SDL3/SDL_thread.h>
+
 #include <system_error>
 #include <utility>
 
@@ -16,6 +18,10 @@ bool Work::start(std::string title, Job job, const ThreadStarter& starter) {
     std::fflush(log_);
     auto body = [this, run = std::move(job)]() {
         own::Result r = run([this](const own::Progress& p) { return report(p); });
+        // SDL keeps a thread's own data (its error text) until the thread
+        // lets it go, and lets it go by itself only for threads it made: a
+        // job that asked SDL (a process that would not start) left it behind.
+        SDL_CleanupTLS();
         const std::lock_guard<std::mutex> hold(lock_);
         result_ = std::move(r);
         done_.store(true);
