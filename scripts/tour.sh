@@ -12,8 +12,9 @@
 # Without a display the whole tour runs under one `xvfb-run -a`, so that the
 # programs of a networked pair share one X server.
 #
-# Exits non-zero when a run fails, times out, or its picture is missing or
-# blank (kv3picture: one colour on 99 % of it or more), unless the screen is
+# Exits non-zero when a run fails, times out, or its picture is missing,
+# blank (kv3picture: one colour on 99 % of it or more) or shows the colour
+# key (magenta, where nothing was drawn), unless the screen is
 # listed in scripts/tour-known.txt with the issue that mends it; a listed
 # screen that passes fails the tour too, until its row goes.
 #
@@ -40,7 +41,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd) || exit 2; shift 2 ;;
     --check) doors=$(cd "$2" && pwd) || exit 2; shift 2 ;;
-    -h|--help) sed -n '2,33p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
     *) break ;;
   esac
 done

@@ -6,9 +6,11 @@
 //
 // Prints one line: the shot's name, its size, its colours, the share of its
 // most common colour and "blank" or "not blank" (blank: one colour on 99 % of
-// the pixels or more). Exits 0 for a picture that is not blank, 3 for a blank
-// one, 2 when the shot cannot be read or the PNG cannot be written, 1 for a
-// wrong command line.
+// the pixels or more), and the share of the game's colour key (magenta) when
+// it shows on 1 % of the pixels or more: the key marks where nothing was
+// drawn, which a player sees as a magenta hole. Exits 0 for a picture that is
+// not blank, 3 for a blank one, 5 for one that shows the key, 2 when the shot
+// cannot be read or the PNG cannot be written, 1 for a wrong command line.
 //
 // --check reads the draw list that kv3's test door KV3_TEST_DRAW_LIST wrote
 // and prints one line a finding (testing/draw_check.h), each with the name of
@@ -64,8 +66,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool blank = kv3test::blank(picture);
-    std::printf("%s: %dx%d, %zu colours, top colour %.1f %%, %s\n", argv[1], picture.width, picture.height,
+    std::size_t keyed = 0;
+    for (std::int32_t y = 0; y < picture.height; ++y)
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            const kv3test::Rgb c = picture.at(x, y);
+            keyed += c.r >= 248 && c.g <= 4 && c.b >= 248 ? 1u : 0u;
+        }
+    const double key_share =
+        picture.width > 0 && picture.height > 0
+            ? static_cast<double>(keyed) / (static_cast<double>(picture.width) * picture.height)
+            : 0.0;
+    const bool shows_key = !blank && key_share >= 0.01;
+    char key_words[64] = "";
+    if (shows_key) std::snprintf(key_words, sizeof key_words, ", the colour key on %.1f %%", key_share * 100.0);
+    std::printf("%s: %dx%d, %zu colours, top colour %.1f %%, %s%s\n", argv[1], picture.width, picture.height,
                 kv3test::colour_count(picture), kv3test::top_colour_share(picture) * 100.0,
-                blank ? "blank" : "not blank");
-    return blank ? 3 : 0;
+                blank ? "blank" : "not blank", key_words);
+    return blank ? 3 : shows_key ? 5 : 0;
 }

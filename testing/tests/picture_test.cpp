@@ -328,12 +328,16 @@ TEST(Picture, Kv3pictureWritesThePngAndJudgesBlank) {
     const fs::path blank = dir / "blank.bmp";
     const fs::path shown = dir / "shown.bmp";
     const fs::path broken = dir / "broken.bmp";
+    const fs::path keyed = dir / "keyed.bmp";
     // 10 x 10 black; the second with a 2 x 1 red mark (2 %: not blank).
     std::vector<std::string> rows(10, std::string(30, '\0'));
     kv3test::write_file(blank, bmp_bytes(layout(10, 10, 24), rows));
     rows[9][2] = rows[9][5] = static_cast<char>(255);
     kv3test::write_file(shown, bmp_bytes(layout(10, 10, 24), rows));
     kv3test::write_file(broken, "BM and nothing else");
+    // The same with a 2 x 1 magenta hole (the colour key, 2 %) beside the mark.
+    rows[4][3] = rows[4][5] = rows[4][6] = rows[4][8] = static_cast<char>(255);
+    kv3test::write_file(keyed, bmp_bytes(layout(10, 10, 24), rows));
     const std::string tool = KV3PICTURE_BINARY;
     const auto out = [&](const std::string& name) { return (dir / name).string(); };
     EXPECT_EQ(run(tool + " " + shown.string() + " " + out("shown.png") + " >" + out("shown.txt")), 0);
@@ -351,6 +355,10 @@ TEST(Picture, Kv3pictureWritesThePngAndJudgesBlank) {
     EXPECT_EQ(run(tool + " " + blank.string() + " " + out("blank.png") + " >" + out("blank.txt")), 3);
     EXPECT_NE(kv3test::read_file(out("blank.txt")).find("top colour 100.0 %, blank"), std::string::npos);
     EXPECT_TRUE(fs::exists(out("blank.png"))) << "a blank shot is still shown";
+
+    EXPECT_EQ(run(tool + " " + keyed.string() + " " + out("keyed.png") + " >" + out("keyed.txt")), 5);
+    EXPECT_NE(kv3test::read_file(out("keyed.txt")).find(", not blank, the colour key on 2.0 %"), std::string::npos)
+        << kv3test::read_file(out("keyed.txt"));
 
     EXPECT_EQ(run(tool + " " + broken.string() + " " + out("broken.png") + " >" + out("broken.txt")), 2);
     EXPECT_NE(kv3test::read_file(out("broken.txt")).find("not read: not a BMP"), std::string::npos);
