@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_loadso.h>
+#include <SDL3/SDL_thread.h>
 #define VK_NO_PROTOTYPES
 #include <vulkan/vulkan.h>
 
@@ -31,6 +32,12 @@ DriverPreload::DriverPreload() {
     // An instance loads every driver the loader knows of, as SDL's own does
     // first. Nothing is asked of the drivers: SDL chooses the device.
     thread_ = std::thread([this, library = std::move(library)] {
+        // SDL keeps a thread's own data (the error text of a loader that is
+        // not there) until the thread lets it go; only its own threads do so
+        // by themselves.
+        struct ThreadData {
+            ~ThreadData() { SDL_CleanupTLS(); }
+        } const thread_data;
         SDL_SharedObject* const loader = SDL_LoadObject(library.c_str());
         if (loader == nullptr) return;
         loader_ = loader;
