@@ -449,7 +449,15 @@ TEST_F(GreyPictures, AStreamOf2GiBIsReadAPartAtATime) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "kv3: movie " + path + ": no picture ends within 16 MiB: the movie ends there\n");
     const std::uint64_t grown = peak_resident_bytes() - before;
-    EXPECT_LT(grown, std::uint64_t{128} << 20) << "the stream was held, not read a part at a time";
+    // The address sanitizer keeps freed blocks in quarantine (256 MiB) and
+    // adds its shadow: there the bound is looser, still far under the 2 GiB
+    // of a stream held whole.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr std::uint64_t kMostGrown = std::uint64_t{512} << 20;
+#else
+    constexpr std::uint64_t kMostGrown = std::uint64_t{128} << 20;
+#endif
+    EXPECT_LT(grown, kMostGrown) << "the stream was held, not read a part at a time";
 
     fs::resize_file(path, korv3::kMaxStreamBytes + 1);
     testing::internal::CaptureStdout();
