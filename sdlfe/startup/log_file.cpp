@@ -279,14 +279,29 @@ void tell_caller_of_failure(int code) {
     std::string tail(static_cast<std::size_t>(size > kTail ? kTail : std::max(size, 0L)), '\0');
     tail.resize(std::fread(tail.data(), 1, tail.size(), log));
     std::fclose(log);
-    // The session's closing line says only the code: the line that says why stands before it.
+    // The session's closing line says only the code, and the counts the
+    // session's end gives before it (the routines not ported, with --verbose
+    // the calls skipped and the texts lacking, their lists indented) say
+    // nothing of the failure: the line that says why stands before them.
+    const auto says_why = [](const std::string& l) {
+        if (l.empty() || l[0] == ' ' || l.rfind("kv3: closed, result ", 0) == 0) return false;
+        unsigned long n = 0;
+        int used = 0;
+        if (std::sscanf(l.c_str(), "kv3: %lu %n", &n, &used) == 1 && used > 0) {
+            const std::string rest = l.substr(static_cast<std::size_t>(used));
+            for (const char* count : {"original functions reached are not ported", "script engine calls skipped",
+                                      "texts asked for that the message library lacks"})
+                if (rest.rfind(count, 0) == 0) return false;
+        }
+        return true;
+    };
     std::string line;
     while (!tail.empty()) {
         while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
         const std::size_t start = tail.find_last_of('\n');
         line = start == std::string::npos ? tail : tail.substr(start + 1);
         tail.resize(start == std::string::npos ? 0 : start);
-        if (!line.empty() && line.rfind("kv3: closed, result ", 0) != 0) break;
+        if (says_why(line)) break;
         line.clear();
     }
     if (line.empty()) return;

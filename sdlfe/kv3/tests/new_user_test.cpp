@@ -429,21 +429,58 @@ TEST_F(NewUser, WithoutADisplayTheStartSaysWhatToDo) {
 
 // A failed unattended run whose output is a file, not a terminal (the log
 // takes both streams), says why on the standard error it was given too: the
-// log's last line before the closing one. A run that ends well writes nothing
-// there.
-TEST_F(NewUser, AFailedRunsLastLineReachesTheCallersStandardError) {
+// log's line that says why, before the session's closing counts (the
+// routines not ported came after it once, and were all a caller saw). Each
+// kind of failure: a mission not there, one whose load fails, a driver's
+// goal not reached, an option not known, no game at the folder given. A run
+// that ends well writes nothing there.
+TEST_F(NewUser, AFailedRunsReasonIsTheLastLineOnTheCallersStandardError) {
     if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-    const std::string refusal = "kv3: --mission c1m9: no such mission (qbd/c1/readerm9.qbd not found)";
-    const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
-                           "--mission", "c1m9", "--frames", "5"});
-    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
-    EXPECT_NE(o.code, 0) << text;
-    EXPECT_TRUE(has_line(text, refusal)) << text;
-    EXPECT_EQ(o.err, refusal + "\n") << text;
-    const Outcome fine = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
-                              "--frames", "5"});
+    kv3test::write_game_folder(dir / "broken", kv3test::GameFolderOptions{});
+    fs::remove(dir / "broken" / "qbd" / "c1" / "draxel.qbd");
+    const std::string game = (dir / "game").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no such mission",
+         {"--install", game, "--mission", "c1m9", "--frames", "5"},
+         "kv3: --mission c1m9: no such mission (qbd/c1/readerm9.qbd not found)"},
+        {"a mission whose load fails",
+         {"--install", (dir / "broken").string(), "--mission", "c1m1", "--frames", "8"},
+         "kv3: the mission could not be loaded: back to the main menu"},
+        {"a driver's goal not reached",
+         {"--install", game, "--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--step-state", "5000",
+          "--frames", "100"},
+         "kv3: state after 5000 steps not reached: the run ended at step 99"},
+        {"an option not known", {"--install", game, "--frames", "5", "--bogus-option"},
+         "kv3: unknown argument --bogus-option"},
+        {"no game there",
+         {"--install", (dir / "none").string(), "--frames", "5"},
+         "kv3: No Korvash 3 install at \"" + (dir / "none").string() +
+             "\". Start kv3 with the folder that holds Korv3.exe and qbd (README.txt)."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / ("w" + std::to_string(++n))).string();
+        std::vector<std::string> args = {"--write-dir", w, "--hidden", "--nosound"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args);
+        // An option not known is refused before the log opens: its words are the run's output alone.
+        const fs::path log = fs::path(w) / "kv3.log";
+        const std::string text = fs::exists(log) ? kv3test::read_file(log) : o.err;
+        EXPECT_NE(o.code, 0) << text;
+        EXPECT_TRUE(has_line(text, c.reason)) << text;
+        const std::size_t last = o.err.rfind('\n', o.err.size() >= 2 ? o.err.size() - 2 : 0);
+        const std::string last_line = o.err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(last_line, c.reason + "\n") << o.err << "\n" << text;
+    }
+    const std::string w = (dir / "fine").string();
+    const Outcome fine = run({"--write-dir", w, "--install", game, "--hidden", "--nosound", "--frames", "5"});
     EXPECT_EQ(fine.code, 0) << kv3test::read_file(fs::path(w) / "kv3.log");
     EXPECT_EQ(fine.err, "");
 }
