@@ -337,10 +337,12 @@ void ConnectScreen::show_state() {
     showing_ = true;
     // JOIN also goes on with a session the program's start joined, which no row lists.
     const bool joined = net_session_up() && net_local_player_id() != 0 && !net_is_host();
-    join_button.enabled = join_enabled || joined ? 1 : 0;
-    host_button.enabled = host_enabled ? 1 : 0;
-    find_button.enabled = find_enabled ? 1 : 0;
-    answer_button.enabled = dial_button.enabled = 0;
+    // The looks follow the states: a disabled button shows its disabled picture.
+    set_control_enabled(join_button, join_enabled || joined);
+    set_control_enabled(host_button, host_enabled);
+    set_control_enabled(find_button, find_enabled);
+    set_control_enabled(answer_button, false);
+    set_control_enabled(dial_button, false);
     info_bar.enabled = info_enabled ? 1 : 0;
     for (qtwod::Control* arrow : {connection_list.left_arrow.get(), connection_list.right_arrow.get()})
         if (arrow != nullptr) arrow->enabled = connection_open ? 0 : 1;
@@ -404,6 +406,11 @@ void ConnectScreen::attach_pilot(std::uint32_t value, const char* name) {
     (void)set_connection(false);
     connect_checked = set_connection(true);
     if (connection_open) search();
+    // Differs from the old game: the LAN search the screen starts with locked
+    // the address bar, so the address its help asks for ("Or type an
+    // address.") could not be typed until the connection was closed and
+    // opened again; the bar stays open for it, and Enter in it searches there.
+    info_locked = false;
     show_state();
 }
 
@@ -488,6 +495,14 @@ void ConnectScreen::update_screen(double dt) {
     if (address_timer <= 0.0F) {
         refresh_address_lines();
         address_timer = 0.5F;
+    }
+    // What the player types into a bar is its field: it is taken before the
+    // fields are shown again, which put the old text back over every key.
+    if (bound && !showing_) {
+        const std::pair<const ConnectBar*, std::string*> typed[] = {
+            {&name_bar, &player_name}, {&session_bar, &session_name}, {&info_bar, &connect_info}};
+        for (const auto& [bar, field] : typed)
+            if (bar->focused != 0) *field = bar_text(*bar);
     }
     show_state();
     MenuScreen::update_screen(dt);

@@ -777,7 +777,8 @@ void LobbyScreen::show_state() {
         {&new_team_widget, &new_team_button},   {&pick_skin_widget, &pick_skin_button},
         {&kick2_widget, &kick2_button}};
     for (const auto& [widget, check] : buttons) {
-        widget->enabled = check->enabled ? 1 : 0;
+        // The look follows the state: a disabled button shows its disabled picture.
+        set_control_enabled(*widget, check->enabled);
         widget->invalidate();
     }
     show_rows(team_list_widget, row_texts(team_rows), team_selected);

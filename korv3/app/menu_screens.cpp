@@ -248,6 +248,13 @@ const qtwod::Rect* ShellButton::rect() const {
     return Control::rect();
 }
 
+void set_control_enabled(qtwod::Control& control, bool on) {
+    const std::int32_t value = on ? 1 : 0;
+    if (control.enabled == value) return;
+    control.enabled = value;
+    control.refresh();
+}
+
 void ShellButton::click() {
     if (enabled == 0) return;
     Control::click();

@@ -126,6 +126,10 @@ public:
     ScrollImage scroll;
 };
 
+// Enables or disables a control and, when that changes it, refreshes its
+// look: a disabled control shows its disabled picture and parts.
+void set_control_enabled(qtwod::Control& control, bool on);
+
 // A control that reports its use to the screen that holds it.
 class ShellButton : public qtwod::Control {
 public:

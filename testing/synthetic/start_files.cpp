@@ -593,24 +593,32 @@ void write_menu(GameBuild& game) {
             if (c == '_') c = ' ';
         return key;
     };
+    // Disabled (START until every player is ready, LOCK OPTIONS once locked,
+    // JOIN without a listed game, the team buttons without a team) a button
+    // shows a grey picture with its words in dark grey, instead of none: it
+    // reads as the button it is, and as one that cannot be pressed now.
+    pictures.push_back({"mp_button_lit", button_picture(120, 30, 90, 160, 230)});
+    pictures.push_back({"mp_button_off", button_picture(120, 30, 60, 60, 70)});
+    const auto disabled_look = [&](const std::string& key) {
+        return std::vector<Item>{text("DISABLE"),
+                                 list({text("BITMAP"), text("mp_button_off"), text("LABEL"),
+                                       list({DialogItems::label(words_of(key), 6, 8, "ia_dark_grey")})})};
+    };
     const auto mp_button = [&](const char* key, int x, int y) {
-        return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
-                                                  text("LABEL"),
-                                                  list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
+        std::vector<Item> entry = {text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}), text("LABEL"),
+                                   list({DialogItems::label(words_of(key), 6, 8, "main_green")})};
+        for (Item& i : disabled_look(key)) entry.push_back(std::move(i));
+        return std::vector<Item>{text(key), list(entry)};
     };
     // The lobby's help buttons blink between their picture and their pressed
     // one while the pointer rests on them: without a pressed picture they
     // showed none every other blink, and took a click on their words alone.
-    // Disabled (START until every player is ready, LOCK OPTIONS once locked)
-    // they show a grey picture instead of none.
-    pictures.push_back({"mp_button_lit", button_picture(120, 30, 90, 160, 230)});
-    pictures.push_back({"mp_button_off", button_picture(120, 30, 60, 60, 70)});
     const auto mp_help_button = [&](const char* key, int x, int y) {
-        return std::vector<Item>{
-            text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
-                             text("ACTIVATE"), list({text("BITMAP"), text("mp_button_lit")}), text("DISABLE"),
-                             list({text("BITMAP"), text("mp_button_off")}), text("LABEL"),
-                             list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
+        std::vector<Item> entry = {text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
+                                   text("ACTIVATE"), list({text("BITMAP"), text("mp_button_lit")}), text("LABEL"),
+                                   list({DialogItems::label(words_of(key), 6, 8, "main_green")})};
+        for (Item& i : disabled_look(key)) entry.push_back(std::move(i));
+        return std::vector<Item>{text(key), list(entry)};
     };
     // The connect screen's two help lines: boxes as wide as the column left of
     // the address bar (x 180) allows, their words fitted to them.
@@ -657,9 +665,12 @@ void write_menu(GameBuild& game) {
         }
         return std::vector<Item>{text(key), list(entry)};
     };
+    // An edit bar shows its text in its first label: without one a typed
+    // name or address stayed unseen.
     const auto mp_bar = [&](const char* key, int x, int y) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_bar")}),
-                                                  text("FONT"), text("main_green")})};
+                                                  text("FONT"), text("main_green"), text("LABEL"),
+                                                  list({DialogItems::label("", 6, 1, "main_green")})})};
     };
     const auto join = [](std::vector<std::vector<Item>> parts) {
         std::vector<Item> all;

@@ -218,6 +218,55 @@ TEST_F(Kv3Pictures, TheControlsSaveBoxShowsTheFileNameAndSavesUnderTheTypedOne) 
         << "the B bound to the first row is saved";
 }
 
+// A disabled button looks disabled, an enabled one live: in the lobby of a
+// host alone nobody is ready, so START (120 x 30 at 480, 430) shows the
+// synthetic lobby's grey picture (60, 60, 70) with its words in dark grey,
+// while CANCEL (at 20, 430) keeps its blue picture and green words; on the
+// connect screen JOIN (at 450, 120) is grey until a listed game is chosen.
+TEST_F(Kv3Pictures, ADisabledButtonShowsItsDisabledLookAndAnEnabledOneItsOwn) {
+    KV3_NEED_DISPLAY();
+    // MULTIPLAYER, the pilot screen's ACCEPT, then (for the lobby) HOST.
+    const std::vector<std::string> to_connect = {"--frame-ms", "33", "--shot-any", "--click-at", "520,168@40",
+                                                 "--click-at", "520,318@70"};
+    std::vector<std::string> to_lobby = to_connect;
+    to_lobby.insert(to_lobby.end(), {"--click-at", "480,185@110"});
+    const Run lobby = shoot("lobby", 200, to_lobby);
+    ASSERT_EQ(lobby.read, "") << lobby.log;
+    const Rgb grey{64, 64, 75};
+    EXPECT_EQ(button_fault(lobby.picture, {"START", {480, 430, 120, 30}, grey}), "");
+    EXPECT_TRUE(kv3test::holds_text(lobby.picture, {482, 434, 80, 22}, font("ia_dark_grey"))) << "START's words";
+    EXPECT_FALSE(kv3test::holds_text(lobby.picture, {482, 434, 80, 22}, font("main_green"))) << "START looks live";
+    EXPECT_NE(button_fault(lobby.picture, {"CANCEL", {20, 430, 120, 30}, grey}), "") << "CANCEL looks disabled";
+    EXPECT_TRUE(kv3test::holds_text(lobby.picture, {22, 434, 80, 22}, font("main_green"))) << "CANCEL's words";
+
+    const Run connect = shoot("connect", 100, to_connect);
+    ASSERT_EQ(connect.read, "") << connect.log;
+    EXPECT_EQ(button_fault(connect.picture, {"JOIN", {450, 120, 120, 30}, grey}), "");
+    EXPECT_NE(button_fault(connect.picture, {"HOST", {450, 170, 120, 30}, grey}), "") << "HOST looks disabled";
+}
+
+// The connect screen's address bar (160 x 18 at 180, 290), which its help
+// line asks to type into ("Or type an address."), shows what is typed while
+// the pointer rests on it: "1.2" in main_green from 186, where the bar is
+// empty without the keys.
+TEST_F(Kv3Pictures, TheConnectScreensAddressBarShowsTheTypedAddress) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> to_connect = {"--frame-ms", "33",         "--shot-any", "--click-at",
+                                                 "520,168@40", "--click-at", "520,318@70", "--hover-at",
+                                                 "300,300@90"};
+    std::vector<std::string> typed = to_connect;
+    typed.insert(typed.end(), {"--tap", "2@100", "--tap", "52@104", "--tap", "3@108"});
+    const Run empty = shoot("empty", 130, to_connect);
+    const Run with = shoot("typed", 130, typed);
+    ASSERT_EQ(empty.read, "") << empty.log;
+    ASSERT_EQ(with.read, "") << with.log;
+    // Right of the caret of an empty bar (at 186) and left of the one after
+    // the three characters (past 202): the words alone.
+    const Area words{189, 291, 13, 16};
+    EXPECT_FALSE(kv3test::holds_text(empty.picture, words, font("main_green")));
+    EXPECT_TRUE(kv3test::holds_text(with.picture, words, font("main_green"))) << "the typed address is not shown";
+}
+
 // A mission entered through the menus (the briefing's LAUNCH at 510, 420,
 // 110 x 36) is shot as the window shows it, once its fade is over: the world
 // under the HUD, not the 2D screen alone on black.
