@@ -291,7 +291,21 @@ void ModsScreen::update_screen(double dt) {
         return;
     }
     std::string answer;
-    if (!take_picked_path(answer)) return;
+    bool failed = false;
+    std::string why;
+    if (!take_picked_path(answer, &failed, &why)) return;
+    // Differs from the old game: a picker that could not open left the screen
+    // as it was, the player waiting for a dialog that never came.
+    if (failed) {
+        log_line("no file picker could be opened" + (why.empty() ? std::string() : ": " + why));
+        if (!export_subject.empty()) {
+            export_subject.clear();
+            tell("Not exported: no file picker could be opened here.");
+        } else {
+            tell("No file picker could be opened here: copy the mod into the mods folder instead.");
+        }
+        return;
+    }
     if (!export_subject.empty()) {
         if (answer.empty()) {
             export_subject.clear();

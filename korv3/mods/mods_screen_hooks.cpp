@@ -12,8 +12,11 @@ namespace {
 struct PickedMailbox {
     std::mutex lock;
     bool arrived = false;
+    bool failed = false;
     std::string path;
 };
+
+bool store(const std::string& path, bool failed);
 
 PickedMailbox& mailbox() {
     static PickedMailbox box;
@@ -33,6 +36,16 @@ PickedPathLocker& picked_path_locker() {
 }
 
 bool store_picked_path(const std::string& path) {
+    return store(path, false);
+}
+
+bool store_pick_failure(const std::string& why) {
+    return store(why, true);
+}
+
+namespace {
+
+bool store(const std::string& path, bool failed) {
     PickedMailbox& box = mailbox();
     // Differs from the old game: a lock that cannot be taken on the picker's
     // thread loses the pick with a word in the log instead of throwing out of
@@ -50,16 +63,26 @@ bool store_picked_path(const std::string& path) {
     }
     const std::lock_guard<std::mutex> hold(box.lock, std::adopt_lock);
     box.arrived = true;
+    box.failed = failed;
     box.path = path;
     return true;
 }
 
-bool take_picked_path(std::string& path) {
+}  // namespace
+
+bool take_picked_path(std::string& path, bool* failed, std::string* why) {
     PickedMailbox& box = mailbox();
     const std::lock_guard<std::mutex> hold(box.lock);
     if (!box.arrived) return false;
     box.arrived = false;
-    path = std::move(box.path);
+    if (failed != nullptr) *failed = box.failed;
+    if (box.failed) {
+        if (why != nullptr) *why = std::move(box.path);
+        path.clear();
+    } else {
+        path = std::move(box.path);
+    }
+    box.failed = false;
     box.path.clear();
     return true;
 }

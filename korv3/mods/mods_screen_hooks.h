@@ -33,6 +33,8 @@ ModsScreenHooks& mods_screen_hooks();
 // for a cancelled or failed pick). Safe from any thread. False, with one log
 // line and the pick lost, when the lock cannot be taken.
 bool store_picked_path(const std::string& path);
+// The same for a picker that could not be opened at all: no path, and why.
+bool store_pick_failure(const std::string& why);
 
 // How the mailbox's lock is taken: by default the mutex's own lock, which
 // reports a failure by throwing std::system_error. Tests put in a failing one.
@@ -41,6 +43,8 @@ PickedPathLocker& picked_path_locker();
 
 // Under the same lock: when a pick has arrived, moves its path into `path`,
 // clears the mark and answers true; otherwise false and `path` unchanged.
-bool take_picked_path(std::string& path);
+// `failed`, when given, says whether the picker could not be opened
+// (store_pick_failure), with the reason in `why` when that is given too.
+bool take_picked_path(std::string& path, bool* failed = nullptr, std::string* why = nullptr);
 
 }  // namespace korv3

@@ -1,5 +1,6 @@
 #include "sdlfe/session/mods_pickers.h"
 
+#include <SDL3/SDL_error.h>
 #include <SDL3/SDL_filesystem.h>
 
 #include <filesystem>
@@ -27,8 +28,15 @@ std::string& last_export_start() {
 
 }  // namespace
 
+// No list at all: the picker could not be opened (no dialog service, or an
+// unattended run); an empty list: the player cancelled.
 void picked_for_mods(void* /*user*/, const char* const* paths, int /*filter*/) {
-    korv3::store_picked_path(paths != nullptr && paths[0] != nullptr ? paths[0] : "");
+    if (paths == nullptr) {
+        const char* why = SDL_GetError();
+        korv3::store_pick_failure(why != nullptr ? why : "");
+        return;
+    }
+    korv3::store_picked_path(paths[0] != nullptr ? paths[0] : "");
 }
 
 int choose_game_for(std::string_view game_key) {

@@ -134,6 +134,10 @@ std::string plain_picture(int width, int height, int r, int g, int b);
 // A round button: a disc of its colour, radius r about (cx, cy), with a light
 // rim, on black, which the picture's colour key leaves out when it is drawn.
 std::string round_picture(int width, int height, int cx, int cy, int r, int red, int green, int blue);
+// The menus' pointer: an orange disc in a white ring and a dark rim, on
+// black, which the colour key leaves out: it shows over dark screens and
+// over the orange buttons alike.
+std::string pointer_picture(int size, int red, int green, int blue);
 // The scale the words are drawn at in a picture of that size (1 or 2).
 int word_scale(int width, int height, std::string_view words);
 

@@ -123,6 +123,27 @@ std::string plain_picture(int width, int height, int r, int g, int b) {
     return picture16(width, height, pixels);
 }
 
+std::string pointer_picture(int size, int red, int green, int blue) {
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(size * size), 0);
+    const int c = size / 2;
+    const int r = size / 2;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int d = (x - c) * (x - c) + (y - c) * (y - c);
+            if (d > r * r) continue;
+            std::uint16_t colour = rgb565(red, green, blue);
+            if (d > (r - 2) * (r - 2))
+                colour = rgb565(24, 20, 40);
+            else if (d > (r - 3) * (r - 3))
+                colour = rgb565(255, 255, 255);
+            pixels[static_cast<std::size_t>(y * size + x)] = colour;
+        }
+    }
+    std::string picture = picture16(size, size, pixels);
+    picture[0] = static_cast<char>(picture[0] | 0x02);  // keyed: its black pixels are not drawn
+    return picture;
+}
+
 std::string round_picture(int width, int height, int cx, int cy, int r, int red, int green, int blue) {
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width * height), 0);
     for (int y = 0; y < height; ++y) {

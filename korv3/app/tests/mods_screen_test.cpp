@@ -705,6 +705,36 @@ TEST_F(ModsAddTest, ACancelledExportAndAnImportClickedBeforeTheAnswerMakeTheNext
     EXPECT_EQ(said(screen), "Pick the mod's .zip, .7z, .rar or installer, or a file inside its folder.");
 }
 
+// A picker that cannot be opened (no dialog service on the desktop) is told
+// to the player, for an add and for an export, where a cancelled one says
+// nothing more than its click did.
+TEST_F(ModsAddTest, APickerThatCannotOpenIsToldForAnAddAndAnExport) {
+    korv3::ModsScreenHooks& hooks = korv3::mods_screen_hooks();
+    hooks.pick_export_target = [](const std::string&) {};
+    hooks.pick_mod = [](bool) {};
+    ModsScreen screen(&engine, 0);
+    screen.on_command(ModsScreen::kAddMod, 0, 0);
+    korv3::store_pick_failure("no dialog service");
+    frame(screen);
+    EXPECT_EQ(said(screen), "No file picker could be opened here: copy the mod into the mods folder instead.");
+    EXPECT_TRUE(screen.pending_add.empty());
+
+    choose_mod(screen, "a");
+    screen.on_command(ModsScreen::kExportMod, 0, 0);
+    korv3::store_pick_failure("");
+    frame(screen);
+    EXPECT_EQ(said(screen), "Not exported: no file picker could be opened here.");
+    EXPECT_TRUE(screen.export_subject.empty());
+    EXPECT_TRUE(screen.pending_export.empty());
+
+    // The next pick is a pick again.
+    screen.on_command(ModsScreen::kAddMod, 0, 0);
+    korv3::store_picked_path("/p/x.zip");
+    frame(screen);
+    EXPECT_EQ(said(screen), "Adding x.zip...");
+    screen.pending_add.clear();
+}
+
 TEST_F(ModsAddTest, ExportWithoutASubjectOrAHookSaysSo) {
     ModsScreen screen(&engine, 0);
     screen.on_command(ModsScreen::kExportMod, 0, 0);

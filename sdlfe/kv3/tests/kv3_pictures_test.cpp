@@ -218,6 +218,30 @@ TEST_F(Kv3Pictures, TheControlsSaveBoxShowsTheFileNameAndSavesUnderTheTypedOne) 
         << "the B bound to the first row is saved";
 }
 
+// The pointer shows over a button of its own colour: over CREDITS (the main
+// menu's orange button, 200 x 36 at 420, 300) the synthetic pointer's dark
+// rim rings its orange disc, where an orange pointer in a white frame had
+// melted into the button's ramp.
+TEST_F(Kv3Pictures, ThePointerShowsOverAButtonOfItsOwnColour) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("pointer", 60, {"--frame-ms", "33", "--shot-any", "--hover-at", "470,318@50"});
+    ASSERT_EQ(r.read, "") << r.log;
+    // No pixel of the button is that dark: its ramp runs from half its colour up.
+    const auto dark = [](const Picture& part) {
+        std::size_t n = 0;
+        for (std::int32_t y = 0; y < part.height; ++y)
+            for (std::int32_t x = 0; x < part.width; ++x) {
+                const Rgb c = part.at(x, y);
+                n += c.r < 60 && c.g < 60 && c.b < 80 ? 1u : 0u;
+            }
+        return n;
+    };
+    EXPECT_GE(dark(kv3test::crop(r.picture, {460, 308, 21, 21})), 30u)
+        << "no dark rim round the pointer over the orange button";
+    const std::size_t elsewhere = dark(kv3test::crop(r.picture, {560, 310, 40, 16}));
+    EXPECT_EQ(elsewhere, 0u) << "the button itself has dark pixels: the rim is not told from it";
+}
+
 // A disabled button looks disabled, an enabled one live: in the lobby of a
 // host alone nobody is ready, so START (120 x 30 at 480, 430) shows the
 // synthetic lobby's grey picture (60, 60, 70) with its words in dark grey,

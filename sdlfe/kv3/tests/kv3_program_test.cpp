@@ -8747,7 +8747,7 @@ std::string synthetic_game_with_sans(const fs::path& root) {
 // box (QUIT at 520, 367) and in the mech lab (--lab-mech opens it by frame
 // 2500), the pointer is put at one place and ten frames later at another; the
 // frame after each move shows the dialogs' cursor picture (the synthetic
-// game's 12 x 12 orange circle, placed by its centre) round that place, and
+// game's orange disc, 18 x 18 in its white ring and dark rim, placed by its centre) round that place, and
 // none round the place it left.
 TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
     KV3_NEED_DISPLAY();
