@@ -462,12 +462,19 @@ bool ShellState::frame() {
     // connect screen answered neither key; Escape now presses the screen's way
     // back and Return its default button, as a player expects of a dialog,
     // unless an edit bar has the keys.
-    if (shown != nullptr && qtwod::focused_edit_bar() == nullptr) {
-        if (escape_back && press_shown(shown->escape_button())) escape_back = false;
-        if (went_down(kKeyReturn) || went_down(kKeyPadEnter)) (void)press_shown(shown->return_button());
-    }
-    if (escape_back || (clicked && has_way_back() && !missing_screen_line().empty())) back();
+    const bool keys_free = shown != nullptr && qtwod::focused_edit_bar() == nullptr;
+    const bool returned = keys_free && (went_down(kKeyReturn) || went_down(kKeyPadEnter));
+    const bool way_back = clicked && has_way_back() && !missing_screen_line().empty();
+    // Differs from the old game: the keys act once the screen is drawn, so a
+    // box they open (the main menu's quit question on its first frame) lies
+    // over the drawn screen, not over an empty one.
     draw_screen(e != nullptr ? e->frame_step() : 0.0f);
+    shown = screen != 0 ? screen_of_handle(screen) : nullptr;
+    if (keys_free && shown != nullptr) {
+        if (escape_back && press_shown(shown->escape_button())) escape_back = false;
+        if (returned) (void)press_shown(shown->return_button());
+    }
+    if (escape_back || way_back) back();
     return false;
 }
 

@@ -451,7 +451,7 @@ void ModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) 
 void ModsScreen::tick_column_click() {
     if (tick_clicked || !tick_box_hit() || mods_list.spacing[1] <= 0) return;
     const std::int32_t top = mods_list.y_ + mods_list.offset[1];
-    const std::int32_t y = cursor->y_;
+    const std::int32_t y = cursor->y();
     if (y < top) return;
     const std::int32_t entry = mods_list.top + (y - top) / mods_list.spacing[1];
     if ((y - top) / mods_list.spacing[1] >= mods_list.size || entry >= mods_list.count()) return;
@@ -467,8 +467,10 @@ void ModsScreen::tick_column_click() {
 
 bool ModsScreen::tick_box_hit() const {
     if (cursor == nullptr || tick_clicked || info_open) return false;
-    const std::int32_t x = cursor->x_;
-    const std::int32_t y = cursor->y_;
+    // Differs from the old game: the pointer's own place, not its picture's
+    // corner, which moved the column with the size of the pointer's picture.
+    const std::int32_t x = cursor->x();
+    const std::int32_t y = cursor->y();
     const std::int32_t left = mods_list.x_;
     const std::int32_t reach = 30 + (mods_list.always_on.empty() ? 0 : 8);
     const std::int32_t top = mods_list.y_;
@@ -1214,8 +1216,8 @@ std::string ModsScreen::hover_text(std::uint32_t command) const {
 
 std::int32_t ModsScreen::command_under_pointer() {
     if (cursor == nullptr) return 0;
-    const std::int32_t x = cursor->x_;
-    const std::int32_t y = cursor->y_;
+    const std::int32_t x = cursor->x();
+    const std::int32_t y = cursor->y();
     const struct {
         qtwod::Object2D* button;
         std::int32_t command;

@@ -135,15 +135,17 @@ TEST_F(MpDialogs, TheConnectScreensControlsAreBoundAndFindTwiceClosesTheConnecti
     EXPECT_STREQ(screen.find_button.labels.at(0)->text, "STOP");
     EXPECT_STREQ(screen.session_bar.editor.buffer, "Ranna's battle");
     EXPECT_EQ(screen.max_players_list.value_at(screen.max_players_list.selection), 8);
-    // The pointer gives a bar the text focus, but not the address bar once the search locked it.
+    // The pointer gives a bar the text focus, the address bar too: the LAN
+    // search the screen starts with leaves it open for an address.
     screen.session_bar.enter();
     EXPECT_EQ(screen.session_bar.focused, 1);
     screen.name_bar.enter();
     EXPECT_EQ(screen.name_bar.focused, 1);
     EXPECT_EQ(screen.session_bar.focused, 0);
     screen.info_bar.enter();
-    EXPECT_EQ(screen.info_bar.focused, 0);
-    EXPECT_EQ(screen.name_bar.focused, 1);
+    EXPECT_EQ(screen.info_bar.focused, 1);
+    EXPECT_EQ(screen.name_bar.focused, 0);
+    screen.name_bar.enter();
     // FIND again with the same (empty) address stops and closes the connection.
     screen.find_button.click();
     EXPECT_FALSE(screen.connection_open);

@@ -218,6 +218,18 @@ TEST_F(Kv3Pictures, TheControlsSaveBoxShowsTheFileNameAndSavesUnderTheTypedOne) 
         << "the B bound to the first row is saved";
 }
 
+// Escape on the main menu's first frame (the Main state comes at frame 22)
+// asks the quit question over the drawn menu: NEW CAMPAIGN (200 x 36 at 20,
+// 50, blue) shows beside the box, which the menu's first frame had left
+// over an empty screen.
+TEST_F(Kv3Pictures, TheQuitQuestionOfTheMenusFirstFrameStandsOverTheMenu) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("quit", 30, {"--frame-ms", "33", "--shot-any", "--tap", "1@22"});
+    ASSERT_EQ(r.read, "") << r.log;
+    EXPECT_NE(r.log.find("kv3: message box: [Quit] Leave the game?\n"), std::string::npos) << r.log;
+    EXPECT_EQ(button_fault(r.picture, {"NEWCAMPAIGN", {20, 50, 200, 36}, {40, 90, 230}}), "");
+}
+
 // The pointer shows over a button of its own colour: over CREDITS (the main
 // menu's orange button, 200 x 36 at 420, 300) the synthetic pointer's dark
 // rim rings its orange disc, where an orange pointer in a white frame had

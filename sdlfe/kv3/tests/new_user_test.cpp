@@ -309,8 +309,9 @@ TEST_F(NewUser, EscapeWhileBindingAKeyCancelsTheBindingAndStaysOnTheControls) {
 }
 
 // The screens between the fights answer the keys: Escape presses the way back
-// (the briefing's and the debriefing's ABORT, the connect screen's CANCEL),
-// Return the default button (LAUNCH, CONTINUE). Each key comes at a frame the
+// (the briefing's and the debriefing's ABORT, the connect screen's CANCEL,
+// the lab's accept icon), Return the default button (LAUNCH, CONTINUE, the
+// lab's accept icon). Each key comes at a frame the
 // screen is up at; the state the game goes to tells which button it pressed,
 // and a key the screen ignored leaves it where it was.
 TEST_F(NewUser, TheScreensBetweenTheFightsAnswerEscapeAndReturn) {
@@ -339,6 +340,11 @@ TEST_F(NewUser, TheScreensBetweenTheFightsAnswerEscapeAndReturn) {
         {"debriefing, Escape: ABORT",
          with(briefing, {"--tap", "28@200", "--win", "60", "--tap", "1@450", "--frames", "490"}), "Win State", 450,
          "Main State"},
+        // The lab test opens the lab from the briefing at frame 2500.
+        {"lab, Escape: the accept icon", {"--lab-mech", "3", "--tap", "1@2600", "--frames", "2640"}, "Lab State",
+         2600, "Load State"},
+        {"lab, Return: the accept icon", {"--lab-mech", "3", "--tap", "28@2600", "--frames", "2640"}, "Lab State",
+         2600, "Load State"},
         // MULTIPLAYER, the pilot screen's ACCEPT, then the connect screen.
         {"connect screen, Escape: CANCEL",
          {"--click-at", "520,168@40", "--click-at", "520,318@70", "--tap", "1@130", "--frames", "170"},
