@@ -483,12 +483,19 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     // go to the camera record's old fields.
     // Differs from the old game: the camera stepped here, before the vehicles it follows had moved.
     if (viewed_vehicle() != 0) g->camera_mode_to_old();
-    if ((g->key_down(kKeyEscape) & 3) != 0) {
+    const bool escape = (g->key_down(kKeyEscape) & 3) != 0;
+    // Differs from the old game: the pause menu's still picture is this
+    // frame, drawn without the reticle (the old one showed the last frame's
+    // cross under the menu's pointer); the world takes no step in it, as the
+    // old frame stopped at Escape took none. A multiplayer Escape asks its
+    // question over the game, which goes on: it stops here as it did.
+    if (escape && multiplayer_game()) {
         if (followed != nullptr) gwNodeSetActive(followed, 1);
         if (kind == 2) g->scene_end();
         return true;
     }
-    if (frame_state().stepped == 0) {
+    if (escape) hud_pause_reticle(true);
+    if (frame_state().stepped == 0 && !escape) {
         g->sensors_step();
         mission_update(dt);
         vehicle_update(dt);
@@ -540,7 +547,7 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     g->unlock_screen(0, 0, 0);
     CoreState::tick_target_view(object);
     if (kind == 2) old_call(g->quit_box_address(), kCallUpdate, bits_of(dt));
-    return false;
+    return escape;
 }
 
 EngineCoreOps g_engine_ops;
@@ -767,15 +774,19 @@ bool CoreState::draw_and_present_picture(float dt, bool fixed) {
     if (view_kind >= 0 && view_kind <= 2) escape = o.draw_view(view_kind, object, follow);
     if (fixed) {
         o.scene_post_step();
-        // A frame whose drawing stopped at Escape drew no view for the HUD's
+        // A multiplayer frame whose drawing stopped at Escape drew no view for the HUD's
         // translucent panels to lie on: drawn all the same, they fell on the
         // last frame shown, over its HUD, and the pause menu's still picture
         // showed the weapons list darkened under a second panel.
-        if (!escape) o.hud_draw();
+        if (!escape || !o.multiplayer_game()) o.hud_draw();
         o.restore_nodes();
     }
     if (escape) {
-        if (!o.multiplayer_game()) return true;
+        if (!o.multiplayer_game()) {
+            // The still picture the pause menu takes of the screen.
+            o.present();
+            return true;
+        }
         o.show_message_box();
     }
     if (view_kind != 2 && message_box != 0) o.screen_call(message_box, kCallUpdate, dt);

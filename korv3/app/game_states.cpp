@@ -24,6 +24,7 @@
 #include "korv3/editor_save/editor_save.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/old_globals.h"
+#include "korv3/hud/hud_wiring.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mods_settings.h"
@@ -703,6 +704,8 @@ bool PauseState::enter() {
 void PauseState::leave() {
     ShellState::leave();
     drop_screen();
+    // The mission's frame before the pause hid the reticle for the menu's still.
+    hud_pause_reticle(false);
 }
 
 void PauseState::back() {

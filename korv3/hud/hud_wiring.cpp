@@ -1085,6 +1085,21 @@ void hud_reticle_step(Hud* hud, float dt, std::int32_t, std::int32_t) {
         (void)vehicle->aim_at(hud->reticle.aim_point, nullptr, true);
 }
 
+void hud_pause_reticle(bool paused) {
+    static Hud* hidden_in = nullptr;
+    if (paused) {
+        Hud* hud = vehicle_hud(cockpit());
+        if (hud == nullptr || (hud->reticle.flags & qtwod::kHidden) != 0) return;
+        hud->reticle.hide();
+        hidden_in = hud;
+        return;
+    }
+    // The HUD the pause hid it in, while it is still the cockpit's.
+    Hud* hud = hidden_in;
+    hidden_in = nullptr;
+    if (hud != nullptr && hud == vehicle_hud(cockpit())) hud->reticle.show(-1.0f);
+}
+
 void hud_target_changed(VehicleRecord* vehicle) {
     Hud* hud = followed_hud_of(vehicle);
     if (hud == nullptr) return;

@@ -74,6 +74,10 @@ Hud* hud_draw_overlays(float dt);
 // vehicle's HUD, or of the HUD given; nothing for none.
 void hud_reticle_frame(float dt, std::int32_t a, std::int32_t b);
 void hud_reticle_step(Hud* hud, float dt, std::int32_t a, std::int32_t b);
+// The pause menu over the mission: on, the cockpit HUD's reticle is hidden
+// (a second cross under the menu's pointer); off, it is shown again when the
+// pause hid it.
+void hud_pause_reticle(bool paused);
 void hud_target_changed(VehicleRecord* vehicle);
 void hud_target_changed_by_hooks(VehicleRecord* vehicle);
 void hud_update_colours(VehicleRecord* vehicle);

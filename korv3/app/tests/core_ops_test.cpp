@@ -451,7 +451,24 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
     engine.calls.clear();
     ops().draw_view(0, 0, false);
     EXPECT_FALSE(engine.called("sensors_step"));
-    // Escape, down or held, stops the drawing once the view is prepared.
+    // Escape, down or held: a single player's frame is drawn through for the
+    // pause menu's still, with no world step in it; a multiplayer game's
+    // drawing stops once the view is prepared.
+    korv3::frame_state().stepped = 0;
+    for (std::int32_t state : {1, 2}) {
+        engine.escape = state;
+        engine.calls.clear();
+        EXPECT_TRUE(ops().draw_view(2, 0, false));
+        EXPECT_TRUE(engine.called("hud_camera_frame"));
+        EXPECT_TRUE(engine.called("hud_frame"));
+        EXPECT_FALSE(engine.called("sensors_step"));
+        EXPECT_TRUE(engine.called("scene_end"));
+    }
+    korv3::PilotFile pilot("Vance");
+    pilot.changed = false;
+    korv3::current_pilot() = &pilot;
+    pilot.select_game(3);
+    ASSERT_TRUE(ops().multiplayer_game());
     for (std::int32_t state : {1, 2}) {
         engine.escape = state;
         engine.calls.clear();
@@ -459,6 +476,8 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         EXPECT_FALSE(engine.called("hud_camera_frame"));
         EXPECT_TRUE(engine.called("scene_end"));
     }
+    korv3::current_pilot() = nullptr;
+    korv3::frame_state().stepped = 1;
     engine.set_view_draw_switch(shadow_switch);
 }
 
@@ -502,11 +521,21 @@ TEST(CoreOpsFogClear, EachFrameOfEachKindClearsTheViewOnceToTheFogColour) {
             }
         }
     }
-    // Escape stops the drawing before the view: nothing is cleared.
+    // A single player's Escape frame is drawn through for the pause menu's
+    // still: cleared once; a multiplayer game's stops before the view:
+    // nothing is cleared.
     engine.escape = 1;
     renderer.calls.clear();
     EXPECT_TRUE(korv3::core_ops().draw_view(0, 0, false));
+    EXPECT_EQ(renderer.of(kv3test::FakeRender3D::Call::clear).size(), 1u);
+    korv3::PilotFile pilot("Vance");
+    pilot.changed = false;
+    korv3::current_pilot() = &pilot;
+    pilot.select_game(3);
+    renderer.calls.clear();
+    EXPECT_TRUE(korv3::core_ops().draw_view(0, 0, false));
     EXPECT_TRUE(renderer.of(kv3test::FakeRender3D::Call::clear).empty());
+    korv3::current_pilot() = nullptr;
     qvid::fog_colour_switch() = saved_params;
     qvid::fog_state() = saved_state;
     korv3::frame_state() = korv3::FrameSteps{};

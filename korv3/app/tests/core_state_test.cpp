@@ -247,25 +247,31 @@ TEST_F(CoreStateTest, EscapePausesExceptInAMultiplayerGame) {
     state.message_box = 77;
     ops.escape = true;
     pass();
+    // The Escape frame is drawn through and shown: the pause menu's still.
     EXPECT_EQ(trace, (std::vector<std::string>{"poll_input 1", "scene_update", "sound_frame",
-                                               "draw_view 0 0 still", "push_pause"}));
+                                               "draw_view 0 0 still", "present", "push_pause"}));
     trace.clear();
     ops.multiplayer = true;
     pass();
     EXPECT_EQ(trace,
               (std::vector<std::string>{"poll_input 1", "scene_update", "sound_frame", "draw_view 0 0 still",
                                         "show_message_box", "screen_call 77 0 0.05", "present"}));
-    // The same with the fixed clock: the drawing mark is still cleared, and
-    // the HUD's overlays are not laid over a frame that was not drawn.
+    // The same with the fixed clock: the drawing mark is still cleared; the
+    // HUD's overlays lie on the still, but not over a multiplayer frame that
+    // was not drawn.
     korv3::switches().fixed_clock = 1;
-    ops.multiplayer = false;
-    trace.clear();
-    pass();
-    EXPECT_EQ(trace.back(), "push_pause");
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "hud_draw"), 0);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "scene_post_step"), 1);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "restore_nodes"), 1);
-    EXPECT_EQ(korv3::frame_state().stepping, 0);
+    for (const bool multiplayer : {false, true}) {
+        SCOPED_TRACE(multiplayer ? "multiplayer" : "single player");
+        ops.multiplayer = multiplayer;
+        trace.clear();
+        pass();
+        EXPECT_EQ(trace.back(), multiplayer ? "present" : "push_pause");
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "hud_draw"), multiplayer ? 0 : 1);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "present"), 1);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "scene_post_step"), 1);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "restore_nodes"), 1);
+        EXPECT_EQ(korv3::frame_state().stepping, 0);
+    }
 }
 
 TEST_F(CoreStateTest, EnterRunsItsStepsInOrder) {

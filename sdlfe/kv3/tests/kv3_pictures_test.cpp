@@ -824,6 +824,61 @@ TEST_F(Kv3Pictures, EveryModeLaysTheHudOutForItsCanvas) {
     }
 }
 
+// The pause menu over the mission shows the mission's picture without its
+// reticle: the menu's pointer is the one mark in the middle of the screen.
+// Before Escape (tapped on frame 120) and again after RESUME (clicked at
+// 320, 137 on frame 330) the reticle's arms are there round the centre.
+TEST_F(Kv3Pictures, ThePauseMenuShowsTheMissionWithoutItsReticle) {
+    KV3_NEED_DISPLAY();
+    (void)game();
+    struct Shot {
+        const char* name;
+        int frame;
+        bool reticle;
+        Run run;
+    };
+    Shot shots[] = {{"before", 60, true, {}}, {"paused", 250, false, {}}, {"resumed", 460, true, {}}};
+    {
+        std::vector<std::thread> threads;
+        for (Shot& shot : shots)
+            threads.emplace_back([this, &shot] {
+                shot.run = shoot(shot.name, shot.frame,
+                                 {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--tap",
+                                  "1@120:121", "--click-at", "320,137@330"});
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    // The reticle's pictures' colours (as the modes' test gives them).
+    const auto cross = [](const Rgb& p) {
+        const Rgb colours[] = {{40, 255, 40}, {255, 0, 0}, {255, 226, 4}, {255, 255, 255}};
+        for (const Rgb& k : colours)
+            if (std::abs(p.r - k.r) <= 25 && std::abs(p.g - k.g) <= 25 && std::abs(p.b - k.b) <= 25)
+                return true;
+        return false;
+    };
+    // The arms' outer halves: the menu's pointer covers the centre.
+    const Area arms[] = {{306, 238, 6, 5}, {329, 238, 6, 5}, {318, 226, 5, 6}, {318, 249, 5, 6}};
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        EXPECT_EQ(shot.run.code, 0) << shot.run.log;
+        ASSERT_EQ(shot.run.read, "") << shot.run.log;
+        // The pause came before the last two shots, and the mission again before the last.
+        const std::size_t pause = shot.run.log.find("kv3: state Pause State");
+        if (!shot.reticle) EXPECT_NE(pause, std::string::npos) << shot.run.log;
+        if (std::string(shot.name) == "resumed") {
+            ASSERT_NE(pause, std::string::npos) << shot.run.log;
+            EXPECT_NE(shot.run.log.find("kv3: state Core State", pause), std::string::npos) << shot.run.log;
+        }
+        std::size_t seen = 0;
+        for (const Area& arm : arms) seen += count_where(kv3test::crop(shot.run.picture, arm), cross);
+        if (shot.reticle) {
+            EXPECT_GE(seen, 30u) << "no reticle";
+        } else {
+            EXPECT_LE(seen, 2u) << "the reticle shows through the pause menu";
+        }
+    }
+}
+
 // The launcher's picture at the end of its window loop is of its layout's
 // 854 x 480 whatever the window, and shows the find screen's words; a path that
 // is a folder gets no picture and the run ends as usual.
