@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sdlfe/render/render3d.h"
+#include "sdlfe/render/vulkan_instance.h"
 
 namespace sdlfe {
 
@@ -34,43 +35,14 @@ float filtering_on_device(float asked, const GpuKind& kind) {
     return asked;
 }
 
-namespace {
-
-#if defined(_WIN32)
-constexpr const char* kVulkanLoader = "vulkan-1.dll";
-#else
-constexpr const char* kVulkanLoader = "libvulkan.so.1";
-#endif
-
-}  // namespace
-
 GpuKind vulkan_gpu_kind() {
     GpuKind kind;
-    const char* named = SDL_GetHint(SDL_HINT_VULKAN_LIBRARY);
-    SDL_SharedObject* const loader =
-        SDL_LoadObject(named != nullptr && *named != '\0' ? named : kVulkanLoader);
-    if (loader == nullptr) return kind;
-    const auto get =
-        reinterpret_cast<PFN_vkGetInstanceProcAddr>(SDL_LoadFunction(loader, "vkGetInstanceProcAddr"));
-    const auto create = get != nullptr
-                            ? reinterpret_cast<PFN_vkCreateInstance>(get(VK_NULL_HANDLE, "vkCreateInstance"))
-                            : nullptr;
-    VkApplicationInfo app{};
-    app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-    app.apiVersion = VK_API_VERSION_1_0;
-    VkInstanceCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    info.pApplicationInfo = &app;
-    VkInstance instance = VK_NULL_HANDLE;
-    if (create == nullptr || create(&info, nullptr, &instance) != VK_SUCCESS) {
-        SDL_UnloadObject(loader);
-        return kind;
-    }
-    const auto enumerate =
-        reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(get(instance, "vkEnumeratePhysicalDevices"));
-    const auto properties =
-        reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(get(instance, "vkGetPhysicalDeviceProperties"));
-    const auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(get(instance, "vkDestroyInstance"));
+    VulkanInstance vulkan = make_vulkan_instance(vulkan_loader_name());
+    const auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(
+        vulkan_function(vulkan, "vkEnumeratePhysicalDevices"));
+    const auto properties = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(
+        vulkan_function(vulkan, "vkGetPhysicalDeviceProperties"));
+    const auto instance = static_cast<VkInstance>(vulkan.instance);
     std::uint32_t count = 0;
     if (enumerate != nullptr && properties != nullptr && enumerate(instance, &count, nullptr) == VK_SUCCESS &&
         count > 0) {
@@ -90,8 +62,7 @@ GpuKind vulkan_gpu_kind() {
             }
         }
     }
-    if (destroy != nullptr) destroy(instance, nullptr);
-    SDL_UnloadObject(loader);
+    release_vulkan_instance(vulkan);
     return kind;
 }
 

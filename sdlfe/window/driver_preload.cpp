@@ -1,22 +1,15 @@
 #include "sdlfe/window/driver_preload.h"
 
 #include <SDL3/SDL_hints.h>
-#include <SDL3/SDL_loadso.h>
+#include <SDL3/SDL_stdinc.h>
 #include <SDL3/SDL_thread.h>
-#define VK_NO_PROTOTYPES
-#include <vulkan/vulkan.h>
 
 #include <string>
 
+#include "sdlfe/render/vulkan_instance.h"
+
 namespace sdlfe {
 namespace {
-
-// The loader SDL's GPU device loads, where the session names none of its own.
-#if defined(_WIN32)
-constexpr const char* kVulkanLoader = "vulkan-1.dll";
-#else
-constexpr const char* kVulkanLoader = "libvulkan.so.1";
-#endif
 
 bool other_driver_asked() {
     const char* driver = SDL_GetHint(SDL_HINT_GPU_DRIVER);
@@ -27,8 +20,7 @@ bool other_driver_asked() {
 
 DriverPreload::DriverPreload() {
     if (other_driver_asked()) return;
-    const char* named = SDL_GetHint(SDL_HINT_VULKAN_LIBRARY);
-    std::string library = named != nullptr && *named != '\0' ? named : kVulkanLoader;
+    std::string library = vulkan_loader_name();
     // An instance loads every driver the loader knows of, as SDL's own does
     // first. Nothing is asked of the drivers: SDL chooses the device.
     thread_ = std::thread([this, library = std::move(library)] {
@@ -38,22 +30,10 @@ DriverPreload::DriverPreload() {
         struct ThreadData {
             ~ThreadData() { SDL_CleanupTLS(); }
         } const thread_data;
-        SDL_SharedObject* const loader = SDL_LoadObject(library.c_str());
-        if (loader == nullptr) return;
-        loader_ = loader;
-        const auto get =
-            reinterpret_cast<PFN_vkGetInstanceProcAddr>(SDL_LoadFunction(loader, "vkGetInstanceProcAddr"));
-        if (get == nullptr) return;
-        const auto create = reinterpret_cast<PFN_vkCreateInstance>(get(VK_NULL_HANDLE, "vkCreateInstance"));
-        if (create == nullptr) return;
-        VkApplicationInfo app{};
-        app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-        app.apiVersion = VK_API_VERSION_1_0;
-        VkInstanceCreateInfo info{};
-        info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-        info.pApplicationInfo = &app;
-        VkInstance instance = VK_NULL_HANDLE;
-        if (create(&info, nullptr, &instance) == VK_SUCCESS) instance_ = instance;
+        const VulkanInstance vulkan = make_vulkan_instance(library);
+        loader_ = vulkan.loader;
+        get_proc_ = vulkan.get_proc;
+        instance_ = vulkan.instance;
     });
 }
 
@@ -63,17 +43,8 @@ void DriverPreload::finish() {
 
 DriverPreload::~DriverPreload() {
     finish();
-    auto* const loader = static_cast<SDL_SharedObject*>(loader_);
-    if (loader == nullptr) return;
-    if (instance_ != nullptr) {
-        const auto get =
-            reinterpret_cast<PFN_vkGetInstanceProcAddr>(SDL_LoadFunction(loader, "vkGetInstanceProcAddr"));
-        const auto destroy = get != nullptr ? reinterpret_cast<PFN_vkDestroyInstance>(get(
-                                                  static_cast<VkInstance>(instance_), "vkDestroyInstance"))
-                                            : nullptr;
-        if (destroy != nullptr) destroy(static_cast<VkInstance>(instance_), nullptr);
-    }
-    SDL_UnloadObject(loader);
+    VulkanInstance vulkan{loader_, get_proc_, instance_};
+    release_vulkan_instance(vulkan);
 }
 
 }  // namespace sdlfe

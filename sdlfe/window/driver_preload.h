@@ -28,6 +28,7 @@ public:
 private:
     std::thread thread_;
     void* loader_ = nullptr;
+    void* get_proc_ = nullptr;
     void* instance_ = nullptr;
 };
 
