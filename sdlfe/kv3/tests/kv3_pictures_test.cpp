@@ -864,7 +864,9 @@ TEST_F(Kv3Pictures, ThePauseMenuShowsTheMissionWithoutItsReticle) {
         ASSERT_EQ(shot.run.read, "") << shot.run.log;
         // The pause came before the last two shots, and the mission again before the last.
         const std::size_t pause = shot.run.log.find("kv3: state Pause State");
-        if (!shot.reticle) EXPECT_NE(pause, std::string::npos) << shot.run.log;
+        if (!shot.reticle) {
+            EXPECT_NE(pause, std::string::npos) << shot.run.log;
+        }
         if (std::string(shot.name) == "resumed") {
             ASSERT_NE(pause, std::string::npos) << shot.run.log;
             EXPECT_NE(shot.run.log.find("kv3: state Core State", pause), std::string::npos) << shot.run.log;
