@@ -218,7 +218,7 @@ void write_campaign_mission(GameBuild& game, const CampaignMission& m) {
     const std::string w = m.world;
     const std::string n = std::to_string(m.number);
     const std::string mission = "qbd/" + w + "/readerm" + n + ".qbd";
-    std::vector<Item> records{text("player"), vehicle_record(0, kBase[0] + 90, kBase[1] - 60, 135, 1, "brul"),
+    std::vector<Item> records{text("player"), vehicle_record(0, kPlayerStart[0], kPlayerStart[1], kPlayerStartHeading, 1, "brul"),
                               text("stealth"), vehicle_record(0, kBase[0], kBase[1] - 200, 0, -1, nullptr)};
     std::vector<Item> targets;
     if (m.pad_vexa) {
@@ -237,6 +237,7 @@ void write_campaign_mission(GameBuild& game, const CampaignMission& m) {
         records.push_back(vehicle_record(0, kTower[0] + 40, kTower[1] - 30, 180, 2, nullptr));
     }
     game.entry(mission, "aiv.qrd", encode(list({list(std::move(records))})));
+    game.entry(mission, "waynet_" + n + ".qrd", player_waynet("waynet_" + n, kPlayerStartHeading));
     std::vector<Item> destroy{text("desc"), text(m.desc)};
     destroy.insert(destroy.end(), targets.begin(), targets.end());
     game.entry(mission, "objectives.qrd",

@@ -34,6 +34,15 @@ void write_campaigns(GameBuild& game);
 std::vector<std::pair<std::string, std::string>> campaign_briefings();
 // training.cpp: world t1 and its four training missions.
 void write_training(GameBuild& game);
+// Where the player's mech starts in c1's, the campaign's and the training's
+// missions: before the base, at heading 0 (a heading h faces (-sin h, -cos h))
+// looking over open ground at its first navigation point, 60 m ahead.
+constexpr float kPlayerStart[2] = {290.0f, 740.0f};
+constexpr float kPlayerStartHeading = 0.0f;
+// mission.cpp: the player's waynet `name` (mission N loads "waynet_N.qrd"):
+// nav_alpha 60 m ahead of the start at `heading`, nav_beta before the tower,
+// nav_target on the pad.
+std::string player_waynet(const std::string& name, float heading);
 // The Instant Action missions each of the worlds c1 .. c4 holds, ia1 .. ia3.
 constexpr int kActionMissions = 3;
 // action.cpp: the Instant Action missions' reader archives, readeria<n>.qbd.

@@ -715,6 +715,15 @@ std::string world_animations() {
 
 }  // namespace
 
+std::string player_waynet(const std::string& name, float heading) {
+    const float h = heading * 3.14159265f / 180.0f;
+    const float ahead[2] = {kPlayerStart[0] - 60 * std::sin(h), kPlayerStart[1] - 60 * std::cos(h)};
+    return net_file(107, name.c_str(),
+                    {{ahead[0], ahead[1], {1}, {text("name"), list({text("nav_alpha")})}},
+                     {kTower[0], kTower[1] + 60, {2}, {text("name"), list({text("nav_beta")})}},
+                     {kPad[0], kPad[1], {}, {text("name"), list({text("nav_target")})}}});
+}
+
 void write_mission(GameBuild& game) {
     Rng rng(game.options.seed ^ 0x6d31u);
     const std::int32_t cells = game.large() ? kLargeCells : kSmallCells;
@@ -769,10 +778,11 @@ void write_mission(GameBuild& game) {
     const auto head = [](std::int32_t net, float x, float z, float heading) {
         return std::vector<Item>{whole(net), vec3(x, 0, z), decimal(heading)};
     };
-    const float start[2] = {kBase[0] + 90, kBase[1] - 60};
-    // The player faces the open ground: in mission 1 its first navigation
-    // point, 60 m ahead (a heading h faces (-sin h, -cos h)), in mission 2
-    // the tower and the pad.
+    const float(&start)[2] = kPlayerStart;
+    // The player faces the open ground and its first navigation point, 60 m
+    // ahead (a heading h faces (-sin h, -cos h)); in mission 2 over it
+    // toward the tower and the pad.
+    constexpr float kRaidHeading = 315.0f;
     const auto player_record = [&](float heading) {
         std::vector<Item> player = head(0, start[0], start[1], heading);
         player.insert(player.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
@@ -837,7 +847,8 @@ void write_mission(GameBuild& game) {
     // link round the north of the base to its place; there the place's
     // deploy sets the base's own valve (its arrival) while the call holds,
     // and once the call is over it drives back round the north to its start.
-    const auto common_files = [&](const std::string& archive, const std::string& mission, bool callable) {
+    const auto common_files = [&](const std::string& archive, const std::string& mission, bool callable,
+                                  float heading) {
         const float point[2] = {start[0], start[1]};
         const Item wait = callable ? list({text("mcbdeploy"), whole(1), decimal(5)})
                                    : list({text("gate_open"), whole(1), decimal(5)});
@@ -860,11 +871,9 @@ void write_mission(GameBuild& game) {
             base_net.push_back({kBase[0] - 90, north, {0}, {}});
         }
         game.entry(archive, "net_02.qrd", net_file(106, nullptr, base_net));
-        game.entry(archive, "waynet_1.qrd",
-                   net_file(107, "waynet_1",
-                            {{kBase[0] + 90, kBase[1] - 120, {1}, {text("name"), list({text("nav_alpha")})}},
-                             {kTower[0], kTower[1] + 60, {2}, {text("name"), list({text("nav_beta")})}},
-                             {kPad[0], kPad[1], {}, {text("name"), list({text("nav_target")})}}}));
+        // Mission N loads the waynet "waynet_N".
+        const std::string waynet = "waynet_" + mission.substr(mission.rfind('m') + 1);
+        game.entry(archive, waynet + ".qrd", player_waynet(waynet, heading));
         const std::string region = "reg_" + mission + "_base";
         game.entry(archive, region + ".qrd",
                    net_file(108, region.c_str(),
@@ -910,7 +919,7 @@ void write_mission(GameBuild& game) {
                                   text("secondary"), secondary_m1, text("fail"),
                                   list({text("destroy_entity"),
                                         list({text("desc"), text("Your mech is destroyed"), text("player")})})})})));
-    game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true), 0, true));
+    game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true), kPlayerStartHeading, true));
     game.entry(m1, "valves.qrd", encode(ai_file(gate_and_target)));
     // Net 1: from the vexa's start across the open ground to the player's
     // start, its last leg back and forth by the player's start.
@@ -925,7 +934,7 @@ void write_mission(GameBuild& game) {
                         {{kTankNet[0][0], kTankNet[0][1], {1}, {}},
                          {kTankNet[1][0], kTankNet[1][1], {2}, {}},
                          {kTankNet[2][0], kTankNet[2][1], {0}, {}}}));
-    common_files(m1, "c1m1", false);
+    common_files(m1, "c1m1", false, kPlayerStartHeading);
 
     // ---- Mission 2 (c1m2), won by the player's fire or, failing that, by
     // its valves: a hidden time limit of 0 s sets raid_clock on the first
@@ -942,7 +951,7 @@ void write_mission(GameBuild& game) {
                                         list({whole(0), text("visible"), whole(0), text("set_valve"),
                                               list({text("raid_clock"), whole(1)})}),
                                         reach_pad.items[0], reach_pad.items[1]})})})));
-    game.entry(m2, "aiv.qrd", vehicle_records(vexa_record(raid_x, raid_z, 270, 0, false), 315, false));
+    game.entry(m2, "aiv.qrd", vehicle_records(vexa_record(raid_x, raid_z, 270, 0, false), kRaidHeading, false));
     std::vector<Item> raid_valves(gate_and_target.begin(), gate_and_target.begin() + 4);
     raid_valves.insert(
         raid_valves.end(),
@@ -962,7 +971,7 @@ void write_mission(GameBuild& game) {
              {kPad[0] + 120, kPad[1] - 120, {2}, {}},
              {kPad[0] + 120, kPad[1] + 120, {3}, {}},
              {kPad[0] - 120, kPad[1] + 120, {0}, {text("valve"), list({whole(1), text("gate_open")})}}}));
-    common_files(m2, "c1m2", true);
+    common_files(m2, "c1m2", true, kRaidHeading);
 
     // ---- Missions 5 and 6 (c1m5, c1m6), in no campaign: ground where the
     // world's walls and slopes meet what moves. A primary objective far off

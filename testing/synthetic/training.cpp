@@ -104,7 +104,7 @@ void write_training(GameBuild& game) {
         const TrainingMission& m = missions[static_cast<std::size_t>(n - 1)];
         const std::string archive = "qbd/t1/readerm" + std::to_string(n) + ".qbd";
         std::vector<Item> records{
-            text("player"), vehicle_record(0, kBase[0] + 90, kBase[1] - 60, 135, 1, "brul"), text("stealth"),
+            text("player"), vehicle_record(0, kPlayerStart[0], kPlayerStart[1], kPlayerStartHeading, 1, "brul"), text("stealth"),
             vehicle_record(0, kBase[0], kBase[1] - 200, 0, -1, nullptr)};
         if (m.base_drone) {
             records.push_back(text("drone_01"));
@@ -116,6 +116,10 @@ void write_training(GameBuild& game) {
         }
         if (m.base_drone || m.tower_drone) game.entry(archive, "net_01.qrd", patrol_net());
         game.entry(archive, "aiv.qrd", encode(list({list(std::move(records))})));
+        // The nav points lead from the start past the tower to the pad, the
+        // way the walking lessons go.
+        const std::string waynet = "waynet_" + std::to_string(n);
+        game.entry(archive, waynet + ".qrd", player_waynet(waynet, kPlayerStartHeading));
         std::string block = "m";
         block += std::to_string(n);
         game.entry(archive, "objectives.qrd", encode(list({text(block + "_set"), list(m.lessons)})));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -183,6 +185,47 @@ TEST_F(SyntheticContent, EachInstantActionWorldHoldsItsThreeMissions) {
             EXPECT_NE(qrdr::find_value(weather, "m1"), nullptr);
             qrdr::free_node(weather);
         }
+    }
+}
+
+// Every campaign and training mission starts the player facing its first
+// navigation point (node_00 of the waynet its number names, which the HUD
+// marks) over open ground: the line from the start to it passes nowhere near
+// the base, the one building by the start (a player put nose to its wall
+// sees nothing else).
+TEST_F(SyntheticContent, EachMissionStartsFacingItsFirstNavPointOverOpenGround) {
+    constexpr float kBaseX = 200, kBaseZ = 800, kClear = 100;
+    const char* const missions[] = {"c1m1", "c1m2", "c1m3", "c1m4", "c2m1", "c2m4", "c3m6",
+                                    "c4m3", "c4bm1", "c4bm6", "t1m1", "t1m2", "t1m3", "t1m4"};
+    for (const std::string mission : missions) {
+        SCOPED_TRACE(mission);
+        const std::size_t m = mission.rfind('m');
+        const std::string world = mission.substr(0, m), number = mission.substr(m + 1);
+        open({"qbd/" + world + "/reader.qbd", "qbd/" + world + "/readerm" + number + ".qbd", "qbd/reader.qbd"});
+        qrdr::Node* aiv = qrdr::load_entry("aiv.qrd");
+        ASSERT_NE(aiv, nullptr);
+        const qrdr::Node* player = qrdr::find_value(item(aiv, 1), "player");
+        ASSERT_NE(player, nullptr);
+        const qrdr::Node* at = item(player, 2);
+        ASSERT_NE(item(player, 3), nullptr);
+        const float x = item(at, 1)->value.f, z = item(at, 3)->value.f;
+        const float heading = item(player, 3)->value.f * 3.14159265f / 180.0f;
+        qrdr::free_node(aiv);
+        const std::string waynet = "waynet_" + number + ".qrd";
+        qrdr::Node* net = qrdr::load_entry(waynet.c_str());
+        ASSERT_NE(net, nullptr) << waynet;
+        const qrdr::Node* nav = item(qrdr::find_value(item(net, 1), "node_00"), 2);
+        ASSERT_NE(nav, nullptr);
+        const float dx = item(nav, 1)->value.f - x, dz = item(nav, 3)->value.f - z;
+        qrdr::free_node(net);
+        const float length = std::hypot(dx, dz);
+        ASSERT_GT(length, 20.0f);
+        // A heading h faces (-sin h, -cos h).
+        const float facing = (-std::sin(heading) * dx - std::cos(heading) * dz) / length;
+        EXPECT_GT(facing, std::cos(5.0f * 3.14159265f / 180.0f)) << "the nav point is not ahead";
+        // The base's distance from the segment start -> nav point.
+        const float t = std::clamp(((kBaseX - x) * dx + (kBaseZ - z) * dz) / (length * length), 0.0f, 1.0f);
+        EXPECT_GT(std::hypot(x + t * dx - kBaseX, z + t * dz - kBaseZ), kClear) << "the base stands in the way";
     }
 }
 

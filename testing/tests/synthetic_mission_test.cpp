@@ -889,11 +889,13 @@ TEST_F(SyntheticMission, TheWaynetAndTheRegionCompile) {
     SCOPED_TRACE("mission " + std::to_string(number));
     open_mission_archives(number);
     {
-        korv3::ai::CQAiNetEdit edit(10020, "waynet_1", true);
+        // Mission N loads the waynet of its number.
+        const std::string waynet = "waynet_" + std::to_string(number);
+        korv3::ai::CQAiNetEdit edit(10020, waynet.c_str(), true);
         std::unique_ptr<korv3::Waynet> way(dynamic_cast<korv3::Waynet*>(edit.held()));
         ASSERT_NE(way, nullptr);
         EXPECT_EQ(way->table.size(), 3u);
-        EXPECT_STREQ(edit.name(), "waynet_1");
+        EXPECT_STREQ(edit.name(), waynet.c_str());
     }
     const std::string name = "reg_c1m" + std::to_string(number) + "_base";
     korv3::ai::Region* base = korv3::ai::region_get(name.c_str());

@@ -5270,8 +5270,8 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
     EXPECT_TRUE(closed_with(without, 0)) << without;
 }
 
-// The training world has no edge to walk off: a player who turns from the
-// start and walks at full throttle for 75 s leaves the 1024 m of its plan far
+// The training world has no edge to walk off: a player who walks on from the
+// start (facing south) at full throttle for 75 s leaves the 1024 m of its plan far
 // behind (past z -256, where its grid of ground cells ends) and still walks
 // at full speed over ground; the cockpit's picture then shows the ground,
 // green and textured, under the sky, not the grey beyond an edge. Before,
@@ -5300,8 +5300,6 @@ TEST_F(Kv3Run, TheTrainingWorldHasNoEdgeToWalkOffInto) {
                            "80",
                            "--frames",
                            "2600",
-                           "--tap",
-                           "205@5:75",
                            "--tap",
                            "11@80:81",
                            "--shot",
