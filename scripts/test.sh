@@ -11,6 +11,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$KV3_ROOT"
 # A linker that runs out of disk dies of a bus error, not of a message: the log says what room there was.
 echo "test: $(df -Ph . | awk 'NR == 2 {print $4}') free on the build's disk"
+# make_room <MiB> <folder>...: where the disk holds less than MiB free (KV3_MIN_FREE_MIB
+# overrides), the builds named, whose checks have passed, are removed (a later run builds
+# them again from the compiler cache), so that the next build finds room.
+make_room() {
+    local want=${KV3_MIN_FREE_MIB:-$1} free_mib
+    shift
+    free_mib=$(df -Pm . | awk 'NR == 2 {print $4}')
+    [ "$free_mib" -ge "$want" ] && return 0
+    echo "test: ${free_mib} MiB free, ${want} MiB wanted for the next build: removing $*"
+    rm -rf "$@"
+    echo "test: $(df -Pm . | awk 'NR == 2 {print $4}') MiB free now"
+}
 
 bash scripts/setup.sh
 
@@ -29,6 +41,8 @@ bash scripts/windows_check.sh
 cmake --preset release-werror >/dev/null
 cmake --build --preset release-werror -j "$KV3_JOBS"
 
+# The sanitizer build's programs fill some 17 GB: the finished builds make way where room is short.
+make_room 20480 build/windows build/release-werror
 cmake --preset ci >/dev/null
 # The layers point one way: no upward include, no cycle of library targets.
 bash scripts/check_layers.sh "$KV3_ROOT" build/ci
@@ -79,15 +93,8 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:intercept_tls_get_addr=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     bash scripts/tour.sh --build build/ci --check build/ci build/ci/tour
 
-# The sanitizer build's programs fill some 17 GB; once its suite has passed,
-# only its seed corpus is needed. Where the disk is short of room for the
-# builds still to come, the rest goes (a later run builds it again from the
-# compiler cache).
-free_mib=$(df -Pm build | awk 'NR == 2 {print $4}')
-if [ "$free_mib" -lt "${KV3_MIN_FREE_MIB:-10240}" ]; then
-    echo "test: ${free_mib} MiB free after the sanitizer suite: its build is removed, its seed corpus kept"
-    find build/ci -mindepth 1 -maxdepth 1 ! -name seed-corpus -exec rm -rf {} +
-fi
+# Once the sanitizer suite has passed, only its seed corpus is needed of its build.
+make_room 10240 $(find build/ci -mindepth 1 -maxdepth 1 ! -name seed-corpus)
 
 # The threaded launcher modules' tests again under ThreadSanitizer.
 cmake --preset tsan >/dev/null
