@@ -29,6 +29,7 @@
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
+#include "korv3/engine/entities/weapon_entries.h"
 #include "korv3/engine/entries/game_commands.h"
 #include "korv3/engine/entries/squad_menu_entries.h"
 #include "korv3/engine/media/screenshot.h"
@@ -637,8 +638,13 @@ void fill_services(bool fill) {
         p.controls_value_a = nullptr;
         p.objectives = nullptr;
         p.vehicle_label = nullptr;
+        p.model_target = nullptr;
         return;
     }
+    // What an aimed scene node stands for as a target: the mech, vehicle or
+    // mission target its owner marks name (a part's node its vehicle). The
+    // reticle shows "over" on it and the cross-hair entity is that record.
+    p.model_target = [](void* object) -> void* { return node_owner(static_cast<const qcls::Node*>(object)); };
     // Differs from the old game: no mech carries a name label object here;
     // its label reads the name such a label shows: the mech's display name
     // (its pilot's), else the mission's name for it (its scene node's).

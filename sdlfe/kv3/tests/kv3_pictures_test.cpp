@@ -369,20 +369,30 @@ TEST_F(Kv3Pictures, TheNavArrowShowsOnlyWhileTheNavPointIsOffScreen) {
 // after the first frame shows the radar's mark of the vexa M m off (to a
 // metre) and straight ahead, though the vexa walks and circles, and the
 // view's middle, where the reticle stands, is on the vexa's blue-grey hull
-// (from the taller brul a level view passed over its head). 40 m and 150 m
+// (from the taller brul a level view passed over its head). 80 m and 150 m
 // ahead, 6.6 s in (held there, by the turret and the tank, the player's mech
-// does not last long).
+// does not last long). The reticle on a mech within its weapons' reach shows
+// its "over" picture, the amber cross, not the green one of nothing to hit:
+// on most of the last five frames (the driver puts the player anew on every
+// frame, so the aim ray of some frames passes over the vexa's shoulders).
 TEST_F(Kv3Pictures, TheMechAheadDriverHoldsTheMechInTheViewsMiddle) {
     KV3_NEED_DISPLAY();
     const auto hull = [](const Rgb& c) {
         return c.r >= 40 && c.r <= 110 && c.g >= 55 && c.g <= 130 && c.b >= 80 && c.b <= 150 && c.b > c.r + 15;
     };
-    for (const int metres : {40, 150}) {
+    const auto near = [](const Rgb& p, const Rgb& k) {
+        return std::abs(p.r - k.r) <= 25 && std::abs(p.g - k.g) <= 25 && std::abs(p.b - k.b) <= 25;
+    };
+    const auto amber = [&near](const Rgb& p) { return near(p, {255, 226, 4}); };
+    const auto green = [&near](const Rgb& p) { return near(p, {40, 255, 40}); };
+    // The cross's four arms, their outer halves.
+    const Area arms[] = {{306, 238, 6, 5}, {329, 238, 6, 5}, {318, 226, 5, 6}, {318, 249, 5, 6}};
+    for (const int metres : {80, 150}) {
         SCOPED_TRACE(metres);
         const std::string m = std::to_string(metres);
         const Run r = shoot("ahead" + m, 200,
                             {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--mech-ahead", m,
-                             "--fight-report", "30"});
+                             "--fight-report", "30", "--shot-series", "5"});
         EXPECT_EQ(r.code, 0) << r.log;
         ASSERT_EQ(r.read, "") << r.log;
         EXPECT_NE(r.log.find("kv3: the player " + m + " m from vexa_01 (it was "), std::string::npos) << r.log;
@@ -403,6 +413,25 @@ TEST_F(Kv3Pictures, TheMechAheadDriverHoldsTheMechInTheViewsMiddle) {
         EXPECT_GE(lines, 1) << r.log;
         EXPECT_GE(count_where(kv3test::crop(r.picture, {314, 234, 12, 12}), hull), 150u)
             << "the view's middle is not on the vexa";
+        int over_frames = 0;
+        for (int frame = 196; frame <= 200; ++frame) {
+            Picture p;
+            if (frame == 200) {
+                p = r.picture;
+            } else {
+                ASSERT_EQ(kv3test::read_bmp_file(dir / ("ahead" + m) / ("shot_" + std::to_string(frame) + ".bmp"), p),
+                          "")
+                    << frame;
+            }
+            std::size_t over = 0, off = 0;
+            for (const Area& arm : arms) {
+                over += count_where(kv3test::crop(p, arm), amber);
+                off += count_where(kv3test::crop(p, arm), green);
+            }
+            EXPECT_LE(off, 2u) << "frame " << frame << ": the reticle on the vexa shows the picture of nothing to hit";
+            if (over >= 30u) ++over_frames;
+        }
+        EXPECT_GE(over_frames, 3) << "the reticle on the vexa does not show its over picture";
     }
 }
 
