@@ -216,6 +216,10 @@ std::string GameFightWorld::hud_line() {
                   static_cast<double>(at[0]), static_cast<double>(at[2]), static_cast<double>(-rot[6]),
                   static_cast<double>(-rot[8]));
     out += part;
+    // How far the radar shifts its marks at random (the HUD's interference,
+    // raised by a hit or a collision): a mark may stand that far off.
+    std::snprintf(part, sizeof part, "; radar noise %.1f m", static_cast<double>(radar.jitter * 100.0f));
+    out += part;
     return out;
 }
 

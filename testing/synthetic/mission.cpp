@@ -131,6 +131,10 @@ enum MissionModel : std::int32_t {
     kModelTurretBarrel,
     kModelWaypoint,
     kModelRamp,
+    // The world's edge: a wall along each edge cell's outer side, one
+    // running along x (north and south) and one along z (east and west).
+    kModelEdgeX,
+    kModelEdgeZ,
     kModelCount
 };
 
@@ -299,6 +303,8 @@ constexpr float kTankNet[3][2] = {{720.0f, 500.0f}, {640.0f, 460.0f}, {600.0f, 5
 // The ramp's foot (x, z): it rises 10 m eastward over 60 m, to a top 20 m long.
 constexpr float kRamp[2] = {60.0f, 60.0f};
 constexpr float kRampRise = 10.0f;
+// The world's edge walls stand this high, above a mech's head.
+constexpr float kEdgeWallHeight = 25.0f;
 
 // The world's plan: `cells` x `cells` ground cells of 256 units, the grid's
 // top edge at z = cells x 256, the ground one quad a cell. Only the fight's
@@ -362,6 +368,28 @@ WorldPlan mission_world(std::int32_t plan_cells, bool fight, bool wrap) {
     for (const MissionModel m : {kModelTankHull, kModelTankTurret, kModelTankGun, kModelTurretPedestal,
                                  kModelTurretHousing, kModelTurretBarrel, kModelWaypoint, kModelRamp})
         meshes[m].uses = 1;
+    // A world that does not wrap is closed by walls along its grid's edges,
+    // higher than a mech, so that nobody walks off it into the grey.
+    struct EdgeWall {
+        MissionModel model;
+        float x, z;
+        std::pair<std::int32_t, std::int32_t> cell;
+    };
+    std::vector<EdgeWall> edges;
+    if (!wrap) {
+        constexpr float kHalfThick = 2.0f;
+        for (std::int32_t i = 0; i < cells; ++i) {
+            const float along = kCell * static_cast<float>(i) + kCell / 2;
+            edges.push_back({kModelEdgeX, left + along, top - kHalfThick, {i, 0}});
+            edges.push_back({kModelEdgeX, left + along, top - size + kHalfThick, {i, cells - 1}});
+            edges.push_back({kModelEdgeZ, left + kHalfThick, top - along, {0, i}});
+            edges.push_back({kModelEdgeZ, left + size - kHalfThick, top - along, {cells - 1, i}});
+        }
+        meshes[kModelEdgeX] = box(kCell / 2, kHalfThick, kEdgeWallHeight, kTexRock);
+        meshes[kModelEdgeZ] = box(kHalfThick, kCell / 2, kEdgeWallHeight, kTexRock);
+    }
+    meshes[kModelEdgeX].uses = std::max<std::int32_t>(1, 2 * (wrap ? 0 : cells));
+    meshes[kModelEdgeZ].uses = meshes[kModelEdgeX].uses;
     s.models = model_section(meshes);
 
     WorldNode camera{"camera1", kCamera};
@@ -396,6 +424,8 @@ WorldPlan mission_world(std::int32_t plan_cells, bool fight, bool wrap) {
     world.lists = i32_list({kNodeSun, kNodeFill});  // the lights; no sounds
     world.children = {kNodeCamera, kNodeSun, kNodeFill, kNodeSky, kNodeBase, kNodeTower, kNodePad, kNodeRamp};
     if (fight) world.children.push_back(kNodeTurret);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        world.children.push_back(kFirstGround + cells * cells + static_cast<std::int32_t>(i));
 
     // The props stand in the cells their points fall in.
     const auto cell_of = [left, top](const float at[2]) {
@@ -422,6 +452,10 @@ WorldPlan mission_world(std::int32_t plan_cells, bool fight, bool wrap) {
                  {kNodePad, "target_pad", kModelPad, kPad}};
     for (const auto& p : props) file_in(p.node, cell_of(p.at));
     file_in(kNodeRamp, cell_of(kRamp));
+    // The edge walls' nodes follow the ground cells'.
+    const std::int32_t first_edge = kFirstGround + cells * cells;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        file_in(first_edge + static_cast<std::int32_t>(i), edges[i].cell);
     if (fight) file_in(kNodeTurret, cell_of(kTurretAt));
     for (std::int32_t row = 0; row < cells; ++row) {
         for (std::int32_t col = 0; col < cells; ++col) {
@@ -631,6 +665,7 @@ WorldPlan mission_world(std::int32_t plan_cells, bool fight, bool wrap) {
             s.nodes.back().flags |= 0x8000;
         }
     }
+    for (const EdgeWall& e : edges) s.nodes.push_back(prop("edge", e.model, e.x, 0.0f, e.z, e.cell.first, e.cell.second));
     return s;
 }
 

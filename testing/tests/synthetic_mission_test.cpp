@@ -237,19 +237,27 @@ TEST_F(SyntheticWorld, TheWorldReadsWholeWithTheNodesTheMissionLoadFinds) {
     EXPECT_EQ(w->rows, 4);
     ASSERT_EQ(w->light_count, 2);
     EXPECT_EQ(w->lights[0], sun);
-    std::int32_t filed = 0, ground = 0;
+    std::int32_t filed = 0, ground = 0, edge = 0;
     for (std::int32_t r = 0; r < w->rows; ++r) {
         for (std::int32_t c = 0; c < w->columns; ++c) {
             const qcls::Cell* cell = qcls::world_cell(w, c, r);
             ASSERT_NE(cell, nullptr);
+            std::int32_t walls = 0;
             for (std::int16_t i = 0; i < cell->node_count; ++i) {
                 filed += 1;
                 ground += std::strcmp(cell->nodes[i]->name, "ground") == 0;
+                walls += std::strcmp(cell->nodes[i]->name, "edge") == 0;
             }
+            // A wall along every side of a cell that the world ends at: two
+            // in a corner, one along a side, none inside.
+            const std::int32_t outer = (c == 0) + (c == w->columns - 1) + (r == 0) + (r == w->rows - 1);
+            EXPECT_EQ(walls, outer) << "cell " << c << ", " << r;
+            edge += walls;
         }
     }
     EXPECT_EQ(ground, 16);
-    EXPECT_EQ(filed, 16 + 5)
+    EXPECT_EQ(edge, 16);
+    EXPECT_EQ(filed - ground - edge, 5)
         << "the base, the tower, the target pad, the ramp and the fight's emplacement are "
            "filed in their cells";
     for (const char* prop : {"sky", "base", "tower", "target_pad", "ramp"}) {
@@ -395,7 +403,10 @@ TEST_F(SyntheticWorld, TheLargeWorldHasTwoHundredAndFiftySixCellsASide) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->columns, 256);
     EXPECT_EQ(w->rows, 256);
-    EXPECT_EQ(qcls::world_cell(w, 255, 255)->node_count, 1);
+    // A cell inside holds its ground alone, a corner its ground and the edge's
+    // two walls.
+    EXPECT_EQ(qcls::world_cell(w, 128, 128)->node_count, 1);
+    EXPECT_EQ(qcls::world_cell(w, 255, 255)->node_count, 3);
     EXPECT_EQ(qcls::list_find(qcls::kListAll, "ground")->model->parent_count, 256 * 256);
 }
 

@@ -5270,6 +5270,36 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
     EXPECT_TRUE(closed_with(without, 0)) << without;
 }
 
+// A world with an edge holds the player in: c1m1's player, who starts facing
+// south 740 m from the grid's southern edge, walks on at full throttle for 60
+// s (some 1300 m at its 81 kph) and ends against the edge's wall, inside the
+// 1024 m square of ground. Before, it walked off the ground into the grey.
+TEST_F(Kv3Run, TheWorldsEdgeHoldsAPlayerWhoWalksOnAtFullThrottle) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--seed", "9", "--fight-report", "61",
+                           "--tap", "11@5:6"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    // The HUD lines every 5 s: where the player stands, the last at 60 s.
+    std::vector<std::pair<float, float>> at;
+    for (std::size_t p = text.find("; the player at x "); p != std::string::npos;
+         p = text.find("; the player at x ", p + 1)) {
+        float x = 0.0f, z = 0.0f;
+        if (std::sscanf(text.c_str() + p, "; the player at x %f z %f", &x, &z) == 2) at.emplace_back(x, z);
+    }
+    ASSERT_GE(at.size(), 13u) << text;
+    const auto [x, z] = at.back();
+    EXPECT_LT(z, 40.0f) << "the player never reached the southern edge\n" << text;
+    EXPECT_GT(z, 0.0f) << "the player walked off the world\n" << text;
+    EXPECT_GT(x, 0.0f) << text;
+    EXPECT_LT(x, 1024.0f) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // The training world has no edge to walk off: a player who walks on from the
 // start (facing south) at full throttle for 75 s leaves the 1024 m of its plan far
 // behind (past z -256, where its grid of ground cells ends) and still walks
@@ -6578,6 +6608,11 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
             ++walking;
             EXPECT_NEAR(speed, ground, 0.1f + 0.001f);
         }
+        float noise = -1.0f;
+        const std::size_t noise_at = line.find("; radar noise ");
+        ASSERT_NE(noise_at, std::string::npos);
+        ASSERT_EQ(std::sscanf(line.c_str() + noise_at, "; radar noise %f m", &noise), 1);
+        ASSERT_GE(noise, 0.0f);
         // Each mark in the circle or on its rim, where its mech stands: the
         // player's frame turned onto the screen (ahead is up), the distance
         // on the circle's scale and held to its rim.
@@ -6596,8 +6631,13 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
                 // the ring, clear of the player's place at the centre.
                 const float b = std::max(
                     std::min(static_cast<float>(radius), dist * static_cast<float>(radius) / range), 6.0f);
-                EXPECT_NEAR(dx, mx / dist * b, 1.5f);
-                EXPECT_NEAR(dy, mz / dist * b, 1.5f);
+                // While the HUD's interference is up (the player's mech
+                // pressed against the world's edge), the radar shifts the
+                // mech's place by up to its noise on each axis, which turns
+                // the mark's bearing by up to that over the distance.
+                const float off = b * std::min(2.0f, 2.0f * 1.4143f * noise / dist);
+                EXPECT_NEAR(dx, mx / dist * b, 1.5f + off);
+                EXPECT_NEAR(dy, mz / dist * b, 1.5f + off);
             }
         }
         // Each weapon line draws its weapon's rounds (no number for a beam,
