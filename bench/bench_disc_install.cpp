@@ -141,6 +141,54 @@ void BM_InstallProcessBesideCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_InstallProcessBesideCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// The install a player starts from the launcher: kv3's setup request
+// (--setup --install disc.iso) as a whole process, the look at the image, its
+// staging, the install and the kit's record of the files included, beside a
+// whole cp -r of the install folder it writes; each started afresh and turn
+// about, the earlier install and copy removed outside the timing.
+void BM_SetupInstallProcessBesideCopy(benchmark::State& state) {
+    const fs::path image = synthetic_disc();
+    const fs::path write_dir = kv3test::bench_dir() / "setup-install-settings";
+    const fs::path target = kv3test::bench_dir() / "setup-install-target";
+    const fs::path copy = kv3test::bench_dir() / "setup-install-copy";
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    env_text.emplace_back("KV3_CATALOG_URL=file:///nonexistent/games.json");
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    const std::vector<std::string> words = {KV3_BINARY,  "--write-dir",  write_dir.string(), "--setup",
+                                            "--install", image.string(), "--folder",         target.string()};
+    const auto install = [&] {
+        return kv3bench::run_process(words, kv3bench::Output::discard, env.data()).code == 0;
+    };
+    const auto clear = [&] {
+        fs::remove_all(target);
+        fs::remove_all(write_dir);
+    };
+    clear();
+    if (!install()) {
+        state.SkipWithError("kv3 --setup --install failed");
+        return;
+    }
+    const fs::path installed = kv3test::bench_dir() / "setup-install-installed";
+    fs::remove_all(installed);
+    fs::rename(target / "install", installed);
+    const kv3bench::Side ours{clear, install, "kv3 --setup --install failed"};
+    const kv3bench::Side theirs{
+        [&] { fs::remove_all(copy); },
+        [&] {
+            return kv3bench::succeeds({"cp", "-r", installed.string(), copy.string()});
+        },
+        "cp -r failed"};
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds)) return;
+    kv3bench::report_ratio(
+        state, "cp_process", "cp_ms", ours_seconds, theirs_seconds,
+        "ratio = kv3 --setup --install / cp -r of the install folder it writes, " + image.string());
+}
+BENCHMARK(BM_SetupInstallProcessBesideCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -56,7 +56,7 @@ Result install_from_disc(const std::string& source, const std::string& target, c
                          const std::string& music_dir, const ProgressFn& progress,
                          const std::string& movies_dir, bool expansion) {
     const ProgressFn prog = forward_only(progress);
-    const DiscInstall disc = korv3::install_from_disc(
+    DiscInstall disc = korv3::install_from_disc(
         source, target, patch, music_dir,
         [&](const std::string& label, double fraction, const std::string& detail) {
             return prog(Progress{label, fraction, detail});
@@ -94,6 +94,7 @@ Result install_from_disc(const std::string& source, const std::string& target, c
     if (!recorded)
         r.notes.push_back("The record of the files (for CHECK MY FILES) could not be written: " + error +
                           ".");
+    r.written = std::move(disc.written);
 
     r.message = version_text(r.version, expansion) + " is installed in " + backslashed(target) + " (" +
                 std::to_string(r.files) + " files";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tolvek/manifest/files_record.h"
+
 namespace korv3::setup {
 
 struct Progress {
@@ -28,6 +30,10 @@ struct Result {
     std::int32_t movies = 0;
     std::int32_t tracks = 0;
     std::uint64_t bytes = 0;
+    // The sums of the files the step wrote, taken as it wrote them, by their
+    // names in `folder`: a later record of the folder's files reads none of
+    // those that are still as written.
+    tolvek::WrittenSums written{};
 };
 
 using ProgressFn = std::function<bool(const Progress&)>;

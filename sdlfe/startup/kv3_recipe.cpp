@@ -66,13 +66,14 @@ korv3::setup::ProgressFn to_ours(const tolvek::sdl::ProgressFunction& progress) 
     };
 }
 
-tolvek::sdl::InstallResult to_install_result(const korv3::setup::Result& r) {
+tolvek::sdl::InstallResult to_install_result(korv3::setup::Result r) {
     tolvek::sdl::InstallResult out;
     out.ok = r.ok;
     out.stopped = r.cancelled;
     out.message = r.message;
     for (const std::string& note : r.notes) out.message += " " + note;
     out.path = r.folder;
+    out.written = std::move(r.written);
     return out;
 }
 

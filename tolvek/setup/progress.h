@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "tolvek/manifest/files_record.h"
+
 namespace tolvek::sdl {
 
 struct Progress {
@@ -25,6 +27,9 @@ struct InstallResult {
     std::string message;   // the sentence for the user
     std::string path;      // where the game's files now are, or where a copy is played
     std::string detail;    // a further text, passed on from the game's install step
+    // The sums the install step took of the files it wrote, by their names in
+    // `path`, so that the record of the installed files reads none of them again.
+    WrittenSums written{};
 };
 
 }  // namespace tolvek::sdl

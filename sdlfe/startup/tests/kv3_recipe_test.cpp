@@ -13,6 +13,7 @@
 #include "korv3/source/tests/source_fixtures.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
+#include "tolvek/manifest/files_record.h"
 #include "tolvek/sources/scan_source.h"
 #include "tolvek/sources/tests/source_fixtures.h"
 
@@ -147,6 +148,31 @@ TEST_F(Recipe, ACopyIsPlayedInPlaceOnlyWithoutTheSetupsRecord) {
     EXPECT_EQ(game.play_in_place(found), (dir / "copy").string());
     kv3test::write_file(dir / "copy/kv3-install.txt", "source=disc\n");
     EXPECT_EQ(game.play_in_place(found), "");
+}
+
+// The install from a disc image hands the kit the sums it took of every file
+// it wrote, the same the files record holds, so the kit's record of the
+// install reads none of them again.
+TEST_F(Recipe, TheDiscInstallHandsOnTheSumsOfWhatItWrote) {
+    kv3test::write_game_folder(dir / "source");
+    kv3test::write_file(dir / "disc.iso", kv3test::game_disc_image(dir / "source"));
+    const tolvek::sdl::Game game = sdlfe::kv3_recipe(places());
+    const tolvek::Found found = tolvek::scan_source((dir / "disc.iso").string(), game.rules, {});
+    ASSERT_EQ(found.key, "korv3") << found.report;
+    const fs::path target = dir / "installed";
+    const InstallResult r =
+        game.install_step(found, target.string(), "", [](const Progress&) { return true; });
+    ASSERT_TRUE(r.ok) << r.message;
+    std::vector<tolvek::FileSum> recorded;
+    ASSERT_TRUE(tolvek::read_manifest(kv3test::read_file(target / tolvek::kFilesRecordName), recorded));
+    ASSERT_FALSE(recorded.empty());
+    for (const tolvek::FileSum& file : recorded) {
+        if (file.name == "kv3-install.txt") continue;  // the install's own few lines, summed when recorded
+        const tolvek::WrittenSum* kept =
+            tolvek::still_written(&r.written, file.name, (target / file.name).string());
+        ASSERT_NE(kept, nullptr) << file.name;
+        EXPECT_EQ(kept->sha256, file.sha256) << file.name;
+    }
 }
 
 TEST_F(Recipe, FirstRunSteps) {

@@ -401,6 +401,37 @@ TEST(Install, CopiesRecordsTheFilesAndCannotBeStoppedWhileRecording) {
     EXPECT_FALSE(fs::exists(dir / "data" / "install" / "virirod-source.txt"));
 }
 
+// The install step hands back the sums it took as it wrote: the record takes
+// those of the files still as written and reads only the others (one the step
+// kept no sum of, one changed after its sum was taken).
+TEST(Install, TheRecordTakesTheSumsTheInstallStepKept) {
+    TempDir dir;
+    setuptest::installed_copy(dir / "copy");
+    Game game = setuptest::game();
+    const std::string stand_in(64, 'c');
+    game.install_step = [&](const Found& f, const std::string& dest, const std::string& game_folder,
+                            const tolvek::sdl::ProgressFunction& p) {
+        InstallResult r = setuptest::copy_found(f, dest, game_folder, p);
+        for (const char* name : {"korv3.exe", "qbd/reader.qbd"}) {
+            tolvek::WrittenSum sum{stand_in, std::nullopt, {}};
+            EXPECT_TRUE(tolvek::stamp_written((fs::path(dest) / name).string(), sum)) << name;
+            r.written[name] = sum;
+        }
+        kv3test::write_file(fs::path(dest) / "qbd" / "reader.qbd", "changed after its sum");
+        return r;
+    };
+    SetupOptions options;
+    options.install_dir = (dir / "data" / "install").string();
+    options.write_dir = (dir / "data").string();
+    const Installed i = install(game, look_found(game, (dir / "copy").string()), "", options);
+    ASSERT_TRUE(i.result.ok) << i.result.message;
+    const fs::path dest = dir / "data" / "install";
+    const auto sum_of = [](const std::string& text) { return tolvek::sha256_text(text.data(), text.size()); };
+    EXPECT_EQ(kv3test::read_file(dest / "virirod-files.sha256"),
+              stand_in + "  korv3.exe\n" + sum_of(kv3test::read_file(dest / "maps" / "one.map")) +
+                  "  maps/one.map\n" + sum_of("changed after its sum") + "  qbd/reader.qbd\n");
+}
+
 TEST(Install, TheMessageTable) {
     TempDir dir;
     setuptest::installed_copy(dir / "copy");
