@@ -7,7 +7,11 @@
 #  - the engine's folders (korv3/engine/<role>/, their tests aside) include
 #    only their own folder and the folders below them in engine_order;
 #  - with a configured build folder, no library target depends on itself
-#    through others (a cycle in cmake's target graph).
+#    through others (a cycle in cmake's target graph), and every include of a
+#    library of platform/, tolvek/, draxel/, upgrades/, korv3/, sdlfe/ and
+#    tools/ follows its links (check_layers_links.py): the included file's
+#    library is the includer's own, a direct link of it or public below one,
+#    and never a library that links the includer's (an include running up).
 #
 # Usage: check_layers.sh [SOURCE_ROOT [BUILD_DIR]]
 # Prints each offence on a line of its own and exits with 1 when there is one.
@@ -70,6 +74,10 @@ fi
 if [ -n "$build" ]; then
     dotdir=$(mktemp -d)
     trap 'rm -rf "$dotdir"' EXIT
+    # The code model (each target's folder and sources) comes with the graph's
+    # configure run once the build folder holds a query for it.
+    query=$build/.cmake/api/v1/query/client-kv3-layers
+    mkdir -p "$query" && : >"$query/codemodel-v2"
     if ! cmake --graphviz="$dotdir/targets.dot" "$build" >/dev/null 2>&1; then
         echo "layers: cmake could not write the target graph of $build"
         exit 2
@@ -123,6 +131,10 @@ for c in cycles:
     print("layers: a cycle of targets: " + c)
 sys.exit(1 if cycles else 0)
 EOF
+        bad=1
+    fi
+    if ! python3 "$(dirname "${BASH_SOURCE[0]}")/check_layers_links.py" "$root" "$dotdir/targets.dot" \
+        "$build/.cmake/api/v1/reply"; then
         bad=1
     fi
 fi

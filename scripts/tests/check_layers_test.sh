@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The layer check on small planted trees: a clean tree passes; an upward
-# include, an include of the front end from the game, and a cycle of library
-# targets each fail with a line naming the offence.
+# include, an include of the front end from the game, a cycle of library
+# targets, an include of a library not linked, one reached only through a
+# private link below, and one running up the links each fail with a line
+# naming the offence.
 set -uo pipefail
 check="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/check_layers.sh"
 work=$(mktemp -d)
@@ -91,6 +93,55 @@ if cmake -S "$proj" -B "$proj/build" >/dev/null 2>&1; then
     expect 0 "point one way" -- "$tree" "$proj/build"
 else
     echo "FAILED: the planted project did not configure"
+    failures=$((failures + 1))
+fi
+
+# Includes held against the links of a configured project: a library's file
+# may include its own library, a direct link and what lies public below one.
+lt=$work/linked
+mkdir -p "$lt"/{draxel/low,draxel/priv,tolvek/side,korv3/base,korv3/mid,sdlfe/top,scripts}
+for lib in draxel/low draxel/priv tolvek/side korv3/base korv3/mid sdlfe/top; do
+    name=$(basename "$lib")
+    echo "#pragma once" >"$lt/$lib/$name.h"
+    echo "int $name() { return 1; }" >"$lt/$lib/$name.cpp"
+done
+echo "#pragma once" >"$lt/korv3/mid/only.h"
+cat >"$lt/CMakeLists.txt" <<'CM'
+cmake_minimum_required(VERSION 3.20)
+project(linked LANGUAGES CXX)
+add_library(low STATIC draxel/low/low.cpp)
+add_library(priv STATIC draxel/priv/priv.cpp)
+add_library(side STATIC tolvek/side/side.cpp)
+add_library(base STATIC korv3/base/base.cpp)
+add_library(mid STATIC korv3/mid/mid.cpp)
+add_library(top STATIC sdlfe/top/top.cpp)
+target_link_libraries(mid PUBLIC low base PRIVATE priv)
+target_link_libraries(top PRIVATE mid)
+CM
+# The top reaches the low one publicly through mid, and mid's unlisted header.
+printf '#include "korv3/mid/mid.h"\n#include "korv3/mid/only.h"\n#include "draxel/low/low.h"\n' >>"$lt/sdlfe/top/top.cpp"
+echo '#include "draxel/priv/priv.h"' >>"$lt/korv3/mid/mid.cpp"
+if cmake -S "$lt" -B "$lt/build" >/dev/null 2>&1; then
+    expect 0 "point one way" -- "$lt" "$lt/build"
+    # A library it does not link at all.
+    echo '#include "tolvek/side/side.h"' >>"$lt/korv3/mid/mid.cpp"
+    expect 1 "korv3/mid/mid.cpp:3: #include \"tolvek/side/side.h\"  (mid does not link side)" -- "$lt" "$lt/build"
+    sed -i '/side.h/d' "$lt/korv3/mid/mid.cpp"
+    # One reached only through a private link below a direct one.
+    echo '#include "draxel/priv/priv.h"' >>"$lt/sdlfe/top/top.cpp"
+    expect 1 "sdlfe/top/top.cpp:5: #include \"draxel/priv/priv.h\"  (top reaches priv only through private links below it)" -- "$lt" "$lt/build"
+    sed -i '/priv.h/d' "$lt/sdlfe/top/top.cpp"
+    # An include running up: the included library links the includer's.
+    echo '#include "korv3/mid/only.h"' >>"$lt/korv3/base/base.cpp"
+    expect 1 "korv3/base/base.cpp:2: #include \"korv3/mid/only.h\"  (mid links base)" -- "$lt" "$lt/build"
+    # A known offence passes and is named; a known line whose include is gone is named for removal.
+    printf '# known\nkorv3/base/base.cpp -> korv3/mid/only.h\nsdlfe/top/top.cpp -> tolvek/side/side.h\n' >"$lt/scripts/layers_known.txt"
+    expect 0 "1 known includes against the links" -- "$lt" "$lt/build"
+    expect 0 "remove from scripts/layers_known.txt: sdlfe/top/top.cpp -> tolvek/side/side.h" -- "$lt" "$lt/build"
+    echo '#include "tolvek/side/side.h"' >>"$lt/korv3/mid/mid.cpp"
+    expect 1 "(mid does not link side)" -- "$lt" "$lt/build"
+else
+    echo "FAILED: the planted linked project did not configure"
     failures=$((failures + 1))
 fi
 
