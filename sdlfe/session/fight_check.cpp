@@ -22,6 +22,8 @@
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
+#include "korv3/engine/mission/mission_objectives.h"
+#include "korv3/objectives/objectives.h"
 #include "korv3/turret/turret.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
@@ -210,11 +212,37 @@ std::string GameFightWorld::hud_line() {
                       static_cast<double>(line->weapon->readiness()));
         out += part;
     }
+    // The objectives list while it is shown: each line of words with the
+    // mark its status column draws and the font it is drawn in; then each
+    // visible objective of the mission's primary, secondary and final lists
+    // with its words and whether the game holds it met.
+    korv3::HudObjectives& list = hud->objectives;
+    if (!list.hidden()) {
+        for (std::size_t i = 0; i < list.lines.size() && i < list.status.lines.size(); ++i) {
+            qtwod::Text& words = *list.lines[i];
+            qtwod::Text& mark = *list.status.lines[i];
+            if ((words.flags & qtwod::kHidden) != 0 || mark.laid()[0] == '\0') continue;
+            const char* font = words.font_number == list.complete_font     ? "met"
+                               : words.font_number == list.incomplete_font ? "open"
+                                                                           : "other";
+            out += "; objectives line \"" + std::string(words.laid()) + "\" marked \"" + mark.laid() + "\" in the " +
+                   font + " font";
+        }
+    }
+    const korv3::Objectives& record = korv3::mission_objectives();
+    for (const korv3::ObjectiveGroup* group : {record.primary, record.secondary, record.final}) {
+        if (group == nullptr) continue;
+        for (const auto& objective : group->children)
+            if (objective->visible && objective->desc)
+                out += "; objective \"" + *objective->desc + "\" " + (objective->met ? "met" : "open");
+    }
     // Where the player's mech stands on the ground and which way it faces
-    // (its forward axis), for a walk to a place that no radar mark shows.
-    std::snprintf(part, sizeof part, "; the player at x %.1f z %.1f facing x %.3f z %.3f",
+    // (its forward axis), for a walk to a place that no radar mark shows,
+    // and how far its torso is twisted from its legs' heading (radians, left
+    // positive).
+    std::snprintf(part, sizeof part, "; the player at x %.1f z %.1f facing x %.3f z %.3f, its torso twisted %.3f",
                   static_cast<double>(at[0]), static_cast<double>(at[2]), static_cast<double>(-rot[6]),
-                  static_cast<double>(-rot[8]));
+                  static_cast<double>(-rot[8]), static_cast<double>(v->torso != nullptr ? v->torso->yaw : 0.0f));
     out += part;
     // How far the radar shifts its marks at random (the HUD's interference,
     // raised by a hit or a collision): a mark may stand that far off.

@@ -669,6 +669,83 @@ TEST_F(Kv3Clicks, TheQuitBoxAnswersEscapeTabSpaceAndReturnFromTheKeyboard) {
     EXPECT_EQ(kv3.code(), 0) << log_now(log) << kv3.output();
 }
 
+// The "kv3: hud at T s: ..." lines of a log, each with its torso's twist.
+std::vector<std::pair<float, float>> hud_twists(const std::string& text) {
+    std::vector<std::pair<float, float>> out;
+    for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos; at = text.find("kv3: hud at ", at + 1)) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;  // a line still being written
+        const std::string line = text.substr(at, end - at);
+        const std::size_t twist = line.find(", its torso twisted ");
+        float clock = 0.0f, radians = 0.0f;
+        if (std::sscanf(line.c_str(), "kv3: hud at %f s:", &clock) == 1 && twist != std::string::npos &&
+            std::sscanf(line.c_str() + twist, ", its torso twisted %f", &radians) == 1)
+            out.emplace_back(clock, radians);
+    }
+    return out;
+}
+
+// The mouse aims as the window system moves it: a mission in a window of its
+// own, the mouse taken once the window has the focus, and xdotool's pointer
+// moved 400 px left in steps of 20 px twists the player's torso to the left
+// (the HUD lines every 5 s of the mission give the twist), where it stays;
+// 800 px right then twists it past the middle to the right. Nothing else
+// turns the torso: it stands straight until the pointer moves. The controls
+// once read the mouse only through an entry the game never fills, and the
+// mouse turned nothing.
+TEST_F(Kv3Clicks, TheMouseTwistsThePlayersTorso) {
+    KV3_NEED_XDOTOOL();
+    const std::string install = game();
+    const fs::path place = dir / "twist";
+    fs::create_directories(place / "w");
+    const fs::path log = place / "w" / "kv3.log";
+    Kv3Window kv3(place, {},
+                  {"--write-dir", (place / "w").string(), "--install", install, "--mission", "c1m1", "--window",
+                   "640x480", "--nosound", "--fixed-clock", "--frame-ms", "33", "--seed", "3", "--fight-report",
+                   "600", "--frames", "30000"});
+    ASSERT_GT(kv3.pid(), 0);
+    const std::string window = kv3.find_window("Korvash.*");
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
+    xdotool("windowfocus --sync " + window);
+    ASSERT_TRUE(kv3test::wait_until([&] { return log_now(log).find("kv3: mouse: taken") != std::string::npos; },
+                                    std::chrono::seconds(60)))
+        << log_now(log);
+    // The twist of a HUD line written after everything done so far: the
+    // second line from now on, as the one being written may be older.
+    const auto twist_from_now = [&]() -> std::optional<float> {
+        const std::size_t seen = hud_twists(log_now(log)).size();
+        std::vector<std::pair<float, float>> lines;
+        if (!kv3test::wait_until(
+                [&] {
+                    lines = hud_twists(log_now(log));
+                    return lines.size() >= seen + 2;
+                },
+                std::chrono::seconds(60)))
+            return std::nullopt;
+        return lines.back().second;
+    };
+    const auto move = [&](int dx, int times) {
+        for (int i = 0; i < times; ++i) {
+            xdotool("mousemove_relative -- " + std::to_string(dx) + " 0");
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    };
+    const std::optional<float> before = twist_from_now();
+    ASSERT_TRUE(before) << log_now(log);
+    EXPECT_EQ(*before, 0.0f) << log_now(log);
+    move(-20, 20);
+    const std::optional<float> left = twist_from_now();
+    ASSERT_TRUE(left) << log_now(log);
+    EXPECT_GT(*left, 0.1f) << log_now(log);
+    const std::optional<float> still = twist_from_now();
+    ASSERT_TRUE(still) << log_now(log);
+    EXPECT_EQ(*still, *left) << "the torso turned with the pointer still\n" << log_now(log);
+    move(20, 40);
+    const std::optional<float> right = twist_from_now();
+    ASSERT_TRUE(right) << log_now(log);
+    EXPECT_LT(*right, -0.1f) << log_now(log);
+}
+
 // The in-game video mode 16 (the desktop's size) on a display of 1280 x 1024:
 // a mission started in a window of its own (no --window, as a player starts
 // it) opens a window that fits on the display, whatever size the settings

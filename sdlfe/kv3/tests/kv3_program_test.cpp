@@ -6042,12 +6042,12 @@ float dumped_player_twist(const std::string& text) {
         if (!(words >> word)) return std::nanf("");
     return std::bit_cast<float>(static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)));
 }
-// The mouse aims: the test drivers' scripted motion (steps 340 to 399, the
-// same path as the mouse's own motion into the input module's pointer record)
-// twists the player's torso between steps 359 and 379, where no key is held
-// and the mouse moves 25 px a step to the left. The controls once read the
-// mouse only through an entry the game never fills, and the mouse turned nothing.
-TEST_F(Kv3Run, TheMouseTwistsThePlayersTorso) {
+// The state print's scripted mouse sweep (steps 340 to 399, added to the
+// input module's motion as the mouse's own is) twists the player's torso
+// between steps 359 and 379, where no key is held and the sweep moves 25 px a
+// step to the left. (Kv3Clicks.TheMouseTwistsThePlayersTorso moves the
+// display's own pointer.)
+TEST_F(Kv3Run, TheStepStatesMouseSweepTwistsThePlayersTorso) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const auto twist_at = [&](int steps) {
@@ -6552,6 +6552,53 @@ TEST_F(Kv3Fight, AFightNobodySeesIsTheFightDrawn) {
     EXPECT_FALSE(std::filesystem::exists(dir / "never.bmp"));
 }
 
+// The objectives list's marks on each HUD line against the game's state:
+// every visible objective the game holds stands on a line of the shown list
+// with its words (a navigation point's name may follow), marked "MET" in the
+// met font when the game holds it met and "OPEN" in the open font when not.
+// The marks seen on shown lists, met and open.
+std::pair<int, int> objectives_marks_follow_the_game(const std::string& text) {
+    int met_seen = 0, open_seen = 0;
+    for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos; at = text.find("kv3: hud at ", at + 1)) {
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        SCOPED_TRACE(line);
+        struct Shown {
+            std::string words, mark, font;
+        };
+        std::vector<Shown> shown;
+        const std::string drawn = "; objectives line \"";
+        for (std::size_t l = line.find(drawn); l != std::string::npos; l = line.find(drawn, l + 1)) {
+            char words[128] = {}, mark[32] = {}, font[16] = {};
+            EXPECT_EQ(std::sscanf(line.c_str() + l, "; objectives line \"%127[^\"]\" marked \"%31[^\"]\" in the %15s font",
+                                  words, mark, font),
+                      3);
+            shown.push_back({words, mark, font});
+        }
+        if (shown.empty()) continue;
+        const std::string held = "; objective \"";
+        for (std::size_t o = line.find(held); o != std::string::npos; o = line.find(held, o + 1)) {
+            char words[128] = {}, state[8] = {};
+            if (std::sscanf(line.c_str() + o, "; objective \"%127[^\"]\" %7[a-z]", words, state) != 2) {
+                ADD_FAILURE() << "an objective unread";
+                continue;
+            }
+            const std::string desc = words;
+            const bool met = std::string(state) == "met";
+            const auto it = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) {
+                return s.words == desc || s.words.starts_with(desc + "  (");
+            });
+            if (it == shown.end()) {
+                ADD_FAILURE() << desc << " is not on the shown list";
+                continue;
+            }
+            EXPECT_EQ(it->mark, met ? "MET" : "OPEN") << desc;
+            EXPECT_EQ(it->font, met ? "met" : "open") << desc;
+            ++(met ? met_seen : open_seen);
+        }
+    }
+    return {met_seen, open_seen};
+}
+
 // What the HUD draws is the game's own numbers at the same frame, on c1m1
 // with the player walking at full throttle over the open ground ahead of its
 // start and firing group 1 in bursts, then group 2 (F2) held until the
@@ -6563,13 +6610,16 @@ TEST_F(Kv3Fight, AFightNobodySeesIsTheFightDrawn) {
 // display's range beside the target's distance. The gauge once read 3.6 x the
 // top speed squared x the throttle (911 kph at a walk) and the timer the
 // program's clock; the list read its first numbers all mission (the cannon's
-// 20 after its 20 rounds, a beam's charge, 45, whole mid-discharge).
+// 20 after its 20 rounds, a beam's charge, 45, whole mid-discharge). The
+// objectives key (F12) shows the objectives list, every goal open; in a
+// second run the player's fire on the mech ahead wins the mission and the
+// list comes up by itself, the target marked met and the rest open.
 TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
     KV3_NEED_DISPLAY();
     // The cannon fires every 2.5 s: its 20 rounds take 50 s of held fire.
-    std::vector<std::string> args = {"--fight-report", "68",    "--frames", "2100",     "--tap", "32@2:60",
-                                     "--tap",          "11@65:67", "--tap", "18@70:72", "--tap", "60@480:482",
-                                     "--tap",          "57@490:2050"};
+    std::vector<std::string> args = {"--fight-report", "68",       "--frames", "2100",      "--tap", "32@2:60",
+                                     "--tap",          "11@65:67", "--tap",    "18@70:72",  "--tap", "60@480:482",
+                                     "--tap",          "57@490:2050", "--tap", "88@100:101"};
     for (int f = 150; f < 480; f += 100)
         args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
     const std::string text = fight("hud", args);
@@ -6694,6 +6744,13 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
     EXPECT_GE(beam_short, 1) << text;
     EXPECT_GE(cannon_full, 1) << text;
     EXPECT_GE(cannon_empty, 1) << text;
+    EXPECT_EQ(objectives_marks_follow_the_game(text), std::make_pair(0, 3 * (lines - 1))) << text;
+    const std::string won = fight("won", {"--fight-report", "120", "--frames", "4000", "--mech-ahead", "80", "--fire",
+                                          "30", "--fire-group", "1"});
+    ASSERT_NE(won.find("kv3: message: Objective met: Destroy the target vehicle"), std::string::npos) << won;
+    const auto [met, open] = objectives_marks_follow_the_game(won);
+    EXPECT_GE(met, 1) << won;
+    EXPECT_EQ(open, 2 * met) << won;
 }
 
 // Alpha strike (keypad Enter, a DirectInput code of 156) fires every weapon
