@@ -32,8 +32,8 @@ public:
 
     // A background picture without a frame, added once.
     void backdrop(const std::string& name, int width, int height, Colour c);
-    // The pointer's picture (tree.h's pointer_picture), once by its name.
-    void pointer(const std::string& name, int size, Colour c);
+    // The menus' pointer (tree.h's menu_pointer_picture), once by its name.
+    void pointer(const std::string& name);
     // A round picture (tree.h's round_picture), once by its name.
     void round(const std::string& name, int width, int height, int cx, int cy, int r, Colour c);
     // A button: its own picture with its words drawn in.

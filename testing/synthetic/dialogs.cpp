@@ -30,10 +30,10 @@ void DialogItems::round(const std::string& name, int width, int height, int cx, 
     pictures_.push_back({name, round_picture(width, height, cx, cy, r, c.r, c.g, c.b)});
 }
 
-void DialogItems::pointer(const std::string& name, int size, Colour c) {
+void DialogItems::pointer(const std::string& name) {
     for (const LibraryTexture& p : pictures_)
         if (p.name == name) return;
-    pictures_.push_back({name, pointer_picture(size, c.r, c.g, c.b)});
+    pictures_.push_back({name, menu_pointer_picture()});
 }
 
 void DialogItems::backdrop(const std::string& name, int width, int height, Colour c) {
@@ -191,7 +191,7 @@ void add_shared_pictures(DialogItems& items) {
     items.backdrop("pilot_background", 640, 480, {10, 12, 20});
     items.backdrop("syn_back", 640, 480, {10, 12, 20});
     items.picture("syn_lines", 600, 2, {90, 90, 90});
-    items.pointer("cursor_circle_orange", 18, {250, 150, 40});
+    items.pointer("cursor_circle_orange");
 }
 
 Item dialog_file(std::vector<Item> sections) {

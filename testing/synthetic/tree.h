@@ -138,6 +138,9 @@ std::string round_picture(int width, int height, int cx, int cy, int r, int red,
 // black, which the colour key leaves out: it shows over dark screens and
 // over the orange buttons alike.
 std::string pointer_picture(int size, int red, int green, int blue);
+// The pointer every dialog of the game draws (cursor_circle_orange): an
+// 18-pixel pointer_picture in orange, placed by its centre.
+std::string menu_pointer_picture();
 // The scale the words are drawn at in a picture of that size (1 or 2).
 int word_scale(int width, int height, std::string_view words);
 

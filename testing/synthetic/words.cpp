@@ -144,6 +144,10 @@ std::string pointer_picture(int size, int red, int green, int blue) {
     return picture;
 }
 
+std::string menu_pointer_picture() {
+    return pointer_picture(18, 250, 150, 40);
+}
+
 std::string round_picture(int width, int height, int cx, int cy, int r, int red, int green, int blue) {
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width * height), 0);
     for (int y = 0; y < height; ++y) {

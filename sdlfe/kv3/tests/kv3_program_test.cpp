@@ -60,6 +60,7 @@
 #include "testing/program_run.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
+#include "testing/synthetic/tree.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"
@@ -8838,12 +8839,45 @@ std::string synthetic_game_with_sans(const fs::path& root) {
     return install.string();
 }
 
+// How much of the menus' pointer (the synthetic game's picture, placed by its
+// centre at `at`) the picture shows there: for each of the pointer's colours
+// (its disc, its ring, its rim), the share of its pixels that the picture
+// shows in that colour, each channel within the rounding of its 5-6-5
+// pixels; the smallest of the three. A background that matches one colour
+// (a dark screen under the rim) leaves the others unmatched.
+double pointer_shape_at(const kv3test::Picture& p, const int at[2]) {
+    const std::string picture = kv3test::synthetic::menu_pointer_picture();
+    const auto word = [&](std::size_t i) {
+        return static_cast<int>(static_cast<std::uint8_t>(picture[i]) | static_cast<std::uint8_t>(picture[i + 1]) << 8);
+    };
+    const int w = word(4), h = word(6);
+    std::map<int, std::pair<int, int>> colours;  // drawn, matched
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int px = word(16 + 2 * static_cast<std::size_t>(y * w + x));
+            if (px == 0) continue;  // keyed: not drawn
+            auto& [drawn, same] = colours[px];
+            ++drawn;
+            const int sx = at[0] - w / 2 + x, sy = at[1] - h / 2 + y;
+            if (sx < 0 || sy < 0 || sx >= p.width || sy >= p.height) continue;
+            const kv3test::Rgb c = p.at(sx, sy);
+            const int r = (px >> 11) * 255 / 31, g = (px >> 5 & 63) * 255 / 63, b = (px & 31) * 255 / 31;
+            if (std::abs(c.r - r) <= 12 && std::abs(c.g - g) <= 12 && std::abs(c.b - b) <= 12) ++same;
+        }
+    double least = colours.empty() ? 0.0 : 1.0;
+    for (const auto& [px, counts] : colours)
+        least = std::min(least, static_cast<double>(counts.second) / counts.first);
+    return least;
+}
+
 // The pointer stands where the mouse went: on the main menu, over the quit
-// box (QUIT at 520, 367) and in the mech lab (--lab-mech opens it by frame
-// 2500), the pointer is put at one place and ten frames later at another; the
-// frame after each move shows the dialogs' cursor picture (the synthetic
-// game's orange disc, 18 x 18 in its white ring and dark rim, placed by its centre) round that place, and
-// none round the place it left.
+// box standing over the drawn menu (QUIT at 520, 367 clicked once the menu is
+// up; NEW CAMPAIGN, blue, 200 x 36 at 20, 50, shows above the box) and in
+// the mech lab (--lab-mech opens it by frame 2500), the pointer is put at one
+// place and ten frames later at another; the frame after each move shows the
+// dialogs' cursor picture (the synthetic game's orange disc in its white ring
+// and dark rim, placed by its centre), its every pixel, round that place, and
+// not round the place it left.
 TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
     KV3_NEED_DISPLAY();
     const std::string install = synthetic_game_with_sans(dir / "T");
@@ -8853,22 +8887,13 @@ TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
         std::vector<std::string> extra;
         int first;  // the frame of the first move
         int from[2], to[2];
+        bool over_menu;  // the menu's NEW CAMPAIGN button shows
     };
     const Case cases[] = {
-        {"main menu", {}, 30, {320, 250}, {150, 300}},
-        {"quit box", {"--click-at", "520,367@20"}, 50, {260, 250}, {420, 300}},
+        {"main menu", {}, 30, {320, 250}, {150, 300}, true},
+        {"quit box", {"--click-at", "520,367@40"}, 70, {260, 250}, {420, 300}, true},
         // (Both in the lab's 2D panels, clear of the mech's 3D view.)
-        {"mech lab", {"--lab-mech", "0", "--fixed-clock"}, 2530, {100, 160}, {300, 440}},
-    };
-    // The cursor's inner pixels: the orange ramp, far redder than green and greener than blue.
-    const auto orange_round = [](const kv3test::Picture& p, const int at[2]) {
-        int n = 0;
-        for (int y = at[1] - 4; y <= at[1] + 4; ++y)
-            for (int x = at[0] - 4; x <= at[0] + 4; ++x) {
-                const kv3test::Rgb c = p.at(x, y);
-                if (c.r > 100 && c.r > c.g + 30 && c.g > c.b + 20) ++n;
-            }
-        return n;
+        {"mech lab", {"--lab-mech", "0", "--fixed-clock"}, 2530, {100, 160}, {300, 440}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -8905,10 +8930,20 @@ TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
         ASSERT_EQ(kv3test::read_bmp_file(shot + ".bmp", after), "") << text;
         ASSERT_EQ(before.width, 640);
         ASSERT_EQ(after.width, 640);
-        EXPECT_GE(orange_round(before, c.from), 50) << "no pointer where the mouse went first";
-        EXPECT_LE(orange_round(before, c.to), 5) << "a pointer where the mouse had not gone yet";
-        EXPECT_GE(orange_round(after, c.to), 50) << "no pointer where the mouse went next";
-        EXPECT_LE(orange_round(after, c.from), 5) << "the pointer stayed where the mouse left";
+        EXPECT_GE(pointer_shape_at(before, c.from), 0.95) << "no pointer where the mouse went first";
+        EXPECT_LE(pointer_shape_at(before, c.to), 0.2) << "a pointer where the mouse had not gone yet";
+        EXPECT_GE(pointer_shape_at(after, c.to), 0.95) << "no pointer where the mouse went next";
+        EXPECT_LE(pointer_shape_at(after, c.from), 0.2) << "the pointer stayed where the mouse left";
+        if (c.over_menu) {
+            EXPECT_GE(kv3test::pixels_near(kv3test::crop(after, {20, 50, 200, 36}), {40, 90, 230}, 60), 3000)
+                << "no menu under the pointer";
+        }
+        if (c.name == std::string("quit box")) {
+            EXPECT_NE(text.find("kv3: message box: [Quit] Leave the game?\n"), std::string::npos) << text;
+            // The box's OK (120 x 30 at 190, 365, green) stands in the picture.
+            EXPECT_GE(kv3test::pixels_near(kv3test::crop(after, {190, 365, 120, 30}), {30, 190, 70}, 60), 1500)
+                << "no quit box under the pointer";
+        }
     }
 }
 
