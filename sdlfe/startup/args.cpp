@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -122,14 +123,42 @@ int scan_ints(const char*& s, std::string_view pattern, std::int32_t* const* out
     return read;
 }
 
+// Differs from the old game: an option's value from which no number reads
+// ("--frames x") is refused, where it read as 0: a --frames of 0 sets no
+// limit, and an unattended run meant to end after its frames never ended.
+// A value that starts with a number still reads as its leading number.
+bool starts_with_number(const char* s, bool whole) {
+    if (s == nullptr) return false;
+    char* end = nullptr;
+    if (whole)
+        static_cast<void>(std::strtoll(s, &end, 10));
+    else
+        static_cast<void>(std::strtof(s, &end));
+    return end != s;
+}
+
 // ---- The pass.
 
 struct Pass {
     Args& args;
     korv3::FrameSteps& steps;
+    std::string_view option;  // the option being taken
+    std::string refusal;      // why the command line cannot be read, once set
 };
 
 using Values = const char* const*;
+
+// The option's values from `first` on, `count` of them, checked to start
+// with a number (a whole one, or any); a refusal for the first that does not.
+bool numbers_read(Pass& p, Values v, int first, int count, bool whole) {
+    for (int i = first; i < first + count; ++i) {
+        if (starts_with_number(v[i], whole)) continue;
+        if (p.refusal.empty())
+            p.refusal = "kv3: " + std::string(p.option) + " " + v[i] + ": not a number";
+        return false;
+    }
+    return true;
+}
 
 struct Flag {
     bool Args::*field;
@@ -164,7 +193,9 @@ struct Option {
     Action action;
 };
 
-void entry_mission(Args& a, Values v, bool edit) {
+void entry_mission(Pass& p, Values v, bool edit) {
+    if (!numbers_read(p, v, 1, 1, true)) return;
+    Args& a = p.args;
     a.entry_world = v[0];
     a.entry_mission = read_int(v[1]);
     if (edit) a.entry_edit = true;
@@ -295,9 +326,9 @@ const Option kOptions[] = {
     {"--entry-play", 0, Flag{&Args::entry_play}},
     {"--entry-ia", 0, Flag{&Args::entry_ia}},
     {"--entry-mp", 0, Flag{&Args::entry_mp}},
-    {"--entry-mission", 2, Custom{[](Pass& p, Values v) { entry_mission(p.args, v, false); }}},
-    {"--entry-test", 2, Custom{[](Pass& p, Values v) { entry_mission(p.args, v, false); }}},
-    {"--entry-edit", 2, Custom{[](Pass& p, Values v) { entry_mission(p.args, v, true); }}},
+    {"--entry-mission", 2, Custom{[](Pass& p, Values v) { entry_mission(p, v, false); }}},
+    {"--entry-test", 2, Custom{[](Pass& p, Values v) { entry_mission(p, v, false); }}},
+    {"--entry-edit", 2, Custom{[](Pass& p, Values v) { entry_mission(p, v, true); }}},
     {"--edit", 0, Flag{&Args::entry_edit}},
     {"--entry-pilot", 1, Text{&Args::entry_pilot}},
     {"--mods-entry", 1, Text{&Args::mods_entry}},
@@ -326,10 +357,12 @@ const Option kOptions[] = {
     {"--movie", 1, Text{&Args::movie}},
     {"--briefing", 1, Text{&Args::briefing}},
     {"--pos", 3, Custom{[](Pass& p, Values v) {
+         if (!numbers_read(p, v, 0, 3, false)) return;
          for (int i = 0; i < 3; ++i) p.args.pos[i] = read_float(v[i]);
          p.args.pos_given = true;
      }}},
     {"--look", 2, Custom{[](Pass& p, Values v) {
+         if (!numbers_read(p, v, 0, 2, false)) return;
          for (int i = 0; i < 2; ++i) p.args.look[i] = read_float(v[i]);
      }}},
     {"--vehicle-ahead", 1, Float{&Args::vehicle_ahead}},
@@ -432,6 +465,7 @@ const Option* find_option(std::string_view name) {
 
 void apply(const Option& o, Pass& p, Values v) {
     Args& a = p.args;
+    p.option = o.name;
     std::visit(
         [&](const auto& act) {
             using T = std::decay_t<decltype(act)>;
@@ -442,11 +476,11 @@ void apply(const Option& o, Pass& p, Values v) {
             } else if constexpr (std::is_same_v<T, Text>) {
                 a.*act.field = v[0];
             } else if constexpr (std::is_same_v<T, Int>) {
-                a.*act.field = read_int(v[0]);
+                if (numbers_read(p, v, 0, 1, true)) a.*act.field = read_int(v[0]);
             } else if constexpr (std::is_same_v<T, Float>) {
-                a.*act.field = read_float(v[0]);
+                if (numbers_read(p, v, 0, 1, false)) a.*act.field = read_float(v[0]);
             } else if constexpr (std::is_same_v<T, Int64>) {
-                a.*act.field = read_int64(v[0]);
+                if (numbers_read(p, v, 0, 1, true)) a.*act.field = read_int64(v[0]);
             } else if constexpr (std::is_same_v<T, Append>) {
                 (a.*act.field).emplace_back(v[0]);
             } else {
@@ -504,7 +538,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
         words.emplace_back(w);
         cwords.push_back(w);
     }
-    Pass pass{args, frame_steps};
+    Pass pass{args, frame_steps, {}, {}};
     bool after_then = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view w = words[i];
@@ -536,6 +570,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
         const Option* o = find_option(w);
         if (o != nullptr && static_cast<std::size_t>(o->values) <= left) {
             apply(*o, pass, cwords.data() + i + 1);
+            if (!pass.refusal.empty()) {
+                std::fprintf(err, "%s\n", pass.refusal.c_str());
+                return {ParseEnd::unknown_argument, kExitBadCommandLine};
+            }
             i += static_cast<std::size_t>(o->values);
             continue;
         }

@@ -177,7 +177,7 @@ const std::vector<Case>& field_cases() {
              a.entry_world = "w4";
              a.entry_mission = 7;
          }},
-        {{"--entry-edit", "w1", "x"},
+        {{"--entry-edit", "w1", "0x"},
          [](Args& a) {
              a.entry_world = "w1";
              a.entry_mission = 0;
@@ -212,9 +212,9 @@ const std::vector<Case>& field_cases() {
          }},
         {{"--movie", "intro"}, [](Args& a) { a.movie = "intro"; }},
         {{"--briefing", "c3m1"}, [](Args& a) { a.briefing = "c3m1"; }},
-        {{"--pos", "1.5", "-2", "x"},
+        {{"--pos", "1.5", "-2", "0.5x"},
          [](Args& a) {
-             a.pos = {1.5f, -2.0f, 0.0f};
+             a.pos = {1.5f, -2.0f, 0.5f};
              a.pos_given = true;
          }},
         {{"--look", "0.25", "-1e1"}, [](Args& a) { a.look = {0.25f, -10.0f}; }},
@@ -396,8 +396,7 @@ const std::vector<Case>& field_cases() {
         {{"--step-state", "600"}, [](Args& a) { a.step_state = 600; }},
         {{"--fight-report", "12.5"}, [](Args& a) { a.fight_report = 12.5f; }},
         {{"--pin-start"}, [](Args& a) { a.pin_start = true; }},
-        // Numbers that do not read are 0; numbers too large saturate.
-        {{"--frames", "abc"}, [](Args& a) { a.frames = 0; }},
+        // A number read to its end; numbers too large saturate.
         {{"--frames", "12abc"}, [](Args& a) { a.frames = 12; }},
         {{"--frames", "99999999999"}, [](Args& a) { a.frames = 2147483647; }},
         {{"--frames", "-99999999999"}, [](Args& a) { a.frames = -2147483647 - 1; }},
@@ -565,6 +564,34 @@ TEST(Args, FrameStepOptionsWriteTheRecordAtOnce) {
     p = parse({"--blend-at", "junk"});
     EXPECT_EQ(p.steps.fraction_override, 0.0f);
     EXPECT_EQ(p.outcome.end, ParseEnd::go_on);
+}
+
+// A value from which no number reads is refused with 2 and one line naming
+// the option and the value, whatever the kind of number: "--frames abc" was
+// read as 0, no limit, and the unattended run it asked for never ended.
+TEST(Args, AnOptionsNumberThatDoesNotReadIsRefused) {
+    struct Refused {
+        std::vector<std::string> words;
+        const char* line;
+    };
+    const Refused cases[] = {
+        {{"--frames", "abc"}, "kv3: --frames abc: not a number\n"},
+        {{"--hidden", "--frames", "x", "--nosound"}, "kv3: --frames x: not a number\n"},
+        {{"--frames", ""}, "kv3: --frames : not a number\n"},
+        {{"--step-state", "-"}, "kv3: --step-state -: not a number\n"},
+        {{"--fight-report", "soon"}, "kv3: --fight-report soon: not a number\n"},
+        {{"--net-drive", "far"}, "kv3: --net-drive far: not a number\n"},
+        {{"--entry-edit", "w1", "x"}, "kv3: --entry-edit x: not a number\n"},
+        {{"--pos", "1.5", "-2", "x"}, "kv3: --pos x: not a number\n"},
+        {{"--look", "up", "0"}, "kv3: --look up: not a number\n"},
+    };
+    for (const Refused& c : cases) {
+        const Parsed p = parse(c.words);
+        EXPECT_EQ(p.outcome.end, ParseEnd::unknown_argument) << join(c.words);
+        EXPECT_EQ(p.outcome.exit_code, 2) << join(c.words);
+        EXPECT_EQ(p.err, c.line) << join(c.words);
+        EXPECT_EQ(p.out, "") << join(c.words);
+    }
 }
 
 // Every test screen of the launcher's shot is taken; a name that is none of
