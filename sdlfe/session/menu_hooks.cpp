@@ -172,6 +172,7 @@ tolvek::sdl::MenuHooks menu_hooks(const Args& args, korv3::Korv3App& app, korv3:
             window.renderer->set_overlay(image.pixels, image.width, image.height, image.pitch,
                                          image.generation);
     };
+    hooks.picture_unwanted = [&engine] { return engine.picture_unwanted(); };
     hooks.pass_event = [&editor, &input](const SDL_Event& event) {
         if (!editor.event(event)) input.handle_event(event);
     };

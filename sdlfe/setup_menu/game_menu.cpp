@@ -312,6 +312,10 @@ void GameMenu::Impl::frame() {
         shown = 0;
         return;
     }
+    // The hint's picture is made from the menu's state alone: a frame nobody
+    // sees needs none, and the next one that is seen composes it afresh. (An
+    // open menu still lays itself out every frame: its clicks are placed by it.)
+    if (mode == 2 && hooks.picture_unwanted && hooks.picture_unwanted()) return;
     if (!ensure_canvas()) return;
     if (mode != shown || dirty) {
         if (mode == 1) paint_menu();

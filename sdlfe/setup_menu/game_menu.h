@@ -53,6 +53,10 @@ struct GameAction {
 struct MenuHooks {
     SDL_Window* window = nullptr;
     std::function<void(const MenuImage&)> show_picture;
+    // True while the frame being ended will be neither shown nor shot: the
+    // corner hint is then not composed (it is, from the menu's state then,
+    // in the next frame that is).
+    std::function<bool()> picture_unwanted;
     std::function<void(const SDL_Event&)> pass_event;
     std::function<void()> pause_game;
     std::function<void()> resume_game;

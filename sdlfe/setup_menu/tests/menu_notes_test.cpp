@@ -257,8 +257,9 @@ TEST_F(NotesTest, ACornerPaintedAfterAnotherPictureHoldsOnlyItsOwnPixels) {
     // After a start note of two lines, wider and taller than the notice.
     rec = {};
     auto h = news_hooks();
-    h.start_note = "Welcome back. This note is wider than the notice that takes the corner from it, "
-                   "and it runs on to a second line of its own before it ends here.";
+    h.start_note =
+        "Welcome back. This note is wider than the notice that takes the corner from it, "
+        "and it runs on to a second line of its own before it ends here.";
     make(std::move(h));
     EXPECT_EQ(run({1000, 3000}), (std::vector<std::string>{"1000:note", "3000:note"}));
     EXPECT_GT(nonzero_rows(impl()), notice_rows);
@@ -279,6 +280,44 @@ TEST_F(NotesTest, ACornerPaintedAfterAnotherPictureHoldsOnlyItsOwnPixels) {
     impl().update_notice();
     EXPECT_EQ(run({5000, 6000}), (std::vector<std::string>{"5000:notice", "6000:notice"}));
     EXPECT_TRUE(picture(impl()) == alone);
+}
+
+// A frame nobody sees gets no hint composed or handed over; a frame seen
+// after unseen ones shows what it would have shown had every frame been seen.
+TEST_F(NotesTest, TheHintIsComposedOnlyForFramesSeen) {
+    settings.hint_starts = 3;
+    settings.hint_fade_in_seconds = 0.4;
+    // Into the fade-in, through the hint's time and into its fade-out.
+    const std::vector<std::uint64_t> times = {1000, 1100, 1200, 1300, 1400, 2000, 5000, 10700, 10900, 10990};
+    std::vector<std::vector<std::uint8_t>> every;
+    make();
+    for (std::uint64_t t : times) {
+        rec.now = t;
+        menu->frame();
+        every.push_back(rec.pixels);
+    }
+    ASSERT_EQ(rec.pictures, static_cast<int>(times.size()));
+    menu.reset();
+
+    rec = {};
+    bool unseen = false;
+    auto h = hooks();
+    h.picture_unwanted = [&unseen] { return unseen; };
+    make(std::move(h));
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        unseen = i % 3 != 2;
+        rec.now = times[i];
+        const int before = rec.pictures;
+        menu->frame();
+        SCOPED_TRACE(times[i]);
+        EXPECT_EQ(corner(impl()), "setup");
+        if (unseen) {
+            EXPECT_EQ(rec.pictures, before);
+        } else {
+            EXPECT_EQ(rec.pictures, before + 1);
+            EXPECT_TRUE(rec.pixels == every[i]);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- update news
