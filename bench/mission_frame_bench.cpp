@@ -41,7 +41,6 @@
 #include "sdlfe/render/shaders/fs_tex_spirv.h"
 #include "sdlfe/render/shaders/vs_spirv.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -797,9 +796,10 @@ KV3_BASELINE(BM_MissionFrame, BM_PlainSdlMissionFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
-// An unattended run of a mission that lasts (c1m2, whose player lives
-// through every frame asked: no fade, no debriefing) for the argument's
-// frames, hidden with fixed 33 ms steps, less the same run for one frame (the
+// An unattended run of a mission for the first argument's frames (the second
+// names the mission: 1 for c1m1, whose fight lasts some 4,900 frames before its
+// fade and debriefing, 2 for c1m2, whose player lives through every frame
+// asked), hidden with fixed 33 ms steps, less the same run for one frame (the
 // start and the mission's load), beside the game time those frames stand for:
 // the ratio is real time over the game time of mission frames alone. The start alone varies by tens of
 // milliseconds from run to run, as much as 300 frames take: each iteration times three pairs of runs side by
@@ -810,8 +810,8 @@ void BM_UnattendedMissionRun(benchmark::State& state) {
     constexpr int kPairs = 3;
     using Clock = std::chrono::steady_clock;
     double game_seconds = 0;
-    constexpr const char* kMission = "c1m2";
-    if (const std::string failed = run_mission(1, {}, kMission); !failed.empty()) {
+    const char* const mission = state.range(1) == 1 ? "c1m1" : "c1m2";
+    if (const std::string failed = run_mission(1, {}, mission); !failed.empty()) {
         state.SkipWithError(failed.c_str());
         return;
     }
@@ -820,9 +820,9 @@ void BM_UnattendedMissionRun(benchmark::State& state) {
         std::string failed;
         for (int pair = 0; pair < kPairs && failed.empty(); ++pair) {
             const auto before = Clock::now();
-            failed = run_mission(1, {}, kMission);
+            failed = run_mission(1, {}, mission);
             const auto middle = Clock::now();
-            if (failed.empty()) failed = run_mission(frames, {}, kMission);
+            if (failed.empty()) failed = run_mission(frames, {}, mission);
             const auto after = Clock::now();
             const double start = std::chrono::duration<double>(middle - before).count();
             const double all = std::chrono::duration<double>(after - middle).count();
@@ -837,12 +837,17 @@ void BM_UnattendedMissionRun(benchmark::State& state) {
         game_seconds += (frames - 1) * 0.033;
     }
     kv3bench::report_baseline_seconds(state, "game_time", game_seconds);
-    state.SetLabel(std::to_string(frames) + " frames of " + kMission +
+    state.SetLabel(std::to_string(frames) + " frames of " + mission +
                    ", hidden, --frame-ms 33, the middle of " + std::to_string(kPairs) + " pairs");
 }
+// c1m1's frames stay within its fight: 9,000 would end in its debriefing.
 BENCHMARK(BM_UnattendedMissionRun)
-    ->Arg(1800)
-    ->Arg(9000)
+    ->Args({300, 1})
+    ->Args({1800, 1})
+    ->Args({4800, 1})
+    ->Args({300, 2})
+    ->Args({1800, 2})
+    ->Args({9000, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
