@@ -747,10 +747,13 @@ TEST_F(Kv3Clicks, TheMouseTwistsThePlayersTorso) {
 }
 
 // The in-game video mode 16 (the desktop's size) on a display of 1280 x 1024:
-// a mission started in a window of its own (no --window, as a player starts
-// it) opens a window that fits on the display, whatever size the settings
-// kept from another display (1920 x 1080 here). A first, hidden run makes the
-// settings file; the mode is then set in it as the graphics page sets it.
+// a mission started as a player starts it (no --frames, which would make the
+// run unattended and leave the display's size unasked; no --window) draws
+// its frames at the display's 1280 x 1024 and opens a window that fits on
+// the display, whatever size the settings kept from another display (1920 x
+// 1080 here); so does one with a window size asked for that is larger than
+// the display. A first, hidden run makes the settings file; the mode is then
+// set in it as the graphics page sets it. Each run is ended by the test.
 TEST_F(Kv3Clicks, ModeSixteenOpensAWindowWithinA1280By1024Display) {
     KV3_NEED_XDOTOOL();
     static const OwnDisplay small("1280x1024x24");
@@ -791,15 +794,23 @@ TEST_F(Kv3Clicks, ModeSixteenOpensAWindowWithinA1280By1024Display) {
                                                  std::vector<std::string>{"--window", "1920x1080"}}) {
         SCOPED_TRACE(more.empty() ? "no --window" : "--window 1920x1080");
         std::vector<std::string> args = {"--write-dir", w.string(), "--install", install, "--nosound", "--mission",
-                                         "c1m1", "--frames", "300", "--frame-ms", "33"};
+                                         "c1m1", "--frame-ms", "33"};
         args.insert(args.end(), more.begin(), more.end());
         Kv3Window kv3(place, {"DISPLAY=" + small.name()}, args);
         ASSERT_GT(kv3.pid(), 0);
         const fs::path log = w / "kv3.log";
-        ASSERT_TRUE(kv3test::wait_until(
-            [&] { return log_now(log).find("kv3: screen: frame 1") != std::string::npos; },
-            std::chrono::seconds(90)))
+        // The mission's frame size is the second the screen is given: the
+        // first is the loading's 640 x 480.
+        ASSERT_TRUE(kv3test::wait_until([&] { return count_of(log_now(log), "kv3: screen: frame ") >= 2; },
+                                        std::chrono::seconds(90)))
             << log_now(log) << kv3.output();
+        const std::string text = log_now(log);
+        const std::size_t frame = text.rfind("kv3: screen: frame ");
+        ASSERT_NE(frame, std::string::npos) << text;
+        int fw = 0, fh = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + frame, "kv3: screen: frame %d x %d", &fw, &fh), 2) << text;
+        EXPECT_EQ(fw, 1280) << text;
+        EXPECT_EQ(fh, 1024) << text;
         std::string id;
         kv3test::wait_until(
             [&] {
@@ -816,7 +827,6 @@ TEST_F(Kv3Clicks, ModeSixteenOpensAWindowWithinA1280By1024Display) {
         EXPECT_LE(v.at("WIDTH"), 1280) << log_now(log);
         EXPECT_LE(v.at("HEIGHT"), 1024) << log_now(log);
         EXPECT_GT(v.at("WIDTH"), 640);
-        EXPECT_TRUE(kv3.wait_end(std::chrono::seconds(120))) << log_now(log);
     }
 }
 
