@@ -395,6 +395,14 @@ line="kv3: the editor's dialogs drawn over the game (1 lists)" shot editor_lette
 # The debriefings after a won and a lost mission.
 shot debriefing_won 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --win 60
 shot debriefing_lost 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --lose 60
+# The won debriefing after a kill: the player's beams destroy the AI's mech
+# (group 1 from the mission's 30th frame, the mech kept 80 m ahead and the
+# view on it; seed 5) and Ctrl+Q leaves the mission before the turret and the
+# tank destroy the player held where it stands: the pilot's kill, the met
+# objective's score and the kill's salvage.
+line="kv3: message: Objective met: Destroy the target vehicle" shot debriefing_kills 2700 "${menus[@]}" --shot-any \
+  --briefing c1m1 --click-at "$launch@200" --seed 5 --mech-ahead 80 --fire 30 --fire-group 1 \
+  --tap 29@2400:2406 --tap 16@2402:2404
 # The failed form is not the won one.
 if cmp -s "$runs/debriefing_won/debriefing_won.bmp" "$runs/debriefing_lost/debriefing_lost.bmp"; then
   awk -F'\t' -v OFS='\t' '$1 == "debriefing_lost" && $2 == "ok" { $2 = "FAILED"; $3 = "the same picture as the won debriefing" }
