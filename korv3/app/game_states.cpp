@@ -624,7 +624,10 @@ bool IaDummyState::enter() {
     const MissionState& s = mission_state();
     PilotFile* pilot = current_pilot();
     ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
-    if (game != nullptr && s.ended != 0 && game->tally_result(s.failed == 0)) (void)pilot->save();
+    // The mission's kills are in the record already (counted as they came);
+    // an Attack or Defend mission played to its end adds its result.
+    const bool tallied = game != nullptr && s.ended != 0 && game->tally_result(s.failed == 0);
+    if (game != nullptr && (tallied || pilot->changed)) (void)pilot->save();
     if (GameEngine* e = engine()) (void)e->unload_mission(1);
     if (Korv3App* a = app()) a->set_pending(true, true);
     switch_to_id(2, 0);

@@ -969,13 +969,7 @@ bool wreck_run(VehicleRecord& v, float step) {
             reset(v);
             if (w.set_active) w.set_active(v.root, 0);
             if (v.data != nullptr && v.data->chassis != -1 && v.kill_notice != 0) {
-                const VehicleRecord* player = refs.vehicle;
-                std::int32_t notice = 84;
-                if (player == &v)
-                    notice = 76;
-                else if (player != nullptr && (v.block.side & player->block.friends) != 0)
-                    notice = 80;
-                if (w.kill_notice) w.kill_notice(notice, v.kill_notice);
+                if (w.kill_notice) w.kill_notice(kill_notice_number(v, refs.vehicle), v.kill_notice);
                 v.kill_notice = 0;
             }
             if (w.ai_forget) w.ai_forget(&v);

@@ -446,4 +446,13 @@ bool slope_angles(const float* v, const float* n, float* out);
 
 std::int32_t count_take(std::int32_t* count_record, std::int32_t amount);
 
+// The number an Instant Action tally files a vehicle's count under: 76 for the
+// player's vehicle, 80 for one whose side shares a bit with the player's
+// friends, 84 for any other and whenever there is no player's vehicle.
+inline std::int32_t kill_notice_number(const VehicleRecord& v, const VehicleRecord* player) {
+    if (&v == player) return 76;
+    if (player != nullptr && (v.block.side & player->block.friends) != 0) return 80;
+    return 84;
+}
+
 }  // namespace korv3

@@ -418,6 +418,14 @@ bool ActionGame::tally_result(bool won) {
     return true;
 }
 
+std::int32_t& ActionGame::score(std::int32_t key) {
+    constexpr TallyWords kRows;
+    const std::size_t row = key == kScorePlayerKey   ? kRows.player_kills
+                            : key == kScoreFriendKey ? kRows.friend_kills
+                                                     : kRows.other_kills;
+    return settings[static_cast<std::size_t>(kActionRecordRows[row].word)];
+}
+
 std::int32_t* ActionGame::old_word(std::int32_t offset) {
     switch (offset) {
         case 0x44: return &mode;

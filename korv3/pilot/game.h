@@ -208,17 +208,25 @@ struct ActionRecordRow {
 inline constexpr std::array<ActionRecordRow, 10> kActionRecordRows = {
     {{388, 0}, {389, 1}, {390, 2}, {0, -1}, {391, 3}, {392, 4}, {393, 5}, {394, 6}, {0, -1}, {3511, 7}}};
 
-// The tallies among those rows: the player's kills the first, the second
-// block's four rows the won and the lost Attack missions then the won and the
-// lost Defend missions, and the best wave the last.
+// The tallies among those rows: the first block's three the score counters
+// (the kills of the player's mech, of its friends and of the others), the
+// second block's four the won and the lost Attack missions then the won and
+// the lost Defend missions, and the best wave the last.
 struct TallyWords {
     std::size_t player_kills = 0;
+    std::size_t friend_kills = 1;
+    std::size_t other_kills = 2;
     std::size_t attack_won = 4;
     std::size_t attack_lost = 5;
     std::size_t defend_won = 6;
     std::size_t defend_lost = 7;
     std::size_t best_wave = 9;
 };
+
+// The keys of the Instant Action game's score counters: the player's mech
+// ('L'), a friend ('P'); any other key counts into the third.
+inline constexpr std::int32_t kScorePlayerKey = 76;
+inline constexpr std::int32_t kScoreFriendKey = 80;
 
 class ActionGame : public Game {
 public:
@@ -260,11 +268,10 @@ public:
     // that the Instant Action screen chooses.
     std::int32_t world_index = 0;
     std::int32_t scenario_mission = 1;
-    // The running game's three score counters: notice 76 ('L', the player's
-    // vehicle), 80 ('P', a friend) and any other; counted up by
-    // korv3::ia_add_score, from the mechs' scores and the wrecks' kill
-    // notices; not saved.
-    std::array<std::int32_t, 3> scores{};
+    // The three score counters, key 76 ('L', the player's vehicle), 80 ('P',
+    // a friend) and any other, are the first three settings words, counted up
+    // by korv3::ia_add_score and kept with the pilot; the counter of a key.
+    std::int32_t& score(std::int32_t key);
 };
 
 class MultiplayerGame : public Game {

@@ -129,16 +129,21 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {3878, "Delete the pilot %1 and all the pilot's games?"},
     // The pilot screen's records of a pilot's games.
     {633, "Instant Action"},
-    {388, "Battles: %1!d!"},
-    {389, "Won: %1!d!"},
-    {390, "Lost: %1!d!"},
-    {391, "Kills: %1!d!"},
-    {392, "Deaths: %1!d!"},
-    {393, "Best wave: %1!d!"},
-    {394, "Score: %1!d!"},
-    {3511, "Time: %1!d!"},
+    // Instant Action's rows name the record's words in their order: the
+    // kills of the player's mech, of its friends and of the others, the won
+    // and the lost Attack and Defend missions, and the best wave.
+    {388, "Kills: %1!d!"},
+    {389, "Allies' kills: %1!d!"},
+    {390, "Enemies' kills: %1!d!"},
+    {391, "Attacks won: %1!d!"},
+    {392, "Attacks lost: %1!d!"},
+    {393, "Defences won: %1!d!"},
+    {394, "Defences lost: %1!d!"},
+    {3511, "Best wave: %1!d!"},
     {637, "Multiplayer"},
-    {638, "Games %1!d!, won %2!d!, kills %3!d!"},
+    // The multiplayer record's first words are the lobby's settings, the
+    // first of them the kill limit; the other two nothing sets.
+    {638, "Kill limit %1!d!"},
     // The Instant Action screen's rows: the player's mech, the allies' and
     // the enemies' choices.
     {395, "%s"},

@@ -396,9 +396,15 @@ TEST_F(SyntheticContent, TheScreensNumberTextsReadAsNumbers) {
         const char* shown;
     };
     const Case cases[] = {
-        {388, {7}, "Battles: 7"},   {389, {3}, "Won: 3"},      {390, {4}, "Lost: 4"},
-        {391, {12}, "Kills: 12"},   {392, {2}, "Deaths: 2"},   {393, {5}, "Best wave: 5"},
-        {394, {900}, "Score: 900"}, {3511, {61}, "Time: 61"},  {638, {2, 1, 9}, "Games 2, won 1, kills 9"},
+        {388, {7}, "Kills: 7"},
+        {389, {3}, "Allies' kills: 3"},
+        {390, {4}, "Enemies' kills: 4"},
+        {391, {12}, "Attacks won: 12"},
+        {392, {2}, "Attacks lost: 2"},
+        {393, {5}, "Defences won: 5"},
+        {394, {900}, "Defences lost: 900"},
+        {3511, {61}, "Best wave: 61"},
+        {638, {2, 1, 9}, "Kill limit 2"},
         {375, {1, 2}, "Operation 1, Mission 2"},
     };
     for (const Case& c : cases) {

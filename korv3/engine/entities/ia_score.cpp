@@ -12,10 +12,11 @@ std::int32_t ia_add_score(std::int32_t key, std::int32_t amount) {
     PilotFile* pilot = current_pilot();
     ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
     if (game == nullptr) return 0;
-    const std::size_t index = key == kScorePlayerKey ? 0 : key == kScoreFriendKey ? 1 : 2;
+    std::int32_t& counter = game->score(key);
     // The counters wrap as the old game's 32-bit words did, never into undefined overflow.
-    game->scores[index] = static_cast<std::int32_t>(static_cast<std::uint32_t>(game->scores[index]) +
-                                                    static_cast<std::uint32_t>(amount));
+    counter =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(amount));
+    pilot->changed = true;
     return 1;
 }
 

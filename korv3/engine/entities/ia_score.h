@@ -6,11 +6,6 @@
 
 namespace korv3 {
 
-// The keys of the counters: the player's mech ('L'), a friend ('P'); any
-// other key counts into the third.
-inline constexpr std::int32_t kScorePlayerKey = 76;
-inline constexpr std::int32_t kScoreFriendKey = 80;
-
 // In Instant Action only (engine mode 2): adds the amount to the current
 // pilot's Instant Action game's counter of the key. Answers 1 when it
 // counted, 0 in any other mode or without that game.

@@ -100,13 +100,8 @@ void GameEngine::start_pending_motions() {
         VehicleRecord* mech = object_for_handle<VehicleRecord>(static_cast<ObjectHandle>(handle));
         if (!is_mech(mech) || mech->data == nullptr || mech->data->chassis < 0 || mech->kill_notice == 0)
             continue;
-        std::int32_t code = 84;
-        if (mech == player)
-            code = 76;
-        else if (player != nullptr && (mech->block.side & player->block.friends) != 0)
-            code = 80;
         if (const auto tally = mech_anim_callbacks().ia_add_score)
-            (void)tally(code, static_cast<std::int32_t>(mech->kill_notice));
+            (void)tally(kill_notice_number(*mech, player), static_cast<std::int32_t>(mech->kill_notice));
         mech->kill_notice = 0;
     }
 }

@@ -84,7 +84,13 @@ void credit_kill(VehicleRecord* killer, void* victim) {
     } else if (!uncounted) {
         ++tally.other_kills;
         tally.other_score += kOtherScore;
+    } else {
+        return;
     }
+    // In Instant Action the pilot's record counts the kill too, under the
+    // killer's side: the player's own, its friends' or the others'.
+    if (const auto count = mech_anim_callbacks().ia_add_score; count != nullptr)
+        (void)count(kill_notice_number(*killer, mech_player_refs().vehicle), 1);
 }
 
 void credit_kill_entry(void* killer, void* victim) {

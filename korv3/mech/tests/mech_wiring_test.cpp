@@ -277,15 +277,19 @@ TEST_F(MechWiring, TheTallyAndTheFadeFollowTheCurrentGame) {
         korv3::ActionGame action(&pilot);
         pilot.current = &action;
         korv3::set_engine_mode(1);
+        // The counters are the record's first three words.
+        const auto counters = [&action] {
+            return std::array<std::int32_t, 3>{action.settings[0], action.settings[1], action.settings[2]};
+        };
         korv3::wreck_kill_notice(76, 5);
-        EXPECT_EQ(action.scores, (std::array<std::int32_t, 3>{0, 0, 0})) << "not instant action";
+        EXPECT_EQ(counters(), (std::array<std::int32_t, 3>{0, 0, 0})) << "not instant action";
         korv3::set_engine_mode(2);
         const struct {
             std::int32_t notice;
             std::uint32_t id;
         } notices[] = {{76, 5}, {80, 7}, {84, 11}, {99, 2}};
         for (const auto& n : notices) korv3::wreck_kill_notice(n.notice, n.id);
-        EXPECT_EQ(action.scores, (std::array<std::int32_t, 3>{5, 7, 13}));
+        EXPECT_EQ(counters(), (std::array<std::int32_t, 3>{5, 7, 13}));
         korv3::MultiplayerGame net(&pilot);
         pilot.current = &net;
         korv3::set_engine_mode(3);
@@ -294,6 +298,7 @@ TEST_F(MechWiring, TheTallyAndTheFadeFollowTheCurrentGame) {
         net.byte_d = 0;
         EXPECT_FALSE(korv3::wreck_multiplayer_fade());
         pilot.current = nullptr;
+        pilot.changed = false;  // never written
         korv3::current_pilot() = saved_pilot;
         korv3::wire_engine(nullptr);
     }

@@ -3540,9 +3540,17 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     EXPECT_EQ(modes[6].rfind("kv3: modes c1 Battle round 2 won by its objectives at core frame ", 0), 0u)
         << modes[6];
     EXPECT_TRUE(modes[8].ends_with(", ABORT")) << modes[8];
-    EXPECT_EQ(modes[9],
-              "kv3: modes case c1 Battle ended: player kills 0 -> 0, attack 0/0, defend 0/0, best wave 0: "
-              "tallied as the exe tallies");
+    // The pilot's record counts the kills of the player's strikes in round 2
+    // (round 1 made none); a Battle tallies no Attack or Defend result.
+    int frame = 0, kills = -1;
+    ASSERT_EQ(std::sscanf(modes[6].c_str(),
+                          "kv3: modes c1 Battle round 2 won by its objectives at core frame %d (%d kills",
+                          &frame, &kills),
+              2)
+        << modes[6];
+    EXPECT_GT(kills, 0) << modes[6];
+    EXPECT_EQ(modes[9], "kv3: modes case c1 Battle ended: player kills 0 -> " + std::to_string(kills) +
+                            ", attack 0/0, defend 0/0, best wave 0: tallied as the exe tallies");
     EXPECT_EQ(modes[10], "kv3: modes done: 1 cases, 1 tallied as expected, 0 not");
     // The pilot the chain made.
     EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Actions.kv3"));
@@ -5269,6 +5277,86 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
                                                                               << without;
     EXPECT_EQ(without.find("kv3: state Core State"), std::string::npos) << without;
     EXPECT_TRUE(closed_with(without, 0)) << without;
+}
+
+// The pilot's Instant Action record counts the kills of the pilot's mech.
+// A player starts Instant Action from the menus (INSTANT ACTION, the pilot
+// Ranna, ACCEPT, the Instant Action screen's ACCEPT, the briefing's LAUNCH)
+// and destroys the enemy by the fire drivers' aimed fire; the next start's
+// pilot screen shows Ranna's record for Instant Action (GAMELIST at 120, 290,
+// 220 wide, rows 18 apart from 296), whose first row, the kills, reads
+// otherwise than a fresh Ranna's, and whose allies' and enemies' kills read
+// as before. It once read 0 after any number of kills.
+TEST_F(Kv3Run, ThePilotScreenCountsTheKillOfAWonInstantActionMission) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
+    const std::string won = (dir / "won").string();
+    {
+        std::vector<std::string> args = {"--write-dir",
+                                         won,
+                                         "--install",
+                                         install,
+                                         "--hidden",
+                                         "--nosound",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow,
+                                         "--seed",
+                                         "4",
+                                         "--mech-ahead",
+                                         "80",
+                                         "--fire",
+                                         "30",
+                                         "--fire-group",
+                                         "1",
+                                         "--fight-report",
+                                         "120",
+                                         "--frames",
+                                         "4200"};
+        for (const char* click : {"520,67@20", "150,135@35", "470,320@50", "540,438@100", "565,438@140"})
+            args.insert(args.end(), {"--click-at", click});
+        const Outcome o = run(args, kSessionEnv, "won");
+        const std::string text = log(won);
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_TRUE(has_line(text, "kv3: message: Objective met: Destroy every enemy mech")) << text;
+        int kills = 0;
+        for (std::size_t at = text.find("kv3: an AI mech destroyed at "); at != std::string::npos;
+             at = text.find("kv3: an AI mech destroyed at ", at + 1))
+            ++kills;
+        ASSERT_EQ(kills, 1) << text;
+        EXPECT_NE(text.find("dead: the player no, AI mechs 1 of 1;"), std::string::npos) << text;
+    }
+    // The pilot screen of INSTANT ACTION, Ranna chosen: after the win, and
+    // in a fresh write folder.
+    const auto pilot_screen = [&](const std::string& w, const std::string& name) {
+        const std::string shot = (dir / (name + ".bmp")).string();
+        const Outcome o = run(
+            {"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frame-ms", "33", "--window",
+             kSmallWindow, "--shot-any", "--shot", shot, "--shot-frame", "60", "--click-at", "520,67@20"},
+            kSessionEnv, name);
+        EXPECT_EQ(o.code, 0) << log(w);
+        EXPECT_NE(log(w).find("kv3: state Pilot State (frame "), std::string::npos) << log(w);
+        kv3test::Picture picture;
+        EXPECT_EQ(kv3test::read_bmp_file(shot, picture), "") << log(w);
+        return picture;
+    };
+    const kv3test::Picture after = pilot_screen(won, "after");
+    const kv3test::Picture before = pilot_screen((dir / "fresh").string(), "before");
+    ASSERT_GT(after.width, 0);
+    ASSERT_GT(before.width, 0);
+    const kv3test::Area kills{122, 295, 214, 17}, allies{122, 313, 214, 17}, enemies{122, 331, 214, 17};
+    for (const kv3test::Area& row : {kills, allies, enemies}) {
+        SCOPED_TRACE(row.y);
+        EXPECT_GT(kv3test::colour_count(kv3test::crop(after, row)), 2u) << "no words on the row";
+        EXPECT_GT(kv3test::colour_count(kv3test::crop(before, row)), 2u) << "no words on the row";
+    }
+    EXPECT_GT(kv3test::share_off(kv3test::crop(after, kills), kv3test::crop(before, kills)), 0.0)
+        << "the kill is not counted on the pilot screen";
+    EXPECT_EQ(kv3test::share_off(kv3test::crop(after, allies), kv3test::crop(before, allies)), 0.0);
+    EXPECT_EQ(kv3test::share_off(kv3test::crop(after, enemies), kv3test::crop(before, enemies)), 0.0);
 }
 
 // A world with an edge holds the player in: c1m1's player, who starts facing

@@ -413,8 +413,11 @@ TEST_F(SquadMenuEntries, InstantActionScoreCountsByKeyInModeTwoOnly) {
         korv3::set_engine_mode(c.mode);
         EXPECT_EQ(add(c.key, c.amount), c.answer) << c.mode << " " << c.key;
     }
-    EXPECT_EQ((std::vector<std::int32_t>(game->scores.begin(), game->scores.end())),
+    // The counters are the record's first three words, kept with the pilot.
+    EXPECT_EQ((std::vector<std::int32_t>(game->settings.begin(), game->settings.begin() + 3)),
               (std::vector<std::int32_t>{7, 7, 10}));
+    EXPECT_TRUE(pilot.changed);
+    pilot.changed = false;  // still never written
     korv3::set_engine_mode(korv3::kModeInstantAction);
     korv3::current_pilot() = nullptr;
     EXPECT_EQ(add('L', 1), 0) << "no pilot, no game";

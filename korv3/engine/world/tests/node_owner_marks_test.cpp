@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -325,6 +326,57 @@ TEST(KillCredit, ThePlayersKillsAddUpAndTheNoticeReplacesTheControls) {
               (std::vector<std::string>{"notice", "salvage mech", "notice", "salvage mech"}));
     korv3::mech_set_remove(&victim);
     killer.data = victim.data = nullptr;
+}
+
+// Each counted kill is handed to the Instant Action score counters under the
+// killer's side (the player's vehicle 76, a friend of it 80, any other 84),
+// once, with the amount 1; an uncounted or refused kill is handed nothing.
+std::vector<std::pair<std::int32_t, std::int32_t>> g_scored;
+
+TEST(KillCredit, EachCountedKillIsScoredUnderTheKillersSide) {
+    KillCreditTables tables;
+    const korv3::MechAnimCallbacks anim = korv3::mech_anim_callbacks();
+    korv3::mech_anim_callbacks().ia_add_score = [](std::int32_t key, std::int32_t amount) -> std::int32_t {
+        g_scored.emplace_back(key, amount);
+        return 1;
+    };
+    g_credit.mode = 2;
+    struct Case {
+        const char* what;
+        bool killer_is_player;
+        std::int32_t killer_side;
+        std::vector<std::int32_t> null_kinds;
+        std::vector<std::pair<std::int32_t, std::int32_t>> scored;
+    };
+    const std::vector<Case> cases = {
+        {"the player's mech kills a mech", true, 1, {64, 72}, {{76, 1}}},
+        {"a friend kills a mech", false, 4, {64, 72}, {{80, 1}}},
+        {"an enemy kills a vehicle", false, 1, {72, 80}, {{84, 1}}},
+        {"the player's mech kills a mission target", true, 1, {64, 80}, {{76, 1}}},
+        {"left uncounted", true, 1, {64, 72, 80}, {}},
+        {"the filter refuses the kill", true, 1, {44}, {}},
+    };
+    for (const Case& c : cases) {
+        g_scored.clear();
+        g_credit.null_kinds = c.null_kinds;
+        korv3::mech_part_callbacks().kill_counts = &answering_filter;
+        korv3::MechData killer_data, victim_data;
+        victim_data.chassis = 1;
+        korv3::VehicleRecord player, killer, victim;
+        TellingControls controls;
+        killer.data = &killer_data;
+        killer.controls = &controls;
+        killer.block.side = c.killer_side;
+        victim.data = &victim_data;
+        player.block.friends = 4 | 8;
+        korv3::mech_player_refs().vehicle = c.killer_is_player ? &killer : &player;
+        korv3::mech_set_add(&victim);
+        korv3::credit_kill(&killer, &victim);
+        EXPECT_EQ(g_scored, c.scored) << c.what;
+        korv3::mech_set_remove(&victim);
+        killer.data = victim.data = nullptr;
+    }
+    korv3::mech_anim_callbacks() = anim;
 }
 
 // The mech part table's kill-credit entry credits a mech killer, passes over a
