@@ -1,6 +1,8 @@
 // The source scanner over a ~200 MB zip that holds a disc image whose marking
 // file lies after a large file (so the look reads the whole image stream),
-// beside a plain libarchive read of every entry of the same zip.
+// beside a plain libarchive read of every entry of the same zip. Then the
+// look a player asks for at a folder (kv3 --setup --look D) as a whole process
+// beside a whole find D -printf '%s %p\n' over the same 100 or 10,000 files.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/process.h"
 #include "testing/testing.h"
 #include "tolvek/sources/scan_source.h"
 
@@ -35,7 +38,8 @@ fs::path make_zip() {
     head[16 * kSector] = 1;
     head.replace(16 * kSector + 1, 5, "CD001");
     head.replace(16 * kSector + 40, 32, std::string(32, ' '));
-    auto record = [&](std::size_t at, std::uint32_t extent, std::uint32_t size, bool dir, const std::string& id) {
+    auto record = [&](std::size_t at, std::uint32_t extent, std::uint32_t size, bool dir,
+                      const std::string& id) {
         const std::size_t len = (33 + id.size() + 1) & ~std::size_t{1};
         head[at] = static_cast<char>(len);
         both32(head, at + 2, extent);
@@ -53,7 +57,8 @@ fs::path make_zip() {
     record(at, 19, kFillerSectors * kSector, false, "FILLER.DAT;1");
     std::string tail(kSector, '\0');
     tail.replace(0, header.size(), header);
-    const std::int64_t image_size = static_cast<std::int64_t>(head.size() + std::uint64_t{kFillerSectors} * kSector + tail.size());
+    const std::int64_t image_size =
+        static_cast<std::int64_t>(head.size() + std::uint64_t{kFillerSectors} * kSector + tail.size());
 
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
@@ -85,15 +90,17 @@ fs::path make_zip() {
 void BM_ScanSource(benchmark::State& state) {
     const fs::path zip = make_zip();
     tolvek::SourceRules rules;
-    rules.rules.push_back({tolvek::SourceRule::disc, "data1.hdr", 1 << 20, [](const std::vector<std::uint8_t>&) {
-                               return tolvek::Identity{"kv3", "1.0", 10, ""};
-                           }});
+    rules.rules.push_back(
+        {tolvek::SourceRule::disc, "data1.hdr", 1 << 20, [](const std::vector<std::uint8_t>&) {
+             return tolvek::Identity{"kv3", "1.0", 10, ""};
+         }});
     for (auto _ : state) {
         const tolvek::Found found = tolvek::scan_source(zip.string(), rules, {});
         if (found.kind != tolvek::Found::disc_files) state.SkipWithError("the image was not found");
         benchmark::DoNotOptimize(found.kind);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(zip)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(zip)));
 }
 BENCHMARK(BM_ScanSource)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,13 +115,68 @@ void BM_PlainLibarchiveRead(benchmark::State& state) {
         archive_entry* e = nullptr;
         std::uint64_t total = 0;
         while (archive_read_next_header(a, &e) == ARCHIVE_OK)
-            for (la_ssize_t n; (n = archive_read_data(a, buffer.data(), buffer.size())) > 0;) total += static_cast<std::uint64_t>(n);
+            for (la_ssize_t n; (n = archive_read_data(a, buffer.data(), buffer.size())) > 0;)
+                total += static_cast<std::uint64_t>(n);
         archive_read_free(a);
         benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(zip)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(zip)));
 }
 KV3_BASELINE(BM_ScanSource, BM_PlainLibarchiveRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A folder of `files` small files, a hundred to a folder, written once.
+fs::path file_folder(std::int64_t files) {
+    const fs::path root = kv3test::bench_dir() / ("look-" + std::to_string(files));
+    if (fs::exists(root / "done")) return root;
+    fs::remove_all(root);
+    for (std::int64_t i = 0; i < files; ++i) {
+        const fs::path folder = root / ("d" + std::to_string(i / 100));
+        if (i % 100 == 0) fs::create_directories(folder);
+        kv3test::write_file(folder / ("f" + std::to_string(i % 100) + ".dat"), std::string(i % 100 + 1, 'x'));
+    }
+    kv3test::write_file(root / "done", "");
+    return root;
+}
+
+// Each started afresh and turn about; the look finds no game there and ends
+// with 2 after its last line, as it does for a folder the player picked wrongly.
+void BM_FolderLookProcessBesideFind(benchmark::State& state) {
+    const fs::path folder = file_folder(state.range(0));
+    const fs::path write_dir = kv3test::bench_dir() / "look-settings";
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    env_text.emplace_back("KV3_CATALOG_URL=file:///nonexistent/games.json");
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    const std::vector<std::string> look = {KV3_BINARY, "--write-dir", write_dir.string(),
+                                           "--setup",  "--look",      folder.string()};
+    const kv3bench::Side ours{{},
+                              [&] {
+                                  const int code =
+                                      kv3bench::run_process(look, kv3bench::Output::discard, env.data()).code;
+                                  return code == 0 || code == 2;
+                              },
+                              "kv3 --setup --look failed"};
+    const kv3bench::Side theirs{
+        {},
+        [&] {
+            return kv3bench::succeeds({"find", folder.string(), "-printf", "%s %p\n"});
+        },
+        "find failed"};
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds)) return;
+    kv3bench::report_ratio(
+        state, "find_process", "find_ms", ours_seconds, theirs_seconds,
+        "ratio = kv3 --setup --look / find -printf over " + std::to_string(state.range(0)) + " files");
+}
+BENCHMARK(BM_FolderLookProcessBesideFind)
+    ->Arg(100)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 }  // namespace
 

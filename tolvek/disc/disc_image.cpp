@@ -52,6 +52,13 @@ void DiscImage::list_folder() {
     std::error_code ec;
     const fs::path root(folder);
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    // The listing names each entry as the root followed by the names it went
+    // through: the name relative to the root is what follows the root's own
+    // text, which is read once (a whole path is valid UTF-8 when the root and
+    // the rest are).
+    const fs::path::string_type base = (root / "").native();
+    std::string root_text;
+    const bool root_ok = path_utf8(root, root_text);
     std::size_t steps = 0;
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (++steps > kDiscMaxFolderSteps) break;
@@ -63,11 +70,12 @@ void DiscImage::list_folder() {
             continue;
         }
         if (!fs::is_regular_file(own)) continue;
+        const fs::path::string_type& whole = entry.path().native();
+        const fs::path relative = whole.size() > base.size() && whole.starts_with(base)
+                                      ? fs::path(whole.substr(base.size()))
+                                      : entry.path().lexically_relative(root);
         std::string name;
-        std::string whole;
-        if (!path_utf8(entry.path().lexically_relative(root).generic_string(), name) ||
-            !path_utf8(entry.path(), whole))
-            continue;
+        if (!root_ok || !path_utf8(relative.generic_string(), name)) continue;
         DiscFile file;
         file.name = name;
         std::error_code size_error;
