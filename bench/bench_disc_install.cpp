@@ -106,6 +106,21 @@ fs::path synthetic_disc() {
     return out / "disc.iso";
 }
 
+// `ours` beside a whole cp -r of `installed` into `copy`, turn about; the
+// row's ratio, told with `what` it is.
+void beside_copy(benchmark::State& state, const kv3bench::Side& ours, const fs::path& installed,
+                 const fs::path& copy, const std::string& what) {
+    const kv3bench::Side theirs{
+        [&] { fs::remove_all(copy); },
+        [&] {
+            return kv3bench::succeeds({"cp", "-r", installed.string(), copy.string()});
+        },
+        "cp -r failed"};
+    double ours_seconds = 0, theirs_seconds = 0;
+    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds)) return;
+    kv3bench::report_ratio(state, "cp_process", "cp_ms", ours_seconds, theirs_seconds, "ratio = " + what);
+}
+
 // Each iteration runs both, turn about (ours first in one, the copy first in
 // the next); the earlier install and copy are removed outside the timing. The
 // folder the copy copies is installed in this process before the first turn;
@@ -128,22 +143,14 @@ void BM_InstallProcessBesideCopy(benchmark::State& state) {
             return kv3bench::succeeds({KV3_BENCH_INSTALL, image.string(), target.string()});
         },
         "kv3_bench_install failed"};
-    const kv3bench::Side theirs{
-        [&] { fs::remove_all(copy); },
-        [&] {
-            return kv3bench::succeeds({"cp", "-r", installed.string(), copy.string()});
-        },
-        "cp -r failed"};
-    double ours_seconds = 0, theirs_seconds = 0;
-    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds)) return;
-    kv3bench::report_ratio(state, "cp_process", "cp_ms", ours_seconds, theirs_seconds,
-                           "ratio = the install process / cp -r of what it writes, " + image.string());
+    beside_copy(state, ours, installed, copy,
+                "the install process / cp -r of what it writes, " + image.string());
 }
 BENCHMARK(BM_InstallProcessBesideCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The install a player starts from the launcher: kv3's setup request
-// (--setup --install disc.iso) as a whole process, the look at the image, its
-// staging, the install and the kit's record of the files included, beside a
+// (--setup --install disc.iso) as a whole process, the look at the image, the
+// install and the kit's record of the files included, beside a
 // whole cp -r of the install folder it writes; each started afresh and turn
 // about, the earlier install and copy removed outside the timing.
 void BM_SetupInstallProcessBesideCopy(benchmark::State& state) {
@@ -151,16 +158,11 @@ void BM_SetupInstallProcessBesideCopy(benchmark::State& state) {
     const fs::path write_dir = kv3test::bench_dir() / "setup-install-settings";
     const fs::path target = kv3test::bench_dir() / "setup-install-target";
     const fs::path copy = kv3test::bench_dir() / "setup-install-copy";
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-    env_text.emplace_back("KV3_CATALOG_URL=file:///nonexistent/games.json");
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
+    const kv3bench::Environment env({kv3bench::kNoCatalog});
     const std::vector<std::string> words = {KV3_BINARY,  "--write-dir",  write_dir.string(), "--setup",
                                             "--install", image.string(), "--folder",         target.string()};
     const auto install = [&] {
-        return kv3bench::run_process(words, kv3bench::Output::discard, env.data()).code == 0;
+        return kv3bench::run_process(words, kv3bench::Output::discard, env.pointers()).code == 0;
     };
     const auto clear = [&] {
         fs::remove_all(target);
@@ -175,17 +177,8 @@ void BM_SetupInstallProcessBesideCopy(benchmark::State& state) {
     fs::remove_all(installed);
     fs::rename(target / "install", installed);
     const kv3bench::Side ours{clear, install, "kv3 --setup --install failed"};
-    const kv3bench::Side theirs{
-        [&] { fs::remove_all(copy); },
-        [&] {
-            return kv3bench::succeeds({"cp", "-r", installed.string(), copy.string()});
-        },
-        "cp -r failed"};
-    double ours_seconds = 0, theirs_seconds = 0;
-    if (!kv3bench::turn_about(state, ours, theirs, ours_seconds, theirs_seconds)) return;
-    kv3bench::report_ratio(
-        state, "cp_process", "cp_ms", ours_seconds, theirs_seconds,
-        "ratio = kv3 --setup --install / cp -r of the install folder it writes, " + image.string());
+    beside_copy(state, ours, installed, copy,
+                "kv3 --setup --install / cp -r of the install folder it writes, " + image.string());
 }
 BENCHMARK(BM_SetupInstallProcessBesideCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

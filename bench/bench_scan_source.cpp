@@ -144,21 +144,16 @@ fs::path file_folder(std::int64_t files) {
 void BM_FolderLookProcessBesideFind(benchmark::State& state) {
     const fs::path folder = file_folder(state.range(0));
     const fs::path write_dir = kv3test::bench_dir() / "look-settings";
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-    env_text.emplace_back("KV3_CATALOG_URL=file:///nonexistent/games.json");
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
+    const kv3bench::Environment env({kv3bench::kNoCatalog});
     const std::vector<std::string> look = {KV3_BINARY, "--write-dir", write_dir.string(),
                                            "--setup",  "--look",      folder.string()};
-    const kv3bench::Side ours{{},
-                              [&] {
-                                  const int code =
-                                      kv3bench::run_process(look, kv3bench::Output::discard, env.data()).code;
-                                  return code == 0 || code == 2;
-                              },
-                              "kv3 --setup --look failed"};
+    const kv3bench::Side ours{
+        {},
+        [&] {
+            const int code = kv3bench::run_process(look, kv3bench::Output::discard, env.pointers()).code;
+            return code == 0 || code == 2;
+        },
+        "kv3 --setup --look failed"};
     const kv3bench::Side theirs{
         {},
         [&] {

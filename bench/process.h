@@ -100,6 +100,28 @@ struct Side {
     std::string failure;
 };
 
+// This process's environment with `extra` (NAME=VALUE words) added, in the
+// form a spawn takes: `pointers()`, null-ended, valid while it lives.
+class Environment {
+public:
+    explicit Environment(const std::vector<std::string>& extra) {
+        for (char** e = environ; *e != nullptr; ++e) text_.emplace_back(*e);
+        text_.insert(text_.end(), extra.begin(), extra.end());
+        for (std::string& e : text_) pointers_.push_back(e.data());
+        pointers_.push_back(nullptr);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    char* const* pointers() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> text_;
+    std::vector<char*> pointers_;
+};
+
+// Keeps a kv3 run from asking the network for its games catalog.
+inline constexpr const char* kNoCatalog = "KV3_CATALOG_URL=file:///nonexistent/games.json";
+
 // Folders the runs write, removed when the row ends however it ends.
 struct RemovedAtEnd {
     std::vector<std::filesystem::path> folders;
