@@ -615,8 +615,10 @@ void ConnectScreen::join() {
     // searching again at once.
     if (failed(net_join_found(info))) {
         search_timer = 0.0F;
-        log_line("kv3: multiplayer: joining \"" + info.name + "\" failed");
-        net_text_box(engine, kBoxKind, kTitleText, "The session could not be joined.");
+        const std::string why = net_join_failure();
+        log_line("kv3: multiplayer: joining \"" + info.name + "\" failed" + (why.empty() ? "" : ": " + why));
+        net_text_box(engine, kBoxKind, kTitleText,
+                     "The session could not be joined." + (why.empty() ? std::string() : " " + why));
         return;
     }
     if (info.user2 == kMultiplayerVersion) {

@@ -127,6 +127,11 @@ std::uint32_t net_join_found(const SessionInfo& info) {
     return kOk;
 }
 
+std::string net_join_failure() {
+    const qnet::SessionState& s = state();
+    return s.transport != nullptr ? s.transport->join_failure() : std::string();
+}
+
 void net_leave() {
     qnet::SessionState& s = state();
     if (!s.in_session) return;

@@ -77,6 +77,8 @@ bool net_host_session(const qnet::SessionDesc& desc, const std::string& player_n
 bool net_join_address(const std::string& address, const std::string& player_name);
 std::uint32_t net_host_from_info(const SessionInfo& info);
 std::uint32_t net_join_found(const SessionInfo& info);
+// Why the last failed join failed, as the transport tells it; empty when it tells nothing.
+std::string net_join_failure();
 void net_leave();
 std::uint32_t net_enum_sessions(std::uint32_t* count);
 void net_stop_enum();

@@ -80,6 +80,8 @@ public:
     virtual ~Transport() = default;
     virtual bool host_session(const SessionDesc& desc) = 0;
     virtual bool join_session(const std::string& address) = 0;
+    // Why the last join_session failed, as a sentence for the player; empty when nothing is known.
+    virtual std::string join_failure() const { return {}; }
     virtual std::uint32_t create_player(const std::string& short_name, const std::string& long_name) = 0;
     virtual SessionDesc session_desc() const = 0;
     virtual bool set_session_desc(const SessionDesc& desc) = 0;

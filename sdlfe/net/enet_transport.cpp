@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -184,14 +185,30 @@ bool place_for_one_more(NetState& state) {
     return state.players.size() < state.desc.max_players;
 }
 
+// Refuses a join with its reason, in the log and to the joining machine.
+void refuse_join(ENetPeer* peer, JoinRefusal reason) {
+    std::printf("kv3: network: the join from %s is refused: %s\n",
+                peer != nullptr ? address_text(peer->address).c_str() : "?", join_refusal_text(reason));
+    std::fflush(stdout);
+    PacketWriter w(kJoinRefused);
+    w.byte(static_cast<std::uint8_t>(reason));
+    send_to_peer(peer, 0, w.bytes());
+    // Differs from the old game: a refused machine is disconnected rather than kept connected.
+    enet_peer_disconnect_later(peer, 0);
+}
+
 void on_join_request(NetState& state, ENetPeer* peer, PacketReader& r) {
     const std::uint32_t version = r.u32();
-    const bool speaks = !r.failed() && version == kProtocolVersion && state.desc.user4 != 3;
-    const bool accept = speaks && place_for_one_more(state);
-    if (!accept) {
-        send_to_peer(peer, 0, PacketWriter(kJoinRefused).bytes());
-        // Differs from the old game: a refused machine is disconnected rather than kept connected.
-        enet_peer_disconnect_later(peer, 0);
+    if (r.failed() || version != kProtocolVersion) {
+        refuse_join(peer, JoinRefusal::version);
+        return;
+    }
+    if (state.desc.user4 == 3) {
+        refuse_join(peer, JoinRefusal::locked);
+        return;
+    }
+    if (!place_for_one_more(state)) {
+        refuse_join(peer, JoinRefusal::full);
         return;
     }
     state.accepted_peers.insert(peer);
@@ -240,8 +257,7 @@ void on_create_player_request(NetState& state, ENetPeer* peer, PacketReader& r) 
     // past the session's limit ("9 players in" of 8); a request that finds
     // no place is refused as a full session's join is.
     if (!place_for_one_more(state)) {
-        send_to_peer(peer, 0, PacketWriter(kJoinRefused).bytes());
-        enet_peer_disconnect_later(peer, 0);
+        refuse_join(peer, JoinRefusal::full);
         return;
     }
     const std::uint32_t id = state.next_player_id++;
@@ -583,7 +599,13 @@ void on_packet(NetState& state, ENetPeer* peer, std::uint8_t channel, const std:
             if (from_host(state, peer)) on_kicked(state);
             return;
         case kJoinRefused:
-            if (from_server) state.join_refused = true;
+            if (from_server) {
+                state.join_refused = true;
+                const std::uint8_t reason = r.byte();
+                state.refusal = !r.failed() && reason <= static_cast<std::uint8_t>(JoinRefusal::full)
+                                    ? static_cast<JoinRefusal>(reason)
+                                    : JoinRefusal::none;
+            }
             return;
         case kDescChanged:
             if (from_server) on_desc_changed(state, r);
@@ -879,21 +901,59 @@ bool EnetTransport::wait_for(Done done) {
     }
 }
 
+const char* join_refusal_text(JoinRefusal reason) {
+    switch (reason) {
+        case JoinRefusal::version:
+            return "The host plays another version of the game.";
+        case JoinRefusal::locked:
+            return "The host has locked the game's settings: nobody can join now.";
+        case JoinRefusal::full:
+            return "The session is full.";
+        case JoinRefusal::none:
+            break;
+    }
+    return "The host refused the join.";
+}
+
 bool EnetTransport::join_session(const std::string& text) {
     NetState& s = *state_;
+    s.join_failure.clear();
     ENetAddress address{};
-    if (s.host == nullptr || s.active || !parse_address(text, kGamePort, address)) return false;
+    if (s.host == nullptr || s.active) return false;
     // Differs from the old game: no connection to a broadcast or multicast address or to port 0.
-    if (!connectable(address.host, address.port)) return false;
+    if (!parse_address(text, kGamePort, address) || !connectable(address.host, address.port)) {
+        s.join_failure = "The address " + text + " is not one a game can be joined at.";
+        return false;
+    }
     s.server_peer = enet_host_connect(s.host, &address, 2, 0);
-    if (s.server_peer == nullptr) return false;
+    if (s.server_peer == nullptr) {
+        s.join_failure = "The network has no free connection for the join.";
+        return false;
+    }
     keep_through_pauses(s.server_peer);
     s.join_accepted = s.join_refused = false;
+    s.refusal = JoinRefusal::none;
     const bool ok = wait_for([&s] { return s.join_accepted; });
     if (ok) {
         s.active = true;
         return true;
     }
+    if (s.join_refused) {
+        s.join_failure = join_refusal_text(s.refusal);
+        // The host ends a refused connection itself: its end is waited for, since the end of a
+        // connection reset here would reach the next join's connection while it is being made
+        // and end that one before the host has answered it.
+        const std::uint32_t until = s.time() + kRefusedEndWaitMs;
+        while (s.server_peer != nullptr && s.server_peer->state != ENET_PEER_STATE_DISCONNECTED &&
+               static_cast<std::int32_t>(until - s.time()) > 0) {
+            service(s.config.idle ? 1 : 10);
+            if (s.config.idle) s.config.idle();
+        }
+    }
+    else if (s.server_peer == nullptr)
+        s.join_failure = "The host at " + address_text(address) + " closed the connection before it answered.";
+    else
+        s.join_failure = "The host at " + address_text(address) + " did not answer.";
     if (s.server_peer != nullptr) enet_peer_reset(s.server_peer);
     s.server_peer = nullptr;
     s.players.clear();

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "sdlfe/net/packet.h"
+
 #include "korv3/net/transport.h"
 
 struct _ENetHost;
@@ -43,6 +45,8 @@ inline constexpr std::int32_t kMaxSimulatedDelay = 10000;
 inline constexpr std::uint32_t kFoundLifetimeMs = 10000;
 // How long a join or a player request waits for the host's answer, in ms.
 inline constexpr std::uint32_t kAnswerWaitMs = 5000;
+// How long a refused join waits for the host to end its connection.
+inline constexpr std::uint32_t kRefusedEndWaitMs = 1000;
 // How long a connection may stay without a player of the session before it is
 // dropped: a joining machine waits at most this long for its join's answer and
 // then for its player.
@@ -147,6 +151,10 @@ struct NetState {
     _ENetPeer* server_peer = nullptr;
     bool join_accepted = false;
     bool join_refused = false;
+    // What the host's refusal gave as its reason (none for a refusal without one).
+    JoinRefusal refusal = JoinRefusal::none;
+    // Why this machine's last join failed, as a sentence for the player; empty after a join that worked.
+    std::string join_failure;
     std::uint32_t created_id = 0;
     // The players the host's answer to our player request listed: the ones
     // this machine dials (those made after it dial it).
@@ -197,6 +205,9 @@ void send_to_peer(_ENetPeer* peer, std::uint8_t channel, const std::vector<std::
 void queue_message(NetState& state, qnet::Message message);
 void queue_system_message(NetState& state, std::uint32_t type, qnet::Message fields);
 
+// The sentence that tells a joining player why a host refused it.
+const char* join_refusal_text(JoinRefusal reason);
+
 // "host", "host:port" or ":port" (127.0.0.1); false when the host does not resolve.
 bool parse_address(const std::string& text, std::uint16_t default_port, _ENetAddress& out);
 // An address a joining machine may connect to: not 0.0.0.0, broadcast or multicast, nor port 0.
@@ -228,6 +239,7 @@ public:
 
     bool host_session(const qnet::SessionDesc& desc) override;
     bool join_session(const std::string& address) override;
+    std::string join_failure() const override { return state_->join_failure; }
     std::uint32_t create_player(const std::string& short_name, const std::string& long_name) override;
     qnet::SessionDesc session_desc() const override;
     bool set_session_desc(const qnet::SessionDesc& desc) override;

@@ -28,6 +28,15 @@ enum PacketKind : std::uint8_t {
     kDescChanged = 15,
 };
 
+// Why the host refused a join: the byte that follows kind 14's kind byte.
+// Differs from the old game: the refusal says why, so the joining player can be told.
+enum class JoinRefusal : std::uint8_t {
+    none = 0,
+    version = 1,
+    locked = 2,
+    full = 3,
+};
+
 // The join request's protocol version.
 inline constexpr std::uint32_t kProtocolVersion = 2;
 

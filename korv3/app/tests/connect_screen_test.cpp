@@ -161,6 +161,15 @@ TEST_F(Connect, AFailedHostOrJoinIsToldOnTheScreenAndInTheLog) {
     EXPECT_EQ(boxes, std::vector<std::string>{"48/680/The session could not be joined."});
     EXPECT_NE(out.find("kv3: multiplayer: joining \"Alpha\" failed\n"), std::string::npos) << out;
     EXPECT_EQ(screen->search_timer, 0.0F) << "the list is searched again at once";
+    // A join the transport can say more of says why in the box and the log.
+    boxes.clear();
+    transport.why_refused = "The session is full.";
+    testing::internal::CaptureStdout();
+    screen->on_command(2, 0, 0);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(boxes, std::vector<std::string>{"48/680/The session could not be joined. The session is full."});
+    EXPECT_NE(out.find("kv3: multiplayer: joining \"Alpha\" failed: The session is full.\n"), std::string::npos)
+        << out;
     // An empty session name asks for one and hosts nothing.
     boxes.clear();
     screen->session_name = " \t ";

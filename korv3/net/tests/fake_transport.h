@@ -30,12 +30,15 @@ public:
         joined.push_back(address);
         return accept;
     }
+    std::string join_failure() const override { return accept ? std::string() : why_refused; }
     std::uint32_t create_player(const std::string& short_name, const std::string&) override {
         created_names.push_back(short_name);
         if (next_id != 0) player_list.push_back({next_id, short_name, short_name});
         return next_id;
     }
     qnet::SessionDesc session_desc() const override { return desc; }
+    // What a failed join tells as its reason.
+    std::string why_refused;
     bool set_session_desc(const qnet::SessionDesc& d) override {
         desc = d;
         ++desc_sets;

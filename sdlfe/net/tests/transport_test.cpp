@@ -364,8 +364,10 @@ TEST_F(Session3, RefusedJoinsGetKind14AndAreDisconnected) {
         std::uint32_t version;
         std::uint32_t max_players;
         std::uint32_t user4;
+        JoinRefusal reason;
     };
-    for (const Case& c : {Case{"version 3", 3, 8, 1}, Case{"full", 2, 3, 1}, Case{"locked", 2, 8, 3}}) {
+    for (const Case& c : {Case{"version 3", 3, 8, 1, JoinRefusal::version}, Case{"full", 2, 3, 1, JoinRefusal::full},
+                          Case{"locked", 2, 8, 3, JoinRefusal::locked}}) {
         qnet::SessionDesc desc = host->session_desc();
         desc.max_players = c.max_players;
         desc.user4 = c.user4;
@@ -377,14 +379,17 @@ TEST_F(Session3, RefusedJoinsGetKind14AndAreDisconnected) {
         })) << c.what;
         rogue.send(packet(kJoinRequest, {c.version}));
         std::vector<std::uint8_t> kinds;
+        std::vector<std::uint8_t> first;
         ASSERT_TRUE(mesh.pump([&] {
-            auto k = rogue.service();
+            auto k = rogue.service(&first);
             kinds.insert(kinds.end(), k.begin(), k.end());
             return rogue.peer->state == ENET_PEER_STATE_DISCONNECTED ||
                    rogue.peer->state == ENET_PEER_STATE_ZOMBIE;
         })) << c.what;
         ASSERT_FALSE(kinds.empty()) << c.what;
         EXPECT_EQ(kinds[0], kJoinRefused) << c.what;
+        ASSERT_EQ(first.size(), 2U) << c.what;
+        EXPECT_EQ(first[1], static_cast<std::uint8_t>(c.reason)) << c.what;
     }
     // A join request reaching a machine that does not host gets nothing.
     Rogue rogue(a->bound_port());
@@ -402,6 +407,53 @@ TEST_F(Session3, RefusedJoinsGetKind14AndAreDisconnected) {
         },
         300);
     EXPECT_TRUE(kinds.empty());
+}
+
+// A real joiner that the host refuses is told why, and the host says in its
+// log whose join it refused and why; a join that nobody answers says so.
+TEST_F(Session3, ARefusedJoinerIsToldWhyAndTheHostLogsIt) {
+    struct Case {
+        const char* what;
+        std::uint32_t max_players;
+        std::uint32_t user4;
+        const char* why;
+    };
+    for (const Case& c : {Case{"full", 3, 1, "The session is full."},
+                          Case{"locked", 8, 3, "The host has locked the game's settings: nobody can join now."}}) {
+        SCOPED_TRACE(c.what);
+        qnet::SessionDesc desc = host->session_desc();
+        desc.max_players = c.max_players;
+        desc.user4 = c.user4;
+        ASSERT_TRUE(host->set_session_desc(desc));
+        EnetTransport& late = mesh.add();
+        testing::internal::CaptureStdout();
+        const bool joined = late.join_session(local(host->bound_port()));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(joined);
+        EXPECT_EQ(late.join_failure(), c.why);
+        EXPECT_NE(log.find("kv3: network: the join from 127.0.0.1:" + std::to_string(late.bound_port()) +
+                           " is refused: " + c.why + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(ids_of(*host), (std::vector<std::uint32_t>{1, 2, 3}));
+    }
+    // Once there is room again, the same machine gets in and its failure is forgotten.
+    qnet::SessionDesc desc = host->session_desc();
+    desc.max_players = 8;
+    desc.user4 = 1;
+    ASSERT_TRUE(host->set_session_desc(desc));
+    EnetTransport& late = *mesh.all.back();
+    ASSERT_TRUE(late.join_session(local(host->bound_port()))) << late.join_failure();
+    EXPECT_EQ(late.join_failure(), "");
+    // Nothing answers at a port where no game runs.
+    EnetTransport& lost = mesh.add();
+    std::uint16_t silent = 0;
+    {
+        EnetTransport closed(loopback());
+        silent = closed.bound_port();
+    }
+    EXPECT_FALSE(lost.join_session(local(silent)));
+    EXPECT_EQ(lost.join_failure(), "The host at " + local(silent) + " did not answer.");
 }
 
 TEST_F(Session3, AnAcceptedRogueGetsOnePlayerAndSpeaksOnlyForIt) {
