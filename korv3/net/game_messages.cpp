@@ -261,9 +261,24 @@ void net_dispatch(std::uint32_t sender, const void* data, std::uint64_t size) {
     if (data == nullptr || size <= 1) return;
     const auto* m = static_cast<const std::uint8_t*>(data);
     const std::uint16_t type = rd16(m, 0);
-    if (type == kNetCrater) {
-        net_on_crater(sender, m, size);
-        return;
+    // Differs from the old game: what names its players by id, not by the sender's mech, needs no
+    // copy of that mech here; a kill, the score table, the game's end and a crater count on a
+    // machine that has not (or no longer) made the sender's copy.
+    switch (type) {
+        case kNetCrater:
+            net_on_crater(sender, m, size);
+            return;
+        case kNetKill:
+            net_on_kill(sender, m, size);
+            return;
+        case kNetScores:
+            net_on_scores(sender, m, size);
+            return;
+        case kNetGameNotice:
+            net_on_game_notice(sender, m, size);
+            return;
+        default:
+            break;
     }
     VehicleRecord* e = remote_entity_by_id(sender);
     if (e == nullptr) {
@@ -289,9 +304,6 @@ void net_dispatch(std::uint32_t sender, const void* data, std::uint64_t size) {
         case kNetClockPing:
             net_on_clock_ping(e, m, size);
             return;
-        case kNetGameNotice:
-            net_on_game_notice(sender, m, size);
-            return;
         case kNetRespawn: {
             float p[3] = {0.0F, 0.0F, 0.0F};
             if (size >= 16) std::memcpy(p, m + 4, 12);
@@ -300,12 +312,6 @@ void net_dispatch(std::uint32_t sender, const void* data, std::uint64_t size) {
             net_on_respawn(e, p);
             return;
         }
-        case kNetKill:
-            net_on_kill(sender, m, size);
-            return;
-        case kNetScores:
-            net_on_scores(sender, m, size);
-            return;
         case kNetWeaponFired:
             if (const auto f = net_callbacks().on_type22) f(e, sender, m, static_cast<std::uint32_t>(size));
             return;

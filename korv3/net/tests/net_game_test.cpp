@@ -434,6 +434,41 @@ TEST_F(NetGame, KillNoticesNameAndCountByTheirKind) {
     EXPECT_EQ(sent_of(20).size(), 3U);
 }
 
+// The host has no copy of the victim's mech (its first state has not come, or
+// the copy is gone): the victim's own notice of its death still counts there,
+// its limit ends the game, and a joiner without the host's copy takes the
+// score table and the game's end.
+TEST_F(NetGame, AKillFromAPlayerWithoutACopyHereCountsAndEndsTheGame) {
+    machine(1, 1);
+    ASSERT_NE(remote(3), nullptr);
+    ASSERT_EQ(remote_entity_by_id(2), nullptr);
+    world->teams = {{2, 5}, {3, 6}, {1, 7}};
+    world->score_players = {1, 2, 3};
+    world->record.kill_limit = 1;
+    Bytes kill = msg(19, 12);
+    put32(kill, 4, 2);
+    put32(kill, 8, 1);
+    net_dispatch(2, kill.data(), kill.size());
+    EXPECT_EQ(world->kills[1], 1);
+    EXPECT_EQ(world->end_state, 2);
+    EXPECT_EQ(sent_of(20).size(), 1U);
+    EXPECT_EQ(remote_entity_by_id(2), nullptr) << "a kill notice makes no copy";
+    TearDown();
+    SetUp();
+    machine(2, 1);
+    ASSERT_EQ(remote_entity_by_id(1), nullptr);
+    Bytes scores = msg(20, 18);
+    scores[4] = 1;
+    put32(scores, 6, 1);
+    put32(scores, 10, 1);
+    net_dispatch(1, scores.data(), scores.size());
+    EXPECT_TRUE(world->called("set kills 1 1"));
+    Bytes end = msg(17, 12);
+    put32(end, 4, 2);
+    net_dispatch(1, end.data(), end.size());
+    EXPECT_EQ(world->end_state, 3);
+}
+
 TEST_F(NetGame, AKillAScoreTableAndAGameEndFromANonHostAreRefused) {
     machine(2, 1);  // this machine is a client; player 1 hosts
     ASSERT_NE(remote(1), nullptr);
