@@ -3103,6 +3103,15 @@ TEST_F(Kv3Run, ThreeGamesFromTheMenusEndAtTheKillLimitByTheHostsFire) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
         EXPECT_EQ(outcomes[i].code, 0) << text;
     }
+    // The lobby after the match: every game lists the same three players in it, with the same counts.
+    const auto lobby_after = [](const std::string& text) {
+        const std::size_t at = text.find("\nkv3: lobby entered 2, scores: ");
+        return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    const std::string hosts = lobby_after(logs[0]);
+    for (const std::string& name : names) EXPECT_NE(hosts.find(" " + name + " "), std::string::npos) << hosts;
+    EXPECT_EQ(std::count(hosts.begin(), hosts.end(), '|'), 2) << hosts;
+    for (int i = 1; i < 3; ++i) EXPECT_EQ(lobby_after(logs[i]), hosts) << names[i];
 }
 
 #ifdef KV3_TEST_DOORS
