@@ -906,7 +906,7 @@ const char* join_refusal_text(JoinRefusal reason) {
         case JoinRefusal::version:
             return "The host plays another version of the game.";
         case JoinRefusal::locked:
-            return "The host has locked the game's settings: nobody can join now.";
+            return "The host has locked the settings: nobody can join now.";
         case JoinRefusal::full:
             return "The session is full.";
         case JoinRefusal::none:

@@ -419,7 +419,7 @@ TEST_F(Session3, ARefusedJoinerIsToldWhyAndTheHostLogsIt) {
         const char* why;
     };
     for (const Case& c : {Case{"full", 3, 1, "The session is full."},
-                          Case{"locked", 8, 3, "The host has locked the game's settings: nobody can join now."}}) {
+                          Case{"locked", 8, 3, "The host has locked the settings: nobody can join now."}}) {
         SCOPED_TRACE(c.what);
         qnet::SessionDesc desc = host->session_desc();
         desc.max_players = c.max_players;
