@@ -178,7 +178,7 @@ bool build_turrets(const char* file, std::int32_t flag) {
         for (std::uint32_t node = hooks()->next_node(); node != 0; node = hooks()->next_node()) {
             const std::uint32_t healthy = hooks()->find_in_tree(node, "healthy");
             if (healthy == 0 || (hooks()->node_flags(healthy) & kActive) == 0) continue;
-            auto* record = new Turret;
+            Turret* record = hooks()->new_turret();
             const std::uint32_t entity = hooks()->handle_of(record);
             Turret::setup(record, entity, node, generic, block);
             s.list.push_back(record);

@@ -15,8 +15,8 @@ namespace {
 
 #define KV3_HOOK_TABLE "korv3/turret/turret_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 93,
-              "the turret hooks have 95 operations: slots 2 to 94 after the two inherited");
+static_assert(kOperationCount == 94,
+              "the turret hooks have 96 operations: slots 2 to 95 after the two inherited");
 
 TurretHooks g_default;
 
@@ -49,6 +49,10 @@ KV3_HOOK_DEFAULTS_BEGIN
 
 std::uint32_t TurretHooks::handle_of(void* object) {
     return 0;
+}
+
+Turret* TurretHooks::new_turret() {
+    return new Turret;
 }
 
 void TurretHooks::free_turret(Turret* record) {

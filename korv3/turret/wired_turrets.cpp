@@ -46,6 +46,16 @@ std::uint32_t WiredTurrets::handle_of(void* object) {
     return object != nullptr && calls_.handle_for != nullptr ? calls_.handle_for(calls_.engine, object) : 0;
 }
 
+// A new record may stand where a freed object stood whose handle was never
+// dropped: the record must not inherit that older handle. The sensors order
+// the entities by handle, so an inherited one put the turret before the
+// mission's mechs in some runs and after them in others.
+Turret* WiredTurrets::new_turret() {
+    auto* record = new Turret;
+    if (calls_.drop_handle != nullptr) calls_.drop_handle(calls_.engine, record);
+    return record;
+}
+
 void WiredTurrets::free_turret(Turret* record) {
     if (record == nullptr) return;
     live_.erase(record);

@@ -60,6 +60,7 @@ public:
     std::uint32_t handle_of(void* object) override;
     // The record leaves the live set and both maps, is released, the engine
     // is told, and the record is deleted.
+    Turret* new_turret() override;
     void free_turret(Turret* record) override;
     void report(std::int32_t line, const char* format, const char* text) override;
     std::uint32_t player_entity() override;

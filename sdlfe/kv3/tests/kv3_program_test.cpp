@@ -4271,7 +4271,23 @@ TEST_F(Kv3Run, TheCampaignChainPlaysTheSameThreeTimesInARowAndAgain) {
             << "campaign " << i + 1 << "'s pilot file differs from the first's";
     }
     const Run second = play("second");
-    EXPECT_EQ(second.rounds, first.rounds);
+    // The first line where the runs part, with the lines before it: the
+    // whole rounds run to thousands of lines.
+    for (std::size_t round = 0; round < std::min(first.rounds.size(), second.rounds.size()); ++round) {
+        const std::vector<std::string>& a = first.rounds[round];
+        const std::vector<std::string>& b = second.rounds[round];
+        std::size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        if (at == a.size() && at == b.size()) continue;
+        std::string context;
+        for (std::size_t i = at >= 3 ? at - 3 : 0; i < at; ++i) context += "  " + a[i] + "\n";
+        ADD_FAILURE() << "round " << round + 1 << " parts at line " << at + 1 << " of " << a.size() << " and "
+                      << b.size() << ", after\n"
+                      << context << "first:  " << (at < a.size() ? a[at] : "(the end)") << "\nsecond: "
+                      << (at < b.size() ? b[at] : "(the end)");
+        break;
+    }
+    EXPECT_EQ(second.rounds.size(), first.rounds.size());
     EXPECT_TRUE(second.pilots == first.pilots) << "the second run's pilot files differ";
 }
 #endif
