@@ -129,10 +129,7 @@ set(KV3_WINDOWS_NOT_YET_tolvek_process_test
 # script's steps cannot be followed there. Windows' own interpreter runs it.
 set(KV3_WINDOWS_NOT_YET_tolvek_updater_windows_test
   HelperScript.SwapsTheCopyKeepsThePlayersNamesAndStartsTheGameAgain)
-# Links, fifos and paths of raw bytes (which Windows' UTF-16 names cannot
-# hold). KitPaths.Utf8AndProgramPath also shows a fault of the Windows side
-# not mended yet: a path made from a UTF-8 text is read in the system's code
-# page there ("caf\xC3\xA9" becomes "cafÃ©").
+# Links and fifos.
 set(KV3_WINDOWS_NOT_YET_tolvek_files_test
   SafePath.BaseMayBeALink
   SafePath.JoinRefusesLinks
@@ -141,7 +138,6 @@ set(KV3_WINDOWS_NOT_YET_tolvek_files_test
 set(KV3_WINDOWS_NOT_YET_tolvek_files_kit_paths_test
   KitPaths.FoldersOnDisk
   KitPaths.PathWithinAndRebased
-  KitPaths.Utf8AndProgramPath
   KitPaths.WholeFiles)
 set(KV3_WINDOWS_NOT_YET_tolvek_kit_settings_test
   KitSettings.AFifoNamedLikeASettingsFileDoesNotBlock)

@@ -26,6 +26,7 @@
 
 #include "platform/os/file_stamp.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace qutl {
 
@@ -159,7 +160,7 @@ std::FILE* open_game_file(const char* path, const char* mode) {
     // Reading takes only a regular file: a fifo or a device would block for good.
     if (!mode || std::string_view(mode) == "rb" || std::string_view(mode) == "r")
         return platform::open_regular_file(path);
-    return std::fopen(path, mode);
+    return platform::u8fopen(path, mode);
 }
 
 void set_game_file_finder(GameFileFinder finder) {

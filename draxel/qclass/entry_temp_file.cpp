@@ -1,6 +1,7 @@
 #include "draxel/qclass/entry_temp_file.h"
 
 #include "draxel/qutil/entry_temp_name.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -12,7 +13,7 @@ EntryTempFile::EntryTempFile(const void* data, std::size_t size) {
     }
     if (size > 0 && (data == nullptr || std::fwrite(data, 1, size, file) != size)) {
         std::fclose(file);
-        std::remove(path.c_str());
+        platform::u8remove(path);
         file = nullptr;
         return;
     }
@@ -22,7 +23,7 @@ EntryTempFile::EntryTempFile(const void* data, std::size_t size) {
 EntryTempFile::~EntryTempFile() {
     if (file == nullptr) return;
     std::fclose(file);
-    std::remove(path.c_str());
+    platform::u8remove(path);
 }
 
 }  // namespace korv3

@@ -18,6 +18,7 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
+#include "platform/os/utf8_path.h"
 
 namespace qcls {
 
@@ -465,7 +466,7 @@ std::FILE* open_world(const char* name, QbdHeader* header, char* buffer) {
     if (from_mod > 0) {
         g_mod_file.reset();
         g_mod_file = std::make_unique<korv3::EntryTempFile>(bytes);
-        if (g_mod_file->file != nullptr) f = std::fopen(g_mod_file->path.c_str(), "rb");
+        if (g_mod_file->file != nullptr) f = platform::u8fopen(g_mod_file->path, "rb");
         if (g_mod_notices.insert(mod_name + "\n").second) {
             std::printf("kv3: mod: %s instead of %s\n", mod_name.c_str(), name);
             std::fflush(stdout);

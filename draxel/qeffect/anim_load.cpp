@@ -24,6 +24,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/game_rand.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "upgrades/switches/switches.h"
 
 namespace qeff {
@@ -499,7 +500,7 @@ int anim_load() {
             const int got = g_game.anim_from_mod(file_name, &bytes, &mod, &error);
             if (got > 0) {
                 temp = std::make_unique<korv3::EntryTempFile>(bytes);
-                if (temp->file) file = std::fopen(temp->path.c_str(), "rb");
+                if (temp->file) file = platform::u8fopen(temp->path, "rb");
                 if (file) tell_once("kv3: mod: " + mod + " instead of " + file_name + "\n");
             } else if (got < 0) {
                 tell_once("kv3: mod: " + mod + ": " + error + "; " + file_name + " read instead\n");
@@ -567,7 +568,7 @@ int anim_load() {
             if (!out.empty()) {
                 merged = std::make_unique<korv3::EntryTempFile>(out);
                 std::fclose(file);
-                file = merged->file ? std::fopen(merged->path.c_str(), "rb") : nullptr;
+                file = merged->file ? platform::u8fopen(merged->path, "rb") : nullptr;
                 if (file == nullptr) return -1;
                 tell_once("kv3: mod: " + std::to_string(defs.size()) + " animation def files into " +
                           file_name + "\n");

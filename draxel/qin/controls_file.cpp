@@ -17,6 +17,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/compat.h"
+#include "platform/os/utf8_path.h"
 
 namespace qin {
 
@@ -264,12 +265,12 @@ bool controls_write(const char* path) {
     }
     if (written && placed.size() > 4) {
         const std::string target = placed.substr(0, placed.size() - 4);
-        written = std::rename(placed.c_str(), target.c_str()) == 0;
+        written = platform::u8rename(placed, target) == 0;
     } else {
         written = false;
     }
     if (!written) {
-        if (!placed.empty()) (void)std::remove(placed.c_str());
+        if (!placed.empty()) (void)platform::u8remove(placed);
         std::printf("kv3: controls: %s could not be written, the old file is kept\n", path);
     }
     return written;

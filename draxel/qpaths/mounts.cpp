@@ -23,6 +23,7 @@
 #include "platform/os/folder_cursor.h"
 #include "platform/os/folder_watch.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/files/windows_name.h"
 
@@ -910,11 +911,12 @@ std::optional<bool> inside_without_links(const std::string& folder, const std::s
             continue;  // an empty step
         }
         std::error_code ec;
-        const fs::file_status st = fs::symlink_status(fs::path(last ? file : file.substr(0, end)), ec);
+        const fs::file_status st =
+            fs::symlink_status(platform::u8path(last ? file : file.substr(0, end)), ec);
         if (st.type() == fs::file_type::not_found) {
             // The rest is not there: fine when the folder itself is, as spelled.
             if (file_exists) return std::nullopt;
-            if (first && !fs::is_directory(fs::status(fs::path(folder), ec))) return std::nullopt;
+            if (first && !fs::is_directory(fs::status(platform::u8path(folder), ec))) return std::nullopt;
             return true;
         }
         if (ec) return std::nullopt;
@@ -1721,7 +1723,7 @@ std::FILE* open_game_file(PathArg path, const char* mode) {
     if (std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr) {
         q = write_path(path);
         if (q.empty()) return nullptr;
-        const fs::path parent = fs::path(q).parent_path();
+        const fs::path parent = platform::u8path(q).parent_path();
         if (!parent.empty()) {
             std::error_code ec;
             fs::create_directories(parent, ec);  // a failure shows as fopen's
@@ -1733,7 +1735,7 @@ std::FILE* open_game_file(PathArg path, const char* mode) {
         if (std::string_view(mode) == "rb" || std::string_view(mode) == "r")
             return platform::open_regular_file(q);
     }
-    return std::fopen(q.c_str(), mode);
+    return platform::u8fopen(q, mode);
 }
 
 std::vector<std::string> mount_list_dir(PathArg pattern) {

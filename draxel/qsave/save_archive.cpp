@@ -9,6 +9,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qutil/entry_temp_name.h"
+#include "platform/os/utf8_path.h"
 
 namespace qsave {
 
@@ -62,7 +63,7 @@ Section* find_section(State& s, const char* name) {
 void close_temp_files_of(State& s) {
     for (TempFile& t : s.temp_files) {
         std::fclose(t.file);
-        if (!t.path.empty()) std::remove(t.path.c_str());
+        if (!t.path.empty()) platform::u8remove(t.path);
     }
     s.temp_files.clear();
 }
@@ -330,7 +331,7 @@ std::FILE* data_to_temp_file(const void* data, std::uint32_t length) {
     TempFile t = std::move(s->temp_files.back());
     s->temp_files.pop_back();
     std::fclose(t.file);
-    if (!t.path.empty()) std::remove(t.path.c_str());
+    if (!t.path.empty()) platform::u8remove(t.path);
     return nullptr;
 }
 

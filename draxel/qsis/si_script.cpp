@@ -9,6 +9,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
+#include "platform/os/utf8_path.h"
 
 namespace qsis {
 namespace {
@@ -280,7 +281,7 @@ bool Script::read_text(std::FILE* file) {
 }
 
 bool Script::read_text_file(const char* path) {
-    std::FILE* file = path ? std::fopen(path, "r") : nullptr;
+    std::FILE* file = path ? platform::u8fopen(path, "r") : nullptr;
     if (!file) return false;
     const bool ok = read_text(file);
     std::fclose(file);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -27,8 +28,9 @@ std::FILE* open_entry_temp_file(std::string& path) {
             .count());
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::uint32_t n = g_counter.fetch_add(1, std::memory_order_relaxed);
-        const std::string candidate =
-            (folder / ("kv3-entry-" + std::to_string(clock) + "-" + std::to_string(n) + ".tmp")).string();
+        const std::string candidate = (folder / platform::u8path("kv3-entry-" + std::to_string(clock) + "-" +
+                                                                 std::to_string(n) + ".tmp"))
+                                          .string();
         std::error_code exists_ec;
         if (std::filesystem::exists(std::filesystem::symlink_status(candidate, exists_ec))) continue;
         if (std::FILE* f = platform::create_new_file(candidate)) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+#include "platform/os/utf8_path.h"
 
 namespace platform {
 namespace {
@@ -343,7 +344,8 @@ std::optional<std::string> registry_read_text_in(const std::string& prefix_folde
     } else {
         return std::nullopt;
     }
-    const std::optional<std::string> text = read_file_capped(std::filesystem::path(prefix_folder) / file);
+    const std::optional<std::string> text =
+        read_file_capped(platform::u8path(prefix_folder) / platform::u8path(file));
     if (!text) return std::nullopt;
     return reg_export_find_text(*text, implied, key_path, value_name);
 }
@@ -371,7 +373,7 @@ std::vector<std::string> registry_read_text_views_in(const std::string& prefix_f
     if (wanted.root != "hklm" && wanted.root != "hkcu") return texts;
     const bool machine = wanted.root == "hklm";
     const std::optional<std::string> text =
-        read_file_capped(std::filesystem::path(prefix_folder) / (machine ? "system.reg" : "user.reg"));
+        read_file_capped(platform::u8path(prefix_folder) / (machine ? "system.reg" : "user.reg"));
     if (!text) return texts;
     const char* implied = machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
     bool expandable = false;
@@ -399,8 +401,8 @@ std::string registry_path_to_local_in(const std::string& prefix_folder, std::str
                     // current folder: not a place
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path prefix(prefix_folder);
-    fs::path root = prefix / "dosdevices" / std::string{drive, ':'};
+    const fs::path prefix = platform::u8path(prefix_folder);
+    fs::path root = prefix / "dosdevices" / platform::u8path(std::string{drive, ':'});
     if (!fs::is_directory(root, ec)) {
         root = prefix / "drive_c";
         if (drive != 'c' || !fs::is_directory(root, ec)) return {};

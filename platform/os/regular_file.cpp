@@ -12,6 +12,7 @@
 
 #include "platform/os/regular_file.h"
 #include "platform/os/regular_file_steps.h"
+#include "platform/os/utf8_path.h"
 
 namespace platform {
 
@@ -97,7 +98,7 @@ bool FileReplacement::open(const std::filesystem::path& path, std::string_view s
         type != std::filesystem::file_type::directory && !replaceable_type(type))
         return false;
     std::filesystem::path temp = path;
-    temp += std::string(suffix);
+    temp += platform::u8path(suffix);
     if (file_fault(FileOp::make_file, temp)) {
         errno = EACCES;
         return false;

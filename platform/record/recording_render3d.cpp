@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include "platform/os/utf8_path.h"
 
 namespace platform {
 
@@ -78,7 +79,7 @@ std::int32_t frame_number(std::string_view text) {
 RecordingRender3D::RecordingRender3D(Render3D& inner, std::string path, std::int32_t first_frame,
                                      std::int32_t end_frame)
     : inner_(inner), path_(std::move(path)), first_frame_(first_frame), end_frame_(end_frame) {
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = platform::u8fopen(path_, "wb");
     write_bytes(RenderRecording::kMagic, sizeof RenderRecording::kMagic);
     if (first_frame_ <= 0) {
         write_opening_state();

@@ -5,10 +5,11 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/join_path.h"
-#include "tolvek/files/path_kind.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/files/path_kind.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +50,7 @@ DataFolderPointer read_data_folder_pointer(const std::string& folder, const data
     r.folder = folder;
     std::string first;
     // A path is shorter than 4096 bytes; a longer line is no pointer of ours and is read no further.
-    if (!read_first_line(fs::path(folder) / kPointerFile, first, 4096)) return r;
+    if (!read_first_line(platform::u8path(folder) / kPointerFile, first, 4096)) return r;
     const std::string line = pointer_line(first);
     if (line.empty()) return r;
     r.folder = game.folder_text ? game.folder_text(line) : line;
@@ -59,7 +60,7 @@ DataFolderPointer read_data_folder_pointer(const std::string& folder, const data
 }
 
 std::string check_data_folder(const std::string& folder, const data_folder::Game& game) {
-    const fs::path p(folder);
+    const fs::path p = platform::u8path(folder);
     if (!is_folder(p)) {
         return "Your " + game.title + " data folder is not there: " + folder +
                "\n\nIf it is on another drive, connect that drive.";
@@ -81,7 +82,7 @@ std::string data_folder_marker_text(const data_folder::Game& game) {
 
 std::string data_folder_target(const std::string& picked, const std::string& usual,
                                const std::string& sub_name) {
-    const fs::path p(picked);
+    const fs::path p = platform::u8path(picked);
     std::error_code ec;
     const fs::file_status st = fs::status(p, ec);
     if (ec || !fs::exists(st)) return picked;
@@ -93,7 +94,7 @@ std::string data_folder_target(const std::string& picked, const std::string& usu
 }
 
 std::string earlier_family_folder(const std::string& folder) {
-    const fs::path p(strip_trailing_separators(folder));
+    const fs::path p = platform::u8path(strip_trailing_separators(folder));
     const fs::path parent = p.parent_path();
     if (parent.filename() != kFamilyFolderName) return {};
     return (parent.parent_path() / kOldPublisherFolder / p.filename()).string();
@@ -102,21 +103,25 @@ std::string earlier_family_folder(const std::string& folder) {
 PlaceResult place_into_empty_folder(const std::string& from, const std::string& to,
                                     const std::vector<std::string>& skip_names) {
     PlaceResult r;
-    if (from.empty() || to.empty() || !is_folder(fs::path(from))) return r;
+    if (from.empty() || to.empty() || !is_folder(platform::u8path(from))) return r;
     bool content = false;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(from), ec);
-    for (const fs::directory_iterator end; !ec && it != end && !content; it.increment(ec)) {
-        std::string name;
-        if (!path_utf8(it->path().filename(), name)) {
-            content = true;
-        } else if (name != ".DS_Store" &&
-                   std::find(skip_names.begin(), skip_names.end(), name) == skip_names.end()) {
-            content = true;
+    {
+        // The listing is closed before the rename: Windows does not move a
+        // folder that a listing of it holds open.
+        fs::directory_iterator it(platform::u8path(from), ec);
+        for (const fs::directory_iterator end; !ec && it != end && !content; it.increment(ec)) {
+            std::string name;
+            if (!path_utf8(it->path().filename(), name)) {
+                content = true;
+            } else if (name != ".DS_Store" &&
+                       std::find(skip_names.begin(), skip_names.end(), name) == skip_names.end()) {
+                content = true;
+            }
         }
     }
     if (!content) return r;
-    const fs::path target(to);
+    const fs::path target = platform::u8path(to);
     const fs::file_status st = fs::status(target, ec);
     if (!ec && fs::exists(st)) {
         if (!fs::is_directory(st)) return r;
@@ -134,7 +139,7 @@ PlaceResult place_into_empty_folder(const std::string& from, const std::string& 
     fs::create_directories(target.parent_path(), ec);
     std::error_code mec;
     if (platform::file_fault(platform::FileOp::rename, target) ||
-        (fs::rename(fs::path(from), target, mec), mec)) {
+        (fs::rename(platform::u8path(from), target, mec), mec)) {
         fs::create_directories(target, ec);
         r.state = PlaceResult::failed;
         r.message = "cannot move " + from + " to " + to;
@@ -181,19 +186,19 @@ std::string rewrite_settings_text(std::string_view text, const MovedPairs& pairs
 }
 
 void rewrite_moved_paths(const std::string& file, const MovedPairs& pairs) {
-    const std::string text = read_file_text(fs::path(file));
+    const std::string text = read_file_text(platform::u8path(file));
     if (text.empty()) return;
     bool changed = false;
     const std::string rewritten = rewrite_settings_text(text, pairs, changed);
     // Differs from the old game: written as .new and renamed in; a failed write keeps the old file.
-    if (changed) replace_file_text(fs::path(file), rewritten);
+    if (changed) replace_file_text(platform::u8path(file), rewritten);
 }
 
 std::string settle_family_folder(const std::string& folder, const data_folder::Game& game, std::FILE* out,
                                  std::FILE* err) {
     if (portable_state().usable) return folder;
     const std::string earlier = earlier_family_folder(folder);
-    if (earlier.empty() || !is_folder(fs::path(earlier))) return folder;
+    if (earlier.empty() || !is_folder(platform::u8path(earlier))) return folder;
     const PlaceResult placed = place_into_empty_folder(earlier, folder, {std::string(kPointerFile)});
     if (placed.state == PlaceResult::untouched) return folder;
     if (placed.state == PlaceResult::failed) {
@@ -204,17 +209,17 @@ std::string settle_family_folder(const std::string& folder, const data_folder::G
         }
         return earlier;
     }
-    const fs::path here(folder);
+    const fs::path here = platform::u8path(folder);
     const DataFolderPointer p = read_data_folder_pointer(folder, game);
     if (!p.pointed && !exists_itself(here / kMarkerFile)) {
         write_file_text(here / kMarkerFile, data_folder_marker_text(game));
     }
     std::error_code ec;
-    fs::create_directories(fs::path(earlier), ec);
-    write_file_text(fs::path(earlier) / kPointerFile, (p.pointed ? p.folder : folder) + "\n");
+    fs::create_directories(platform::u8path(earlier), ec);
+    write_file_text(platform::u8path(earlier) / kPointerFile, (p.pointed ? p.folder : folder) + "\n");
 
-    const fs::path family = fs::path(strip_trailing_separators(folder)).parent_path();
-    const fs::path earlier_parent = fs::path(earlier).parent_path();
+    const fs::path family = platform::u8path(strip_trailing_separators(folder)).parent_path();
+    const fs::path earlier_parent = platform::u8path(earlier).parent_path();
     const std::vector<fs::path> siblings = sub_folders(family);
     MovedPairs pairs;
     for (const fs::path& entry : siblings) {

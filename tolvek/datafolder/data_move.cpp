@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_path.h"
@@ -77,7 +78,7 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
 // beside this game's marker, or in the usual folder.
 bool unfinished_copy_of_ours(const std::string& target, const std::string& usual,
                              const data_folder::Game& game) {
-    const fs::path t(target);
+    const fs::path t = platform::u8path(target);
     if (!is_regular(t / kDataJournal)) return false;
     if (same_folder(target, usual)) return true;
     return read_file_text(t / kMarkerFile) == data_folder_marker_text(game);
@@ -89,7 +90,7 @@ std::vector<std::string> list_data_files(const std::string& folder, std::uint64_
                                          std::string& refusal) {
     refusal.clear();
     std::vector<std::string> list;
-    const fs::path root(folder);
+    const fs::path root = platform::u8path(folder);
     std::error_code ec;
     fs::recursive_directory_iterator it(root, ec);
     if (ec) {
@@ -169,7 +170,7 @@ MovePlan plan_data_move(const std::string& current, const std::string& target, c
         plan.refusal = "Your data folder is inside that folder. Pick another.";
         return plan;
     }
-    const fs::path t(target);
+    const fs::path t = platform::u8path(target);
     std::error_code ec;
     const fs::file_status st = fs::status(t, ec);
     const bool target_exists = !ec && fs::exists(st);
@@ -259,10 +260,11 @@ struct CopyState {
 // Takes back what the move put into the new folder; the old folder and the
 // pointer are never touched.
 void undo_data_copy(CopyState& state, MoveResult& result) {
-    const fs::path t(state.target);
+    const fs::path t = platform::u8path(state.target);
     std::error_code ec;
     for (const fs::path& file : state.made_files) fs::remove(file, ec);
-    for (const std::string& folder : ancestor_folders(result.files)) remove_if_empty(t / folder);
+    for (const std::string& folder : ancestor_folders(result.files))
+        remove_if_empty(t / platform::u8path(folder));
     fs::remove(t / kDataJournal, ec);
     if (!state.marker_was_there) fs::remove(t / kMarkerFile, ec);
     for (auto it = state.made_folders.rbegin(); it != state.made_folders.rend(); ++it) remove_if_empty(*it);
@@ -283,7 +285,7 @@ MoveResult copy_data_with_journal(const std::string& current, const std::string&
     }
     const bool to_usual = same_folder(target, usual);
     CopyState state{target, {}, false, {}};
-    const fs::path t(target);
+    const fs::path t = platform::u8path(target);
     for (fs::path at = t; !at.empty();) {
         std::error_code ec;
         const fs::file_status st = fs::status(at, ec);
@@ -324,7 +326,7 @@ MoveResult copy_data_with_journal(const std::string& current, const std::string&
     const std::vector<std::string> files = list_data_files(current, total, refusal);
     if (!refusal.empty()) return fail(refusal);
 
-    const fs::path c(current);
+    const fs::path c = platform::u8path(current);
     std::uint64_t done = 0;
     for (const std::string& rel : files) {
         if (progress) {
@@ -335,8 +337,8 @@ MoveResult copy_data_with_journal(const std::string& current, const std::string&
                 return result;
             }
         }
-        const fs::path source = c / rel;
-        const fs::path copy = t / rel;
+        const fs::path source = c / platform::u8path(rel);
+        const fs::path copy = t / platform::u8path(rel);
         std::error_code ec;
         fs::create_directories(copy.parent_path(), ec);
         if (ec) return fail("Copying " + rel + " failed: " + ec.message() + ". Nothing was changed.");
@@ -356,13 +358,13 @@ MoveResult copy_data_with_journal(const std::string& current, const std::string&
     }
 
     for (const std::string& name : game.settings_files) {
-        const fs::path file = t / name;
+        const fs::path file = t / platform::u8path(name);
         if (!is_regular(file)) continue;
         if (!replace_file_text(file, rebase_settings_text(read_file_text(file), current, target)))
             return fail("Cannot write " + name + " in " + target + ". Nothing was changed.");
     }
 
-    const fs::path pointer = fs::path(usual) / kPointerFile;
+    const fs::path pointer = platform::u8path(usual) / kPointerFile;
     const bool had_pointer = exists_status(pointer);
     const std::string old_pointer = had_pointer ? read_file_text(pointer) : std::string();
     bool switched = false;
@@ -372,7 +374,7 @@ MoveResult copy_data_with_journal(const std::string& current, const std::string&
         switched = !ec;
     } else {
         std::error_code ec;
-        fs::create_directories(fs::path(usual), ec);
+        fs::create_directories(platform::u8path(usual), ec);
         switched = platform::replace_file(pointer, target + "\n", ".new");
     }
     const DataFolderPointer back = read_data_folder_pointer(usual, game);
@@ -411,14 +413,14 @@ OldCopyRemoval keep_or_drop_old_copy(const std::string& old_folder, const std::s
         return removal;
     }
     const bool old_is_usual = same_folder(old_folder, usual);
-    const fs::path old_path(old_folder);
+    const fs::path old_path = platform::u8path(old_folder);
     if (!old_is_usual && !exists_status(old_path / kMarkerFile) &&
         !fs::is_symlink(fs::symlink_status(old_path / kMarkerFile))) {
         removal.text = "That folder is not marked as ours, so the old copy was kept.";
         return removal;
     }
     for (const std::string& rel : files) {
-        if (!is_regular(fs::path(new_folder) / rel)) {
+        if (!is_regular(platform::u8path(new_folder) / platform::u8path(rel))) {
             removal.text = "The new copy lacks " + rel + ", so the old copy was kept.";
             return removal;
         }
@@ -430,7 +432,7 @@ OldCopyRemoval keep_or_drop_old_copy(const std::string& old_folder, const std::s
     std::vector<std::string> inside;
     for (const std::string& rel : files) {
         fs::path file;
-        if (!join_inside(old_path, fs::path(rel), file)) continue;
+        if (!join_inside(old_path, platform::u8path(rel), file)) continue;
         inside.push_back(rel);
         std::error_code ec;
         if (platform::file_fault(platform::FileOp::remove, file)) {
@@ -444,7 +446,7 @@ OldCopyRemoval keep_or_drop_old_copy(const std::string& old_folder, const std::s
     }
     for (const std::string& folder : ancestor_folders(inside)) {
         fs::path path;
-        if (join_inside(old_path, fs::path(folder), path)) remove_if_empty(path);
+        if (join_inside(old_path, platform::u8path(folder), path)) remove_if_empty(path);
     }
     if (!old_is_usual && exists_status(old_path / kMarkerFile) && removal.left.empty()) {
         std::error_code ec;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/files/kit_paths.h"
@@ -28,7 +29,7 @@ bool read_family_root(FamilyRoot& record) {
     record = FamilyRoot{};
     const std::string path = family_root_marker_path();
     if (path.empty()) return false;
-    return parse_family_root(read_file_text(std::filesystem::path(path)), record);
+    return parse_family_root(read_file_text(platform::u8path(path)), record);
 }
 
 bool parse_family_root(std::string_view content, FamilyRoot& record) {

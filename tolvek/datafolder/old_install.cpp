@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/os/registry.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 
 namespace tolvek {
@@ -94,7 +95,7 @@ void add_registry(std::vector<std::string>& list, RegistryHive hive, const std::
 std::vector<std::string> subfolders(const std::string& folder) {
     std::vector<std::string> kept;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, ec);
+    fs::directory_iterator it(platform::u8path(folder), fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (kept.size() >= kSubfolderLimit) break;
         std::error_code kind_ec;

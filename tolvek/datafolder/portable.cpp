@@ -7,9 +7,10 @@
 
 #include "platform/os/link_kind.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/join_path.h"
-#include "tolvek/files/path_kind.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/files/path_kind.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/staging/copy_folder.h"
 
@@ -52,8 +53,8 @@ public:
 
     // Copies one name or records why not; false when the copy-in was taken back.
     bool copy_one_in(const std::string& name, bool settings) {
-        const fs::path from = usual_ / name;
-        const fs::path to = portable_ / name;
+        const fs::path from = usual_ / platform::u8path(name);
+        const fs::path to = portable_ / platform::u8path(name);
         std::error_code ec;
         if (fs::is_symlink(fs::symlink_status(from, ec))) {
             r_.skipped.push_back(name + " (a link)");
@@ -132,7 +133,7 @@ std::vector<std::string> present_names(const fs::path& folder, std::string_view 
             if (!fs::is_regular_file(it->path(), sec)) continue;
             std::string name;
             if (!path_utf8(it->path().filename(), name)) continue;
-            if (ascii_lower(fs::path(name).extension().string()) == want) out.push_back(name);
+            if (ascii_lower(platform::u8path(name).extension().string()) == want) out.push_back(name);
         }
         std::sort(out.begin(), out.end());
         return out;
@@ -183,32 +184,32 @@ bool write_portable_mark(const fs::path& mark, std::string_view usual, std::stri
 CopyInResult copy_in_portable(const std::string& usual, const std::string& portable,
                               const CopyInLists& lists) {
     CopyInResult r;
-    if (portable.empty() || !is_folder(fs::path(portable))) {
+    if (portable.empty() || !is_folder(platform::u8path(portable))) {
         r.problem = "no portable folder";
         return r;
     }
-    const fs::path mark = fs::path(portable) / kPortableMark;
+    const fs::path mark = platform::u8path(portable) / kPortableMark;
     if (exists_itself(mark)) {
         r.already_marked = true;
         return r;
     }
     std::string outcome;
     for (const std::string& entry : lists.saves) {
-        if (!present_names(fs::path(portable), entry).empty()) {
+        if (!present_names(platform::u8path(portable), entry).empty()) {
             outcome = "nothing (this folder had saves of its own)";
             break;
         }
     }
-    if (outcome.empty() && (usual.empty() || !is_folder(fs::path(usual))))
+    if (outcome.empty() && (usual.empty() || !is_folder(platform::u8path(usual))))
         outcome = "nothing (no user folder)";
     if (!outcome.empty()) {
         write_portable_mark(mark, usual, outcome);
         return r;
     }
-    CopyIn copy(fs::path(usual), fs::path(portable), r);
+    CopyIn copy(platform::u8path(usual), platform::u8path(portable), r);
     for (bool settings : {false, true}) {
         for (const std::string& entry : settings ? lists.settings : lists.saves) {
-            for (const std::string& name : present_names(fs::path(usual), entry)) {
+            for (const std::string& name : present_names(platform::u8path(usual), entry)) {
                 if (!copy.copy_one_in(name, settings)) return r;
             }
         }
@@ -230,11 +231,12 @@ PortableState find_portable(std::string_view program_folder) {
     PortableState st;
     if (program_folder.empty()) return st;
     std::error_code ec;
-    const fs::file_status marker = fs::status(fs::path(join_path(program_folder, "portable.txt")), ec);
+    const fs::file_status marker =
+        fs::status(platform::u8path(join_path(program_folder, "portable.txt")), ec);
     if (ec || !fs::exists(marker) || fs::is_directory(marker)) return st;
     st.on = true;
     const std::string user_data = join_path(program_folder, "user-data");
-    const fs::path u(user_data);
+    const fs::path u = platform::u8path(user_data);
     if (fs::is_symlink(fs::symlink_status(u, ec))) {
         st.problem = user_data + " is a link, not a folder";
         return st;

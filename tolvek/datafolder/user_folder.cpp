@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/files/kit_paths.h"
 
@@ -69,7 +70,7 @@ std::string appdata_folder() {
     if (appdata && !appdata->empty()) return *appdata;
     std::string base = xdg_data_base(env("XDG_DATA_HOME"), env("HOME"));
     std::string utf8;
-    return path_utf8(fs::path(base), utf8) ? utf8 : std::string();
+    return path_utf8(platform::u8path(base), utf8) ? utf8 : std::string();
 }
 
 std::string family_folder() {
@@ -92,7 +93,7 @@ std::string user_folder(std::string_view game, std::string* note) {
     }
     const std::string candidate = join_path(join_path(appdata, kFamilyFolderName), game);
     std::vector<std::string> failed;
-    if (make_and_probe(fs::path(candidate), failed)) {
+    if (make_and_probe(platform::u8path(candidate), failed)) {
         if (note) *note = "the system named no folder for the game's settings and saves; using " + candidate;
         return candidate;
     }
@@ -111,17 +112,18 @@ bool write_probe(const fs::path& folder, std::string_view stem, std::size_t size
         name += std::to_string(::getpid());
         name += '-';
         name += std::to_string(counter.fetch_add(1));
-        const fs::path probe = folder / name;
+        const fs::path probe = folder / platform::u8path(name);
         if (platform::file_fault(platform::FileOp::make_file, probe)) return false;
         // Differs from the old game: a new file of a unique name, never a player's file cut to nothing.
-        const int fd = ::open(probe.string().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd =
+            platform::u8open(platform::u8text(probe), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;
         }
         bool ok = write_all(fd, size) && !(size > 0 && platform::file_fault(platform::FileOp::write, probe));
         ok = ::close(fd) == 0 && ok;
-        ::unlink(probe.string().c_str());
+        platform::u8remove(platform::u8text(probe));
         return ok;
     }
     return false;
@@ -135,7 +137,7 @@ bool can_write_folder(const fs::path& folder) {
 
 bool can_write_path(std::string_view text) {
     if (text.empty()) return false;
-    fs::path at(text);
+    fs::path at = platform::u8path(text);
     while (!at.empty()) {
         std::error_code ec;
         const fs::file_status st = fs::status(at, ec);

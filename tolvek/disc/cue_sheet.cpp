@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/safe_relative.h"
 
 namespace tolvek {
@@ -118,11 +119,11 @@ std::string cue_track_path(const std::string& cue, const std::string& file) {
     if (outside) name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
     const std::size_t colon = name.find_last_of(':');
     if (colon != std::string::npos) name = name.substr(colon + 1);
-    return (fs::path(cue).parent_path() / name).string();
+    return (platform::u8path(cue).parent_path() / platform::u8path(name)).string();
 }
 
 bool cue_track_inside(const std::string& cue, const std::string& path) {
-    const fs::path folder = fs::path(cue).parent_path();
+    const fs::path folder = platform::u8path(cue).parent_path();
     return relative_inside(folder.empty() ? std::string(".") : folder.string(), path);
 }
 
@@ -211,7 +212,7 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
         return -1;
     }
     std::error_code ec;
-    fs::create_directories(fs::path(out_folder), ec);
+    fs::create_directories(platform::u8path(out_folder), ec);
 
     // Differs from the old game: a track's file reached through a link that leads out of the
     // sheet's folder is not read (its bytes would land in a file others may read).
@@ -220,7 +221,7 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
             failed = std::make_error_code(std::errc::permission_denied);
             return 0;
         }
-        return fs::file_size(fs::path(path), failed);
+        return fs::file_size(platform::u8path(path), failed);
     };
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -254,7 +255,7 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
         if (length == 0) continue;
         char name[32];
         std::snprintf(name, sizeof name, "track%02d.wav", track.number);
-        const std::string wav = (fs::path(out_folder) / name).string();
+        const std::string wav = (platform::u8path(out_folder) / name).string();
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::open_regular_file(path), &std::fclose);
         if (in && std::fseek(in.get(), static_cast<long>(start), SEEK_SET) != 0) in.reset();
         bool short_read = !in;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/disc/cue_sheet.h"
 #include "tolvek/files/kit_paths.h"
 
@@ -50,7 +51,7 @@ DiscImage::~DiscImage() {
 
 void DiscImage::list_folder() {
     std::error_code ec;
-    const fs::path root(folder);
+    const fs::path root = platform::u8path(folder);
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
     // The listing names each entry as the root followed by the names it went
     // through: the name relative to the root is what follows the root's own
@@ -88,7 +89,7 @@ void DiscImage::list_folder() {
 bool DiscImage::open(const std::string& path, std::string* error) {
     entries.clear();
     std::error_code ec;
-    if (fs::is_directory(fs::status(fs::path(path), ec))) {
+    if (fs::is_directory(fs::status(platform::u8path(path), ec))) {
         folder = path;
         list_folder();
         return true;
@@ -251,7 +252,8 @@ const DiscFile* DiscImage::find(const std::string& name) const {
 bool DiscImage::read_file(const DiscFile& file, std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
     if (offset > file.size || length > file.size - offset) return false;
     if (folder.empty()) return read_sectors(file.sector + offset / 2048, static_cast<std::uint32_t>(offset % 2048), length, out);
-    std::unique_ptr<std::FILE, FileCloser> f(platform::open_regular_file((fs::path(folder) / file.name).string()));
+    std::unique_ptr<std::FILE, FileCloser> f(
+        platform::open_regular_file((platform::u8path(folder) / platform::u8path(file.name)).string()));
     if (!f || !seek(f.get(), offset)) return false;
     return length == 0 || std::fread(out, 1, static_cast<std::size_t>(length), f.get()) == length;
 }

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/settings.h"
 #include "tolvek/process/child_process.h"
@@ -52,18 +53,18 @@ bool is_regular_file(const std::string& path) {
 
 std::uint64_t file_size_or_zero(const std::string& path) {
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(fs::path(path), ec);
+    const std::uintmax_t size = fs::file_size(platform::u8path(path), ec);
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
 bool file_exists(const std::string& path) {
     std::error_code ec;
-    return fs::exists(fs::path(path), ec);
+    return fs::exists(platform::u8path(path), ec);
 }
 
 void remove_quietly(const std::string& path) {
     std::error_code ec;
-    fs::remove(fs::path(path), ec);
+    fs::remove(platform::u8path(path), ec);
 }
 
 // The destinations this process is downloading into. Two downloads of one
@@ -112,8 +113,8 @@ private:
 
 std::string claim_key(const std::string& destination) {
     std::error_code ec;
-    const fs::path absolute = fs::absolute(fs::path(destination), ec);
-    return (ec ? fs::path(destination) : absolute).lexically_normal().string();
+    const fs::path absolute = fs::absolute(platform::u8path(destination), ec);
+    return (ec ? platform::u8path(destination) : absolute).lexically_normal().string();
 }
 
 double fraction_of(const std::string& work, std::uint64_t expected) {
@@ -182,7 +183,7 @@ Attempt run_attempt(const std::vector<std::string>& arguments, const std::string
 void record_arguments(const std::vector<std::string>& arguments) {
     const char* to = test_door("TOLVEK_CURL_ARGS_TO");
     if (!to || !*to) return;
-    std::FILE* f = std::fopen(to, "ab");
+    std::FILE* f = platform::u8fopen(to, "ab");
     if (!f) return;
     for (const std::string& argument : arguments) {
         std::fwrite(argument.data(), 1, argument.size(), f);
@@ -204,7 +205,7 @@ bool finish(const Attempt& a, const std::string& work, const std::string& destin
     }
     // Differs from the old game: the finished file replaces the one there in one rename; the old file is never
     // removed first, so a failed rename leaves it whole.
-    if (!platform::rename_into_place(fs::path(work), fs::path(destination))) {
+    if (!platform::rename_into_place(platform::u8path(work), platform::u8path(destination))) {
         const std::error_code ec(errno, std::generic_category());
         remove_quietly(work);
         error = "the download could not be kept: " + ec.message();

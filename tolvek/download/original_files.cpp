@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/download/curl_download.h"
 #include "tolvek/kit/settings.h"
@@ -148,7 +149,7 @@ InstallResult fetch_original(const std::vector<OriginalSource>& sources, const s
             note(source.name + " is not a plain file name");
             continue;
         }
-        const fs::path path = fs::path(dir) / source.name;
+        const fs::path path = platform::u8path(dir) / platform::u8path(source.name);
         const std::string work = path.string() + ".part";
         const double band_start = static_cast<double>(i) / static_cast<double>(n);
         const double band = 1.0 / static_cast<double>(n);

@@ -12,6 +12,7 @@
 
 #include "platform/os/link_kind.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/json/json.h"
@@ -74,8 +75,8 @@ bool fetch_setup_catalog(const std::vector<std::string>& addresses, const std::v
     error.clear();
     if (canceled) *canceled = false;
     const std::int32_t seconds = setup_settings().catalog_seconds;
-    const fs::path catalog_file = fs::path(dir) / "catalog.json";
-    const fs::path signature_file = fs::path(dir) / "catalog.json.sig";
+    const fs::path catalog_file = platform::u8path(dir) / "catalog.json";
+    const fs::path signature_file = platform::u8path(dir) / "catalog.json.sig";
     std::vector<std::string_view> key_views(keys.begin(), keys.end());
 
     std::string reasons;
@@ -206,7 +207,7 @@ std::string claim_kit_folder(const std::string& base_text, const std::string& na
 #ifndef _WIN32
     if (shared) name += "-" + std::to_string(::getuid());
 #endif
-    const fs::path folder = fs::path(base) / name;
+    const fs::path folder = platform::u8path(base) / platform::u8path(name);
     const std::string folder_text = folder.string();
     const fs::path mark = folder / mark_name;
     const std::string refused = folder_text + " is not the kit's folder, so nothing was written to it";
@@ -259,7 +260,7 @@ std::string original_download_mark(const std::string& base, const std::string& k
 }
 
 void drop_original_download_folder(const std::string& folder) {
-    const fs::path mark = fs::path(folder) / kOriginalDownloadMark;
+    const fs::path mark = platform::u8path(folder) / kOriginalDownloadMark;
     std::error_code ec;
     if (!fs::exists(mark, ec) || ec) return;
     fs::directory_iterator it(folder, ec);

@@ -10,6 +10,7 @@
 
 #include "platform/os/process.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -163,7 +164,7 @@ bool path_within(std::string_view path, std::string_view base) {
 }
 
 std::string rebased_path(std::string_view path, std::string_view old_base, std::string_view new_base) {
-    if (path.empty() || !fs::path(path).is_absolute() || !path_within(path, old_base)) {
+    if (path.empty() || !platform::u8path(path).is_absolute() || !path_within(path, old_base)) {
         return std::string(path);
     }
     const std::string p = normal_path_text(path);
@@ -178,7 +179,7 @@ std::string rebased_path(std::string_view path, std::string_view old_base, std::
 bool same_folder(std::string_view a, std::string_view b) {
     if (normal_path_text(a) == normal_path_text(b)) return true;
     std::error_code ec;
-    const bool same = fs::equivalent(fs::path(a), fs::path(b), ec);
+    const bool same = fs::equivalent(platform::u8path(a), platform::u8path(b), ec);
     return !ec && same;
 }
 
@@ -194,7 +195,7 @@ bool is_bookkeeping_file(std::string_view name) {
 
 bool holds_data_files(std::string_view folder) {
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), ec);
+    fs::directory_iterator it(platform::u8path(folder), ec);
     if (ec) return true;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         std::string name;
@@ -206,12 +207,13 @@ bool holds_data_files(std::string_view folder) {
 std::vector<std::string> ancestor_folders(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
     for (const std::string& text : paths) {
-        fs::path at = fs::path(text).parent_path();
+        fs::path at = platform::u8path(text).parent_path();
         while (!at.empty()) {
             std::string s = at.string();
             std::replace(s.begin(), s.end(), '\\', '/');
             std::string utf8;
-            if (path_utf8(fs::path(s), utf8) && std::find(out.begin(), out.end(), utf8) == out.end()) {
+            if (path_utf8(platform::u8path(s), utf8) &&
+                std::find(out.begin(), out.end(), utf8) == out.end()) {
                 out.push_back(utf8);
             }
             fs::path up = at.parent_path();
@@ -226,7 +228,7 @@ std::vector<std::string> ancestor_folders(const std::vector<std::string>& paths)
 }
 
 void remove_empty_folders_up(std::string_view folder, int levels) {
-    fs::path at(folder);
+    fs::path at = platform::u8path(folder);
     for (int round = 0; round < levels; ++round) {
         std::error_code ec;
         if (at.empty() || !fs::is_directory(at, ec) || ec) return;
@@ -282,7 +284,7 @@ bool read_first_line(const fs::path& path, std::string& line, std::size_t limit)
 
 bool write_file_text(const fs::path& path, std::string_view text) {
     if (platform::file_fault(platform::FileOp::make_file, path)) return false;
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    std::FILE* f = platform::u8fopen(platform::u8text(path), "wb");
     if (!f) return false;
     bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fflush(f) == 0 && ok;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ std::string record_value(std::string_view text, std::string_view key) {
 
 fs::path find_launcher_install_record(std::string_view path) {
     std::error_code ec;
-    fs::path current = fs::weakly_canonical(fs::path(path), ec);
+    fs::path current = fs::weakly_canonical(platform::u8path(path), ec);
     if (ec) return {};
     for (int level = 0; level < 8; ++level) {
         if (current.empty() || current == current.root_path()) return {};
@@ -67,7 +68,7 @@ bool write_program_link_for(std::string_view folder, std::string_view game, std:
     if (folder.empty() || game.empty() || program.empty()) return false;
     if (launcher_installed(program)) return false;
     const std::string text = program_link_text(game, program, version);
-    const fs::path file = fs::path(folder) / kProgramLinkName;
+    const fs::path file = platform::u8path(folder) / kProgramLinkName;
     if (read_file_text(file) == text) return true;
     // Differs from the old game: written under a temporary name and renamed, never rewritten in place.
     return replace_file_text(file, text);
@@ -80,7 +81,7 @@ bool write_program_link(std::string_view folder, std::string_view game, std::str
 
 ProgramLink read_program_link(std::string_view folder) {
     if (folder.empty()) return {};
-    const std::string text = read_file_text(fs::path(folder) / kProgramLinkName);
+    const std::string text = read_file_text(platform::u8path(folder) / kProgramLinkName);
     return {record_value(text, "game"), record_value(text, "program"), record_value(text, "version")};
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_path.h"
 
@@ -25,7 +26,7 @@ SpaceQuery& space_query() {
 
 bool system_space(const std::string& folder, std::uint64_t& available) {
     std::error_code ec;
-    const fs::space_info info = fs::space(fs::path(folder), ec);
+    const fs::space_info info = fs::space(platform::u8path(folder), ec);
     if (ec || info.available == static_cast<std::uintmax_t>(-1)) return false;
     available = info.available;
     return true;
@@ -80,9 +81,9 @@ std::string temp_folder(std::string* error) {
 
 bool relative_inside(const std::string& folder, const std::string& path) {
     std::error_code ec;
-    const fs::path base = fs::weakly_canonical(fs::absolute(fs::path(folder), ec), ec);
+    const fs::path base = fs::weakly_canonical(fs::absolute(platform::u8path(folder), ec), ec);
     if (ec) return false;
-    const fs::path inner = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
+    const fs::path inner = fs::weakly_canonical(fs::absolute(platform::u8path(path), ec), ec);
     if (ec) return false;
     const fs::path rel = inner.lexically_relative(base);
     if (rel.empty() || rel == ".") return false;

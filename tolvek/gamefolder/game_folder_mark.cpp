@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/manifest/files_record.h"
 
@@ -70,7 +71,7 @@ bool mark_names_game(std::string_view bytes, std::string_view key) {
 }
 
 bool read_game_folder_mark(const std::string& folder, std::string_view key) {
-    const fs::path mark = fs::path(folder) / kGameFolderMark;
+    const fs::path mark = platform::u8path(folder) / kGameFolderMark;
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(mark, ec)) || ec) return false;
     std::string bytes;
@@ -82,7 +83,7 @@ bool read_game_folder_mark(const std::string& folder, std::string_view key) {
 }
 
 std::string game_folder_mark_game(const std::string& folder) {
-    const fs::path mark = fs::path(folder) / kGameFolderMark;
+    const fs::path mark = platform::u8path(folder) / kGameFolderMark;
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(mark, ec)) || ec) return {};
     std::string bytes;
@@ -99,25 +100,27 @@ std::string game_folder_mark_game(const std::string& folder) {
 }
 
 std::string program_entry(const std::string& folder, const std::string& program, const std::string& hint) {
-    const fs::path f = fs::path(folder).lexically_normal();
+    const fs::path f = platform::u8path(folder).lexically_normal();
     const fs::path fn = (!f.has_filename() && f.has_relative_path()) ? f.parent_path() : f;
-    if (!hint.empty() && lies_in(fs::path(hint), fn, folder))
-        return path_text_or(fs::path(hint).filename(), "");
+    if (!hint.empty() && lies_in(platform::u8path(hint), fn, folder))
+        return path_text_or(platform::u8path(hint).filename(), "");
     if (program.empty()) return {};
-    fs::path at(program);
+    fs::path at = platform::u8path(program);
     for (;;) {
         if (at.extension() == ".app") return lies_in(at, fn, folder) ? path_text_or(at.filename(), "") : "";
         if (!at.has_parent_path() || at.parent_path() == at) break;
         at = at.parent_path();
     }
-    return lies_in(fs::path(program), fn, folder) ? path_text_or(fs::path(program).filename(), "") : "";
+    return lies_in(platform::u8path(program), fn, folder)
+               ? path_text_or(platform::u8path(program).filename(), "")
+               : "";
 }
 
 std::string first_foreign_entry(const std::string& folder, const std::string& entry,
                                 const std::vector<std::string>& own_names, bool* unreadable) {
     if (unreadable) *unreadable = false;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), ec);
+    fs::directory_iterator it(platform::u8path(folder), ec);
     if (ec) {
         if (unreadable) *unreadable = true;
         return {};
@@ -129,7 +132,7 @@ std::string first_foreign_entry(const std::string& folder, const std::string& en
         if (std::find(own_names.begin(), own_names.end(), name) != own_names.end()) continue;
         if (entry.empty()) return name;
         if (name == entry) continue;
-        if (path_equivalent(it->path(), fs::path(folder) / entry)) continue;
+        if (path_equivalent(it->path(), platform::u8path(folder) / platform::u8path(entry))) continue;
         return name;
     }
     if (ec) {
@@ -146,15 +149,16 @@ bool make_game_folder(const std::string& folder, std::string_view key,
         if (error) *error = text;
         return false;
     };
-    if (folder.empty() || !path_is_directory(fs::path(folder))) return fail(folder + " is not a folder");
+    if (folder.empty() || !path_is_directory(platform::u8path(folder)))
+        return fail(folder + " is not a folder");
 
-    const fs::path canonical = made_canonical(fs::path(folder));
+    const fs::path canonical = made_canonical(platform::u8path(folder));
     bool refused = canonical.empty() || canonical == canonical.root_path() || !canonical.has_relative_path();
     for (const char* variable : {"HOME", "USERPROFILE"}) {
         if (refused) break;
         const char* value = std::getenv(variable);
         if (!value || !*value) continue;
-        const fs::path home = made_canonical(fs::path(value));
+        const fs::path home = made_canonical(platform::u8path(value));
         if (home.empty()) continue;
         for (const char* sub : {"", "Desktop", "Documents", "Downloads"}) {
             const fs::path h = *sub ? home / sub : home;
@@ -166,7 +170,7 @@ bool make_game_folder(const std::string& folder, std::string_view key,
     }
     if (refused) return fail(folder + " is never made a game's folder");
 
-    const fs::path mark = fs::path(folder) / kGameFolderMark;
+    const fs::path mark = platform::u8path(folder) / kGameFolderMark;
     std::error_code ec;
     if (fs::is_regular_file(fs::status(mark, ec)) && !ec) {
         if (read_game_folder_mark(folder, key)) return true;
@@ -193,7 +197,7 @@ bool make_game_folder(const std::string& folder, std::string_view key,
 
 std::string marked_game_folder(const std::string& path, const std::string& fallback) {
     if (path.empty()) return fallback;
-    const fs::path parent = fs::path(path).parent_path();
+    const fs::path parent = platform::u8path(path).parent_path();
     std::error_code ec;
     if (fs::is_regular_file(fs::status(parent / kGameFolderMark, ec)) && !ec)
         return path_text_or(parent, fallback);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/path_kind.h"
@@ -88,8 +89,8 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
         result.text = "no game files to move";
         return result;
     }
-    const fs::path src(from);
-    const fs::path dst(to);
+    const fs::path src = platform::u8path(from);
+    const fs::path dst = platform::u8path(to);
     if (folder_holds(src, dst)) {
         result.text =
             folder_holds(dst, src)
@@ -185,7 +186,7 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
     }
     std::string bare_to = to;
     while (bare_to.size() > 1 && (bare_to.back() == '/' || bare_to.back() == '\\')) bare_to.pop_back();
-    const fs::path part(bare_to + ".part");
+    const fs::path part = platform::u8path(bare_to + ".part");
 
     if (!target_there) {
         if (path_exists(part) || is_link(part)) {
@@ -290,8 +291,8 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
         if (fault == 2 && file.size > 0) fs::resize_file(copy, file.size - 1, ec);
         std::error_code perm_ec;
         fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, perm_ec);
-        if (!flip.empty() && fs::path(flip) == file.path) {
-            if (std::FILE* f = std::fopen(copy.string().c_str(), "r+b")) {
+        if (!flip.empty() && platform::u8path(flip) == file.path) {
+            if (std::FILE* f = platform::u8fopen(platform::u8text(copy), "r+b")) {
                 std::fputc('#', f);
                 std::fclose(f);
             }

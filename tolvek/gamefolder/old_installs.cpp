@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/old_install.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/digest/sha256.h"
@@ -171,7 +172,7 @@ bool is_plain_file(const fs::path& path) {
 
 std::wstring folder_key(const std::string& folder) {
     std::error_code ec;
-    const fs::path canon = canonical_or_normal(fs::path(folder), ec);
+    const fs::path canon = canonical_or_normal(platform::u8path(folder), ec);
     std::string text = path_text_or(canon, folder);
     while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
     std::wstring key = widened(text);
@@ -245,10 +246,10 @@ OldInstall remove_recorded_install(const fs::path& folder, const std::string& te
             }
         }
         top_names.insert(F);
-        const fs::path whole = folder / fs::path(S);
+        const fs::path whole = folder / platform::u8path(S);
         fs::path prefix = folder;
         bool linked = false;
-        for (const fs::path& part : fs::path(S)) {
+        for (const fs::path& part : platform::u8path(S)) {
             prefix /= part;
             if (is_link(prefix)) {
                 linked = true;
@@ -308,7 +309,7 @@ std::vector<OldInstall> look_at_old_install(const OldInstallSearch& search,
     if (!search.link_folder.empty()) {
         const ProgramLink link = read_program_link(search.link_folder);
         if (!link.program.empty() && (link.game.empty() || link.game == search.game))
-            candidates.push_back(path_text_or(fs::path(link.program).parent_path(), ""));
+            candidates.push_back(path_text_or(platform::u8path(link.program).parent_path(), ""));
     }
     const std::vector<std::wstring> registered_wide =
         search.uninstall_locations ? search.uninstall_locations() : uninstall_location(search.setup_ids);
@@ -325,7 +326,7 @@ std::vector<OldInstall> look_at_old_install(const OldInstallSearch& search,
         if (text.empty()) continue;
         const std::wstring key = folder_key(text);
         if (!met.insert(key).second) continue;
-        const fs::path folder(text);
+        const fs::path folder = platform::u8path(text);
         std::error_code ec;
         if (is_link(folder) || !fs::is_directory(fs::symlink_status(folder, ec))) continue;
         if (!program_key.empty()) {
@@ -369,7 +370,7 @@ std::string old_installs_list(const std::string& data_folder, const std::vector<
     fs::path list;
     std::vector<std::string> told;
     if (!data_folder.empty()) {
-        list = fs::path(data_folder) / kOldInstallsListName;
+        list = platform::u8path(data_folder) / kOldInstallsListName;
         told = read_old_installs_list(read_file_text(list));
     }
     std::string note;
@@ -389,7 +390,7 @@ std::string old_installs_list(const std::string& data_folder, const std::vector<
             fs::remove(list, ec);
         } else if (std::set<std::string>(pending.begin(), pending.end()) !=
                    std::set<std::string>(told.begin(), told.end())) {
-            fs::create_directories(fs::path(data_folder), ec);
+            fs::create_directories(platform::u8path(data_folder), ec);
             std::string text;
             for (const std::string& folder : pending) text += folder + "\n";
             write_file_text(list, text);

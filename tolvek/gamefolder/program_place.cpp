@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/family_root.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/kit_paths.h"
@@ -22,8 +23,9 @@ ProgramPlace family_place(const std::string& name, bool for_every_user, const ch
     std::string note;
     const std::string family = check_install_place(for_every_user, note);
     if (family.empty()) return user_folder_place("no family folder");
-    return game_folder_place(path_text_or(fs::path(family) / name, family + "/" + name),
-                             note.empty() ? plain_sentence : note);
+    return game_folder_place(
+        path_text_or(platform::u8path(family) / platform::u8path(name), family + "/" + name),
+        note.empty() ? plain_sentence : note);
 }
 
 }  // namespace
@@ -40,20 +42,20 @@ ProgramPlace game_folder_place(const std::string& folder, const std::string& sen
 bool in_applications_folder(const std::string& folder) {
     std::vector<std::string> candidates{applications_folder()};
     if (const char* home = std::getenv("HOME"); home && *home)
-        candidates.push_back(path_text_or(fs::path(home) / "Applications", ""));
-    const fs::path n = fs::path(folder).lexically_normal();
+        candidates.push_back(path_text_or(platform::u8path(home) / "Applications", ""));
+    const fs::path n = platform::u8path(folder).lexically_normal();
     for (const std::string& c : candidates) {
         if (c.empty()) continue;
         std::error_code ec_c;
         std::error_code ec_n;
-        const fs::file_status sc = fs::status(fs::path(c), ec_c);
+        const fs::file_status sc = fs::status(platform::u8path(c), ec_c);
         const fs::file_status sn = fs::status(n, ec_n);
         if (!ec_c && !ec_n && fs::exists(sc) && fs::exists(sn)) {
             std::error_code ec;
-            if (fs::equivalent(fs::path(c), n, ec) && !ec) return true;
+            if (fs::equivalent(platform::u8path(c), n, ec) && !ec) return true;
             continue;
         }
-        if (fs::path(c).lexically_normal() == n) return true;
+        if (platform::u8path(c).lexically_normal() == n) return true;
     }
     return false;
 }
@@ -70,9 +72,9 @@ ProgramPlace classify_program_place(const std::string& program_folder, const std
                                     const std::string& name, int install_kind, bool for_every_user,
                                     const std::vector<std::string>& own_names) {
     if (install_kind == none || install_kind == dev) return user_folder_place("not an installed copy");
-    fs::path app(program_folder);
+    fs::path app = platform::u8path(program_folder);
     if (install_kind == mac) {
-        for (fs::path at(program_folder);; at = at.parent_path()) {
+        for (fs::path at = platform::u8path(program_folder);; at = at.parent_path()) {
             if (at.extension() == ".app") {
                 app = at;
                 break;
@@ -80,8 +82,8 @@ ProgramPlace classify_program_place(const std::string& program_folder, const std
             if (!at.has_parent_path() || at.parent_path() == at) break;
         }
     }
-    fs::path place_path(program_folder);
-    if (install_kind == appimage) place_path = fs::path(program_folder).parent_path();
+    fs::path place_path = platform::u8path(program_folder);
+    if (install_kind == appimage) place_path = platform::u8path(program_folder).parent_path();
     if (install_kind == mac) place_path = app.parent_path();
     const std::string place = path_text_or(place_path, "");
     if (place.empty()) return user_folder_place("the program's place is unknown");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/staging/copy_folder.h"
@@ -105,7 +106,7 @@ std::string place_in_backup(const std::string& root, const fs::path& item) {
     if (!ec && !root.empty()) {
         const std::string canonical_text = path_text_or(canonical, {});
         if (!canonical_text.empty() && relative_inside(root, canonical_text)) {
-            rel = path_text_or(canonical.lexically_relative(fs::path(root)), {});
+            rel = path_text_or(canonical.lexically_relative(platform::u8path(root)), {});
             std::replace(rel.begin(), rel.end(), '\\', '/');
         }
     }
@@ -155,7 +156,7 @@ Outcome backup_make(const std::string& data_folder, const std::vector<std::strin
     // Differs from the old game: an empty data folder put the Backups folder
     // into whatever the working folder was; with no data folder there is no backup.
     if (data_folder.empty()) return failed("no data folder is known");
-    const fs::path backups = fs::path(data_folder) / "Backups";
+    const fs::path backups = platform::u8path(data_folder) / "Backups";
     std::error_code ec;
     fs::create_directories(backups, ec);
     if (!ec && !fs::is_directory(fs::status(backups, ec)) && !ec)
@@ -163,29 +164,29 @@ Outcome backup_make(const std::string& data_folder, const std::vector<std::strin
     if (ec) return failed("the Backups folder could not be made (" + ec.message() + ")");
 
     const std::string base = backup_name_now(kind);
-    fs::path dest = backups / base;
-    for (int n = 2; something_at(dest) || something_at(fs::path(dest.string() + ".part")); ++n)
-        dest = backups / (base + " (" + std::to_string(n) + ")");
-    const fs::path part(dest.string() + ".part");
+    fs::path dest = backups / platform::u8path(base);
+    for (int n = 2; something_at(dest) || something_at(platform::u8path(dest.string() + ".part")); ++n)
+        dest = backups / platform::u8path(base + " (" + std::to_string(n) + ")");
+    const fs::path part = platform::u8path(dest.string() + ".part");
     fs::create_directories(part, ec);
     if (ec) return failed("the backup's folder could not be made (" + ec.message() + ")");
 
     std::string root;
     {
         std::error_code canon;
-        const fs::path root_path = fs::weakly_canonical(fs::path(data_folder), canon);
+        const fs::path root_path = fs::weakly_canonical(platform::u8path(data_folder), canon);
         if (!canon) root = path_text_or(root_path, data_folder);
     }
 
     for (const std::string& s : items) {
-        fs::path p(s);
-        if (!p.is_absolute()) p = fs::path(data_folder) / s;
+        fs::path p = platform::u8path(s);
+        if (!p.is_absolute()) p = platform::u8path(data_folder) / platform::u8path(s);
         std::error_code look;
         const fs::file_status st = fs::symlink_status(p, look);
         if (look || st.type() == fs::file_type::not_found) continue;
         const std::string rel = place_in_backup(root, p);
         if (rel.empty()) continue;
-        const fs::path target = part / rel;
+        const fs::path target = part / platform::u8path(rel);
         std::error_code made;
         fs::create_directories(target.parent_path(), made);
         if (fs::is_symlink(st)) continue;  // links are never copied nor followed

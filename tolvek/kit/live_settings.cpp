@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/catalog_entry.h"
 #include "tolvek/kit/json_writer.h"
@@ -61,7 +62,7 @@ bool write_live_settings(std::string_view catalog, const std::string& game_key, 
     }
     const std::string text = "{\"read\":" + std::to_string(static_cast<std::int64_t>(std::time(nullptr))) +
                              ",\"layers\":[" + layers + "]}\n";
-    const fs::path path = fs::path(kit_folder) / kLiveSettingsFileName;
+    const fs::path path = platform::u8path(kit_folder) / kLiveSettingsFileName;
     fs::path part = path;
     part += ".part";
     // Differs from the old game: the ".part" file is made afresh and never
@@ -78,7 +79,8 @@ bool read_live_settings_time(const std::string& kit_folder, std::int64_t now,
     if (kit_folder.empty()) return true;
     JsonValue top;
     if (!parse_json_object(
-            read_whole_file(path_text_or(fs::path(kit_folder) / kLiveSettingsFileName, kit_folder)), top))
+            read_whole_file(path_text_or(platform::u8path(kit_folder) / kLiveSettingsFileName, kit_folder)),
+            top))
         return true;
     const JsonValue* read = first_member(top, "read");
     if (!read || read->kind != kJsonNumber) return true;

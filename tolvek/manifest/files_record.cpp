@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
@@ -80,7 +81,7 @@ bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leav
     error->clear();
     if (stopped) *stopped = false;
     std::error_code ec;
-    const fs::path root(folder);
+    const fs::path root = platform::u8path(folder);
     const fs::path canonical_root = fs::weakly_canonical(root, ec);
     std::vector<std::string> names;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
@@ -124,7 +125,7 @@ bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leav
     std::int32_t done = 0;
     std::string text;
     for (const std::string& name : names) {
-        const fs::path path = root / name;
+        const fs::path path = root / platform::u8path(name);
         auto kept = std::make_shared<std::string>();
         if (const WrittenSum* sum = still_written(written, name, path.string())) *kept = sum->sha256;
         const auto digest = digest_of(path, kept);
@@ -210,12 +211,12 @@ FilesCheck check_files(const std::string& folder, const std::vector<LeaveOut>& l
     FilesCheck check;
     const std::string record = record_path(folder);
     std::error_code ec;
-    const fs::file_status st = fs::status(fs::path(folder) / kFilesRecordName, ec);
+    const fs::file_status st = fs::status(platform::u8path(folder) / kFilesRecordName, ec);
     if (ec || !fs::exists(st) || fs::is_directory(st)) return check;
     check.has_record = true;
     std::string text;
-    if (platform::read_regular_file((fs::path(folder) / kFilesRecordName).string(), text, kRecordLimit) !=
-        platform::ReadWhole::ok) {
+    if (platform::read_regular_file((platform::u8path(folder) / kFilesRecordName).string(), text,
+                                    kRecordLimit) != platform::ReadWhole::ok) {
         check.message = "Could not read " + record;
         return check;
     }
@@ -227,7 +228,7 @@ FilesCheck check_files(const std::string& folder, const std::vector<LeaveOut>& l
     const std::int32_t total = static_cast<std::int32_t>(std::min<std::size_t>(sums.size(), INT32_MAX));
     std::int32_t done = 0;
     for (const FileSum& sum : sums) {
-        const fs::path path = fs::path(folder) / sum.name;
+        const fs::path path = platform::u8path(folder) / platform::u8path(sum.name);
         const auto digest = digest_of(path, std::make_shared<std::string>());
         const std::string bare = last_part(sum.name);
         if (!left_out(leave_out, bare, digest) && !left_out(not_checked, bare, digest)) {
@@ -262,8 +263,8 @@ std::vector<std::string> files_record_check(const std::string& folder, const std
     std::vector<std::string> found;
     std::string text;
     std::vector<FileSum> sums;
-    if (platform::read_regular_file((fs::path(folder) / kFilesRecordName).string(), text, kRecordLimit) !=
-            platform::ReadWhole::ok ||
+    if (platform::read_regular_file((platform::u8path(folder) / kFilesRecordName).string(), text,
+                                    kRecordLimit) != platform::ReadWhole::ok ||
         !read_manifest(text, sums) || sums.empty()) {
         no_record = true;
         return found;
@@ -273,7 +274,7 @@ std::vector<std::string> files_record_check(const std::string& folder, const std
     for (FileSum& sum : sums) listed.push_back(std::move(sum.name));
     std::sort(listed.begin(), listed.end());
 
-    const fs::path root(folder);
+    const fs::path root = platform::u8path(folder);
     std::error_code ec;
     fs::recursive_directory_iterator it(root, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/setup/shared_original.h"
 
@@ -43,7 +44,7 @@ bool empty_or_games_list_only(const fs::path& dir) {
 }  // namespace
 
 bool game_folder_record(const std::string& folder, const std::string& short_key, std::string& reason) {
-    const fs::path dir(folder);
+    const fs::path dir = platform::u8path(folder);
     const fs::path mark = dir / kGameFolderMark;
     std::error_code ec;
     if (fs::is_regular_file(fs::status(mark, ec)) && !ec) {
@@ -107,7 +108,7 @@ bool write_shared_source_mark(const std::string& folder, const std::string& sha2
         "# The original source these files came from (tolvek/shared_original).\nsha256=" + sha256 +
         "\nname=" + name + "\nat=" + stamp + "\n";
     if (!copied_from.empty()) text += "copied_from=" + copied_from + "\n";
-    if (!platform::replace_file(fs::path(folder) / kSharedSourceMark, text, ".part")) {
+    if (!platform::replace_file(platform::u8path(folder) / kSharedSourceMark, text, ".part")) {
         error = "the source record could not be written";
         return false;
     }

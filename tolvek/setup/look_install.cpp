@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/kit_paths.h"
@@ -71,9 +72,9 @@ void add_note(InstallResult& result, const std::string& note) {
 
 bool same_folder_canonical(const std::string& a, const std::string& b) {
     std::error_code ec;
-    const fs::path ca = fs::weakly_canonical(fs::path(a), ec);
+    const fs::path ca = fs::weakly_canonical(platform::u8path(a), ec);
     if (ec) return false;
-    const fs::path cb = fs::weakly_canonical(fs::path(b), ec);
+    const fs::path cb = fs::weakly_canonical(platform::u8path(b), ec);
     if (ec) return false;
     return ca == cb;
 }
@@ -84,13 +85,13 @@ void source_of_pick(const Game& game, const std::string& picked, std::string& so
     source = picked;
     program.clear();
     std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(picked), ec);
+    const fs::file_status status = fs::status(platform::u8path(picked), ec);
     if (ec || !fs::exists(status) || fs::is_directory(status)) return;
     const std::string lower = lower_ascii(last_component(picked));
     for (const std::string& name : game.rules.names)
         if (name == lower) return;
     if (is_image_name(lower) || is_archive_name(lower)) return;
-    source = path_text_or(fs::path(picked).parent_path(), picked);
+    source = path_text_or(platform::u8path(picked).parent_path(), picked);
     if (game.identify_copy) program = picked;
 }
 
@@ -123,7 +124,7 @@ std::string install_folder(const std::string& folder, const std::string& default
     // Differs from the old game: the folder is joined with the system's own
     // separator instead of turning every "/" into "\", which named no folder
     // where "\" is no separator.
-    fs::path joined = fs::path(folder) / "install";
+    fs::path joined = platform::u8path(folder) / "install";
     joined.make_preferred();
     return path_text_or(joined, folder + "/install");
 }
@@ -133,7 +134,7 @@ std::string play_in_place(const Game& game, const Found& found, const std::strin
     if (found.kind != Found::installed_copy) return {};
     if (found.direct && !options.install_dir.empty()) {
         std::error_code ec;
-        if (fs::equivalent(fs::path(options.install_dir), fs::path(found.where), ec) && !ec)
+        if (fs::equivalent(platform::u8path(options.install_dir), platform::u8path(found.where), ec) && !ec)
             return found.where;
     }
     if (!skip_play_hook && folder.empty() && game.play_in_place) return game.play_in_place(found);
@@ -250,7 +251,7 @@ InstallResult install(const Game& game, const Found& found, const std::string& f
     }
     if (!game.shared_originals.empty()) {
         std::error_code ec;
-        if (!found.where.empty() && fs::is_regular_file(fs::status(fs::path(found.where), ec))) {
+        if (!found.where.empty() && fs::is_regular_file(fs::status(platform::u8path(found.where), ec))) {
             const std::string sha = sha256_file(found.where);
             for (const SourceFiles& entry : game.shared_originals) {
                 if (sha.empty() || entry.sha256 != sha) continue;

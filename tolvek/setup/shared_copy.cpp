@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/setup/game_folders.h"
 #include "tolvek/setup/look_install.h"
@@ -13,7 +14,7 @@ std::vector<std::string> shared_copy_skip_folders(const SetupOptions& options,
                                                   const std::string& install_folder) {
     std::vector<std::string> skip{options.other_dir, install_folder};
     if (!options.write_dir.empty()) {
-        std::filesystem::path install = std::filesystem::path(options.write_dir) / "install";
+        std::filesystem::path install = platform::u8path(options.write_dir) / "install";
         install.make_preferred();
         skip.push_back(path_text_or(install, options.write_dir + "/install"));
     }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/family_root.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/digest/sha256.h"
@@ -81,7 +82,7 @@ std::string copy_one(const OriginalFile& file, const fs::path& from_folder, cons
                      std::vector<char>& buffer, bool& cancelled) {
     if (!is_safe_relative(file.name)) return file.name + " leaves the folder";
     fs::path from = from_folder, to = stage;
-    for (const fs::path& part : fs::path(file.name)) {
+    for (const fs::path& part : platform::u8path(file.name)) {
         from /= part;
         to /= part;
     }
@@ -123,7 +124,7 @@ std::string copy_one(const OriginalFile& file, const fs::path& from_folder, cons
 }  // namespace
 
 std::string read_source_digest(const std::string& folder) {
-    const fs::path record = fs::path(folder) / kSharedSourceMark;
+    const fs::path record = platform::u8path(folder) / kSharedSourceMark;
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(record, ec))) return {};
     return source_digest_of(read_file_text(record));
@@ -149,7 +150,7 @@ std::string source_digest_of(std::string_view rest) {
 
 void shared_originals_under(const std::string& root_text, bool filter, SharedSearch& search) {
     if (root_text.empty()) return;
-    const fs::path root(root_text);
+    const fs::path root = platform::u8path(root_text);
     if (!real_folder(root)) return;
     std::vector<fs::path> folders;
     std::error_code ec;
@@ -218,7 +219,7 @@ sdl::InstallResult copy_shared_files(const std::vector<SourceFiles>& sources, co
     const std::vector<std::string> candidates = find_shared_originals(game, wanted, excluded, extra_roots);
     if (candidates.empty()) return result;
 
-    const fs::path target(target_text);
+    const fs::path target = platform::u8path(target_text);
     std::error_code ec;
     const bool target_real = real_folder(target);
     // Differs from the old game: a target left holding an unfinished shared
@@ -226,7 +227,7 @@ sdl::InstallResult copy_shared_files(const std::vector<SourceFiles>& sources, co
     // stage holds the whole checked copy, so a lost stage never costs it.
     const bool left_over = target_real && is_plain_file(target / kSharedCopyMark);
     const fs::path stage =
-        target_real ? fs::path(stage_folder(target_text)) : fs::path(target_text + ".part");
+        target_real ? platform::u8path(stage_folder(target_text)) : platform::u8path(target_text + ".part");
     if (fs::is_symlink(fs::symlink_status(target, ec))) {
         result.detail = "the install folder already holds files";
         return result;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/disc/cue_sheet.h"
 #include "tolvek/disc/disc_image.h"
@@ -422,7 +423,7 @@ ImageLook look_into_image(ByteReader reader, const std::vector<const SourceRule*
 }
 
 std::string find_nocase(const std::string& folder, const std::string& relative) {
-    fs::path at(folder);
+    fs::path at = platform::u8path(folder);
     std::error_code ec;
     std::size_t start = 0;
     while (start <= relative.size()) {
@@ -431,8 +432,8 @@ std::string find_nocase(const std::string& folder, const std::string& relative) 
         const std::string part = relative.substr(start, end - start);
         start = end + 1;
         if (part.empty()) continue;
-        if (fs::exists(at / part, ec)) {
-            at /= part;
+        if (fs::exists(at / platform::u8path(part), ec)) {
+            at /= platform::u8path(part);
             continue;
         }
         const std::string wanted = lower(part);
@@ -440,7 +441,7 @@ std::string find_nocase(const std::string& folder, const std::string& relative) 
         for (fs::directory_iterator it(at, ec), stop; !ec && it != stop; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             if (lower(name) == wanted) {
-                at /= name;
+                at /= platform::u8path(name);
                 found = true;
                 break;
             }
@@ -456,10 +457,10 @@ Found scan_source(const std::string& path, const SourceRules& rules, const ScanP
     Walk walk{rules, Found{}, std::string(), progress, nullptr, 0, false};
     std::error_code ec;
     std::string p = path;
-    if (fs::is_regular_file(fs::path(path), ec)) {
-        const std::string name = lower(fs::path(path).filename().string());
+    if (fs::is_regular_file(platform::u8path(path), ec)) {
+        const std::string name = lower(platform::u8path(path).filename().string());
         if (std::find(rules.names.begin(), rules.names.end(), name) != rules.names.end())
-            p = fs::path(path).parent_path().string();
+            p = platform::u8path(path).parent_path().string();
     }
 
     auto finish = [&]() {
@@ -474,13 +475,13 @@ Found scan_source(const std::string& path, const SourceRules& rules, const ScanP
         return result;
     };
 
-    const bool is_folder = fs::is_directory(fs::path(p), ec);
+    const bool is_folder = fs::is_directory(platform::u8path(p), ec);
     if (is_folder) {
         bool met = false;
         for (const SourceRule& rule : rules.rules) {
             if (rule.kind != SourceRule::installed) continue;
             const std::string file = source_detail::find_nocase(p, rule.path);
-            if (file.empty() || !fs::is_regular_file(fs::path(file), ec)) continue;
+            if (file.empty() || !fs::is_regular_file(platform::u8path(file), ec)) continue;
             met = true;
             const Identity id = rule.identify(read_file_up_to(file, rule.max_bytes));
             if (!id.key.empty()) {
@@ -539,13 +540,13 @@ Found scan_source(const std::string& path, const SourceRules& rules, const ScanP
         }
     }
 
-    if (fs::is_regular_file(fs::path(p), ec)) {
+    if (fs::is_regular_file(platform::u8path(p), ec)) {
         ArchiveReader reader;
         if (!reader.open(p)) {
             add_line(walk.report, "not an archive this reads: " + reader.error());
         } else {
             walk.top = &reader;
-            const std::uintmax_t size = fs::file_size(fs::path(p), ec);
+            const std::uintmax_t size = fs::file_size(platform::u8path(p), ec);
             walk.total = ec ? std::numeric_limits<std::uint64_t>::max() : (size == 0 ? 1 : size);
             walk.visit(reader, p, {}, 0);
             if (!reader.error().empty()) add_line(walk.report, reader.error());

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
@@ -112,11 +113,11 @@ CopyResult copy_folder(const std::string& from, const std::string& to,
                        const std::vector<LeaveOut>& leave_out) {
     CopyResult result;
     std::error_code ec;
-    if (!fs::is_directory(fs::status(fs::path(from), ec))) {
+    if (!fs::is_directory(fs::status(platform::u8path(from), ec))) {
         result.message = from + " is not a folder";
         return result;
     }
-    const fs::file_status to_status = fs::status(fs::path(to), ec);
+    const fs::file_status to_status = fs::status(platform::u8path(to), ec);
     if (fs::exists(to_status)) {
         result.message = to + " already exists";
         return result;
@@ -136,8 +137,8 @@ CopyResult copy_folder(const std::string& from, const std::string& to,
     Walk walk;
     walk.leave_out = &leave_out;
     walk.max_files = copy_file_limit(kCopyMaxFiles);
-    walk.root = fs::canonical(fs::path(from), ec);
-    walk.folder(fs::path(from), "", 0);
+    walk.root = fs::canonical(platform::u8path(from), ec);
+    walk.folder(platform::u8path(from), "", 0);
     if (walk.too_many) {
         result.message = from + " has too many files";
         return result;
@@ -149,7 +150,7 @@ CopyResult copy_folder(const std::string& from, const std::string& to,
         return result;
     }
 
-    const fs::path to_path(to);
+    const fs::path to_path = platform::u8path(to);
     fs::path parent = fs::absolute(to_path, ec).parent_path();
     fs::create_directories(parent, ec);
     std::string parent_text;
@@ -184,12 +185,13 @@ CopyResult copy_folder(const std::string& from, const std::string& to,
             result.cancelled = true;
             return fail("cancelled");
         }
-        const fs::path dest = to_path / fs::path(item.relative);
+        const fs::path dest = to_path / platform::u8path(item.relative);
         fs::create_directories(dest.parent_path(), ec);
         std::unique_ptr<std::FILE, FileCloser> in(platform::open_regular_file(item.source.string()));
         if (!in) return fail("cannot read " + item.source.string());
         const int fault = injected_write_fault(dest);
-        std::unique_ptr<std::FILE, FileCloser> out(fault == 1 ? nullptr : std::fopen(dest.string().c_str(), "wb"));
+        std::unique_ptr<std::FILE, FileCloser> out(
+            fault == 1 ? nullptr : platform::u8fopen(platform::u8text(dest), "wb"));
         if (!out) return fail("cannot write " + dest.string());
         std::uint64_t count = 0;
         bool written = true;

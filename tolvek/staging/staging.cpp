@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/staging/faults.h"
 #include "tolvek/staging/swap.h"
@@ -78,7 +79,7 @@ bool is_staging_name(std::string_view name) {
 
 bool has_filling_mark(const std::string& target) {
     std::error_code ec;
-    const fs::file_status st = fs::status(mark_path(fs::path(target)), ec);
+    const fs::file_status st = fs::status(mark_path(platform::u8path(target)), ec);
     return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
@@ -182,7 +183,7 @@ void undo_swap(const fs::path& target, const fs::path& stage, const std::vector<
 
 bool recover_staging(const std::string& target_text) {
     if (!has_filling_mark(target_text)) return false;
-    const fs::path target(target_text);
+    const fs::path target = platform::u8path(target_text);
     const fs::path old = target / kOldName;
     std::error_code ec;
     if (read_filling_phase(target) == "up") {
@@ -197,7 +198,7 @@ bool recover_staging(const std::string& target_text) {
 }
 
 std::string stage_folder(const std::string& target_text) {
-    const fs::path target(target_text);
+    const fs::path target = platform::u8path(target_text);
     std::error_code ec;
     const fs::file_status st = fs::status(target, ec);
     if (ec || !fs::is_directory(st) || !is_real_folder(target)) return target_text + ".new";
@@ -217,8 +218,8 @@ std::string stage_folder(const std::string& target_text) {
 bool swap_in_stage(const std::string& stage_text, const std::string& target_text, const std::string& marker,
                    std::error_code& error) {
     error.clear();
-    const fs::path target(target_text);
-    const fs::path stage(stage_text);
+    const fs::path target = platform::u8path(target_text);
+    const fs::path stage = platform::u8path(stage_text);
     if (stage.lexically_normal() != (target / kStageName).lexically_normal())
         return swap_in_folder(stage_text, target_text, marker, error);
 
@@ -228,7 +229,7 @@ bool swap_in_stage(const std::string& stage_text, const std::string& target_text
         error = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
-    if (!exists_following(target / marker)) {
+    if (!exists_following(target / platform::u8path(marker))) {
         fs::directory_iterator it(target, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
             if (!is_staging_name(name_text(it->path().filename()))) {

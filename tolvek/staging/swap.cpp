@@ -1,5 +1,6 @@
 #include "tolvek/staging/swap.h"
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/staging/faults.h"
 
 namespace tolvek {
@@ -47,14 +48,15 @@ void remove_tree(const fs::path& path) {
 bool swap_in_folder(const std::string& new_folder, const std::string& target, const std::string& marker,
                     std::error_code& error) {
     error.clear();
-    const fs::path target_path(target);
-    const fs::path old_path(target + ".old");
+    const fs::path target_path = platform::u8path(target);
+    const fs::path old_path = platform::u8path(target + ".old");
     const bool target_exists = exists_following(target_path);
-    if (target_exists && !exists_following(target_path / marker) && !empty_entry(target_path)) {
+    if (target_exists && !exists_following(target_path / platform::u8path(marker)) &&
+        !empty_entry(target_path)) {
         error = std::make_error_code(std::errc::directory_not_empty);
         return false;
     }
-    if (exists_following(old_path / marker)) remove_tree(old_path);
+    if (exists_following(old_path / platform::u8path(marker))) remove_tree(old_path);
     if (target_exists) {
         if (std::error_code ec = move_path(target_path, old_path)) {
             error = ec;
@@ -63,7 +65,7 @@ bool swap_in_folder(const std::string& new_folder, const std::string& target, co
     }
     std::error_code ignored;
     if (target_path.has_parent_path()) fs::create_directories(target_path.parent_path(), ignored);
-    error = move_path(fs::path(new_folder), target_path);
+    error = move_path(platform::u8path(new_folder), target_path);
     if (!error) {
         if (target_exists) remove_tree(old_path);
         return true;

@@ -5,6 +5,7 @@
 
 #include "platform/os/process.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/download/start_helper.h"
 #include "tolvek/files/kit_paths.h"
@@ -43,7 +44,7 @@ void remove_tree(const fs::path& path) {
 
 bool holds_entry(const fs::path& folder, const std::string& name) {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(folder / name, ec));
+    return fs::exists(fs::symlink_status(folder / platform::u8path(name), ec));
 }
 
 }  // namespace
@@ -105,19 +106,19 @@ Outcome apply_update_with(const UpdateSource& source, std::int32_t kind, const s
 
     std::string script;
     if (setup_kind) {
-        const fs::path program_folder = fs::path(program).parent_path();
+        const fs::path program_folder = platform::u8path(program).parent_path();
         const std::string moves_to =
             install_places(source, program_folder.string(), kind == kKindSetupMachine);
         std::string again = program;
         if (!moves_to.empty()) {
             update_note(program_folder.string() + " moves into " + moves_to);
-            again = (fs::path(moves_to) / fs::path(program).filename()).string();
+            again = (platform::u8path(moves_to) / platform::u8path(program).filename()).string();
         }
         if (source.test_run) again.clear();
         script = write_setup_script(download, kind == kKindSetupMachine, pid, again, moves_to,
                                     sha256_file(download));
     } else {
-        const fs::path fresh(copy + ".new");
+        const fs::path fresh = platform::u8path(copy + ".new");
         std::error_code ec;
         if (fs::exists(fs::symlink_status(fresh, ec))) {
             if (program_rel.empty() || !holds_entry(fresh, program_rel))
@@ -148,16 +149,16 @@ Outcome apply_update_with(const UpdateSource& source, std::int32_t kind, const s
 
     std::string work_error;
     const std::string work = update_download_mark(source.work_base, source, work_error);
-    const fs::path script_path = fs::path(work) / helper_script_name();
+    const fs::path script_path = platform::u8path(work) / platform::u8path(helper_script_name());
     std::error_code ec;
-    fs::remove(fs::path(work) / kUpdateRetriesName, ec);
+    fs::remove(platform::u8path(work) / kUpdateRetriesName, ec);
     // Differs from the old game: a script not written whole is never started;
     // it goes to a temporary name and is renamed into place, every write checked.
     if (work.empty() || !platform::replace_file(script_path, script, ".part"))
         return refuse(backup, "The updater's script could not be written, so nothing was changed.");
 
     if (!write_updated_mark(kit_folder, mark)) {
-        fs::remove(fs::path(kit_folder) / kUpdatedMarkName, ec);
+        fs::remove(platform::u8path(kit_folder) / kUpdatedMarkName, ec);
         return refuse(backup, "The updater could not be started.");
     }
     const platform::os::ProgramStart start = helper_script_start(script_path.string());
@@ -165,7 +166,7 @@ Outcome apply_update_with(const UpdateSource& source, std::int32_t kind, const s
     arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
     const bool started = hooks.start ? hooks.start(arguments, work) : start_helper(arguments, work);
     if (!started) {
-        fs::remove(fs::path(kit_folder) / kUpdatedMarkName, ec);
+        fs::remove(platform::u8path(kit_folder) / kUpdatedMarkName, ec);
         return refuse(backup, "The updater could not be started.");
     }
     Outcome outcome;

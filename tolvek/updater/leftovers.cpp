@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/os/link_kind.h"
+#include "platform/os/utf8_path.h"
 
 namespace tolvek::sdl {
 
@@ -27,7 +28,7 @@ bool exists_here(const fs::path& path) {
 bool holds_program(const fs::path& leftover, const std::string& program_rel) {
     std::error_code ec;
     if (program_rel.empty() || !fs::is_directory(leftover, ec)) return false;
-    return exists_here(leftover / program_rel);
+    return exists_here(leftover / platform::u8path(program_rel));
 }
 
 bool plain_name(const std::string& name) {
@@ -44,12 +45,12 @@ std::vector<std::string> move_back_after_stop(const std::string& folder,
     std::error_code ec;
     if (keep_names.empty() || program_rel.empty() || !fs::is_directory(folder, ec)) return lines;
     for (const char* suffix : {".new", ".old"}) {
-        const fs::path leftover(folder + suffix);
+        const fs::path leftover = platform::u8path(folder + suffix);
         if (!holds_program(leftover, program_rel)) continue;
         for (const std::string& name : keep_names) {
             if (!plain_name(name)) continue;
-            const fs::path source = leftover / name;
-            const fs::path target = fs::path(folder) / name;
+            const fs::path source = leftover / platform::u8path(name);
+            const fs::path target = platform::u8path(folder) / platform::u8path(name);
             if (!exists_here(source) || exists_here(target)) continue;
             std::error_code move_ec;
             fs::rename(source, target, move_ec);
@@ -68,11 +69,12 @@ std::vector<std::string> clear_old_folder(const std::string& folder, const std::
                                           bool* in_the_way) {
     if (in_the_way != nullptr) *in_the_way = false;
     std::vector<std::string> lines;
-    const fs::path old(folder + ".old");
+    const fs::path old = platform::u8path(folder + ".old");
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(old, ec);
     if (ec || !fs::exists(status)) return lines;
-    if (fs::is_directory(status) && !program_rel.empty() && exists_here(old / program_rel)) {
+    if (fs::is_directory(status) && !program_rel.empty() &&
+        exists_here(old / platform::u8path(program_rel))) {
         std::error_code remove_ec;
         // A link or junction goes as itself. A folder's general remove tries it
         // as a file first, which Windows refuses as "access denied" rather

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/family_root.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/launcher_records.h"
@@ -62,7 +63,7 @@ std::string joined(const std::vector<std::string>& names) {
 
 // The place without a closing separator, so that its parent is the folder holding it.
 fs::path trimmed(const std::string& place) {
-    fs::path p = fs::path(place).lexically_normal();
+    fs::path p = platform::u8path(place).lexically_normal();
     if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
     return p;
 }
@@ -79,13 +80,13 @@ std::string copy_place(const UpdateSource& source, std::int32_t kind, const std:
         place.pop_back();
     relative = source.program_rel;
     if (kind == kKindFolder) {
-        if (place.empty()) place = fs::path(program).parent_path().string();
-        if (relative.empty()) relative = fs::path(program).lexically_relative(place).string();
+        if (place.empty()) place = platform::u8path(program).parent_path().string();
+        if (relative.empty()) relative = platform::u8path(program).lexically_relative(place).string();
     } else if (kind == kKindAppImage) {
         if (place.empty()) place = program;
     } else if (kind == kKindMacApp) {
         if (place.empty()) {
-            fs::path at = fs::path(program);
+            fs::path at = platform::u8path(program);
             while (true) {
                 if (at.extension() == ".app") {
                     place = at.string();
@@ -99,14 +100,14 @@ std::string copy_place(const UpdateSource& source, std::int32_t kind, const std:
                 at = up;
             }
         }
-        relative = fs::path(program).lexically_relative(place).string();
+        relative = platform::u8path(program).lexically_relative(place).string();
     }
     return place;
 }
 
 bool probe_write(const std::string& folder) {
-    const fs::path probe = fs::path(folder) / kWriteProbeName;
-    std::FILE* file = std::fopen(probe.string().c_str(), "wb");
+    const fs::path probe = platform::u8path(folder) / kWriteProbeName;
+    std::FILE* file = platform::u8fopen(platform::u8text(probe), "wb");
     if (file == nullptr) return false;
     std::fclose(file);
     std::error_code ec;
@@ -171,11 +172,11 @@ std::string install_places(const UpdateSource& source, const std::string& progra
         if (value != nullptr && *value != '\0') roots.emplace_back(value);
     }
     if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr && *local != '\0')
-        roots.push_back(fs::path(local) / "Programs");
+        roots.push_back(platform::u8path(local) / "Programs");
     const fs::path folder = trimmed(program_folder);
     for (const fs::path& root : roots) {
         for (const std::string& name : source.folder_names) {
-            const fs::path candidate = (root / name).lexically_normal();
+            const fs::path candidate = (root / platform::u8path(name)).lexically_normal();
             std::error_code ec;
             bool match = false;
             if (fs::exists(candidate, ec) && fs::exists(folder, ec)) {
@@ -188,7 +189,7 @@ std::string install_places(const UpdateSource& source, const std::string& progra
             const std::string family = check_install_place(all_users, note);
             if (!note.empty()) update_note(note);
             if (family.empty()) return {};
-            return (fs::path(family) / source.title).string();
+            return (platform::u8path(family) / platform::u8path(source.title)).string();
         }
     }
     return {};

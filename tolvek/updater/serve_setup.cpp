@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/os/process.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/kit/settings.h"
 #include "tolvek/setup/look_install.h"
 #include "tolvek/setup/shared_copy.h"
@@ -33,7 +34,7 @@ void load_settings_once(const SetupOptions& options) {
     std::string folder = options.program_dir;
     if (folder.empty()) {
         const std::string program = platform::os::own_program_path();
-        if (!program.empty()) folder = std::filesystem::path(program).parent_path().string();
+        if (!program.empty()) folder = platform::u8path(program).parent_path().string();
     }
     load_setup_settings(folder, options.write_dir, {});
 }

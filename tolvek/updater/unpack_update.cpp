@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/files/safe_relative.h"
 
@@ -20,7 +21,7 @@ constexpr const char* kPortableName = "portable.txt";
 
 // Writes the entry's data to `path`; 1 done, 0 a write failed, -1 the reader failed.
 int write_entry(ArchiveReader& reader, const fs::path& path, std::vector<char>& buffer) {
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    std::FILE* file = platform::u8fopen(platform::u8text(path), "wb");
     bool good = file != nullptr;
     for (;;) {
         const std::int64_t got = reader.read(buffer.data(), buffer.size());
@@ -74,7 +75,7 @@ bool unpack_update(const std::string& archive, const std::string& target, std::s
             if (entry.name.empty() || entry.name == "./" || entry.name == "/") continue;
             return fail("the download holds an unsafe path: " + entry.name);
         }
-        const fs::path path = fs::path(target) / relative;
+        const fs::path path = platform::u8path(target) / platform::u8path(relative);
         std::error_code dir_ec;
         if (entry.is_folder) {
             fs::create_directories(path, dir_ec);
@@ -107,7 +108,7 @@ bool unpack_update(const std::string& archive, const std::string& target, std::s
         std::error_code kind_ec;
         const fs::file_status status = top.front().symlink_status(kind_ec);
         if (!kind_ec && fs::is_directory(status)) {
-            const fs::path lift(target + ".lift");
+            const fs::path lift = platform::u8path(target + ".lift");
             std::error_code move_ec;
             fs::remove_all(lift, move_ec);
             move_ec.clear();
@@ -125,8 +126,8 @@ bool unpack_update(const std::string& archive, const std::string& target, std::s
 
 bool carry_portable_mark(const std::string& folder, const std::string& new_folder, std::string& error) {
     error.clear();
-    const fs::path mark = fs::path(folder) / kPortableName;
-    const fs::path new_mark = fs::path(new_folder) / kPortableName;
+    const fs::path mark = platform::u8path(folder) / kPortableName;
+    const fs::path new_mark = platform::u8path(new_folder) / kPortableName;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(mark, ec);
     if (ec || !fs::is_regular_file(status)) {

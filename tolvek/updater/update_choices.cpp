@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/updater/flat_json.h"
 #include "tolvek/updater/record_file.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr std::string_view kFileName = "tolvek-updates.txt";
 
 std::filesystem::path file_of(const std::string& folder) {
-    return std::filesystem::path(folder) / kFileName;
+    return platform::u8path(folder) / kFileName;
 }
 
 // strtoll's reading: leading white space, a sign, digits up to the first other
@@ -48,7 +49,7 @@ UpdateChoices read_unlocked(const std::string& folder) {
 bool write_unlocked(const std::string& folder, const UpdateChoices& choices) {
     // A line end inside the version would write a record that reads back as other values.
     if (choices.last_version.find_first_of("\r\n") != std::string::npos) return false;
-    const std::filesystem::path dir(folder);
+    const std::filesystem::path dir = platform::u8path(folder);
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
     // Differs from the old game: a part file cut short by a failed write is removed, not left behind.

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/download/curl_download.h"
 #include "tolvek/download/setup_catalog.h"
@@ -61,7 +62,7 @@ UpdateCheck check_update(const UpdateSource& source, std::string& counts, const 
     for (const UpdateHome& home : catalog.homes) {
         if (keep_going && !keep_going()) break;
         HomeAnswer answer{home.key, {}, {}};
-        const fs::path list = fs::path(folder) / ("releases-" + home.key + ".json");
+        const fs::path list = platform::u8path(folder) / platform::u8path("releases-" + home.key + ".json");
         const std::string address = home_address(home, source.identity.repo, settings.releases_count);
         bool canceled = false;
         if (curl_download(address, list.string(), 0, settings.releases_seconds, source.allow_file, progress,
@@ -86,8 +87,8 @@ bool download_update(const UpdateSource& source, const UpdateCheck& check, const
     error.clear();
     const SetupSettings settings = setup_settings();
     const std::vector<std::string_view> keys(source.keys.begin(), source.keys.end());
-    const fs::path sums_path = fs::path(folder) / "SHA256SUMS";
-    const fs::path sig_path = fs::path(folder) / "SHA256SUMS.sig";
+    const fs::path sums_path = platform::u8path(folder) / "SHA256SUMS";
+    const fs::path sig_path = platform::u8path(folder) / "SHA256SUMS.sig";
     std::string reasons;
     for (const UpdateFile& copy : check.files) {
         const FractionProgress adapter = [&](double fraction) {
@@ -99,7 +100,8 @@ bool download_update(const UpdateSource& source, const UpdateCheck& check, const
         // Differs from the old game: the archive's name comes from an unsigned list, so it must stay one
         // plain file inside the work folder before anything is written under it.
         const bool name_ok = plain_file_name(copy.file.name);
-        const fs::path file_path = fs::path(folder) / (name_ok ? copy.file.name : std::string("-"));
+        const fs::path file_path =
+            platform::u8path(folder) / platform::u8path(name_ok ? copy.file.name : std::string("-"));
         const auto passed = [&]() -> bool {
             if (!name_ok) {
                 reason = "its file name is not a plain file name";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/updater/record_file.h"
 
 namespace tolvek::sdl {
@@ -51,7 +52,7 @@ bool append_update_log(const std::string& folder, const std::string& message, bo
 bool append_update_log_at(const std::string& folder, const std::string& message, bool heading,
                           std::time_t when) {
     if (folder.empty()) return false;
-    const std::filesystem::path dir(folder);
+    const std::filesystem::path dir = platform::u8path(folder);
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
     const std::filesystem::path log = dir / "update.log";

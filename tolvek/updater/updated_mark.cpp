@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/versions.h"
 #include "tolvek/updater/update_log.h"
@@ -45,7 +46,8 @@ std::string updated_mark_text(const UpdatedMark& mark) {
 bool write_updated_mark(const std::string& kit_folder, const UpdatedMark& mark) {
     std::error_code ec;
     fs::create_directories(kit_folder, ec);
-    return platform::replace_file(fs::path(kit_folder) / kUpdatedMarkName, updated_mark_text(mark), ".part");
+    return platform::replace_file(platform::u8path(kit_folder) / kUpdatedMarkName, updated_mark_text(mark),
+                                  ".part");
 }
 
 UpdatedMark parse_updated_mark(std::string_view text) {
@@ -74,7 +76,7 @@ UpdatedMark parse_updated_mark(std::string_view text) {
 }
 
 bool read_updated_mark(const std::string& kit_folder, UpdatedMark& mark) {
-    const fs::path path = fs::path(kit_folder) / kUpdatedMarkName;
+    const fs::path path = platform::u8path(kit_folder) / kUpdatedMarkName;
     std::string text;
     if (platform::read_regular_file(path.string(), text, kNoteLimit) != platform::ReadWhole::ok) return false;
     mark = parse_updated_mark(text);
@@ -122,7 +124,7 @@ std::string report_update_retries(const UpdateSource& source, const std::string&
     std::string error;
     std::string work = update_download_mark(source.work_base, source, error);
     if (!work.empty()) {
-        const fs::path retries = fs::path(work) / kUpdateRetriesName;
+        const fs::path retries = platform::u8path(work) / kUpdateRetriesName;
         const std::string summary = retries_summary(retries_lines(text_of(retries)));
         if (!summary.empty()) {
             update_note(summary);
@@ -139,7 +141,7 @@ std::string report_update_retries(const UpdateSource& source, const std::string&
                           false);
         work = update_download_mark(source.work_base, source, error);
         if (!work.empty()) {
-            const fs::path failed = fs::path(work) / kUpdateFailedName;
+            const fs::path failed = platform::u8path(work) / kUpdateFailedName;
             const std::string message = failed_message(text_of(failed));
             if (!message.empty()) {
                 update_note(message);

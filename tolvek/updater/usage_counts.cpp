@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/download/curl_download.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/launcher_records.h"
@@ -76,7 +77,7 @@ void send_count(const UpdateSource& source, const std::string& address, const Ke
     std::string error;
     const std::string folder = update_download_mark(source.work_base, source, error);
     if (folder.empty()) return;
-    const fs::path answer = fs::path(folder) / "count.txt";
+    const fs::path answer = platform::u8path(folder) / "count.txt";
     const FractionProgress progress = [&keep_going](double) { return keep_going ? keep_going() : true; };
     bool stopped = false;
     std::string reason;
@@ -134,13 +135,14 @@ bool mark_first_setup(const std::string& kit_folder) {
     if (kit_folder.empty()) return false;
     std::error_code ec;
     fs::create_directories(kit_folder, ec);
-    return platform::replace_file(fs::path(kit_folder) / kFirstSetupMarkName, kFirstSetupMarkText, ".part");
+    return platform::replace_file(platform::u8path(kit_folder) / kFirstSetupMarkName, kFirstSetupMarkText,
+                                  ".part");
 }
 
 bool take_first_setup_mark(const std::string& kit_folder) {
     if (kit_folder.empty()) return false;
     std::error_code ec;
-    return fs::remove(fs::path(kit_folder) / kFirstSetupMarkName, ec) && !ec;
+    return fs::remove(platform::u8path(kit_folder) / kFirstSetupMarkName, ec) && !ec;
 }
 
 }  // namespace tolvek::sdl

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "testing/testing.h"
 
 namespace fs = std::filesystem;
@@ -102,11 +103,16 @@ TEST(KitPaths, BookkeepingNamesAndKinds) {
 
 TEST(KitPaths, Utf8AndProgramPath) {
     std::string out = "kept";
+#ifndef _WIN32
+    // Only a POSIX name holds raw bytes; Windows keeps every name in UTF-16.
     EXPECT_FALSE(tolvek::path_utf8(fs::path("/a/caf\xE9"), out));  // a code-page byte, not UTF-8
     EXPECT_EQ(out, "kept");
-    EXPECT_TRUE(tolvek::path_utf8(fs::path("/a/caf\xC3\xA9"), out));
-    EXPECT_EQ(out, "/a/caf\xC3\xA9");
     EXPECT_EQ(tolvek::path_text_or(fs::path("/x\xFF"), "none"), "none");
+#endif
+    EXPECT_TRUE(tolvek::path_utf8(platform::u8path("/a/caf\xC3\xA9"), out));
+    EXPECT_EQ(out, "/a/caf\xC3\xA9");
+    EXPECT_EQ(tolvek::path_text_or(platform::u8path("/a/\xCE\xA9/\xE8\xA8\x98"), "none"),
+              "/a/\xCE\xA9/\xE8\xA8\x98");
     for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})
         EXPECT_FALSE(tolvek::is_valid_utf8(bad)) << bad;
 

@@ -1,0 +1,89 @@
+#include "platform/os/utf8_path.h"
+
+#include <fcntl.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <io.h>
+
+#include <climits>
+#include <cwchar>
+#else
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+namespace {
+
+std::wstring widened(std::string_view text) {
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    const int size = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), n);
+    return out;
+}
+
+}  // namespace
+
+std::filesystem::path u8path(std::string_view utf8) {
+    return std::filesystem::path(widened(utf8));
+}
+
+std::string u8text(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::FILE* u8fopen(std::string_view utf8, const char* mode) {
+    return _wfopen(u8path(utf8).c_str(), widened(mode).c_str());
+}
+
+int u8open(std::string_view utf8, int flags, int mode) {
+    return _wopen(u8path(utf8).c_str(), flags, mode);
+}
+
+int u8remove(std::string_view utf8) {
+    return _wremove(u8path(utf8).c_str());
+}
+
+int u8rename(std::string_view from, std::string_view to) {
+    return _wrename(u8path(from).c_str(), u8path(to).c_str());
+}
+#else
+std::filesystem::path u8path(std::string_view utf8) {
+    return std::filesystem::path(std::string(utf8));
+}
+
+std::string u8text(const std::filesystem::path& path) {
+    return path.native();
+}
+
+std::FILE* u8fopen(std::string_view utf8, const char* mode) {
+    return std::fopen(std::string(utf8).c_str(), mode);
+}
+
+int u8open(std::string_view utf8, int flags, int mode) {
+    return ::open(std::string(utf8).c_str(), flags, mode);
+}
+
+int u8remove(std::string_view utf8) {
+    return std::remove(std::string(utf8).c_str());
+}
+
+int u8rename(std::string_view from, std::string_view to) {
+    return std::rename(std::string(from).c_str(), std::string(to).c_str());
+}
+#endif
+
+}  // namespace platform
