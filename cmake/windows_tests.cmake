@@ -82,7 +82,10 @@ set(KV3_WINDOWS_NOT_YET_tolvek_setup_test
   PlayInPlace.OnlyADirectInstalledCopyAtTheInstallFolderOrTheHook
   SharedCopy.SkipFolders
   SharedCopy.TheOutcomeTable
-  SourceDigest.Reading)
+  SourceDigest.Reading
+  # The Windows side tells no file stamps yet (file_stamp_windows.cpp): the
+  # sums the install kept are never taken there and every file is read again.
+  Install.TheRecordTakesTheSumsTheInstallStepKept)
 set(KV3_WINDOWS_NOT_YET_tolvek_staging_test
   CopyFolder.CopiesFilesNotEmptyFoldersNorLeftOut
   CopyFolder.FailuresRemoveTheTarget
