@@ -3,12 +3,12 @@
 #include <fcntl.h>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 
-#include <io.h>
-
 #include <climits>
-#include <cwchar>
+
+#include "platform/os/text_windows.h"
 #else
 #include <unistd.h>
 #endif
@@ -35,14 +35,7 @@ std::filesystem::path u8path(std::string_view utf8) {
 }
 
 std::string u8text(const std::filesystem::path& path) {
-    const std::wstring& wide = path.native();
-    if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX)) return {};
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-    return out;
+    return os::wide_to_utf8(path.native());
 }
 
 std::FILE* u8fopen(std::string_view utf8, const char* mode) {
