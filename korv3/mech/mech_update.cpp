@@ -270,6 +270,10 @@ void mech_update(VehicleRecord* v, float dt) {
     if (remote && v->motion_state == kMotionDead) {
         entity_pass_count_update();
         ++refs.counter;
+        // Differs from the old game: the copy of a mech its owner reported dead plays the
+        // fall or collapse its death queued, as the wreck of a local mech does; the copy
+        // was left standing in the pose it died in on every other machine.
+        mech_wreck_motion_step(v, t);
     } else {
         const std::int32_t r = f.controls_step != nullptr ? f.controls_step(v, t)
                                : v->controls != nullptr   ? v->controls->step(t)
