@@ -35,6 +35,9 @@ CODE = (".h", ".hpp", ".cpp", ".cc", ".def", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
 
 
+PCH_HOLDERS = ("kv3_pch_code", "kv3_pch_test")
+
+
 def read_graph(path):
     names, shapes, links = {}, {}, {}
     with open(path, encoding="utf-8") as f:
@@ -51,8 +54,9 @@ def read_graph(path):
                 links.setdefault(m.group(1), []).append((m.group(2), public))
     named = {}
     for node, deps in links.items():
-        named[names[node]] = [(names[d], public) for d, public in deps if d in names]
-    return set(names.values()), shapes, named
+        named[names[node]] = [(names[d], public) for d, public in deps
+                              if d in names and names[d] not in PCH_HOLDERS]
+    return set(names.values()) - set(PCH_HOLDERS), shapes, named
 
 
 def read_code_model(reply):
@@ -90,7 +94,9 @@ def main():
     libraries = {}  # name -> folder
     owners = {}  # file -> set of libraries listing it
     for name, (kind, folder, sources) in model.items():
-        if not kind.endswith("_LIBRARY"):
+        # The precompiled headers' holders (the builds with KV3_PCH) are no
+        # layer: every library takes its header from them.
+        if not kind.endswith("_LIBRARY") or name in PCH_HOLDERS:
             continue
         libraries[name] = folder
         for s in sources:

@@ -117,7 +117,17 @@ add_library(mid STATIC korv3/mid/mid.cpp)
 add_library(top STATIC sdlfe/top/top.cpp)
 target_link_libraries(mid PUBLIC low base PRIVATE priv)
 target_link_libraries(top PRIVATE mid)
+# The precompiled headers' holder at the root, which every library of a
+# build with them takes its header from, and a program's own file: the
+# program is no library below the ones it includes.
+add_library(kv3_pch_code STATIC pch.cpp)
+target_link_libraries(top PRIVATE kv3_pch_code)
+add_executable(prog sdlfe/prog/main.cpp)
+target_link_libraries(prog PRIVATE top)
 CM
+echo "int pch() { return 1; }" >"$lt/pch.cpp"
+mkdir -p "$lt/sdlfe/prog"
+printf '#include "sdlfe/top/top.h"\nint main() { return 0; }\n' >"$lt/sdlfe/prog/main.cpp"
 # The top reaches the low one publicly through mid, and mid's unlisted header.
 printf '#include "korv3/mid/mid.h"\n#include "korv3/mid/only.h"\n#include "draxel/low/low.h"\n' >>"$lt/sdlfe/top/top.cpp"
 echo '#include "draxel/priv/priv.h"' >>"$lt/korv3/mid/mid.cpp"
