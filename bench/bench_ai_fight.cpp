@@ -22,7 +22,7 @@
 #include "bench/baseline.h"
 #include "bench/still_controls.h"
 #include "korv3/ai/brain.h"
-#include "korv3/ai/brain_controls.h"
+#include "korv3/ai_records/brain_controls.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/fire_control.h"
 

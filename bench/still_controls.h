@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "korv3/ai/brain_controls.h"
+#include "korv3/ai_records/brain_controls.h"
 
 namespace kv3bench {
 

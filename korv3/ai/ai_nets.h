@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/net_object.h"
 

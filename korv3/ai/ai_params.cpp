@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "korv3/ai/brain_controls.h"
+#include "korv3/ai_records/brain_controls.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/valve.h"
 

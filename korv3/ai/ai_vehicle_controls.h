@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "korv3/ai/brain.h"
-#include "korv3/ai/brain_controls.h"
+#include "korv3/ai_records/brain_controls.h"
 #include "korv3/ai/vehicle_controls.h"
 
 namespace korv3::ai {

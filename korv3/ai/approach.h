@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 
 namespace korv3::ai {
 

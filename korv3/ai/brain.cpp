@@ -6,6 +6,7 @@
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/net_object.h"
+#include "korv3/ai_records/brain_facts.h"
 
 namespace korv3::ai {
 
@@ -27,6 +28,10 @@ bool is_ally(const AiTarget* own, const AiTarget* other) {
 std::vector<Brain*>& live_brains() {
     static std::vector<Brain*> brains;
     return brains;
+}
+
+const std::string* pilot_of(const Brain& brain) {
+    return brain.params.pilot ? &*brain.params.pilot : nullptr;
 }
 
 }  // namespace
@@ -66,6 +71,7 @@ void Frame::finish() {
 
 Brain::Brain(qnet::Object* net, const AiParams& given) : params(given) {
     live_brains().push_back(this);
+    brain_facts().pilot = &pilot_of;
     BrainHooks* hooks = brain_hooks();
     if (net == nullptr) {
         CompiledNet* own = compiled_form(hooks->net_by_number(params.net_number));

@@ -15,7 +15,7 @@
 
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/behaviour.h"
-#include "korv3/ai/brain_controls.h"
+#include "korv3/ai_records/brain_controls.h"
 #include "korv3/ai/fire_control.h"
 #include "korv3/ai/lane.h"
 #include "korv3/ai/radio.h"

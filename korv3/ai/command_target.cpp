@@ -1,6 +1,6 @@
 #include "korv3/ai/command_target.h"
 
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/calls/call_tables.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "korv3/engine/entities/pocket_state.h"
+#include "korv3/mech/pocket_state.h"
 
 namespace korv3::ai {
 

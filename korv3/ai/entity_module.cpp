@@ -18,7 +18,7 @@
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/sensor_hooks.h"
@@ -664,7 +664,7 @@ constexpr int kMostStrikes = 200;
 
 // Every hostile mech and vehicle of the player is struck by the player's vehicle until it dies
 // (at most 200 times), the objectives are judged again and the mission is won.
-void destroy_enemy(void* vehicle) {
+void strike_every_enemy(void* vehicle) {
     WeaponDefinition* weapon = destruction_weapon();
     ProjectileState& projectiles = projectile_state();
     void* const source = projectiles.last_damage_source;
@@ -702,7 +702,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         set_entity_facts(&g_facts);
         SensorCalls& calls = sensor_calls();
         calls.update = &ai::sensors_update;
-        cheat_callbacks().destroy_enemy = &destroy_enemy;
+        cheat_callbacks().destroy_enemy = &strike_every_enemy;
         // The mission hooks' scan links the animated entities; its reset and unload clear the links.
         MissionEntityCalls& mission = mission_entity_calls();
         mission.scan_entities = &anim_owner_scan;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 
 namespace korv3::ai {
 

@@ -9,7 +9,7 @@
 // toward the start, lateral(P) the offset across. The brain eases the lateral
 // offset and moves the carrot each frame before calling `update`.
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 
 namespace korv3::ai {
 

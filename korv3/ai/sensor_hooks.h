@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "draxel/qgame/hook_form.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 
 namespace korv3::ai {
 

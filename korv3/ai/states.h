@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/approach.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/field_base_wait.h"

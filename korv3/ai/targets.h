@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/target_record.h"
 #include "korv3/engine/base/team_word.h"

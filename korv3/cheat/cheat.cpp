@@ -87,18 +87,18 @@ CheatCallbacks& cheat_callbacks() {
 std::int32_t cheat_code_kind(const char* text) {
     const std::string code = normalised(text);
     // Only the length's own candidates are compared, whole.
-    const auto is = [&](std::int32_t kind) { return code == kCheatCodes[kind] ? kind : -1; };
+    const auto matches = [&](std::int32_t kind) { return code == kCheatCodes[kind] ? kind : -1; };
     switch (code.size()) {
         case 13:
-            return is(1);
+            return matches(1);
         case 14:
-            return is(5);
+            return matches(5);
         case 16:
-            return is(0) >= 0 ? 0 : is(4);
+            return matches(0) >= 0 ? 0 : matches(4);
         case 18:
-            return is(2);
+            return matches(2);
         case 21:
-            return is(3);
+            return matches(3);
         default:
             return -1;
     }

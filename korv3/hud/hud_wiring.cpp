@@ -16,7 +16,7 @@
 #include "draxel/qtwod/image.h"
 #include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_module.h"
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"

@@ -3,14 +3,14 @@
 #include <bit>
 #include <utility>
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_module.h"
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/engine/entities/command_target.h"
-#include "korv3/engine/entities/pocket_state.h"
+#include "korv3/mech/pocket_state.h"
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"

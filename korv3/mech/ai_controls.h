@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "korv3/ai/brain_controls.h"
+#include "korv3/ai_records/brain_controls.h"
 #include "korv3/mech/mech_controls.h"
 
 namespace qnet {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "draxel/qin/controls_file.h"
-#include "korv3/engine/entities/pocket_state.h"
+#include "korv3/mech/pocket_state.h"
 
 namespace korv3 {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/mech/mech_motion.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/weapon/weapon.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "korv3/ai/ai_params.h"
+#include "korv3/ai_records/ai_param_block.h"
 
 namespace korv3 {
 

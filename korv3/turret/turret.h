@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "draxel/qreader/node.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/turret/turret_hooks.h"
 
 namespace korv3::tur {

@@ -12,7 +12,7 @@
 
 #include "draxel/qgame/hook_form.h"
 #include "draxel/qreader/node.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ground_pick/distance_pick.h"
 #include "korv3/veh_basic/vehicle_controls.h"
 

@@ -15,7 +15,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qsnd/sound_play.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/entity_module.h"

@@ -17,7 +17,7 @@
 #include "platform/os/regular_file.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/action_steps.h"
-#include "sdlfe/launcher/closing.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"

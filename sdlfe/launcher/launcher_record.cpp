@@ -13,7 +13,7 @@
 #include "sdlfe/desktop/picker.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/launcher/action_steps.h"
-#include "sdlfe/launcher/closing.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/launcher.h"
 #include "sdlfe/launcher/settings_key.h"

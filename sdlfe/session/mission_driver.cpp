@@ -20,7 +20,7 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qtwod/dialog.h"
 #include "korv3/ai/entity_module.h"
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"

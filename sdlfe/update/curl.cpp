@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/os/regular_file.h"
-#include "sdlfe/launcher/closing.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/update/child_exit.h"
 #include "tolvek/files/kit_paths.h"
 

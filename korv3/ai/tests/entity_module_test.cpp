@@ -26,7 +26,7 @@
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"

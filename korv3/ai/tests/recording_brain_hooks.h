@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "korv3/ai/ai_nets.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/brain_hooks.h"
 
 namespace kv3test {

@@ -10,7 +10,7 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qin/command_map.h"
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/entities/entity_registry.h"

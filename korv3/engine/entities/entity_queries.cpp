@@ -10,8 +10,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/ai/ai_params.h"
-#include "korv3/ai/brain.h"
+#include "korv3/ai_records/brain_facts.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_helpers.h"
@@ -102,8 +101,9 @@ const char* mech_pilot_name(const VehicleRecord* mech) {
     if (mech == mech_player_refs().vehicle) {
         const PilotFile* pilot = current_pilot();
         name = pilot != nullptr ? pilot->name().c_str() : nullptr;
-    } else if (mech->brain != nullptr && mech->brain->params.pilot) {
-        name = mech->brain->params.pilot->c_str();
+    } else if (mech->brain != nullptr && ai::brain_facts().pilot != nullptr) {
+        const std::string* pilot = ai::brain_facts().pilot(*mech->brain);
+        name = pilot != nullptr ? pilot->c_str() : nullptr;
     }
     return name != nullptr ? name : "";
 }

@@ -10,7 +10,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qutil/game_rand.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/mech/ai_controls.h"

@@ -12,7 +12,7 @@
 #include "draxel/qmodel/material.h"
 #include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/sound_play.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/query_entries.h"

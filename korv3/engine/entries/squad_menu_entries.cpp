@@ -1,6 +1,6 @@
 #include "korv3/engine/entries/squad_menu_entries.h"
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"

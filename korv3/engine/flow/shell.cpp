@@ -13,7 +13,7 @@
 #include "draxel/qgame/app.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/dialog.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_queries.h"

@@ -2,7 +2,7 @@
 
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain_hooks.h"
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/inout.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/region.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/net_object.h"

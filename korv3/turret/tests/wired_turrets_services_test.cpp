@@ -24,7 +24,7 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/model.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/anim_owner_hooks.h"
 #include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/brain_hooks.h"

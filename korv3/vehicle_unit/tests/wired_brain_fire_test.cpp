@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/engine/calls/call_tables.h"

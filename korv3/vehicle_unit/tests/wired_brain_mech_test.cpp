@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "draxel/qmodel/environment.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensors.h"

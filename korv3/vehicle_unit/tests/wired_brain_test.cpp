@@ -17,7 +17,7 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/ai_nets.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain_hooks.h"

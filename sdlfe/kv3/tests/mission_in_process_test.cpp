@@ -22,7 +22,7 @@
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/entity_module.h"
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"

@@ -20,7 +20,7 @@
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/desktop/picker.h"
 #include "sdlfe/launcher/action_steps.h"
-#include "sdlfe/launcher/closing.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "testing/picture.h"

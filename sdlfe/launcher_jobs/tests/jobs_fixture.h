@@ -16,7 +16,7 @@
 #include <string>
 
 #include "sdlfe/launcher/action_steps.h"
-#include "sdlfe/launcher/closing.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_jobs/jobs.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "sdlfe/launcher/closing.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/launcher/game_release.h"
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_installs/tests/installs_fixture.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sdlfe/launcher/closing.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/update/tests/update_fixture.h"
 #include "testing/testing.h"
 #include "upgrades/update/run_games.h"

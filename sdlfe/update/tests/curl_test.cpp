@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/regular_file.h"
-#include "sdlfe/launcher/closing.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/update/tests/update_fixture.h"
 #include "testing/testing.h"
 #include "tolvek/files/kit_paths.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sdlfe/launcher/closing.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/update/release_homes.h"
 #include "sdlfe/update/tests/update_fixture.h"
 #include "sdlfe/update/update_download.h"

@@ -1,6 +1,6 @@
 #include "korv3/engine/base/handles.h"
 
-#include "korv3/ai/entity_record.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/mech/vehicle_record.h"
 
 #include <gtest/gtest.h>

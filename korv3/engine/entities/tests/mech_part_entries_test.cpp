@@ -17,7 +17,7 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/camera/camera_mode.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"

@@ -20,7 +20,7 @@
 #include "draxel/qmodel/material.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
 #include "korv3/engine/calls/call_tables.h"

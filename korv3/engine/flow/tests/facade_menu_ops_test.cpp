@@ -18,7 +18,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/ai/ai_params.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/tests/fake_platform.h"

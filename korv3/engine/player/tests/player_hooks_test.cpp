@@ -17,7 +17,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "korv3/ai/ai_nets.h"
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/net_object.h"

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "korv3/ai/ai_target.h"
+#include "korv3/ai_records/ai_target.h"
 
 namespace qcls {
 struct Node;
