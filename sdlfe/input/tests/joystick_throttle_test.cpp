@@ -11,7 +11,7 @@
 #include "draxel/qin/input_state.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
-#include "korv3/mech/mech_wiring.h"
+#include "korv3/mech_wiring/mech_wiring.h"
 #include "sdlfe/input/input.h"
 #include "upgrades/switches/switches.h"
 

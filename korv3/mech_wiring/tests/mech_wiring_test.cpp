@@ -2,7 +2,7 @@
 // away, the wreck list's deletion through the engine's vehicle set, the
 // player's command presses and the debris calls on real scene nodes.
 
-#include "korv3/mech/mech_wiring.h"
+#include "korv3/mech_wiring/mech_wiring.h"
 
 #include <gtest/gtest.h>
 

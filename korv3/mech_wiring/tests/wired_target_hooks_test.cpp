@@ -2,7 +2,7 @@
 // engine link: handles, old words, the two record slots, the scene's named
 // nodes, node extents and the report line.
 
-#include "korv3/mech/wired_target_hooks.h"
+#include "korv3/mech_wiring/wired_target_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entities/weapon_entries.h"
 #include "korv3/engine/mission/mission_effects.h"
-#include "korv3/mech/mech_wiring.h"
+#include "korv3/mech_wiring/mech_wiring.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/shot.h"
 

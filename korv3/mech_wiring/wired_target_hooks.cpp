@@ -1,6 +1,6 @@
 // The target code's hooks over the engine link.
 
-#include "korv3/mech/wired_target_hooks.h"
+#include "korv3/mech_wiring/wired_target_hooks.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The mech module's share of the game's wiring.
 
-#include "korv3/mech/mech_wiring.h"
+#include "korv3/mech_wiring/mech_wiring.h"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +47,7 @@
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/node_copy.h"
 #include "korv3/mech/vehicle_record.h"
-#include "korv3/mech/wired_target_hooks.h"
+#include "korv3/mech_wiring/wired_target_hooks.h"
 #include "korv3/mechanim/mech_anim.h"
 #include "korv3/mechanim/motion_archive.h"
 #include "korv3/pilot/game.h"

@@ -34,7 +34,7 @@
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_update.h"
-#include "korv3/mech/mech_wiring.h"
+#include "korv3/mech_wiring/mech_wiring.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
