@@ -16,6 +16,7 @@
 # Usage: check_layers.sh [SOURCE_ROOT [BUILD_DIR]]
 # Prints each offence on a line of its own and exits with 1 when there is one.
 set -uo pipefail
+scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 build=${2:-}
 cd "$root" || exit 2
@@ -133,7 +134,7 @@ sys.exit(1 if cycles else 0)
 EOF
         bad=1
     fi
-    if ! python3 "$(dirname "${BASH_SOURCE[0]}")/check_layers_links.py" "$root" "$dotdir/targets.dot" \
+    if ! python3 "$scripts_dir/check_layers_links.py" "$root" "$dotdir/targets.dot" \
         "$build/.cmake/api/v1/reply"; then
         bad=1
     fi
