@@ -804,13 +804,13 @@ TEST_F(Kv3Clicks, ModeSixteenOpensAWindowWithinA1280By1024Display) {
         ASSERT_TRUE(kv3test::wait_until([&] { return count_of(log_now(log), "kv3: screen: frame ") >= 2; },
                                         std::chrono::seconds(90)))
             << log_now(log) << kv3.output();
-        const std::string text = log_now(log);
-        const std::size_t frame = text.rfind("kv3: screen: frame ");
-        ASSERT_NE(frame, std::string::npos) << text;
+        const std::string seen = log_now(log);
+        const std::size_t frame = seen.rfind("kv3: screen: frame ");
+        ASSERT_NE(frame, std::string::npos) << seen;
         int fw = 0, fh = 0;
-        ASSERT_EQ(std::sscanf(text.c_str() + frame, "kv3: screen: frame %d x %d", &fw, &fh), 2) << text;
-        EXPECT_EQ(fw, 1280) << text;
-        EXPECT_EQ(fh, 1024) << text;
+        ASSERT_EQ(std::sscanf(seen.c_str() + frame, "kv3: screen: frame %d x %d", &fw, &fh), 2) << seen;
+        EXPECT_EQ(fw, 1280) << seen;
+        EXPECT_EQ(fh, 1024) << seen;
         std::string id;
         kv3test::wait_until(
             [&] {
