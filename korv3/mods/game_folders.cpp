@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "platform/os/link_kind.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path to_path(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 std::string text_of(const fs::path& path) {
     const std::u8string u = path.u8string();
@@ -36,7 +33,7 @@ bool is_link(const fs::path& path) {
 }
 
 bool is_link(std::string_view path) {
-    return !path.empty() && is_link(to_path(path));
+    return !path.empty() && is_link(platform::u8path(path));
 }
 
 bool is_plain_name(std::string_view name) {
@@ -107,7 +104,7 @@ bool remove_marked_folder(std::string_view folder, const char* marker, std::stri
     };
     if (!marker || !*marker || folder.empty() || !is_plain_name(marker))
         return refuse("no folder or marker named");
-    const fs::path path = to_path(folder);
+    const fs::path path = platform::u8path(folder);
     const std::string shown(folder);
     std::error_code ec;
     const fs::file_status own = fs::symlink_status(path, ec);
@@ -129,8 +126,8 @@ bool remove_game_folder(std::string_view root, const char* kind, std::string_vie
     if (root.empty() || (k != "campaigns" && k != "mods")) return refuse("not a folder of the game's");
     if (!is_plain_name(name)) return refuse("\"" + std::string(name) + "\" is not a folder's name");
     if (!marker || !*marker || !is_plain_name(marker)) return refuse("no marker named");
-    const fs::path kind_path = to_path(root) / fs::path(std::string(k));
-    const fs::path path = kind_path / to_path(name);
+    const fs::path kind_path = platform::u8path(root) / fs::path(std::string(k));
+    const fs::path path = kind_path / platform::u8path(name);
     const std::string shown = text_of(path);
     if (is_link(kind_path) || is_link(path)) return refuse(shown + " is a link: not removed");
     if (!own_status_is_folder(path)) return refuse(shown + " is not there");

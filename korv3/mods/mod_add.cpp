@@ -26,6 +26,7 @@
 #include "korv3/mods/mod_names.h"
 #include "platform/os/link_kind.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/archive/zip.h"
 #include "tolvek/files/kit_paths.h"
@@ -40,10 +41,6 @@ namespace {
 constexpr const char* kMarker = "kv3-mod-staging.txt";
 constexpr std::size_t kBuffer = 65536;
 
-fs::path to_path(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
 std::string text_of(const fs::path& path) {
     const std::u8string u = path.generic_u8string();
     return std::string(u.begin(), u.end());
@@ -57,8 +54,8 @@ std::string native_text(const fs::path& path) {
 // Links resolved, a missing tail kept, "/" between parts.
 std::string canonical_text(const std::string& path) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(to_path(path), ec);
-    if (ec) p = fs::absolute(to_path(path), ec).lexically_normal();
+    fs::path p = fs::weakly_canonical(platform::u8path(path), ec);
+    if (ec) p = fs::absolute(platform::u8path(path), ec).lexically_normal();
     std::string t = text_of(p);
     while (t.size() > 1 && t.back() == '/') t.pop_back();
     return t;
@@ -167,7 +164,7 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
                 return "it holds a name Windows cannot hold (" + rel + ")";
             if (++count > limits.max_files)
                 return "it holds more than " + std::to_string(limits.max_files) + " files";
-            if (write) fs::create_directories(files / to_path(clean), sec);
+            if (write) fs::create_directories(files / platform::u8path(clean), sec);
             continue;
         }
         if (!fs::is_regular_file(own)) return "it holds a special file (" + rel + ")";
@@ -187,7 +184,7 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
             !why.empty())
             return why;
         if (!write) continue;
-        const fs::path target = files / to_path(clean);
+        const fs::path target = files / platform::u8path(clean);
         fs::create_directories(target.parent_path(), sec);
         std::error_code cec;
         if (!fs::copy_file(path, target, fs::copy_options::overwrite_existing, cec) || cec)
@@ -331,7 +328,7 @@ std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& p
         std::string clean;
         if (std::string why = entry_header_refusal(entry, clean); !why.empty()) return why;
         if (clean.empty()) continue;
-        const fs::path target = files / to_path(clean);
+        const fs::path target = files / platform::u8path(clean);
         std::error_code ec;
         if (entry.is_folder) {
             fs::create_directories(target, ec);
@@ -384,12 +381,12 @@ bool ends_with_lower(const std::string& lower, std::string_view tail, std::size_
 // The folder of the mod inside `files`: a level search for mod.txt or a
 // game-like folder, then the descent through single wrapping folders.
 std::string find_mod_folder(const std::string& files) {
-    std::vector<fs::path> level{to_path(files)};
+    std::vector<fs::path> level{platform::u8path(files)};
     for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
         for (const fs::path& f : level) {
             const std::string found = find_child_named(native_text(f), "mod.txt");
             if (found.empty()) continue;
-            const fs::path p = to_path(found);
+            const fs::path p = platform::u8path(found);
             std::error_code ec;
             if (!is_link(p) && !fs::is_directory(p, ec)) return native_text(f);
         }
@@ -406,7 +403,7 @@ std::string find_mod_folder(const std::string& files) {
         std::sort(next.begin(), next.end());
         level = std::move(next);
     }
-    fs::path at = to_path(files);
+    fs::path at = platform::u8path(files);
     for (int step = 0; step < 4; ++step) {
         std::error_code ec;
         fs::directory_iterator it(at, ec), end;
@@ -421,7 +418,7 @@ std::string find_mod_folder(const std::string& files) {
 }
 
 std::string name_of_pick(const std::string& picked) {
-    fs::path p = to_path(picked);
+    fs::path p = platform::u8path(picked);
     while (!p.empty() && p.filename().empty()) {
         const fs::path parent = p.parent_path();
         // A drive's or the system's root has no last element and no parent
@@ -458,11 +455,11 @@ int game_of_for_value(const std::string& value) {
 void move_loose_archives(StagedMod& m, const std::string& install) {
     if (install.empty() || looks_like_game_folder(m.folder)) return;
     const std::string game_qbd = find_child_named(install, "qbd");
-    if (game_qbd.empty() || !is_folder(to_path(game_qbd))) return;
+    if (game_qbd.empty() || !is_folder(platform::u8path(game_qbd))) return;
     std::map<std::string, bool> game_names;  // lower-cased name -> is a folder
     {
         std::error_code ec;
-        fs::directory_iterator it(to_path(game_qbd), ec), end;
+        fs::directory_iterator it(platform::u8path(game_qbd), ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             const std::u8string u = it->path().filename().u8string();
             game_names[ascii_lower(std::string(u.begin(), u.end()))] = is_folder(it->path());
@@ -470,7 +467,7 @@ void move_loose_archives(StagedMod& m, const std::string& install) {
     }
     std::vector<fs::path> picked;
     std::error_code ec;
-    fs::directory_iterator it(to_path(m.folder), ec), end;
+    fs::directory_iterator it(platform::u8path(m.folder), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         if (is_link(it->path())) continue;
         const std::u8string u = it->path().filename().u8string();
@@ -481,7 +478,7 @@ void move_loose_archives(StagedMod& m, const std::string& install) {
             picked.push_back(it->path());
     }
     if (picked.empty()) return;
-    const fs::path qbd = to_path(m.folder) / "qbd";
+    const fs::path qbd = platform::u8path(m.folder) / "qbd";
     fs::create_directory(qbd, ec);
     for (const fs::path& p : picked) {
         std::error_code rec;
@@ -513,10 +510,10 @@ std::string prune_game_copy(StagedMod& m, const std::string& install) {
     std::map<std::string, std::string> game;
     if (!install.empty())
         for (const std::string& rel : list_files(install)) game[ascii_lower(rel)] = rel;
-    const fs::path folder = to_path(m.folder);
+    const fs::path folder = platform::u8path(m.folder);
     for (const std::string& rel : list_files(m.folder)) {
         const std::string lower = ascii_lower(rel);
-        const fs::path mine = folder / to_path(rel);
+        const fs::path mine = folder / platform::u8path(rel);
         std::error_code ec;
         if (ends_with_lower(lower, ".exe", 5) || ends_with_lower(lower, ".dll", 5) ||
             !is_game_side_path(rel)) {
@@ -525,7 +522,7 @@ std::string prune_game_copy(StagedMod& m, const std::string& install) {
             continue;
         }
         const auto g = game.find(lower);
-        if (g != game.end() && same_bytes(mine, to_path(install) / to_path(g->second))) {
+        if (g != game.end() && same_bytes(mine, platform::u8path(install) / platform::u8path(g->second))) {
             fs::remove(mine, ec);
             ++m.same_removed;
         }
@@ -541,7 +538,7 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
         m.drop_staging();
         m.refusal = std::move(why);
     };
-    const std::string files = native_text(to_path(m.staging) / "files");
+    const std::string files = native_text(platform::u8path(m.staging) / "files");
 
     std::vector<std::string> names = list_files(files);
     {
@@ -550,7 +547,7 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
         for (const std::string& n : names) {
             if (is_loadout_name(n)) {
                 any_loadout = true;
-                loadouts.push_back(native_text(to_path(files) / to_path(n)));
+                loadouts.push_back(native_text(platform::u8path(files) / platform::u8path(n)));
             } else if (!ends_with_lower(ascii_lower(n), ".k3c.rows", 10)) {
                 only_loadouts = false;
             }
@@ -576,14 +573,14 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
     if (std::string why = mod_checksums_check(m.folder, m.has_checksums); !why.empty()) return refuse(why);
 
     const std::string mod_txt = find_child_named(m.folder, "mod.txt");
-    m.has_mod_txt = !mod_txt.empty() && is_regular(to_path(mod_txt));
+    m.has_mod_txt = !mod_txt.empty() && is_regular(platform::u8path(mod_txt));
     m.name = name_of_pick(picked);
     if (m.has_mod_txt) {
         std::error_code ec;
-        if (to_path(mod_txt).filename() != "mod.txt")
-            fs::rename(to_path(mod_txt), to_path(m.folder) / "mod.txt", ec);
+        if (platform::u8path(mod_txt).filename() != "mod.txt")
+            fs::rename(platform::u8path(mod_txt), platform::u8path(m.folder) / "mod.txt", ec);
         ModInfo info;
-        mod_parse(read_text_file(native_text(to_path(m.folder) / "mod.txt")), info);
+        mod_parse(read_text_file(native_text(platform::u8path(m.folder) / "mod.txt")), info);
         // Differs from the old game: the reader of mod.txt calls a mod for the
         // other game unusable, and taking "for=" only from a usable mod.txt
         // made every mod for the other game count as one for this game. The
@@ -608,7 +605,7 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
             for (const std::string& rel : now)
                 if (ascii_lower(rel) == "qbd/reader.qbd") {
                     m.game = game_by_reader_entries(
-                        read_archive_table(native_text(to_path(m.folder) / to_path(rel))));
+                        read_archive_table(native_text(platform::u8path(m.folder) / platform::u8path(rel))));
                     break;
                 }
         }
@@ -620,16 +617,16 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
     }
 
     const std::string dll = find_child_named(m.folder, "korv3msg.dll");
-    if (!dll.empty() && is_regular(to_path(dll))) {
+    if (!dll.empty() && is_regular(platform::u8path(dll))) {
         m.dll = mod_strings_from_dll(dll, shape_install, m.folder);
         std::error_code ec;
-        fs::remove(to_path(dll), ec);
+        fs::remove(platform::u8path(dll), ec);
         if (m.dll.compared && list_files(m.folder).empty())
             return refuse(
                 "its Korv3Msg.dll's texts are the same as yours and it holds nothing else: nothing to add");
     }
     const std::string exe = find_child_named(m.folder, "korv3.exe");
-    m.game_copy = !exe.empty() && is_regular(to_path(exe));
+    m.game_copy = !exe.empty() && is_regular(platform::u8path(exe));
     if (m.game_copy)
         if (std::string why = prune_game_copy(m, shape_install); !why.empty()) return refuse(why);
 }
@@ -638,7 +635,7 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
 
 void StagedMod::drop_staging() {
     if (staging.empty()) return;
-    const fs::path path = to_path(staging);
+    const fs::path path = platform::u8path(staging);
     remove_staging_folder(staging);
     claim(staging, false);
     const fs::path parent = path.parent_path();
@@ -680,7 +677,7 @@ std::uint32_t little_u32(const unsigned char* b) {
 }  // namespace
 
 bool check_loadout(const std::string& path, std::string* reason) {
-    const fs::path p = to_path(path);
+    const fs::path p = platform::u8path(path);
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(p, ec);
     if (ec) return fail(reason, kNotAFile);
@@ -730,9 +727,9 @@ bool check_loadout_rows(std::string_view text, std::string* reason) {
 
 LoadoutImport import_loadouts(const std::string& settings_folder, const std::vector<std::string>& files) {
     LoadoutImport out;
-    const fs::path folder = to_path(settings_folder) / "import";
+    const fs::path folder = platform::u8path(settings_folder) / "import";
     for (const std::string& file : files) {
-        const fs::path from = to_path(file);
+        const fs::path from = platform::u8path(file);
         const std::string name = native_text(from.filename());
         std::string reason;
         if (settings_folder.empty()) {
@@ -757,15 +754,16 @@ LoadoutImport import_loadouts(const std::string& settings_folder, const std::vec
             }
             if (target.empty()) {
                 reason = "no free name for it in the import folder";
-            } else if (!fs::copy_file(from, folder / to_path(target), fs::copy_options::none, ec) || ec) {
+            } else if (!fs::copy_file(from, folder / platform::u8path(target), fs::copy_options::none, ec) ||
+                       ec) {
                 std::error_code ignored;
                 // A copy that failed half way leaves nothing behind; a file
                 // that was there before is never touched (the copy refuses it).
-                if (ec != std::errc::file_exists) fs::remove(folder / to_path(target), ignored);
+                if (ec != std::errc::file_exists) fs::remove(folder / platform::u8path(target), ignored);
                 reason = "it could not be copied into the import folder";
             } else {
                 out.added.push_back(target);
-                const fs::path rows = to_path(file + ".rows");
+                const fs::path rows = platform::u8path(file + ".rows");
                 std::error_code rec;
                 if (fs::exists(fs::symlink_status(rows, rec))) {
                     // Differs from the old game: it copied any companion that was a
@@ -790,7 +788,7 @@ LoadoutImport import_loadouts(const std::string& settings_folder, const std::vec
                         }
                     }
                     std::error_code cec;
-                    if (why.empty() && (!fs::copy_file(rows, folder / to_path(target + ".rows"),
+                    if (why.empty() && (!fs::copy_file(rows, folder / platform::u8path(target + ".rows"),
                                                        fs::copy_options::none, cec) ||
                                         cec))
                         why = "it could not be copied";
@@ -843,7 +841,7 @@ DllTexts mod_strings_from_dll(const std::string& dll, const std::string& install
         out.reason = "its texts could not be written into the mod's strings.txt";
         return out;
     };
-    const fs::path file = to_path(mod_folder) / "strings.txt";
+    const fs::path file = platform::u8path(mod_folder) / "strings.txt";
     std::string former;
     const platform::ReadWhole read = platform::read_capped_file(
         native_text(file), former, platform::kMaxTextFileBytes, "a mod's strings.txt");
@@ -864,7 +862,7 @@ DllTexts mod_strings_from_dll(const std::string& dll, const std::string& install
 std::vector<std::string> list_files(const std::string& folder) {
     std::vector<std::string> out;
     if (folder.empty()) return out;
-    const fs::path root = to_path(folder);
+    const fs::path root = platform::u8path(folder);
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -878,7 +876,7 @@ std::vector<std::string> list_files(const std::string& folder) {
 std::string find_child_named(const std::string& folder, std::string_view lower_name) {
     if (folder.empty()) return {};
     std::error_code ec;
-    fs::directory_iterator it(to_path(folder), ec), end;
+    fs::directory_iterator it(platform::u8path(folder), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::u8string u = it->path().filename().u8string();
         if (ascii_lower(std::string(u.begin(), u.end())) == lower_name) return native_text(it->path());
@@ -893,7 +891,7 @@ bool looks_like_game_folder(const std::string& folder) {
     fs::path found[std::size(kNames)];
     if (folder.empty()) return false;
     std::error_code ec;
-    fs::directory_iterator it(to_path(folder), ec), end;
+    fs::directory_iterator it(platform::u8path(folder), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::u8string u = it->path().filename().u8string();
         const std::string lower = ascii_lower(std::string(u.begin(), u.end()));
@@ -908,7 +906,7 @@ bool looks_like_game_folder(const std::string& folder) {
 void remove_empty_folders(const std::string& folder) {
     std::vector<fs::path> folders;
     std::error_code ec;
-    fs::recursive_directory_iterator it(to_path(folder), fs::directory_options::none, ec), end;
+    fs::recursive_directory_iterator it(platform::u8path(folder), fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec))
         if (!is_link(it->path()) && fs::is_directory(it->symlink_status())) folders.push_back(it->path());
     std::sort(folders.rbegin(), folders.rend());
@@ -931,7 +929,7 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
         m.refusal = std::move(why);
         return m;
     };
-    const fs::path pick = to_path(picked);
+    const fs::path pick = platform::u8path(picked);
     std::error_code ec;
     const fs::file_status kind =
         archive != nullptr ? fs::file_status(fs::file_type::regular) : fs::status(pick, ec);
@@ -945,7 +943,7 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
     if (fs::is_directory(kind)) {
         const std::string p = canonical_text(picked);
         const std::string w = canonical_text(write_dir);
-        const std::string mods = canonical_text(native_text(to_path(write_dir) / "mods"));
+        const std::string mods = canonical_text(native_text(platform::u8path(write_dir) / "mods"));
         const std::string inst = install.empty() ? std::string() : canonical_text(install);
         // Differs from the old game: a picked folder that holds the writable
         // folder or the install is refused too; copying it would take the
@@ -956,7 +954,7 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
         if (own) return refuse("that folder is the game's own: pick the mod's folder");
     }
 
-    const fs::path staging_root = to_path(write_dir) / "mod-staging";
+    const fs::path staging_root = platform::u8path(write_dir) / "mod-staging";
     const auto sweep_leftovers = [&staging_root] {
         std::error_code sec;
         fs::directory_iterator it(staging_root, sec), end;
@@ -1027,12 +1025,12 @@ bool DiskArchive::open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds
 }
 
 bool DiskArchive::list_zip(tolvek::ZipFile& zip) const {
-    return tolvek::zip_open(zip, to_path(path_));
+    return tolvek::zip_open(zip, platform::u8path(path_));
 }
 
 std::int64_t DiskArchive::packed_size() const {
     std::error_code ec;
-    const auto size = fs::file_size(to_path(path_), ec);
+    const auto size = fs::file_size(platform::u8path(path_), ec);
     return ec ? -1 : static_cast<std::int64_t>(size);
 }
 

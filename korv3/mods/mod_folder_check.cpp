@@ -13,6 +13,7 @@
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/game_folders.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/windows_name.h"
 
@@ -24,10 +25,6 @@ namespace {
 
 constexpr std::int64_t kMostFiles = 20000;
 constexpr std::int64_t kMostBytes = 4294967296;
-
-fs::path to_path(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 std::string text_of(const fs::path& path) {
     const std::u8string u = path.generic_u8string();
@@ -61,7 +58,7 @@ bool is_system_clutter_file(std::string_view path) {
 
 ModFolderFiles mod_folder_check(const std::string& mod_folder) {
     ModFolderFiles out;
-    const fs::path root = fs::absolute(to_path(mod_folder)).lexically_normal();
+    const fs::path root = fs::absolute(platform::u8path(mod_folder)).lexically_normal();
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         out.problem = "its folder is not there any more";
@@ -133,7 +130,7 @@ ModFolderFiles mod_folder_check(const std::string& mod_folder) {
 
 std::string mod_checksums_check(const std::string& folder, bool& had_checksums) {
     had_checksums = false;
-    const fs::path root = to_path(folder);
+    const fs::path root = platform::u8path(folder);
     fs::path sums;
     {
         std::error_code ec;

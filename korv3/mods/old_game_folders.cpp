@@ -12,16 +12,13 @@
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_add.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path to_path(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 std::string text_of(const fs::path& path, bool generic) {
     const std::u8string u = generic ? path.generic_u8string() : path.u8string();
@@ -49,18 +46,18 @@ bool crc_of(const fs::path& path, std::uint32_t& crc) {
 
 bool is_old_game_folder(const std::string& folder) {
     std::error_code ec;
-    if (folder.empty() || !fs::is_directory(to_path(folder), ec)) return false;
+    if (folder.empty() || !fs::is_directory(platform::u8path(folder), ec)) return false;
     const std::string exe = find_child_named(folder, "korv3.exe");
     const std::string qbd = find_child_named(folder, "qbd");
-    return !exe.empty() && fs::is_regular_file(to_path(exe), ec) && !qbd.empty() &&
-           fs::is_directory(to_path(qbd), ec);
+    return !exe.empty() && fs::is_regular_file(platform::u8path(exe), ec) && !qbd.empty() &&
+           fs::is_directory(platform::u8path(qbd), ec);
 }
 
 std::map<std::string, std::string> index_folder_files(const std::string& folder, std::int32_t* skipped,
                                                       std::vector<std::string>* skipped_folders) {
     std::map<std::string, std::string> index;
     if (folder.empty()) return index;
-    const fs::path root = to_path(folder);
+    const fs::path root = platform::u8path(folder);
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -87,13 +84,13 @@ std::string old_game_version(const std::string& folder) {
         const auto at = index.find(ascii_lower(row.name ? row.name : ""));
         if (at == index.end()) continue;
         std::error_code ec;
-        const auto size = fs::file_size(to_path(at->second), ec);
+        const auto size = fs::file_size(platform::u8path(at->second), ec);
         if (ec) continue;
         const bool is12 = row.size_12 != 0 && size == row.size_12;
         const bool is10 = row.size_10 != 0 && size == row.size_10;
         if (!is12 && !is10) continue;
         std::uint32_t crc = 0;
-        if (!crc_of(to_path(at->second), crc)) continue;
+        if (!crc_of(platform::u8path(at->second), crc)) continue;
         if (is12 && crc == row.crc_12)
             ++v12;
         else if (is10 && crc == row.crc_10)
@@ -107,7 +104,7 @@ std::string old_game_version(const std::string& folder) {
 void ImportComparison::drop_staging() {
     if (staging.empty()) return;
     remove_staging_folder(staging);
-    const fs::path parent = to_path(staging).parent_path();
+    const fs::path parent = platform::u8path(staging).parent_path();
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(parent, ec)) && fs::is_empty(parent, ec) && !ec)
         fs::remove(parent, ec);

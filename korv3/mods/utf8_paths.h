@@ -7,10 +7,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
+
 namespace korv3 {
 
 inline std::filesystem::path utf8_path(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return platform::u8path(text);
 }
 
 inline std::string utf8_text(const std::filesystem::path& path) {

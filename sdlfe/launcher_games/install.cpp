@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher_games/game_installs.h"
 #include "sdlfe/launcher_games/games_ops.h"
@@ -24,17 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path from_utf8(const std::string& s) {
-    return fs::path(std::u8string(s.begin(), s.end()));
-}
-
 std::string utf8(const fs::path& p) {
     const std::u8string s = p.u8string();
     return std::string(s.begin(), s.end());
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
-    return utf8(from_utf8(folder) / from_utf8(name));
+    return utf8(platform::u8path(folder) / platform::u8path(name));
 }
 
 std::string last_part(const std::string& path) {
@@ -49,7 +46,7 @@ void clear_staging(const std::string& staging) {
 
 void remove_quietly(const std::string& path) {
     std::error_code ec;
-    fs::remove(from_utf8(path), ec);
+    fs::remove(platform::u8path(path), ec);
 }
 
 std::string nothing_installed(const std::string& reason) {
@@ -60,7 +57,7 @@ std::string nothing_installed(const std::string& reason) {
 // writer gives no reason of its own.
 bool write_record(const std::string& staging, const upgrades::update::InstallRecord& record,
                   std::string& reason) {
-    const fs::path path = from_utf8(staging) / kGameMark;
+    const fs::path path = platform::u8path(staging) / kGameMark;
     if (tolvek::write_file_text(path, upgrades::update::install_record_text(record))) return true;
     // Differs from the old game: an unwritable record names its file, never "Nothing was installed: .".
     reason = "could not write " + utf8(path);
@@ -102,7 +99,7 @@ std::string download_sentence(const FetchResult& fetched, const std::string& nam
 
 bool is_regular(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(fs::status(from_utf8(path), ec));
+    return fs::is_regular_file(fs::status(platform::u8path(path), ec));
 }
 
 }  // namespace
@@ -132,7 +129,7 @@ Done install_release(const std::string& games_folder, std::int32_t game,
 
     const std::string folder = download_folder();
     std::error_code ec;
-    fs::create_directories(from_utf8(folder), ec);
+    fs::create_directories(platform::u8path(folder), ec);
     const std::string download = joined(folder, asset->name);
     const std::string downloading = "Downloading " + name + " " + version;
     const FetchResult fetched = download_checked(
@@ -269,7 +266,7 @@ std::optional<std::string> folder_record(const fs::path& folder) {
 }  // namespace
 
 std::string folder_for_game(const std::string& picked, std::int32_t game) {
-    const fs::path dir = from_utf8(picked);
+    const fs::path dir = platform::u8path(picked);
     std::error_code ec;
     const fs::file_status st = fs::status(dir, ec);
     if (ec || !fs::exists(st)) return picked;
@@ -281,7 +278,7 @@ std::string folder_for_game(const std::string& picked, std::int32_t game) {
 }
 
 bool mark_game_folder(const std::string& folder, std::int32_t game, std::string& error) {
-    const fs::path dir = from_utf8(folder);
+    const fs::path dir = platform::u8path(folder);
     const std::string key = upgrades::update::catalog_game(game).key;
     if (const std::optional<std::string> record = folder_record(dir)) {
         if (folder_record_names(*record, key)) return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher_games/games_ops.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/files/safe_path.h"
@@ -26,14 +27,10 @@ std::string utf8(const fs::path& p) {
     return std::string(s.begin(), s.end());
 }
 
-fs::path from_utf8(const std::string& s) {
-    return fs::path(std::u8string(s.begin(), s.end()));
-}
-
 // A mark counts only as a regular file of its own, never through a link.
 bool holds_mark(const fs::path& folder, const std::string& mark) {
     std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(folder / from_utf8(mark), ec));
+    return fs::is_regular_file(fs::symlink_status(folder / platform::u8path(mark), ec));
 }
 
 bool real_folder(const fs::path& p) {
@@ -86,7 +83,7 @@ bool open_zip(tolvek::ArchiveReader& reader, const std::string& zip, std::string
 }  // namespace
 
 bool clear_in_the_way(const std::string& path, const std::string& mark, std::string& reason) {
-    const fs::path p = from_utf8(path);
+    const fs::path p = platform::u8path(path);
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(p, ec);
     if (ec || !fs::exists(st)) return true;
@@ -105,21 +102,21 @@ bool clear_in_the_way(const std::string& path, const std::string& mark, std::str
 
 bool unpack_zip(const std::string& zip, const std::string& staging, const UnpackProgress& progress,
                 std::string& reason, const UnpackLimits& limits) {
-    const fs::path folder = from_utf8(staging);
+    const fs::path folder = platform::u8path(staging);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!write_mark(folder)) {
         reason = "could not write in " + staging;
         return false;
     }
-    const std::string file_name = utf8(from_utf8(zip).filename());
+    const std::string file_name = utf8(platform::u8path(zip).filename());
     const std::string lower = lower_ascii(file_name);
     if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".zip") != 0) {
         reason = "the launcher installs a game's .zip on Windows (not its Setup): " + file_name;
         return false;
     }
     double size = 18446744073709551616.0;
-    const std::uintmax_t got = fs::file_size(from_utf8(zip), ec);
+    const std::uintmax_t got = fs::file_size(platform::u8path(zip), ec);
     if (!ec) size = got == 0 ? 1.0 : static_cast<double>(got);
 
     // First pass: the names, the single top folder and the declared sizes.
@@ -185,7 +182,7 @@ bool unpack_zip(const std::string& zip, const std::string& staging, const Unpack
             reason = "the zip names a file outside its folder (" + e.name + "): not installed";
             return false;
         }
-        const fs::path target = folder / from_utf8(name);
+        const fs::path target = folder / platform::u8path(name);
         if (e.is_folder) {
             fs::create_directories(target, ec);
             continue;
@@ -261,7 +258,7 @@ bool swap_in(const std::string& games_folder, const std::string& key, const std:
     return swap_in(games_folder, key, staging, reason,
                    [](const std::string& from, const std::string& to, std::string& error) {
                        std::error_code ec;
-                       fs::rename(from_utf8(from), from_utf8(to), ec);
+                       fs::rename(platform::u8path(from), platform::u8path(to), ec);
                        if (ec) error = ec.message();
                        return !ec;
                    });
@@ -269,14 +266,14 @@ bool swap_in(const std::string& games_folder, const std::string& key, const std:
 
 bool swap_in(const std::string& games_folder, const std::string& key, const std::string& staging,
              std::string& reason, const Rename& rename) {
-    const fs::path base = from_utf8(games_folder);
-    const std::string target = utf8(base / from_utf8(key));
-    const std::string old_copy = utf8(base / from_utf8("." + key + ".old"));
+    const fs::path base = platform::u8path(games_folder);
+    const std::string target = utf8(base / platform::u8path(key));
+    const std::string old_copy = utf8(base / platform::u8path("." + key + ".old"));
     if (!clear_in_the_way(old_copy, kGameMark, reason)) return false;
     std::error_code ec;
-    const bool stood = fs::exists(fs::symlink_status(from_utf8(target), ec));
+    const bool stood = fs::exists(fs::symlink_status(platform::u8path(target), ec));
     if (stood) {
-        if (!real_folder(from_utf8(target)) || !holds_mark(from_utf8(target), kGameMark)) {
+        if (!real_folder(platform::u8path(target)) || !holds_mark(platform::u8path(target), kGameMark)) {
             reason = target + " is not a game the launcher installed: move it and try again";
             return false;
         }
@@ -298,10 +295,10 @@ bool swap_in(const std::string& games_folder, const std::string& key, const std:
         reason = "the new copy could not be put in place (" + error + ")" + suffix;
         return false;
     }
-    fs::remove(from_utf8(target) / kStagingMark, ec);
-    if (stood && !tolvek::is_link(from_utf8(old_copy))) {
+    fs::remove(platform::u8path(target) / kStagingMark, ec);
+    if (stood && !tolvek::is_link(platform::u8path(old_copy))) {
         std::error_code rm;
-        tolvek::remove_tree(from_utf8(old_copy), rm);
+        tolvek::remove_tree(platform::u8path(old_copy), rm);
     }
     return true;
 }

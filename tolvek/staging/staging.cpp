@@ -61,10 +61,6 @@ std::string name_text(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-fs::path name_path(const std::string& name) {
-    return fs::path(std::u8string(name.begin(), name.end()));
-}
-
 std::string path_text(const fs::path& path) {
     std::string text;
     if (!path_utf8(path, text)) text.clear();
@@ -140,9 +136,9 @@ bool move_entries(const fs::path& from, const fs::path& to, std::vector<std::str
     }
     for (const std::string& name : names) {
         std::error_code ec;
-        const fs::path dest = to / name_path(name);
+        const fs::path dest = to / platform::u8path(name);
         if (fs::symlink_status(dest, ec).type() != fs::file_type::not_found && !ec) remove_tree(dest);
-        error = move_path(from / name_path(name), dest);
+        error = move_path(from / platform::u8path(name), dest);
         if (error) return false;
         if (moved) moved->push_back(name);
     }
@@ -171,10 +167,10 @@ void undo_swap(const fs::path& target, const fs::path& stage, const std::vector<
                const std::vector<std::string>& moved_aside) {
     bool all_back = true;
     for (const std::string& name : moved_up)
-        if (move_path(target / name_path(name), stage / name_path(name))) all_back = false;
+        if (move_path(target / platform::u8path(name), stage / platform::u8path(name))) all_back = false;
     const fs::path old = target / kOldName;
     for (const std::string& name : moved_aside)
-        if (move_path(old / name_path(name), target / name_path(name))) all_back = false;
+        if (move_path(old / platform::u8path(name), target / platform::u8path(name))) all_back = false;
     if (!all_back) return;
     remove_tree(old);
     std::error_code ignored;
