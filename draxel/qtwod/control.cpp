@@ -206,6 +206,10 @@ void Control::refresh() {
 
 void Control::after_bind() {}
 
+bool Control::takes_focus() const {
+    return enabled != 0 && (flags & kHidden) == 0 && normal_picture != nullptr && rect() != nullptr;
+}
+
 qimg::Image* Control::read_picture(const qrdr::Node* list, std::int32_t offset[2]) {
     const qrdr::Node* first = is_list(list) ? item(list, 1) : list;
     if (!is_text(first)) return nullptr;

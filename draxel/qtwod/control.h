@@ -44,6 +44,11 @@ public:
     virtual bool read_layout(const qrdr::Node* entry, Dialog* dialog);
     // 35
     virtual void after_bind();
+    // Whether the keyboard's focus stops at the control (Window::move_focus):
+    // a button that is shown, enabled and hit, with a picture of its own.
+    // Lists, cycles, check boxes, sliders and edit bars take their keys
+    // otherwise and answer false.
+    virtual bool takes_focus() const;
 
     // The text parts of one LABEL (or TEXT) value, placed from `place`.
     void make_parts(const qrdr::Node* value, std::vector<Text*>& out, bool visible);
@@ -102,6 +107,7 @@ public:
     void hide() override;
     void refresh() override;
     bool read_layout(const qrdr::Node* entry, Dialog* dialog) override;
+    bool takes_focus() const override { return false; }
     // 36: the previous state.
     virtual std::int32_t set_checked(std::int32_t value);
 

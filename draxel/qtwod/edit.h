@@ -116,6 +116,8 @@ public:
 
     void tick(float dt) override;
     void click() override;
+    // The text focus is its own (set_focus).
+    bool takes_focus() const override { return false; }
     // 36: a numeric bar takes only "0123456789.-" and the editing keys.
     virtual std::int32_t char_in(std::int32_t ch);
     // 37, 38

@@ -298,6 +298,7 @@ bool Layer::remove(Object2D* object) {
         at->next = nullptr;
         at->owner = nullptr;
         if (at == dispatching_) dispatch_cut_ = true;
+        if (at == focus_) focus_ = nullptr;
         return true;
     }
     return false;

@@ -157,6 +157,8 @@ protected:
     // The object whose mouse handlers run, and whether it left the list meanwhile.
     Object2D* dispatching_ = nullptr;
     bool dispatch_cut_ = false;
+    // The object the keyboard's focus is on (a window's), forgotten when it leaves the list.
+    Object2D* focus_ = nullptr;
 };
 
 // Deletes the object or layer once the outermost window update has finished

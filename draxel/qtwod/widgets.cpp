@@ -351,8 +351,13 @@ bool MessageBox::shown(std::int32_t kind) const {
     return b.dialog != nullptr && (b.flags & kHidden) == 0 && b.enabled != 0;
 }
 
-std::int32_t MessageBox::focused() const {
-    if (focus_ >= 0 && focus_ < 8 && shown(focus_)) return focus_;
+void MessageBox::focus_order(std::vector<Control*>& out) {
+    for (std::int32_t k : kTabOrder)
+        if (shown(k)) out.push_back(&buttons[k]);
+}
+
+std::int32_t MessageBox::focused() {
+    if (const Control* c = focused_control()) return static_cast<const MbButton*>(c)->kind;
     for (std::int32_t k : kTabOrder)
         if (shown(k)) return k;
     return -1;
@@ -374,27 +379,11 @@ bool MessageBox::answer_key(std::int32_t code, bool shift) {
     } else if (code == kReturn || code == kEnter || code == kSpace) {
         press = focused();
     } else if (code == kTab) {
-        const std::int32_t from = focused();
-        if (from < 0) return false;
-        std::int32_t at = 0;
-        while (kTabOrder[at] != from) ++at;
-        std::int32_t next = from;
-        for (std::int32_t step = 1; step <= 8; ++step) {
-            const std::int32_t k = kTabOrder[(at + (shift ? 8 - step : step)) % 8];
-            if (shown(k)) {
-                next = k;
-                break;
-            }
-        }
-        if (next != from) {
-            buttons[from].leave();
-            buttons[next].enter();
-        }
-        focus_ = next;
-        return true;
+        // The focus starts on the first button, so the first Tab leaves it.
+        if (focused_control() == nullptr && focused() >= 0) set_focus(&buttons[focused()]);
+        return move_focus(shift);
     }
     if (press < 0) return false;
-    focus_ = press;
     buttons[press].click();
     return true;
 }
@@ -461,7 +450,9 @@ std::int32_t MessageBox::run(const char* text, const char* caption, std::int32_t
     for (std::int32_t k = 0; k < 8; ++k) {
         if (wanted & (1u << k)) buttons[k].show(-1.0f);
     }
-    focus_ = -1;
+    // The button Return presses stands lit from the first frame, as a system's box shows it.
+    set_focus(nullptr);
+    if (const std::int32_t first_shown = focused(); first_shown >= 0) set_focus(&buttons[first_shown]);
     MessageBox* const outer = g_running_box;
     g_running_box = this;
     for (;;) {

@@ -33,6 +33,7 @@ public:
     void draw(float dt) override;
     // The control's keys, then FILLBITMAP (name [dx dy]); then store_value(0).
     bool read_layout(const qrdr::Node* entry, Dialog* dialog) override;
+    bool takes_focus() const override { return false; }
     // Stores the value as it is.
     virtual void store_value(float v);
 
@@ -155,7 +156,7 @@ public:
     // The keys that went down in the input module's last reading.
     void answer_keys();
     // The kind of the button that has the focus; -1 when no button is shown.
-    std::int32_t focused() const;
+    std::int32_t focused();
 
     Rect screen_rect;
     std::int32_t result = 0;
@@ -171,8 +172,8 @@ private:
     void begin(bool overlay);
     void bind(bool overlay);
     bool shown(std::int32_t kind) const;
-
-    std::int32_t focus_ = -1;
+    // The shown buttons in the order the focus goes through them.
+    void focus_order(std::vector<Control*>& out) override;
 };
 
 }  // namespace qtwod

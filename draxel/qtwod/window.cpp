@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qtwod/control.h"
 
 namespace qtwod {
 
@@ -43,7 +44,8 @@ void Window::dispatch(Object2D& object, bool inside) {
         if ((left & 3) && pressed()) object.drag(mouse.x, mouse.y);
         if (object.mouse_state & kMouseOver) {
             object.mouse_state &= static_cast<std::uint16_t>(~kMouseOver);
-            object.leave();
+            // The focus keeps its look when the pointer leaves it.
+            if (&object != focus_) object.leave();
         }
     }
 }
@@ -74,6 +76,60 @@ void Window::update(float dt) {
     }
     // What handlers handed to delete_later goes now, this window perhaps among it.
     end_deferred_deletes();
+}
+
+// ---- The keyboard's focus.
+
+void Window::focus_order(std::vector<Control*>& out) {
+    for (Object2D* object = first; object != nullptr; object = object->next) {
+        auto* control = dynamic_cast<Control*>(object);
+        if (control != nullptr && control->takes_focus()) out.push_back(control);
+    }
+}
+
+Control* Window::focused_control() {
+    if (focus_ == nullptr) return nullptr;
+    std::vector<Control*> order;
+    focus_order(order);
+    for (Control* c : order)
+        if (c == focus_) return c;
+    return nullptr;
+}
+
+void Window::set_focus(Control* control) {
+    Control* const had = focused_control();
+    if (had == control) {
+        focus_ = control;
+        return;
+    }
+    // The old focus is put out first, so that a look both share ends lit.
+    focus_ = control;
+    if (had != nullptr && (had->mouse_state & kMouseOver) == 0) had->leave();
+    if (control != nullptr && (control->mouse_state & kMouseOver) == 0) control->enter();
+}
+
+bool Window::move_focus(bool backwards) {
+    std::vector<Control*> order;
+    focus_order(order);
+    if (order.empty()) return false;
+    const auto count = static_cast<std::int32_t>(order.size());
+    std::int32_t at = -1;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (order[static_cast<std::size_t>(i)] == focus_) at = i;
+    std::int32_t next = 0;
+    if (at < 0)
+        next = backwards ? count - 1 : 0;
+    else
+        next = (at + (backwards ? count - 1 : 1)) % count;
+    set_focus(order[static_cast<std::size_t>(next)]);
+    return true;
+}
+
+bool Window::press_focused() {
+    Control* const control = focused_control();
+    if (control == nullptr) return false;
+    control->click();
+    return true;
 }
 
 // ---- Cursor.

@@ -10,12 +10,14 @@
 // Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qtwod/image.h"
 
 namespace qtwod {
 
+class Control;
 class Cursor;
 
 class Window : public Layer {
@@ -30,10 +32,34 @@ public:
     // the objects while still active, and draws the cursor at the pointer.
     void update(float dt) override;
 
+    // The keyboard's focus, one control of the window at a time: Tab moves it
+    // on (Shift+Tab back) through the controls that take it, and the control
+    // it reaches looks as it does under the pointer (its rollover look) until
+    // the focus moves on, wherever the pointer goes; Return presses it.
+    // Differs from the old game: its screens took neither key, so a player
+    // without a pointer could use none of their buttons.
+    //
+    // The control that has the focus, while it still takes it; else null.
+    Control* focused_control();
+    // Gives the focus to `control` (null: to none), lighting it and putting
+    // out the one that had it, unless the pointer is over that one.
+    void set_focus(Control* control);
+    // Moves the focus to the next (backwards: the previous) control that takes
+    // it, from the first (the last) when none has it; false when none takes it.
+    bool move_focus(bool backwards);
+    // Clicks the control that has the focus, as the pointer's click would;
+    // false when none has it.
+    bool press_focused();
+
     Cursor* cursor = nullptr;  // not owned
     qin::MouseRecord mouse;
     std::uint32_t press_mask = 0;
     std::uint32_t release_mask = 0;
+
+protected:
+    // The controls the focus goes through, in its order: by default those of
+    // the window that take it (Control::takes_focus), in the window's order.
+    virtual void focus_order(std::vector<Control*>& out);
 
 private:
     void dispatch(Object2D& object, bool inside);

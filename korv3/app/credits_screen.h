@@ -20,6 +20,7 @@ namespace korv3 {
 
 class CreditsScroll : public qtwod::Control {
 public:
+    bool takes_focus() const override { return false; }
     // A line of the credits and its offsets: x from the rectangle's left, y
     // from the top of the whole text once the groups are stacked.
     struct Line {

@@ -140,6 +140,9 @@ namespace {
 constexpr std::int32_t kKeyEscape = 1;
 constexpr std::int32_t kKeyReturn = 28;
 constexpr std::int32_t kKeyPadEnter = 156;
+constexpr std::int32_t kKeyTab = 15;
+constexpr std::int32_t kKeyLeftShift = 42;
+constexpr std::int32_t kKeyRightShift = 54;
 
 // Old globals of the shell.
 constexpr std::uint32_t kMainMenuHandle = 0x609854;
@@ -191,6 +194,11 @@ std::uint32_t make(std::uint32_t key, std::uint32_t state_id) {
 bool went_down(std::int32_t key) {
     GameEngine* e = current_engine;
     return e != nullptr && (e->key_down(key) & 1) != 0;
+}
+
+bool held(std::int32_t key) {
+    GameEngine* e = current_engine;
+    return e != nullptr && (e->key_down(key) & 3) != 0;
 }
 
 // A key's button is pressed as a click on it would: only while it is shown and enabled.
@@ -465,6 +473,7 @@ bool ShellState::frame() {
     // unless an edit bar has the keys.
     const bool keys_free = shown != nullptr && qtwod::focused_edit_bar() == nullptr;
     const bool returned = keys_free && (went_down(kKeyReturn) || went_down(kKeyPadEnter));
+    const bool tabbed = keys_free && went_down(kKeyTab);
     const bool way_back = clicked && has_way_back() && !missing_screen_line().empty();
     // Differs from the old game: the keys act once the screen is drawn, so a
     // box they open (the main menu's quit question on its first frame) lies
@@ -473,7 +482,10 @@ bool ShellState::frame() {
     shown = screen != 0 ? screen_of_handle(screen) : nullptr;
     if (keys_free && shown != nullptr) {
         if (escape_back && press_shown(shown->escape_button())) escape_back = false;
-        if (returned) (void)press_shown(shown->return_button());
+        // Tab lights the next button (Shift+Tab the one before); Return
+        // presses the lit one, else the screen's own default.
+        if (tabbed) (void)shown->move_focus(held(kKeyLeftShift) || held(kKeyRightShift));
+        if (returned && !shown->press_focused()) (void)press_shown(shown->return_button());
     }
     if (escape_back || way_back) back();
     return false;

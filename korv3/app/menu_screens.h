@@ -229,6 +229,8 @@ public:
 
     // The arrows go with the button; the first label moves with it.
     void move_to(std::int32_t x, std::int32_t y) override;
+    // Its arrows step it under the pointer; the keys' focus passes it by.
+    bool takes_focus() const override { return false; }
     // The arrows' hover, then the button and both arrows ticked (the cycle draws its arrows).
     void tick(float dt) override;
     // A click on an enabled arrow steps back or forward (on the body only with

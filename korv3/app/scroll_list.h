@@ -30,6 +30,8 @@ public:
     using ShellButton::ShellButton;
 
     bool visible() const { return (flags & qtwod::kHidden) == 0; }
+    // Its rows take the pointer, not the keys' focus.
+    bool takes_focus() const override { return false; }
 
     // The list hidden with its arrows and its two pictures.
     void hide() override {

@@ -96,7 +96,16 @@ qrd::Item gfx_audio_section(DialogItems& items);
 // A dialog file's sections, each (name, section) pair of `sections`, with the
 // pointer every dialog of the game ends with: the orange circle, placed by its
 // centre and saving what it covers. A section that names its own keeps it.
+// Every plain button of a BUTTONS list (a picture of its own, no rollover,
+// checked or list look, no controls inside it) lights up under the pointer:
+// its ROLLOVER look is its picture's lit copy (kLitSuffix, add_lit_copies).
 qrd::Item dialog_file(std::vector<qrd::Item> sections);
+
+// The name of a picture's lit copy is the picture's name and this.
+inline constexpr std::string_view kLitSuffix = "_o";
+// Adds the lit copy (tree.h's lit_picture) of every picture narrower than the
+// screen's backdrops that has none yet: the library's buttons' rollover looks.
+void add_lit_copies(std::vector<LibraryTexture>& pictures);
 
 // The dialogs of their own files: the message box, the pause menu, the
 // salvage screen and the debriefing.

@@ -4,6 +4,7 @@
 // screens' settings and the graphics and sound section, which start_files.cpp
 // puts into dlgOptions.qrd. Invented layouts on the 640 x 480 screen.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,10 +195,80 @@ void add_shared_pictures(DialogItems& items) {
     items.pointer("cursor_circle_orange");
 }
 
+void add_lit_copies(std::vector<LibraryTexture>& pictures) {
+    // The backdrops (640 wide) and the long rules (600) light nothing.
+    constexpr int kNarrowerThan = 600;
+    const std::size_t count = pictures.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& image = pictures[i].image;
+        if (image.size() < 16) continue;
+        const int width = static_cast<unsigned char>(image[4]) | (static_cast<unsigned char>(image[5]) << 8);
+        if (width >= kNarrowerThan) continue;
+        std::string name = pictures[i].name;
+        name += kLitSuffix;
+        const bool made = std::any_of(pictures.begin(), pictures.end(),
+                                      [&](const LibraryTexture& p) { return p.name == name; });
+        if (!made) pictures.push_back({name, lit_picture(pictures[i].image)});
+    }
+}
+
+namespace {
+
+// Whether the key is anywhere in the item's lists.
+bool holds_key(const Item& item, std::string_view key) {
+    if (item.kind == Item::Kind::kText) return item.bytes == key;
+    if (item.kind != Item::Kind::kList) return false;
+    return std::any_of(item.items.begin(), item.items.end(), [&](const Item& i) { return holds_key(i, key); });
+}
+
+// The picture a button entry shows of its own: its top-level BITMAP's name.
+std::string own_picture(const Item& entry) {
+    for (std::size_t k = 0; k + 1 < entry.items.size(); k += 2) {
+        const Item& key = entry.items[k];
+        if (key.kind != Item::Kind::kText || key.bytes != "BITMAP") continue;
+        const Item& value = entry.items[k + 1];
+        if (value.kind == Item::Kind::kText) return value.bytes;
+        if (value.kind == Item::Kind::kList && !value.items.empty() && value.items[0].kind == Item::Kind::kText)
+            return value.items[0].bytes;
+        return {};
+    }
+    return {};
+}
+
+// A plain button: a picture of its own and no look or control inside it
+// that a rollover would change (a cycle's arrows, a list's rows, a check
+// box, a slider, the controls a block holds).
+void light_plain_buttons(Item& buttons) {
+    for (std::size_t k = 1; k < buttons.items.size(); k += 2) {
+        Item& entry = buttons.items[k];
+        if (entry.kind != Item::Kind::kList) continue;
+        const std::string picture = own_picture(entry);
+        if (picture.empty()) continue;
+        bool plain = true;
+        for (const char* look : {"ROLLOVER", "CHECKED", "NORMAL_FONT", "FILLBITMAP", "TOGGLE_LEFT"})
+            plain = plain && !holds_key(entry, look);
+        for (const Item& i : entry.items)
+            plain = plain && !(i.kind == Item::Kind::kList && holds_key(i, "POSITION"));
+        if (!plain) continue;
+        std::string lit = picture;
+        lit += kLitSuffix;
+        entry.items.push_back(text("ROLLOVER"));
+        entry.items.push_back(list({text("BITMAP"), list({text(lit)})}));
+    }
+}
+
+}  // namespace
+
 Item dialog_file(std::vector<Item> sections) {
     for (std::size_t i = 1; i < sections.size(); i += 2) {
         Item& section = sections[i];
         if (section.kind != Item::Kind::kList) continue;
+        for (std::size_t k = 0; k + 1 < section.items.size(); k += 2) {
+            const Item& key = section.items[k];
+            if (key.kind == Item::Kind::kText && key.bytes == "BUTTONS" &&
+                section.items[k + 1].kind == Item::Kind::kList)
+                light_plain_buttons(section.items[k + 1]);
+        }
         bool named = false;
         bool dialog = false;
         for (std::size_t k = 0; k < section.items.size(); k += 2) {

@@ -786,6 +786,7 @@ void write_menu(GameBuild& game) {
     game.entry("qbd/reader.qbd", "fonts.qrd", encode(list({text("WINDOWS_FONTS"), list(fonts)})));
     write_hud(game, pictures);
     write_map_pictures(game, pictures);
+    add_lit_copies(pictures);
     game.tree.file("qbd/rimage.qbd", build_texture_library(pictures));
 }
 

@@ -126,6 +126,11 @@ inline constexpr int kWordRed = 255, kWordGreen = 255, kWordBlue = 160;
 // with `words` (capitals, digits, a few marks) drawn in its middle in the
 // writer's own 5 x 7 letters, doubled when the picture is high and wide enough.
 std::string button_picture(int width, int height, int r, int g, int b, std::string_view words = {});
+// A picture as the pointer over it lights it: its outline, the three pixels
+// next to its edges or to its colour key, in bright yellow (kLitRed ...);
+// everything inside stays, so that the button is still its own colour.
+std::string lit_picture(const std::string& image);
+inline constexpr int kLitRed = 255, kLitGreen = 255, kLitBlue = 0;
 // A chassis's icon: the button picture's ramp and frame with a mech's front
 // view drawn in dark boxes and the chassis's name (in capitals) under it.
 std::string chassis_picture(int width, int height, int r, int g, int b, std::string_view name);

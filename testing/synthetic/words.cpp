@@ -190,6 +190,37 @@ std::string button_picture(int width, int height, int r, int g, int b, std::stri
     return picture16(width, height, pixels);
 }
 
+std::string lit_picture(const std::string& image) {
+    if (image.size() < 16) return image;
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(image[at]); };
+    const int width = byte(4) | (byte(5) << 8);
+    const int height = byte(6) | (byte(7) << 8);
+    if (image.size() < 16 + 2 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return image;
+    const auto pixel = [&](int x, int y) {
+        const std::size_t at = 16 + 2 * static_cast<std::size_t>(y * width + x);
+        return static_cast<std::uint16_t>(byte(at) | (byte(at + 1) << 8));
+    };
+    constexpr int kRim = 3;
+    const auto on_rim = [&](int x, int y) {
+        for (int dy = -kRim; dy <= kRim; ++dy)
+            for (int dx = -kRim; dx <= kRim; ++dx) {
+                const int nx = x + dx;
+                const int ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height || pixel(nx, ny) == 0) return true;
+            }
+        return false;
+    };
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(width * height));
+    const std::uint16_t lit = rgb565(kLitRed, kLitGreen, kLitBlue);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint16_t p = pixel(x, y);
+            pixels.push_back(p != 0 && on_rim(x, y) ? lit : p);
+        }
+    return picture16(width, height, pixels);
+}
+
 std::string chassis_picture(int width, int height, int r, int g, int b, std::string_view name) {
     std::vector<std::uint16_t> pixels = framed_ramp(width, height, r, g, b);
     // A mech seen from the front, standing over its name: head, torso, arms

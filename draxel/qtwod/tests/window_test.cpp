@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qtwod/control.h"
 #include "draxel/qtwod/tests/fake_host.h"
 
 namespace {
@@ -432,3 +433,118 @@ TEST(CursorTest, PicturesAreReleasedAndTheSaveUnderFreedExactlyOnce) {
 }
 
 }  // namespace
+
+// ---- The keyboard's focus.
+
+// A button with its normal and rollover pictures, as a dialog lays one out,
+// counting its clicks.
+class FocusButton : public qtwod::Control {
+public:
+    FocusButton(FakeHost& host, std::int32_t x, const char* name) {
+        normal_picture = load_picture(name);
+        rollover_picture = host.load_image("lit");
+        move_to(x, 0);
+    }
+    void click() override {
+        ++clicks;
+        qtwod::Control::click();
+    }
+    bool lit() const { return picture == rollover_picture; }
+    int clicks = 0;
+};
+
+// Tab's steps through a window of five controls, of which only the first and
+// the last take the focus: a disabled one, a hidden one and a check box stand
+// between them. Each step names the control that then has the focus (-1 none)
+// and the ones lit.
+struct FocusStep {
+    const char* key;  // "tab", "back", "press", "remove first"
+    std::int32_t focus;
+    const char* lit;  // the lit controls by index, as digits
+};
+
+TEST(WindowTest, TabLightsTheControlsThatTakeTheFocusInTurnAndReturnPressesIt) {
+    const std::vector<std::vector<FocusStep>> cases = {
+        {{"tab", 0, "0"}, {"tab", 4, "4"}, {"tab", 0, "0"}, {"back", 4, "4"}, {"press", 4, "4"}},
+        {{"back", 4, "4"}, {"back", 0, "0"}, {"press", 0, "0"}},
+        // A control that leaves the window takes the focus with it.
+        {{"tab", 0, "0"}, {"remove first", -1, "0"}, {"press", -1, "0"}, {"tab", 4, "04"}},
+        {{"press", -1, ""}},
+    };
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(n);
+        FakeHost host;
+        for (const char* name : {"a", "b", "c", "d", "e", "lit"}) host.add_picture(name, 10, 10);
+        qtwod::Window window(1, 1);
+        FocusButton a(host, 0, "a");
+        FocusButton disabled(host, 20, "b");
+        disabled.enabled = 0;
+        FocusButton hidden(host, 40, "c");
+        hidden.hide();
+        qtwod::CheckButton box;
+        box.normal_picture = box.load_picture("d");
+        box.move_to(60, 0);
+        FocusButton e(host, 80, "e");
+        FocusButton* const controls[5] = {&a, &disabled, &hidden, nullptr, &e};
+        window.add(&a);
+        window.add(&disabled);
+        window.add(&hidden);
+        window.add(&box);
+        window.add(&e);
+        window.set_active(1);
+        int presses = 0;
+        for (const FocusStep& step : cases[n]) {
+            const std::string key = step.key;
+            if (key == "tab" || key == "back") {
+                EXPECT_TRUE(window.move_focus(key == "back"));
+            }
+            if (key == "press") {
+                const bool pressed = window.press_focused();
+                EXPECT_EQ(pressed, step.focus >= 0);
+                if (pressed) ++presses;
+            }
+            if (key == "remove first") window.remove(&a);
+            EXPECT_EQ(window.focused_control(), step.focus < 0 ? nullptr : controls[step.focus]) << key;
+            std::string lit;
+            for (int i = 0; i < 5; ++i)
+                if (controls[i] != nullptr && controls[i]->lit()) lit += std::to_string(i);
+            EXPECT_EQ(lit, step.lit) << key;
+        }
+        EXPECT_EQ(a.clicks + e.clicks, presses);
+        EXPECT_EQ(disabled.clicks + hidden.clicks, 0);
+        EXPECT_FALSE(box.picture == host.pictures["lit"]);
+    }
+}
+
+// The pointer and the focus each light a control: the pointer's look goes
+// when the pointer leaves a control the focus is not on, and the focus's
+// when the focus moves on from a control the pointer is not over.
+TEST(WindowTest, ThePointerAndTheFocusLightTheirControlsEachAsLongAsTheyStay) {
+    FakeHost host;
+    for (const char* name : {"a", "e", "lit"}) host.add_picture(name, 10, 10);
+    qtwod::Window window(1, 1);
+    FocusButton a(host, 0, "a");
+    FocusButton e(host, 80, "e");
+    window.add(&a);
+    window.add(&e);
+    window.set_active(1);
+    const auto frame = [&](std::int32_t x) {
+        host.pointer = qin::MouseRecord{};
+        host.pointer.x = x;
+        host.pointer.y = 5;
+        window.update(1.0f / 30);
+    };
+    frame(85);  // the pointer over e
+    EXPECT_TRUE(e.lit());
+    ASSERT_TRUE(window.move_focus(false));  // the focus on a
+    EXPECT_TRUE(a.lit() && e.lit());
+    ASSERT_TRUE(window.move_focus(false));  // the focus on e, under the pointer
+    EXPECT_TRUE(!a.lit() && e.lit());
+    frame(200);  // the pointer leaves e, which keeps the focus's look
+    EXPECT_TRUE(e.lit());
+    frame(5);  // the pointer over a
+    ASSERT_TRUE(window.move_focus(false));  // the focus back on a, which the pointer lights already
+    EXPECT_TRUE(a.lit() && !e.lit());
+    frame(200);  // the pointer leaves a: the focus keeps it lit
+    EXPECT_TRUE(a.lit());
+}

@@ -186,6 +186,7 @@ class LabArmorTitles : public qtwod::Control {
 public:
     static constexpr std::int32_t kPlaces = 11;
     LabArmorTitles(GameEngine* facade, LabScreen* owning);
+    bool takes_focus() const override { return false; }
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     std::uint32_t show(float alpha) override;
     void hide() override;

@@ -31,6 +31,7 @@ public:
 class LabTable : public qtwod::Control {
 public:
     explicit LabTable(GameEngine* facade) : engine(facade) {}
+    bool takes_focus() const override { return false; }
     // Grows the table to n rows (never shrinks).
     void add_rows(std::int32_t n);
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;

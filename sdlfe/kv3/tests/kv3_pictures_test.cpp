@@ -230,6 +230,68 @@ TEST_F(Kv3Pictures, TheQuitQuestionOfTheMenusFirstFrameStandsOverTheMenu) {
     EXPECT_EQ(button_fault(r.picture, {"NEWCAMPAIGN", {20, 50, 200, 36}, {40, 90, 230}}), "");
 }
 
+// A button looks lit under the pointer and where the keys' focus is: the
+// synthetic buttons' rollover pictures are their own with a bright yellow
+// (255, 255, 0) outline three pixels wide in place of the white frame. The
+// main menu's buttons (200 x 36 at x 420 from y 50, 50 apart, NEW CAMPAIGN
+// at 20, 50) take the focus in the order INSTANT ACTION, NEW CAMPAIGN,
+// MULTIPLAYER, TRAINING, OPTIONS: five Tabs light OPTIONS, and Return then
+// opens the options. The shots come after the lit button's ripple.
+TEST_F(Kv3Pictures, AButtonUnderThePointerOrTheFocusShowsItsRolloverLook) {
+    KV3_NEED_DISPLAY();
+    const auto with = [](std::vector<std::string> more) {
+        std::vector<std::string> all = {"--frame-ms", "33", "--shot-any"};
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const std::vector<std::string> five_tabs = {"--tap", "15@40", "--tap", "15@44", "--tap", "15@48",
+                                                "--tap", "15@52", "--tap", "15@56"};
+    const auto with_tabs = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = with(five_tabs);
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    // The top rim's inner rows along the button, clear of its corners (its
+    // first row is the white frame of an unlit button).
+    const auto lit = [](const Picture& p, std::int32_t x, std::int32_t y) {
+        const Rgb rim = mean(kv3test::crop(p, {x + 10, y + 1, 180, 2}));
+        return rim.r > 220 && rim.g > 220 && rim.b < 60;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* lit;  // the buttons lit, by their first letters
+    };
+    const Case cases[] = {
+        {"plain", with({}), ""},
+        {"hovered", with({"--hover-at", "520,268@40"}), "O"},
+        {"tabbed", with_tabs({}), "O"},
+        // The pointer on TRAINING while the focus is on OPTIONS: both lit.
+        {"both", with_tabs({"--hover-at", "520,218@60"}), "TO"},
+    };
+    const struct {
+        char letter;
+        std::int32_t x, y;
+    } buttons[] = {{'I', 420, 50}, {'N', 20, 50}, {'M', 420, 150}, {'T', 420, 200}, {'O', 420, 250}, {'Q', 420, 350}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run r = shoot(c.name, 90, c.args);
+        ASSERT_EQ(r.read, "") << r.log;
+        std::string seen;
+        for (const auto& b : buttons)
+            if (lit(r.picture, b.x, b.y)) seen += b.letter;
+        EXPECT_EQ(seen, c.lit);
+        // The lit outline leaves the button its own colour inside.
+        EXPECT_EQ(button_fault(r.picture, {"OPTIONS", {420, 250, 200, 36}, {40, 220, 230}}), "");
+    }
+    // Return presses the button the focus is on; without a focus the main
+    // menu has no button of its own for it.
+    const Run pressed = shoot("pressed", 110, with_tabs({"--tap", "28@70"}));
+    EXPECT_NE(pressed.log.find("kv3: state Game Options State"), std::string::npos) << pressed.log;
+    const Run unfocused = shoot("unfocused", 110, with({"--tap", "28@70"}));
+    EXPECT_EQ(unfocused.log.find("kv3: state Game Options State"), std::string::npos) << unfocused.log;
+}
+
 // The pointer shows over a button of its own colour: over CREDITS (the main
 // menu's orange button, 200 x 36 at 420, 300) the synthetic pointer's dark
 // rim rings its orange disc, where an orange pointer in a white frame had
