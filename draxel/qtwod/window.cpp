@@ -7,6 +7,25 @@
 
 namespace qtwod {
 
+namespace {
+
+// The cursor whose picture is on the screen now.
+constinit Cursor* g_pointer_drawn = nullptr;
+
+}  // namespace
+
+bool pointer_on_screen(const qimg::Image** covered, Rect* where) {
+    const Cursor* const drawn = g_pointer_drawn;
+    if (drawn == nullptr || drawn->backdrop == nullptr) return false;
+    const std::int32_t left = std::max(drawn->x_, 0);
+    const std::int32_t top = std::max(drawn->y_, 0);
+    if (covered != nullptr) *covered = drawn->backdrop;
+    if (where != nullptr)
+        *where = Rect{left, top, left + drawn->backdrop_rect.right - drawn->backdrop_rect.left,
+                      top + drawn->backdrop_rect.bottom - drawn->backdrop_rect.top};
+    return true;
+}
+
 // ---- Window.
 
 Window::Window(std::uint32_t press, std::uint32_t release) : press_mask(press), release_mask(release) {}
@@ -68,11 +87,15 @@ void Window::update(float dt) {
         object = object->next;
     }
     dispatch_cut_ = false;
-    if (cursor != nullptr) cursor->draw_backdrop();
+    if (cursor != nullptr) {
+        cursor->draw_backdrop();
+        if (g_pointer_drawn == cursor) g_pointer_drawn = nullptr;
+    }
     if (active != 0) Layer::update(dt);
     if (cursor != nullptr) {
         cursor->move_to(mouse.x, mouse.y);
         cursor->tick(dt);
+        if ((cursor->flags & kHidden) == 0 && cursor->picture != nullptr) g_pointer_drawn = cursor;
     }
     // What handlers handed to delete_later goes now, this window perhaps among it.
     end_deferred_deletes();
@@ -143,6 +166,7 @@ Cursor::Cursor(const char* name, bool capture_on) : Image(false), capture(captur
 }
 
 Cursor::~Cursor() {
+    if (g_pointer_drawn == this) g_pointer_drawn = nullptr;
     free_save_under();
 }
 

@@ -65,6 +65,14 @@ private:
     void dispatch(Object2D& object, bool inside);
 };
 
+// The pointer a window's cursor last drew on the screen: the picture of what
+// it covers there (its save-under) and the screen rectangle that lies under
+// it. False when no pointer is on the screen. A picture taken of the screen
+// puts that back (the box or dialog laid over the picture draws a pointer of
+// its own: a backdrop read with the pointer in it showed a second one where
+// the pointer had stood).
+bool pointer_on_screen(const qimg::Image** covered, Rect* where);
+
 class Cursor : public Image {
 public:
     // An image that is not centred; with a name, loads the picture,

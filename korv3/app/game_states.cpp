@@ -488,6 +488,7 @@ bool ShellState::frame() {
         if (returned && !shown->press_focused()) (void)press_shown(shown->return_button());
     }
     if (escape_back || way_back) back();
+    if (MenuScreen* now = screen != 0 ? screen_of_handle(screen) : nullptr) now->after_frame();
     return false;
 }
 

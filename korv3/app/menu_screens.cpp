@@ -652,7 +652,13 @@ void MainMenuButton::click() {
         return;
     }
     if (index == 6) {
-        if (engine != nullptr && engine->quit_question() == 1) {
+        // Differs from the old game: the question is asked once the menu's
+        // frame is shown, so that its box stands over the drawn menu; asked
+        // from the click, in the menu's first frames the box held the frame
+        // before the menu (the intro's) under it.
+        if (main_menu != nullptr && owner == main_menu) {
+            main_menu->quit_asked = true;
+        } else if (engine != nullptr && engine->quit_question() == 1) {
             if (qgame::App* a = qgame::App::instance()) a->switch_state(&GameStates::instance().exit, 0);
         }
         return;
@@ -689,6 +695,14 @@ void MainMenuButton::set_blank(bool blank) {
         aux.show(-1.0f);
     }
     SlideButton::set_blank(blank);
+}
+
+void MainMenu::after_frame() {
+    if (!quit_asked) return;
+    quit_asked = false;
+    if (engine != nullptr && engine->quit_question() == 1) {
+        if (qgame::App* a = qgame::App::instance()) a->switch_state(&GameStates::instance().exit, 0);
+    }
 }
 
 MainMenu::MainMenu(GameEngine* facade, std::int32_t screen_handle)

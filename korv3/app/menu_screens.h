@@ -116,6 +116,9 @@ public:
     // default button (null for none; Escape then leaves the state by its back).
     virtual qtwod::Control* escape_button() { return nullptr; }
     virtual qtwod::Control* return_button() { return nullptr; }
+    // The state's frame calls it once the screen's frame is presented: what
+    // the screen's clicks left to do over the drawn screen (a question's box).
+    virtual void after_frame() {}
 
     GameEngine* engine = nullptr;
     std::int32_t handle = 0;
@@ -305,6 +308,8 @@ public:
     qrdr::Node* menu_record() override { return reader_tree; }
     bool selection_values(std::int32_t* a, std::int32_t* b) override;
     void press_button(std::int32_t index) override;
+    // Asks the quit question QUIT left for the presented menu.
+    void after_frame() override;
 
     std::unique_ptr<MainMenuButton> buttons[kButtons];
     Marquee marquee;
@@ -313,6 +318,8 @@ public:
     MainMenuButton mods_button;
     bool mods_bound = false;
     bool fast_menu = false;
+    // QUIT was pressed: its question waits for the menu's frame to be shown.
+    bool quit_asked = false;
     // The two selection values the shell's old code reads back through the
     // facade; the rebuilt menu's buttons do not move them, so they keep 0.
     std::int32_t selection[2] = {0, 0};

@@ -17,6 +17,7 @@
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/draw_list.h"
+#include "draxel/qtwod/window.h"
 #include "draxel/qutil/cp1252.h"
 #include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/surface16.h"
@@ -239,7 +240,38 @@ std::int32_t SdlTwodHost::movie_frame(void* movie, std::int32_t frame) {
     return korv3::movie_stream_frame(static_cast<qtwod::MovieStream*>(movie), frame);
 }
 
+namespace {
+
+// What the pointer on the screen covers, put back into a picture of the
+// screen: the box or dialog laid over the picture draws a pointer of its own.
+qimg::Image* without_pointer(qimg::Image* picture) {
+    const qimg::Image* covered = nullptr;
+    qtwod::Rect where;
+    if (picture == nullptr || picture->pixels == nullptr || !qtwod::pointer_on_screen(&covered, &where) ||
+        covered->pixels == nullptr)
+        return picture;
+    auto* out = reinterpret_cast<std::uint16_t*>(picture->pixels);
+    const auto* in = reinterpret_cast<const std::uint16_t*>(covered->pixels);
+    const std::int32_t right = std::min<std::int32_t>(where.right, picture->width);
+    const std::int32_t bottom = std::min<std::int32_t>(where.bottom, picture->height);
+    const std::int32_t width = std::min<std::int32_t>(right - where.left, covered->width);
+    for (std::int32_t y = where.top; y < bottom && y - where.top < covered->height; ++y) {
+        if (width <= 0) break;
+        std::memcpy(out + static_cast<std::ptrdiff_t>(y) * picture->width + where.left,
+                    in + static_cast<std::ptrdiff_t>(y - where.top) * covered->width,
+                    static_cast<std::size_t>(width) * 2);
+    }
+    return picture;
+}
+
+}  // namespace
+
 qimg::Image* SdlTwodHost::capture_screen(std::int32_t kind) {
+    qimg::Image* const picture = capture_screen_as_drawn(kind);
+    return kind == 0 ? picture : without_pointer(picture);
+}
+
+qimg::Image* SdlTwodHost::capture_screen_as_drawn(std::int32_t kind) {
     if (kind == 2 && engine_ != nullptr && engine_->hold_3d_frame()) {
         std::int32_t width = 0, height = 0;
         screen_size(width, height);

@@ -53,6 +53,8 @@ public:
     // ---- The frame and its surfaces.
     void begin_frame() override;
     void end_frame() override;
+    // The screen's picture with what the pointer covers put back (kind 0,
+    // the old code's own surface, as it is).
     qimg::Image* capture_screen(std::int32_t kind) override;
     // A dialog's background video: its frame decoded into its frame picture.
     std::int32_t movie_frame(void* movie, std::int32_t frame) override;
@@ -136,6 +138,8 @@ private:
 
     // The screen's width and height: the engine's 2D frame, or 640 by 480.
     void screen_size(std::int32_t& width, std::int32_t& height) const;
+    // The picture of the screen as it was drawn, the pointer in it.
+    qimg::Image* capture_screen_as_drawn(std::int32_t kind);
     // A surface handed out again at an address that was freed before.
     qimg::Image* handed_out(qimg::Image* surface);
 

@@ -43,6 +43,14 @@ constexpr const char* kDescriptions[kActionMissions] = {"Destroy every enemy mec
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> action_briefings() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* world : kActionWorlds)
+        for (int n = 1; n <= kActionMissions; ++n)
+            out.emplace_back("brief_ia" + std::string(world) + std::to_string(n), kDescriptions[n - 1]);
+    return out;
+}
+
 void write_action_missions(GameBuild& game) {
     for (const char* world : kActionWorlds) {
         for (int n = 1; n <= kActionMissions; ++n) {

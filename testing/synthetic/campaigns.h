@@ -32,6 +32,10 @@ void write_campaigns(GameBuild& game);
 // The briefing sections of the campaign missions campaigns.cpp writes
 // ("brief_c13" ...), each with the words of its target.
 std::vector<std::pair<std::string, std::string>> campaign_briefings();
+// The briefing sections of the Instant Action missions action.cpp writes
+// ("brief_iac11": the game's briefing name of world c1's mission 1), each with
+// its mission's description.
+std::vector<std::pair<std::string, std::string>> action_briefings();
 // training.cpp: world t1 and its four training missions.
 void write_training(GameBuild& game);
 // Where the player's mech starts in c1's, the campaign's and the training's

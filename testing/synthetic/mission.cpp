@@ -17,7 +17,8 @@
 //   qbd/c1/readerm2.qbd  mission 2, won by its valves, with the same kinds of
 //                        files
 //   qbd/reader.qbd       briefing.qrd: the missions' briefings (brief_c11,
-//                        brief_c12); vehicle.qrd: the vehicle types;
+//                        brief_c12, the other campaign missions', the
+//                        training's and Instant Action's); vehicle.qrd: the vehicle types;
 //                        player.qrd: the nominal gravity
 //   Korv3Msg.dll         the texts the objectives and the campaign take by id
 //
@@ -1232,6 +1233,10 @@ void write_mission(GameBuild& game) {
     // The other campaign missions', each with its target's words.
     for (const auto& [section, target] : campaign_briefings())
         briefings.insert(briefings.end(), {text(section), briefing(section.c_str(), target.c_str())});
+    // The Instant Action missions', each with its mission's task (without one
+    // the briefing showed its buttons alone on a black screen).
+    for (const auto& [section, task] : action_briefings())
+        briefings.insert(briefings.end(), {text(section), briefing(section.c_str(), task.c_str())});
     game.entry("qbd/reader.qbd", "briefing.qrd", encode(dialog_file(std::move(briefings))));
 
     if (!game.options.texts) return;

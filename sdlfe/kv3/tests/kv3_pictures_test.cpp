@@ -292,6 +292,54 @@ TEST_F(Kv3Pictures, AButtonUnderThePointerOrTheFocusShowsItsRolloverLook) {
     EXPECT_EQ(unfocused.log.find("kv3: state Game Options State"), std::string::npos) << unfocused.log;
 }
 
+// The synthetic pointer's orange disc: pixels of it in a part of a shot.
+std::size_t pointer_pixels(const Picture& part) {
+    std::size_t n = 0;
+    for (std::int32_t y = 0; y < part.height; ++y)
+        for (std::int32_t x = 0; x < part.width; ++x) {
+            const Rgb c = part.at(x, y);
+            n += c.r > 200 && c.g > 110 && c.g < 190 && c.b < 90 ? 1u : 0u;
+        }
+    return n;
+}
+
+// A box opened over a screen shows one pointer, the box's: the controls
+// screen's question after ACCEPT (clicked at 100, 435) with the pointer moved
+// on to 400, 250 over the box's panel shows no pointer left at ACCEPT, where
+// the screen's picture under the box had kept the one drawn there.
+TEST_F(Kv3Pictures, ABoxOverAScreenShowsOnePointerTheBoxs) {
+    KV3_NEED_DISPLAY();
+    // OPTIONS, CONTROLS, the first row's KEY column, B, ACCEPT; then the pointer moves.
+    const Run r = shoot("one_pointer", 185,
+                        {"--frame-ms", "33", "--shot-any", "--click-at", "520,268@40", "--click-at", "120,75@80",
+                         "--click-at", "250,118@110", "--tap", "48@120", "--click-at", "100,435@150", "--hover-at",
+                         "400,250@175"});
+    ASSERT_EQ(r.read, "") << r.log;
+    EXPECT_NE(r.log.find("kv3: message box: [Unsaved controls] "), std::string::npos) << r.log;
+    EXPECT_GE(pointer_pixels(kv3test::crop(r.picture, {390, 240, 20, 20})), 40u) << "no pointer where it is";
+    EXPECT_EQ(pointer_pixels(kv3test::crop(r.picture, {88, 423, 24, 24})), 0u)
+        << "a second pointer where it was when the box opened";
+}
+
+// QUIT clicked as the main menu comes (the Main state at frame 22; the
+// click's press at 20, its release at 22) asks over the drawn menu: NEW
+// CAMPAIGN beside the box, and no colour key (magenta, 255, 0, 255) round it,
+// where the box had stood over the frame before the menu's.
+TEST_F(Kv3Pictures, TheQuitBoxOfAClickOnTheMenusFirstFrameStandsOverTheMenu) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("quit_click", 26, {"--frame-ms", "33", "--shot-any", "--click-at", "520,368@20"});
+    ASSERT_EQ(r.read, "") << r.log;
+    EXPECT_NE(r.log.find("kv3: message box: [Quit] Leave the game?\n"), std::string::npos) << r.log;
+    EXPECT_EQ(button_fault(r.picture, {"NEWCAMPAIGN", {20, 50, 200, 36}, {40, 90, 230}}), "");
+    std::size_t keyed = 0;
+    for (std::int32_t y = 0; y < r.picture.height; ++y)
+        for (std::int32_t x = 0; x < r.picture.width; ++x) {
+            const Rgb c = r.picture.at(x, y);
+            keyed += c.r >= 248 && c.g <= 4 && c.b >= 248 ? 1u : 0u;
+        }
+    EXPECT_EQ(keyed, 0u) << "the colour key shows";
+}
+
 // The pointer shows over a button of its own colour: over CREDITS (the main
 // menu's orange button, 200 x 36 at 420, 300) the synthetic pointer's dark
 // rim rings its orange disc, where an orange pointer in a white frame had
