@@ -60,11 +60,11 @@ void Dialog::set_active(std::int32_t value) {
         if (active) return;
         start_sounds();
         invalidate_all();
-        Layer::set_active(value);
+        Window::set_active(value);
     } else {
         if (!active) return;
         stop_sounds();
-        Layer::set_active(0);
+        Window::set_active(0);
     }
 }
 

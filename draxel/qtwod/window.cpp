@@ -30,7 +30,14 @@ bool pointer_on_screen(const qimg::Image** covered, Rect* where) {
 
 Window::Window(std::uint32_t press, std::uint32_t release) : press_mask(press), release_mask(release) {}
 
-Window::~Window() = default;
+Window::~Window() {
+    if (cursor != nullptr && g_pointer_drawn == cursor) g_pointer_drawn = nullptr;
+}
+
+void Window::set_active(std::int32_t value) {
+    Layer::set_active(value);
+    if (value == 0 && cursor != nullptr && g_pointer_drawn == cursor) g_pointer_drawn = nullptr;
+}
 
 void Window::dispatch(Object2D& object, bool inside) {
     const std::uint32_t left = mouse.left;

@@ -31,6 +31,8 @@ public:
     // Reads the mouse, dispatches it to every object, erases the cursor, ticks
     // the objects while still active, and draws the cursor at the pointer.
     void update(float dt) override;
+    // Off, the window's pointer is no longer the one on the screen.
+    void set_active(std::int32_t value) override;
 
     // The keyboard's focus, one control of the window at a time: Tab moves it
     // on (Shift+Tab back) through the controls that take it, and the control
