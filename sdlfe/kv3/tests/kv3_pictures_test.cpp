@@ -340,6 +340,35 @@ TEST_F(Kv3Pictures, TheQuitBoxOfAClickOnTheMenusFirstFrameStandsOverTheMenu) {
     EXPECT_EQ(keyed, 0u) << "the colour key shows";
 }
 
+// The Instant Action briefing shows its mission as the campaign's does: the
+// map (world c1's map picture over the top left), the scenario's name and
+// description and the mission's task in words beside ABORT, MECHLAB and
+// LAUNCH, where it had been a black screen with its buttons alone. The way
+// there: INSTANT ACTION, the pilot Ranna (150, 135), ACCEPT, then the
+// Instant Action screen's ACCEPT (540, 438).
+TEST_F(Kv3Pictures, TheInstantActionBriefingShowsItsMapAndItsWords) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("ia_briefing", 190,
+                        {"--frame-ms", "33", "--shot-any", "--click-at", "520,68@20", "--click-at", "150,135@35",
+                         "--click-at", "470,320@50", "--click-at", "540,438@100"});
+    ASSERT_EQ(r.read, "") << r.log;
+    EXPECT_NE(r.log.find("kv3: state Load State"), std::string::npos) << r.log;
+    const auto lit = [&r](const kv3test::Area& a, int above) {
+        const Picture part = kv3test::crop(r.picture, a);
+        std::size_t n = 0;
+        for (std::int32_t y = 0; y < part.height; ++y)
+            for (std::int32_t x = 0; x < part.width; ++x) {
+                const Rgb c = part.at(x, y);
+                n += c.r + c.g + c.b > above ? 1u : 0u;
+            }
+        return n;
+    };
+    EXPECT_GT(lit({20, 100, 220, 150}, 40), 220u * 150u * 9 / 10) << "no map";
+    EXPECT_GT(lit({38, 30, 40, 12}, 400), 20u) << "no scenario name";
+    EXPECT_GT(lit({38, 50, 300, 12}, 400), 100u) << "no description";
+    EXPECT_GT(lit({438, 280, 150, 14}, 400), 100u) << "no task";
+}
+
 // The pointer shows over a button of its own colour: over CREDITS (the main
 // menu's orange button, 200 x 36 at 420, 300) the synthetic pointer's dark
 // rim rings its orange disc, where an orange pointer in a white frame had
