@@ -3103,15 +3103,28 @@ TEST_F(Kv3Run, ThreeGamesFromTheMenusEndAtTheKillLimitByTheHostsFire) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
         EXPECT_EQ(outcomes[i].code, 0) << text;
     }
-    // The lobby after the match: every game lists the same three players in it, with the same counts.
+    // The lobby after the match: every game lists the same three players in it, with the same counts
+    // (the two players on no kill may stand in either order: each game lists them as their news came).
     const auto lobby_after = [](const std::string& text) {
         const std::size_t at = text.find("\nkv3: lobby entered 2, scores: ");
         return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
     };
+    const auto rows = [](const std::string& line) {
+        std::vector<std::string> out;
+        const std::size_t from = line.find(": scores: ");
+        std::string rest = from == std::string::npos ? std::string() : line.substr(from + 10);
+        for (std::size_t bar = rest.find(" | "); bar != std::string::npos; bar = rest.find(" | ")) {
+            out.push_back(rest.substr(0, bar));
+            rest.erase(0, bar + 3);
+        }
+        out.push_back(rest);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
     const std::string hosts = lobby_after(logs[0]);
     for (const std::string& name : names) EXPECT_NE(hosts.find(" " + name + " "), std::string::npos) << hosts;
     EXPECT_EQ(std::count(hosts.begin(), hosts.end(), '|'), 2) << hosts;
-    for (int i = 1; i < 3; ++i) EXPECT_EQ(lobby_after(logs[i]), hosts) << names[i];
+    for (int i = 1; i < 3; ++i) EXPECT_EQ(rows(lobby_after(logs[i])), rows(hosts)) << names[i] << ": " << lobby_after(logs[i]);
 }
 
 #ifdef KV3_TEST_DOORS
