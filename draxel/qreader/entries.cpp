@@ -378,6 +378,11 @@ struct NameIndex {
     // piece is read into.
     PieceAsked ahead[2];
     long long ahead_bound = 0;
+    // Whether pieces are read ahead on threads, asked of the system again
+    // every kLoadAskedEvery steps of a walk (a walk of 50 MB takes some
+    // tens of steps; the answer costs a read of the system's own figures).
+    bool threads_pay = true;
+    int steps_until_load_asked = 0;
     platform::PieceBuffer spare;
     // The trees built in the piece that is now the view; the records in
     // file order, made at the first ask.
@@ -392,6 +397,7 @@ struct NameIndex {
     // is never used).
     void empty_view() {
         drop_ahead();
+        steps_until_load_asked = 0;
         view_trees.reset();
         by_offset.clear();
         view_begin = 0;
@@ -526,11 +532,34 @@ platform::PieceAhead::Work build_ahead_work(const qutl::Archive& archive, NameIn
     }
 }
 
+constexpr int kLoadAskedEvery = 16;
+
+// Whether the walk goes on with pieces read ahead on their two threads: only
+// while the system leaves them processors. On a busy one the threads wait for
+// their turn, the loader mostly reads and builds what they were to, and their
+// switches and fresh buffers cost more processor time than they save (at a
+// load above the processors, a walk of 4,000 entries took half as long again
+// with the threads as without). Without them the loader reads each view in
+// turn itself: the same bytes and the same trees.
+bool pieces_ahead_pay(NameIndex& index) {
+#ifdef KV3_TEST_DOORS
+    // Tests that count the trees built ahead have the threads whatever the load.
+    if (g_build_pieces_whole) return true;
+#endif
+    if (index.steps_until_load_asked <= 0) {
+        index.threads_pay = platform::processors_to_spare(2);
+        index.steps_until_load_asked = kLoadAskedEvery;
+    }
+    --index.steps_until_load_asked;
+    return index.threads_pay;
+}
+
 // Asks for the pieces after the view, up to two, when the view holds all it
 // was to hold and the data goes on past it, in an archive read as it is (one
 // being written has its data end still moving).
 void ask_next_pieces(const qutl::Archive& archive, NameIndex& index, long long bound, bool full) {
     if (!full || archive.index_dirty != 0) return;
+    if (!pieces_ahead_pay(index)) return;
     for (PieceAsked& piece : index.ahead) {
         if (piece.asked()) continue;
         const PieceAsked& before = index.ahead[0];

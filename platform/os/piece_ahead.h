@@ -115,5 +115,12 @@ int piece_source_of(std::FILE* file);
 // Reads up to `size` bytes at `offset`; how many the file held there.
 std::size_t read_piece_at(int source, long long offset, unsigned char* into, std::size_t size);
 void close_piece_source(int source);
+// Whether the system has about `threads` processors more than it is kept busy
+// with (the run queue's recent average beside the processors this process may
+// use): pieces read ahead on threads pay only when their threads are given a
+// processor at once, and on a busy system the threads' own cost (their
+// switches, their fresh buffers) outweighs the reads they overlap. True where
+// the system does not say.
+bool processors_to_spare(unsigned threads);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +33,20 @@ std::size_t read_piece_at(int source, long long offset, unsigned char* into, std
 
 void close_piece_source(int source) {
     if (source >= 0) ::close(source);
+}
+
+bool processors_to_spare(unsigned threads) {
+    double load = 0;
+    if (::getloadavg(&load, 1) != 1) return true;
+    long processors = 0;
+#ifdef CPU_COUNT
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = CPU_COUNT(&allowed);
+#endif
+    if (processors <= 0) processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (processors <= 0) return true;
+    return load + static_cast<double>(threads) <= static_cast<double>(processors);
 }
 
 }  // namespace platform

@@ -14,4 +14,8 @@ std::size_t read_piece_at(int, long long, unsigned char*, std::size_t) {
 
 void close_piece_source(int) {}
 
+bool processors_to_spare(unsigned) {
+    return true;
+}
+
 }  // namespace platform
