@@ -119,8 +119,8 @@ void close_piece_source(int source);
 // with (the run queue's recent average beside the processors this process may
 // use): pieces read ahead on threads pay only when their threads are given a
 // processor at once, and on a busy system the threads' own cost (their
-// switches, their fresh buffers) outweighs the reads they overlap. True where
-// the system does not say.
+// switches, their fresh buffers) outweighs the reads they overlap. Never more
+// threads than the processors; true where the system does not say its load.
 bool processors_to_spare(unsigned threads);
 
 }  // namespace platform

@@ -36,8 +36,6 @@ void close_piece_source(int source) {
 }
 
 bool processors_to_spare(unsigned threads) {
-    double load = 0;
-    if (::getloadavg(&load, 1) != 1) return true;
     long processors = 0;
 #ifdef CPU_COUNT
     cpu_set_t allowed;
@@ -46,6 +44,9 @@ bool processors_to_spare(unsigned threads) {
 #endif
     if (processors <= 0) processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     if (processors <= 0) return true;
+    if (static_cast<double>(threads) > static_cast<double>(processors)) return false;
+    double load = 0;
+    if (::getloadavg(&load, 1) != 1) return true;
     return load + static_cast<double>(threads) <= static_cast<double>(processors);
 }
 

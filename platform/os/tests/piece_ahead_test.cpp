@@ -272,4 +272,13 @@ TEST(PieceAhead, AStreamWithNoDescriptorIsNotReadAhead) {
     std::fclose(memory);
 }
 
+#ifndef _WIN32
+// Threads beyond any machine's processors are never to spare, whatever the
+// load: a comparison turned round would start the pieces' threads exactly on
+// the systems too busy to run them.
+TEST(PieceAhead, MoreThreadsThanAnyMachineHasAreNeverToSpare) {
+    EXPECT_FALSE(platform::processors_to_spare(1u << 20));
+}
+#endif
+
 }  // namespace
