@@ -8880,14 +8880,16 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
          {"520,67@20", "470,320@35"},
          {},
          {{"WORLD", green}, {"ALLIES", red}, {"ENEMIES", red}, {"Aldra", green}}},
+        // A disabled button's words are grey: JOIN with no game chosen, and in
+        // the host's lobby START until every player is ready and JOIN TEAM.
         {"connect",
          {"520,167@20", "470,320@35"},
          {},
-         {{"JOIN", green}, {"HOST", green}, {"CANCEL", green}, {"CONNECT", green}}},
+         {{"JOIN", grey}, {"HOST", green}, {"CANCEL", green}, {"CONNECT", green}}},
         {"lobby",
          {"480,185@20"},
          {"--host", "--net-port", "0", "--net-wait", "1", "--net-bind", "127.0.0.1"},
-         {{"START", green}, {"CANCEL", green}, {"LOCK OPTIONS", green}, {"JOIN TEAM", green}}},
+         {{"START", grey}, {"CANCEL", green}, {"LOCK OPTIONS", green}, {"JOIN TEAM", grey}}},
         {"options", {"520,267@20"}, {}, {{"DIFFICULTY", grey}, {"Normal", green}}},
         {"graphics", {"520,267@20", "120,175@35"}, {}, {{"VIDEO DEVICE", grey}, {"MUSIC", grey}}},
         {"controls", {"520,267@20", "120,75@35"}, {}, {{"COMMAND", grey}}},
