@@ -117,6 +117,16 @@ void append_top(std::string& out, const VehicleRecord* v) {
     append(out, " top %.2f", static_cast<double>(v->torso != nullptr ? v->torso->yaw : 0.0f));
 }
 
+// " torso at H": how high the torso stands over the mech's root (0 without a
+// torso node), so a log shows a mech that stands, falls or lies as a wreck.
+void append_torso_height(std::string& out, const VehicleRecord* v) {
+    float root[3];
+    place_of(v, root);
+    float at[3] = {root[0], root[1], root[2]};
+    if (v->torso == nullptr || qcls::node_world_position(v->torso->node, at) != 0) at[1] = root[1];
+    append(out, " torso at %.2f", static_cast<double>(at[1] - root[1]));
+}
+
 }  // namespace
 
 bool soak_decide(std::int32_t command, double t, std::uint32_t seed, const SoakView& view, SoakMemory& m) {
@@ -278,6 +288,7 @@ std::string soak_status_line() {
         append_gait_and_arms(line, remote);
         append(line, " heard %u", static_cast<unsigned>(heard));
         append_top(line, remote);
+        append_torso_height(line, remote);
     }
     return line;
 }

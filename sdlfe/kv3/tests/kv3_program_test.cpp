@@ -3103,6 +3103,33 @@ TEST_F(Kv3Run, ThreeGamesFromTheMenusEndAtTheKillLimitByTheHostsFire) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
         EXPECT_EQ(outcomes[i].code, 0) << text;
     }
+    // The victim falls on every machine, not on its own alone: each other
+    // game's copy of it stood with its torso high up to the kill and lies
+    // with it low once the match is over (a collapse leaves the torso about
+    // half as high as it stood; a copy left standing keeps it where it was).
+    const auto torso_height = [&victim](const std::string& text, std::size_t before) {
+        const std::string sees = "; sees " + victim + " ";
+        float height = -1.0f;
+        for (std::size_t at = text.find("\nkv3: soak menus clock "); at != std::string::npos && at < before;
+             at = text.find("\nkv3: soak menus clock ", at + 1)) {
+            const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+            const std::size_t copy = line.find(sees);
+            if (copy == std::string::npos) continue;
+            const std::size_t torso = line.find(" torso at ", copy);
+            if (torso != std::string::npos && torso < line.find(';', copy + 1))
+                height = std::strtof(line.c_str() + torso + 10, nullptr);
+        }
+        return height;
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (names[i] == victim_name) continue;
+        SCOPED_TRACE(names[i] + "'s copy of " + victim_name);
+        const std::string& text = logs[i];
+        const float stood = torso_height(text, text.find("\nkv3: network: player " + victim + kill));
+        const float lies = torso_height(text, text.find("\nkv3: state Multi-Exit State"));
+        ASSERT_GT(stood, 2.0f) << "the copy never stood in view of the soak lines\n" << text;
+        EXPECT_LT(lies, stood * 0.75f) << "the copy still stands after its death\n" << text;
+    }
     // The lobby after the match: every game lists the same three players in it, with the same counts
     // (the two players on no kill may stand in either order: each game lists them as their news came).
     const auto lobby_after = [](const std::string& text) {
