@@ -713,7 +713,7 @@ TEST_F(WorldSlots, TheSoakStateLineTellsTheLocalMechAndEachRemoteOne) {
               "me 0 1.50 2.25 -3.00 1 heat 12.50 1f anim 3 facing 0.50 -1.00 health 1.000"
               " gait 2 arms 0.1250 -0.2500 0.5000 1.0000 top 0.00"
               "; sees 7 100.00 0.00 50.00 0 health 0.000 gait 0 arms 0.0000 0.0000 0.0000 0.0000 heard 250 "
-              "top 0.75");
+              "top 0.75 torso at 0.00");
     player.record.arms[0] = player.record.arms[1] = nullptr;
     remote.record.torso = nullptr;
 }
