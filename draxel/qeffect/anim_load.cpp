@@ -369,7 +369,16 @@ qcls::Node* make_own_node(AnimEntry& e) {
 
 }  // namespace
 
+namespace {
+void (*g_freed_anim_watch)(const AnimEntry*) = nullptr;
+}  // namespace
+
+void set_freed_anim_watch(void (*watch)(const AnimEntry*)) {
+    g_freed_anim_watch = watch;
+}
+
 AnimEntry::~AnimEntry() {
+    if (g_freed_anim_watch != nullptr) g_freed_anim_watch(this);
     // A long chain is freed one copy at a time, not by recursion.
     std::unique_ptr<AnimEntry> chain = std::move(next);
     while (chain) chain = std::move(chain->next);

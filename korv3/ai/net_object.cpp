@@ -26,7 +26,20 @@ Object::Object(std::int32_t n) : number(n), construction_number(n) {
     registry().nets.push_back(this);
 }
 
+namespace {
+void (*g_freed_net_watch)(const void*) = nullptr;
+}  // namespace
+
+void set_freed_net_watch(void (*watch)(const void*)) {
+    g_freed_net_watch = watch;
+}
+
+Element::~Element() {
+    if (g_freed_net_watch != nullptr) g_freed_net_watch(this);
+}
+
 Object::~Object() {
+    if (g_freed_net_watch != nullptr) g_freed_net_watch(this);
     Registry& r = registry();
     if (!r.clearing) r.nets.remove(this);
 }

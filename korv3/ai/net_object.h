@@ -21,10 +21,15 @@ struct Frame;
 
 namespace qnet {
 
+// Told of each net and each element of a net as it is freed, before its memory can hold another
+// object: whoever names nets and their points by handle drops the handles there. Null: nobody is told.
+void set_freed_net_watch(void (*watch)(const void* object));
+
 // An element of a net's node table.
 class Element {
 public:
-    virtual ~Element() = default;
+    // Tells the freed-net watch.
+    virtual ~Element();
     // The element that stands for an index beyond the table.
     virtual Element* missing_element(std::int32_t /*index*/) { return nullptr; }
     virtual korv3::ai::NetNode* as_net_node() { return nullptr; }

@@ -173,7 +173,16 @@ Hud::Hud(VehicleRecord* bound) {
     timer.show(-1.0f);
 }
 
+namespace {
+void (*g_freed_hud_watch)(const Hud*) = nullptr;
+}  // namespace
+
+void set_freed_hud_watch(void (*watch)(const Hud*)) {
+    g_freed_hud_watch = watch;
+}
+
 Hud::~Hud() {
+    if (g_freed_hud_watch != nullptr) g_freed_hud_watch(this);
     // The members go in reverse order of construction; the layer's list is
     // emptied first so no child outlives its link.
     remove(&equipment);

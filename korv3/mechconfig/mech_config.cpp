@@ -59,6 +59,10 @@ MechConfig::MechConfig(std::int32_t chassis_index, const char* config_name)
     heat_sink_tech = mech_tech(chassis);
 }
 
+MechConfig::~MechConfig() {
+    if (const auto freed = freed_config_watch().config_freed; freed != nullptr) freed(this);
+}
+
 ConfigItem* MechConfig::append(std::unique_ptr<ConfigItem> item) {
     items.push_back(std::move(item));
     return items.back().get();

@@ -26,6 +26,8 @@ public:
     MechConfig(std::int32_t chassis, const char* name);
     MechConfig(const MechConfig&) = delete;
     MechConfig& operator=(const MechConfig&) = delete;
+    // Tells the freed-object watch (config_item.h).
+    ~MechConfig();
 
     // ---- Items.
     ConfigItem* add_copy(const ConfigItem* item, std::int32_t n);

@@ -23,9 +23,23 @@ StoreIds& ids() {
     return table;
 }
 
+FreedConfigWatch& watch() {
+    static FreedConfigWatch w;
+    return w;
+}
+
 }  // namespace
 
+void set_freed_config_watch(const FreedConfigWatch& w) {
+    watch() = w;
+}
+
+const FreedConfigWatch& freed_config_watch() {
+    return watch();
+}
+
 ConfigItem::~ConfigItem() {
+    if (const auto freed = watch().item_freed; freed != nullptr) freed(this);
     // Differs from the old game: an id outlived its item, so a later lookup
     // gave a freed item (or whatever was built in its place); the id goes with it.
     StoreIds& t = ids();

@@ -102,6 +102,18 @@ void Objective::set_met(bool value, ObjectiveHooks& hooks) {
     }
 }
 
+namespace {
+void (*g_freed_objective_watch)(const Objective*) = nullptr;
+}  // namespace
+
+void set_freed_objective_watch(void (*watch)(const Objective*)) {
+    g_freed_objective_watch = watch;
+}
+
+Objective::~Objective() {
+    if (g_freed_objective_watch != nullptr) g_freed_objective_watch(this);
+}
+
 ObjectiveGroup::~ObjectiveGroup() {
     children.clear();
 }

@@ -52,10 +52,17 @@ struct CondSalvage {
     std::unique_ptr<Store> store;
 };
 
+class Objective;
+
+// Told of each objective (a group too) as it is freed, before its memory can hold another object:
+// whoever names objectives by handle drops the handles there. Null: nobody is told.
+void set_freed_objective_watch(void (*watch)(const Objective* objective));
+
 class Objective {
 public:
     explicit Objective(std::uint8_t k) : kind(k) {}
-    virtual ~Objective() = default;
+    // Tells the freed-objective watch.
+    virtual ~Objective();
     Objective(const Objective&) = delete;
     Objective& operator=(const Objective&) = delete;
 

@@ -1594,6 +1594,9 @@ public:
     void* object_of_any_handle(std::uint32_t handle) override { return handles_.object_for_any_handle(handle); }
     ObjectHandle handle_for_any(void* object) { return handles_.handle_for_any(object); }
     void drop_all_handles(const void* object) { handles_.drop_all_handles(object); }
+    // Logs each live handle whose object was freed without its handle being dropped ("kv3: stale
+    // handle ..." with the moment named); only a build with the address sanitizer can see them.
+    void report_stale_handles(const char* when) const;
 
     // ---- Movies (slots 251-261): the script players by handle, the engine's
     // blur, the framed frame drawing and the music paused around a movie.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef KORV3_HANDLES_SEE_FREED
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace korv3 {
 
 namespace {
@@ -89,5 +93,32 @@ void HandleTable::drop_all_handles(const void* object) {
     const std::vector<ObjectHandle> handles = list->second;
     for (const ObjectHandle handle : handles) forget(handle);
 }
+
+std::vector<HandleTable::StaleHandle> HandleTable::stale_handles() const {
+    std::vector<StaleHandle> out;
+#ifdef KORV3_HANDLES_SEE_FREED
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        // A live object's first byte is never poisoned; a freed one's is while ASan holds it back.
+        if (entry.object == nullptr || __asan_address_is_poisoned(entry.object) == 0) continue;
+        const auto name = type_names_.find(entry.type);
+        out.push_back(StaleHandle{static_cast<ObjectHandle>(kFirstHandle + i),
+                                  name != type_names_.end() ? name->second : std::string("untyped")});
+    }
+#endif
+    return out;
+}
+
+#ifdef KORV3_HANDLES_SEE_FREED
+void HandleTable::note_type_name(HandleType type, const char* spelling) {
+    if (type_names_.contains(type)) return;
+    // "... handle_type_spelling() [with T = korv3::ConfigItem]" (GCC) or "[T = korv3::ConfigItem]" (Clang).
+    std::string name = spelling;
+    if (const auto at = name.find("T = "); at != std::string::npos) name = name.substr(at + 4);
+    if (!name.empty() && name.back() == ']') name.pop_back();
+    if (const auto end = name.find(';'); end != std::string::npos) name.resize(end);
+    type_names_.emplace(type, std::move(name));
+}
+#endif
 
 }  // namespace korv3

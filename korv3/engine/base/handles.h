@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +60,23 @@ HandleType handle_type_of() {
     return &detail::handle_type_anchor<std::remove_cv_t<T>>;
 }
 
+// Whether this build can tell freed memory from live (the address sanitizer's shadow memory).
+#if defined(__SANITIZE_ADDRESS__)
+#define KORV3_HANDLES_SEE_FREED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORV3_HANDLES_SEE_FREED 1
+#endif
+#endif
+
+namespace detail {
+// The type's name as the compiler spells it in this function's name; works with declared types too.
+template <class T>
+const char* handle_type_spelling() {
+    return __PRETTY_FUNCTION__;
+}
+}  // namespace detail
+
 // The object list and the map from object to handle, held by the engine for its whole life. Handles are
 // not valid across two tables. Not copied: a copy would give the same handles twice.
 class HandleTable {
@@ -76,6 +94,9 @@ public:
         static_assert(std::is_object_v<T>, "a handle names an object of a known type");
         static_assert(std::is_same_v<T, std::remove_cv_t<T>>, "a handle names an object that may be changed");
         using Kind = detail::handle_kind_t<T>;
+#ifdef KORV3_HANDLES_SEE_FREED
+        note_type_name(handle_type_of<Kind>(), detail::handle_type_spelling<Kind>());
+#endif
         return give(static_cast<void*>(static_cast<Kind*>(object)), handle_type_of<Kind>());
     }
 
@@ -119,6 +140,15 @@ public:
     // kFirstHandle + given() - 1.
     std::size_t given() const { return entries_.size(); }
 
+    // A live handle whose object's memory has been freed: the code that freed it did not drop it.
+    struct StaleHandle {
+        ObjectHandle handle;
+        std::string type;  // "untyped" for a handle only the link gave
+    };
+    // Every such handle, in the order given. Only a build with the address sanitizer can tell freed
+    // memory (while it is held back from reuse); any other build answers none.
+    std::vector<StaleHandle> stale_handles() const;
+
 private:
     struct Entry {
         void* object;  // null once dropped
@@ -131,6 +161,11 @@ private:
     // The object's live handle of that type; kNoHandle when it has none.
     ObjectHandle live_handle(const void* object, HandleType type) const;
     void forget(ObjectHandle handle);
+
+#ifdef KORV3_HANDLES_SEE_FREED
+    void note_type_name(HandleType type, const char* spelling);
+    std::unordered_map<HandleType, std::string> type_names_;
+#endif
 
     std::vector<Entry> entries_;
     // The live handles of each object, of every type, in the order given (an object has one or two).

@@ -2,8 +2,15 @@
 // operations it carries out itself. It includes every folder below it (the slot
 // folders, mission_hooks/ and wiring/); only player/ and hooks/ stand above it.
 //
+#include "draxel/qeffect/anim.h"
+#include "korv3/ai/net_object.h"
 #include "korv3/engine/base/game_engine.h"
+#include "korv3/hud/hud.h"
 #include "korv3/mech/mechlib.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/objectives/objective.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -127,11 +134,44 @@ bool start_mods_mission(GameEngine& engine, const std::string& key, const std::s
 
 // ---- GameEngine: construction and destruction.
 
+void GameEngine::report_stale_handles(const char* when) const {
+    for (const HandleTable::StaleHandle& stale : handles_.stale_handles())
+        std::fprintf(stderr, "kv3: stale handle 0x%x (%s) at %s: its object was freed\n",
+                     static_cast<unsigned>(stale.handle), stale.type.c_str(), when);
+}
+
 GameEngine::GameEngine(const Platform& record, std::string command_line)
     : platform_(record),
       command_line_(std::move(command_line)),
       canvas_(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight, 0) {
     current_engine = this;
+    // The lab's items and configurations are named by handle; whatever frees one drops its handles.
+    set_freed_config_watch(FreedConfigWatch{
+        [](const ConfigItem* item) {
+            if (current_engine != nullptr) current_engine->drop_all_handles(item);
+        },
+        [](const MechConfig* config) {
+            if (current_engine != nullptr) current_engine->drop_all_handles(config);
+        }});
+    // So are the AI's nets and their points, by the game logic's link and the briefing.
+    qnet::set_freed_net_watch([](const void* object) {
+        if (current_engine != nullptr) current_engine->drop_all_handles(object);
+    });
+    // So are the animations and the HUDs, by the game logic's link and the mission's drawing.
+    qeff::set_freed_anim_watch([](const qeff::AnimEntry* entry) {
+        if (current_engine != nullptr) current_engine->drop_all_handles(entry);
+    });
+    set_freed_hud_watch([](const Hud* hud) {
+        if (current_engine != nullptr) current_engine->drop_all_handles(hud);
+    });
+    // So are the mech definitions and their lists of configurations, by the lab and the game logic.
+    set_freed_definition_watch([](const void* object) {
+        if (current_engine != nullptr) current_engine->drop_all_handles(object);
+    });
+    // So are the mission's objectives, by the debriefing and the objective hooks.
+    set_freed_objective_watch([](const Objective* objective) {
+        if (current_engine != nullptr) current_engine->drop_all_handles(objective);
+    });
     // Each lock of the screen starts from a cleared canvas (the frame shows
     // the 3D scene or a cleared screen under it), so nothing drawn stays from
     // one frame to the next.
@@ -199,6 +239,12 @@ GameEngine::~GameEngine() {
     release_menus();
     if (current) {
         current_engine = nullptr;
+        set_freed_config_watch({});
+        set_freed_objective_watch(nullptr);
+        qnet::set_freed_net_watch(nullptr);
+        qeff::set_freed_anim_watch(nullptr);
+        set_freed_hud_watch(nullptr);
+        set_freed_definition_watch(nullptr);
         qtwod::set_screen_keeps_drawing(true);
         if (qtwod::message_alert() == platform_.alert) qtwod::set_message_alert(nullptr);
         set_clock_source(nullptr);
@@ -376,6 +422,7 @@ void GameEngine::save_pilot() {
 // Slot 174: the renderer manages its own texture memory, so the old check always sees plenty.
 bool GameEngine::unload_mission(std::int32_t value) {
     const bool unloaded = korv3::unload_mission(mission_state(), value != 0);
+    report_stale_handles("the mission unload");
     // The mission's valves go with it, however it is left (the debriefing's
     // CONTINUE, a retry, a failed load): the next mission's valves of the same
     // names are made afresh from its own files.

@@ -355,6 +355,7 @@ void GameEngine::draw_screen_background(std::uint32_t address) {
 void GameEngine::close_state_screen(std::uint32_t address) {
     if (MenuStateCalls* s = menu_state_calls(address)) {
         s->release_screen();
+        report_stale_handles("a screen's close");
     } else {
         report_address(*this, "0x0048ee00", address);
     }

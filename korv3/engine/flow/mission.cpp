@@ -190,6 +190,7 @@ void GameEngine::load_mission(std::uint32_t address) {
         (void)report_address(*this, "0x00490880", address);
         return;
     }
+    report_stale_handles("the mission load");
     mission_load_reset();
     // Differs from the old game: the score's disqualification is the cheats' mark at load, which is
     // what the mission's own hooks reported there.

@@ -280,6 +280,7 @@ void GameEngine::show_menu_screen(std::uint32_t address, std::int32_t page, std:
 }
 
 void GameEngine::menu_screen_entered(std::uint32_t address) {
+    report_stale_handles("a screen's entry");
     MenuStateCalls* state = menu_state_calls(address);
     MultiplayerPages* pages = pages_of(state);
     if (pages == nullptr) {

@@ -333,6 +333,13 @@ void release_owner_tags(qcls::Node* subtree) {
     });
 }
 
+// A weapon or a vehicle's weapon groups about to be freed: their handles go first, lest a handle the
+// HUD or the game logic keeps name whatever is made at the address next.
+void release_weapon(void* object) {
+    const EngineLink& link = game_link();
+    if (object != nullptr && link.drop_handle != nullptr) link.drop_handle(link.engine, object);
+}
+
 void release_skin(SkinInstance* skin) {
     skin_instance_release(skin);
 }
@@ -492,6 +499,7 @@ void fill_mech_part_entries(bool fill) {
     release.set_node_flag = fill ? &release_set_node_flag : nullptr;
     release.clear_owner_tags = fill ? &release_owner_tags : nullptr;
     release.skin_back = fill ? &release_skin : nullptr;
+    release.weapon_back = fill ? &release_weapon : nullptr;
     DetailCallbacks& detail = detail_callbacks();
     detail.player_target = fill ? &detail_player_target : nullptr;
     detail.find_node = fill ? &find_in_tree : nullptr;
