@@ -46,7 +46,7 @@ constexpr float kPlayerStartHeading = 0.0f;
 // mission.cpp: the player's waynet `name` (mission N loads "waynet_N.qrd"):
 // nav_alpha 60 m ahead of the start at `heading`, nav_beta before the tower,
 // nav_target on the pad.
-std::string player_waynet(const std::string& name, float heading);
+std::string player_waynet(const std::string& name, float heading, float metres = 60.0f);
 // The Instant Action missions each of the worlds c1 .. c4 holds, ia1 .. ia3.
 constexpr int kActionMissions = 3;
 // action.cpp: the Instant Action missions' reader archives, readeria<n>.qbd.

@@ -751,9 +751,9 @@ std::string world_animations() {
 
 }  // namespace
 
-std::string player_waynet(const std::string& name, float heading) {
+std::string player_waynet(const std::string& name, float heading, float metres) {
     const float h = heading * 3.14159265f / 180.0f;
-    const float ahead[2] = {kPlayerStart[0] - 60 * std::sin(h), kPlayerStart[1] - 60 * std::cos(h)};
+    const float ahead[2] = {kPlayerStart[0] - metres * std::sin(h), kPlayerStart[1] - metres * std::cos(h)};
     return net_file(107, name.c_str(),
                     {{ahead[0], ahead[1], {1}, {text("name"), list({text("nav_alpha")})}},
                      {kTower[0], kTower[1] + 60, {2}, {text("name"), list({text("nav_beta")})}},

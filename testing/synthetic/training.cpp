@@ -117,9 +117,10 @@ void write_training(GameBuild& game) {
         if (m.base_drone || m.tower_drone) game.entry(archive, "net_01.qrd", patrol_net());
         game.entry(archive, "aiv.qrd", encode(list({list(std::move(records))})));
         // The nav points lead from the start past the tower to the pad, the
-        // way the walking lessons go.
+        // way the walking lessons go. The first stands 240 m ahead: at 60 m
+        // its name on the briefing's map lay under the lesson's description.
         const std::string waynet = "waynet_" + std::to_string(n);
-        game.entry(archive, waynet + ".qrd", player_waynet(waynet, kPlayerStartHeading));
+        game.entry(archive, waynet + ".qrd", player_waynet(waynet, kPlayerStartHeading, 240.0f));
         std::string block = "m";
         block += std::to_string(n);
         game.entry(archive, "objectives.qrd", encode(list({text(block + "_set"), list(m.lessons)})));
