@@ -3,9 +3,7 @@
 // folders, mission_hooks/ and wiring/); only player/ and hooks/ stand above it.
 //
 #include "draxel/qeffect/anim.h"
-#include "korv3/ai/net_object.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/hud/hud.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
@@ -153,16 +151,10 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
         [](const MechConfig* config) {
             if (current_engine != nullptr) current_engine->drop_all_handles(config);
         }});
-    // So are the AI's nets and their points, by the game logic's link and the briefing.
-    qnet::set_freed_net_watch([](const void* object) {
-        if (current_engine != nullptr) current_engine->drop_all_handles(object);
-    });
-    // So are the animations and the HUDs, by the game logic's link and the mission's drawing.
+    // So are the animations, by the game logic's link (the AI's nets and the
+    // HUDs, which stand above the engine, are watched by their own wiring).
     qeff::set_freed_anim_watch([](const qeff::AnimEntry* entry) {
         if (current_engine != nullptr) current_engine->drop_all_handles(entry);
-    });
-    set_freed_hud_watch([](const Hud* hud) {
-        if (current_engine != nullptr) current_engine->drop_all_handles(hud);
     });
     // So are the mech definitions and their lists of configurations, by the lab and the game logic.
     set_freed_definition_watch([](const void* object) {
@@ -241,9 +233,7 @@ GameEngine::~GameEngine() {
         current_engine = nullptr;
         set_freed_config_watch({});
         set_freed_objective_watch(nullptr);
-        qnet::set_freed_net_watch(nullptr);
         qeff::set_freed_anim_watch(nullptr);
-        set_freed_hud_watch(nullptr);
         set_freed_definition_watch(nullptr);
         qtwod::set_screen_keeps_drawing(true);
         if (qtwod::message_alert() == platform_.alert) qtwod::set_message_alert(nullptr);
