@@ -41,7 +41,7 @@ bash scripts/windows_check.sh
 cmake --preset release-werror >/dev/null
 cmake --build --preset release-werror -j "$KV3_JOBS"
 
-# The sanitizer build's programs fill some 17 GB: the finished builds make way where room is short.
+# The sanitizer build's programs fill some 19 GB: the finished builds make way where room is short.
 make_room 20480 build/windows build/release-werror
 cmake --preset ci >/dev/null
 # The layers point one way: no upward include, no cycle of library targets.
