@@ -191,10 +191,6 @@ struct AnimSequence {
 
 using OwnerCallback = void (*)(AnimEntry* entry, void* user_data, std::int32_t id);
 
-// Told of each animation entry (a chained copy too) as it is freed, before its memory can hold
-// another object: whoever names entries by handle drops the handles there. Null: nobody is told.
-void set_freed_anim_watch(void (*watch)(const AnimEntry* entry));
-
 struct AnimEntry {
     // ---- The file's record.
     char name[32] = {};

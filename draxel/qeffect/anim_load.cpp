@@ -13,6 +13,7 @@
 #include "draxel/qclass/entry_temp_file.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
+#include "draxel/qutil/freed_notice.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -369,16 +370,8 @@ qcls::Node* make_own_node(AnimEntry& e) {
 
 }  // namespace
 
-namespace {
-void (*g_freed_anim_watch)(const AnimEntry*) = nullptr;
-}  // namespace
-
-void set_freed_anim_watch(void (*watch)(const AnimEntry*)) {
-    g_freed_anim_watch = watch;
-}
-
 AnimEntry::~AnimEntry() {
-    if (g_freed_anim_watch != nullptr) g_freed_anim_watch(this);
+    qutil::tell_freed(this);
     // A long chain is freed one copy at a time, not by recursion.
     std::unique_ptr<AnimEntry> chain = std::move(next);
     while (chain) chain = std::move(chain->next);

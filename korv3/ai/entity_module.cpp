@@ -718,11 +718,6 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         calls.set_brain_flag = [] { ai::brain_flag() = 1; };
         // The engine walks the sensors' list too (the HUD layouts of its mechs, the marker).
         command_target_env().sensor_entities = &ai::sensor_entities();
-        // The nets and their points are named by handle (the game logic's
-        // link, the briefing): whatever frees one drops its handles first.
-        qnet::set_freed_net_watch([](const void* object) {
-            if (current_engine != nullptr) current_engine->drop_all_handles(object);
-        });
         // The squad menu's questions that the AI brain hooks answer.
         pocket_order_callbacks().own_team_mask = [](std::uint32_t handle) -> std::uint32_t {
             const ai::AiTarget* target = ai::brain_hooks()->target_of(handle);
@@ -774,7 +769,6 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         sensor_calls() = SensorCalls{};
         mech_part_callbacks().mission_abort = nullptr;
         command_target_env().sensor_entities = nullptr;
-        qnet::set_freed_net_watch(nullptr);
         g_module = Module{};
         // The icons' handles belonged to the engine that goes.
         g_facts.release_icons();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draxel/qutil/freed_notice.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/rdr_file.h"
 
@@ -26,20 +27,12 @@ Object::Object(std::int32_t n) : number(n), construction_number(n) {
     registry().nets.push_back(this);
 }
 
-namespace {
-void (*g_freed_net_watch)(const void*) = nullptr;
-}  // namespace
-
-void set_freed_net_watch(void (*watch)(const void*)) {
-    g_freed_net_watch = watch;
-}
-
 Element::~Element() {
-    if (g_freed_net_watch != nullptr) g_freed_net_watch(this);
+    qutil::tell_freed(this);
 }
 
 Object::~Object() {
-    if (g_freed_net_watch != nullptr) g_freed_net_watch(this);
+    qutil::tell_freed(this);
     Registry& r = registry();
     if (!r.clearing) r.nets.remove(this);
 }

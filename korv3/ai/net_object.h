@@ -21,10 +21,6 @@ struct Frame;
 
 namespace qnet {
 
-// Told of each net and each element of a net as it is freed, before its memory can hold another
-// object: whoever names nets and their points by handle drops the handles there. Null: nobody is told.
-void set_freed_net_watch(void (*watch)(const void* object));
-
 // An element of a net's node table.
 class Element {
 public:

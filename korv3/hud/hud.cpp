@@ -10,6 +10,7 @@
 
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qutil/freed_notice.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/base/frame_steps.h"
@@ -173,16 +174,8 @@ Hud::Hud(VehicleRecord* bound) {
     timer.show(-1.0f);
 }
 
-namespace {
-void (*g_freed_hud_watch)(const Hud*) = nullptr;
-}  // namespace
-
-void set_freed_hud_watch(void (*watch)(const Hud*)) {
-    g_freed_hud_watch = watch;
-}
-
 Hud::~Hud() {
-    if (g_freed_hud_watch != nullptr) g_freed_hud_watch(this);
+    qutil::tell_freed(this);
     // The members go in reverse order of construction; the layer's list is
     // emptied first so no child outlives its link.
     remove(&equipment);

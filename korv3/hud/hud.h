@@ -32,9 +32,6 @@ public:
 
 class Hud;
 
-// Told of each HUD as it is freed, before its memory can hold another object: whoever names HUDs
-// by handle drops the handles there. Null: nobody is told.
-void set_freed_hud_watch(void (*watch)(const Hud* hud));
 
 class Hud : public qtwod::Layer {
 public:

@@ -639,14 +639,8 @@ void fill_services(bool fill) {
         p.objectives = nullptr;
         p.vehicle_label = nullptr;
         p.model_target = nullptr;
-        set_freed_hud_watch(nullptr);
         return;
     }
-    // A HUD is named by handle (the mission's drawing, the game logic's
-    // link): whatever frees one drops its handles first.
-    set_freed_hud_watch([](const Hud* hud) {
-        if (current_engine != nullptr) current_engine->drop_all_handles(hud);
-    });
     // What an aimed scene node stands for as a target: the mech, vehicle or
     // mission target its owner marks name (a part's node its vehicle). The
     // reticle shows "over" on it and the cross-hair entity is that record.

@@ -76,16 +76,6 @@ ConfigItem* store_item_by_id(std::uint32_t id);
 
 class MechConfig;
 
-// Told of each item and each mech configuration as it is freed, before its memory can hold another
-// object: whoever names them by handle drops the handles there, lest an old handle name the next
-// object built at that address. Null for either: nobody is told.
-struct FreedConfigWatch {
-    void (*item_freed)(const ConfigItem* item) = nullptr;
-    void (*config_freed)(const MechConfig* config) = nullptr;
-};
-void set_freed_config_watch(const FreedConfigWatch& watch);
-const FreedConfigWatch& freed_config_watch();
-
 // A new item of a kind (0-4) with the kind's initial type and variant; null
 // for another kind.
 std::unique_ptr<ConfigItem> make_item(std::int32_t kind);

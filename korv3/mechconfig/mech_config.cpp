@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qutil/freed_notice.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/mod_numbers.h"
 #include "korv3/mechtables/weights.h"
@@ -60,7 +61,7 @@ MechConfig::MechConfig(std::int32_t chassis_index, const char* config_name)
 }
 
 MechConfig::~MechConfig() {
-    if (const auto freed = freed_config_watch().config_freed; freed != nullptr) freed(this);
+    qutil::tell_freed(this);
 }
 
 ConfigItem* MechConfig::append(std::unique_ptr<ConfigItem> item) {

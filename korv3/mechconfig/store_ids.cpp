@@ -4,6 +4,7 @@
 #include <map>
 
 #include "korv3/mechconfig/config_item.h"
+#include "draxel/qutil/freed_notice.h"
 
 namespace korv3 {
 
@@ -23,23 +24,10 @@ StoreIds& ids() {
     return table;
 }
 
-FreedConfigWatch& watch() {
-    static FreedConfigWatch w;
-    return w;
-}
-
 }  // namespace
 
-void set_freed_config_watch(const FreedConfigWatch& w) {
-    watch() = w;
-}
-
-const FreedConfigWatch& freed_config_watch() {
-    return watch();
-}
-
 ConfigItem::~ConfigItem() {
-    if (const auto freed = watch().item_freed; freed != nullptr) freed(this);
+    qutil::tell_freed(this);
     // Differs from the old game: an id outlived its item, so a later lookup
     // gave a freed item (or whatever was built in its place); the id goes with it.
     StoreIds& t = ids();

@@ -13,6 +13,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/compat.h"
+#include "draxel/qutil/freed_notice.h"
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
@@ -76,19 +77,10 @@ MechDefinition::MechDefinition(std::int32_t index, qrdr::Node* t)
       mech_index(index),
       tree(t) {}
 
-namespace {
-void (*g_freed_definition_watch)(const void*) = nullptr;
-}  // namespace
-
-void set_freed_definition_watch(void (*watch)(const void*)) {
-    g_freed_definition_watch = watch;
-}
-
 MechDefinition::~MechDefinition() {
-    if (g_freed_definition_watch != nullptr) {
-        g_freed_definition_watch(this);
-        if (configs) g_freed_definition_watch(configs.get());
-    }
+    // The list of configurations is freed with it.
+    qutil::tell_freed(this);
+    qutil::tell_freed(configs.get());
     // Differs from the old game: the chassis's configurations are written back
     // only when the list changed and its load was not refused, so a refused or
     // untouched file is never overwritten.

@@ -66,10 +66,6 @@ struct ChassisConfigHooks {
 };
 void set_chassis_config_hooks(const ChassisConfigHooks& hooks);
 
-// Told of each mech definition as it is freed, and of its list of configurations freed with it,
-// before their memory can hold another object: whoever names them by handle drops the handles there.
-// Null: nobody is told.
-void set_freed_definition_watch(void (*watch)(const void* object));
 
 class MechDefinition {
 public:

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "draxel/qutil/freed_notice.h"
 #include "korv3/mechconfig/display_names.h"
 
 namespace korv3 {
@@ -102,16 +103,8 @@ void Objective::set_met(bool value, ObjectiveHooks& hooks) {
     }
 }
 
-namespace {
-void (*g_freed_objective_watch)(const Objective*) = nullptr;
-}  // namespace
-
-void set_freed_objective_watch(void (*watch)(const Objective*)) {
-    g_freed_objective_watch = watch;
-}
-
 Objective::~Objective() {
-    if (g_freed_objective_watch != nullptr) g_freed_objective_watch(this);
+    qutil::tell_freed(this);
 }
 
 ObjectiveGroup::~ObjectiveGroup() {

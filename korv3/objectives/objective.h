@@ -54,9 +54,6 @@ struct CondSalvage {
 
 class Objective;
 
-// Told of each objective (a group too) as it is freed, before its memory can hold another object:
-// whoever names objectives by handle drops the handles there. Null: nobody is told.
-void set_freed_objective_watch(void (*watch)(const Objective* objective));
 
 class Objective {
 public:

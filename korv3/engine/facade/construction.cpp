@@ -2,13 +2,9 @@
 // operations it carries out itself. It includes every folder below it (the slot
 // folders, mission_hooks/ and wiring/); only player/ and hooks/ stand above it.
 //
-#include "draxel/qeffect/anim.h"
+#include "draxel/qutil/freed_notice.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mech/mechlib.h"
-#include "korv3/mechconfig/config_item.h"
-#include "korv3/mechconfig/mech_config.h"
-#include "korv3/mechdef/mech_definition.h"
-#include "korv3/objectives/objective.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -143,26 +139,11 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
       command_line_(std::move(command_line)),
       canvas_(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight, 0) {
     current_engine = this;
-    // The lab's items and configurations are named by handle; whatever frees one drops its handles.
-    set_freed_config_watch(FreedConfigWatch{
-        [](const ConfigItem* item) {
-            if (current_engine != nullptr) current_engine->drop_all_handles(item);
-        },
-        [](const MechConfig* config) {
-            if (current_engine != nullptr) current_engine->drop_all_handles(config);
-        }});
-    // So are the animations, by the game logic's link (the AI's nets and the
-    // HUDs, which stand above the engine, are watched by their own wiring).
-    qeff::set_freed_anim_watch([](const qeff::AnimEntry* entry) {
-        if (current_engine != nullptr) current_engine->drop_all_handles(entry);
-    });
-    // So are the mech definitions and their lists of configurations, by the lab and the game logic.
-    set_freed_definition_watch([](const void* object) {
+    // What others name by handle (the lab's items and configurations, the
+    // mech definitions, the objectives, the animations, the AI's nets, the
+    // HUDs) tells the freed-object notice as it goes: its handles go with it.
+    qutil::set_freed_object_watch([](const void* object) {
         if (current_engine != nullptr) current_engine->drop_all_handles(object);
-    });
-    // So are the mission's objectives, by the debriefing and the objective hooks.
-    set_freed_objective_watch([](const Objective* objective) {
-        if (current_engine != nullptr) current_engine->drop_all_handles(objective);
     });
     // Each lock of the screen starts from a cleared canvas (the frame shows
     // the 3D scene or a cleared screen under it), so nothing drawn stays from
@@ -231,10 +212,7 @@ GameEngine::~GameEngine() {
     release_menus();
     if (current) {
         current_engine = nullptr;
-        set_freed_config_watch({});
-        set_freed_objective_watch(nullptr);
-        qeff::set_freed_anim_watch(nullptr);
-        set_freed_definition_watch(nullptr);
+        qutil::set_freed_object_watch(nullptr);
         qtwod::set_screen_keeps_drawing(true);
         if (qtwod::message_alert() == platform_.alert) qtwod::set_message_alert(nullptr);
         set_clock_source(nullptr);
