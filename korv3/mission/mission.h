@@ -5,6 +5,23 @@
 // take them out again. Every engine service is reached through the current
 // korv3::MissionHooks, in a fixed order; objects cross as 32-bit handles, 0
 // for none. Everything here runs on the main thread.
+//
+// Where the rest of the mission stands. This module is below the engine and
+// knows it only through its hooks, so the mission's other pieces stand where
+// their links allow:
+//  - engine/mission/: the running mission inside the engine (its world's
+//    parameter block, effects, objectives and way net, the pilot hooks);
+//  - engine/flow/mission.cpp: the facade's mission services that start it
+//    (the direct start's record, the world's preparation, the load and the
+//    launch of the player's mech);
+//  - engine/world_hooks/ and engine/mission_hooks/: the game's bodies of
+//    korv3::MissionHooks, the world's load and release first, the rest of
+//    the load, the running mission and its end derived from them;
+//  - engine/hooks/: the objective and valve hooks the running mission
+//    reaches above the facade (its opening lines map every wired hook set);
+//  - engine/player/: the launch of the player's mech into a loaded mission;
+//  - korv3/objectives/ and korv3/missionmap/: the objectives' own module and
+//    the mission's map, which these pieces use.
 
 #include <cstdint>
 #include <string>

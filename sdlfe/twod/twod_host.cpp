@@ -24,7 +24,7 @@
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/old_globals.h"
-#include "korv3/engine/media/movie_stream.h"
+#include "korv3/engine/movies/movie_stream.h"
 #include "korv3/sound/menu_sounds.h"
 #include "upgrades/switches/switches.h"
 

@@ -46,7 +46,7 @@
 #include "korv3/engine/lab/lab_world.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/engine/options/wired_options.h"
-#include "korv3/engine/sounds/fmv_host.h"
+#include "korv3/engine/movies/fmv_host.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"

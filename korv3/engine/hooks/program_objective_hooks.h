@@ -3,6 +3,35 @@
 // and the vehicles above the facade, whose slots they call; they include the
 // folders below the facade.
 //
+// Where every wired hook set stands. A module's hooks are an interface of the
+// module itself, whose defaults answer without a game; the game's working
+// bodies stand in the lowest library that links everything they reach, so
+// they cannot all stand here. This is the map of them:
+//  - here: the objective hooks (program_objective_hooks) and the valve hooks
+//    (wired_valve_hooks), made current for each wired engine by
+//    wire_mission_hook_objects (mission_hook_objects.h);
+//  - mission_hooks/: the mission module's hooks (wired_mission_hooks), whose
+//    share that loads and lets go of a world stands below them in
+//    world_hooks/ (WorldLoadHooks); wiring/wire_engine.cpp makes them current
+//    with the camera's view hooks (wiring/view_hooks.h);
+//  - mission/: the pilot hooks (program_pilot_hooks), and options/: the
+//    options hooks (wired_options), both made current by the facade's
+//    constructor (facade/construction.cpp);
+//  - player/: the player hooks (player_hooks.h) and the launch hooks
+//    (launch.h), made current by wire_player_module (player_create.h);
+//  - above the engine, because they reach modules that link it: the HUD's,
+//    the repair's and the shade's hooks (korv3/hud/hud_wiring.cpp,
+//    wired_shade.cpp); the mech's build, data and library hooks and the AI
+//    target hooks (korv3/mech_wiring/); the vehicles', stealth's, editor's,
+//    controls', field bases', brains' and waynets' hooks
+//    (korv3/vehicle_unit/wired_unit.h, install_vehicle_hooks); the turrets'
+//    (korv3/turret/wire_turrets.cpp); the AI's sensor and animation-owner
+//    hooks (korv3/ai/entity_module.cpp); the editor's teleport hooks
+//    (korv3/editor_windows/teleport.cpp).
+// Those above the engine reach it as game module wirings: each registers with
+// add_game_module_wiring (engine/game_wiring) and is called with the engine's
+// link whenever an engine is wired, and with null when it goes.
+//
 // The facade's objective hooks: the working bodies of korv3::ObjectiveHooks
 // that the engine's services carry out (reader files, texts, sounds, entity
 // lookups, the game kind, reports, the player's vehicle, cues, the salvage

@@ -1,5 +1,5 @@
 #pragma once
-// The engine's media/ folder: screenshots, replaced pictures, movie streams, model
+// The engine's media/ folder: screenshots, replaced pictures, model
 // shadows and the scene modules' calls. It includes base/ and calls/.
 //
 // The game's entries in the engine modules' scene tables: the scene module's

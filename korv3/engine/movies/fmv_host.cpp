@@ -1,4 +1,4 @@
-#include "korv3/engine/sounds/fmv_host.h"
+#include "korv3/engine/movies/fmv_host.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +23,7 @@
 #include "draxel/qvideo/movie_draw.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/media/movie_stream.h"
+#include "korv3/engine/movies/movie_stream.h"
 #include "korv3/fmv/movie_shapes.h"
 #include "korv3/fmvimport/imported_movie.h"
 #include "platform/clock.h"

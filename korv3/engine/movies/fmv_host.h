@@ -1,6 +1,6 @@
 #pragma once
-// The engine's sounds/ folder: the facade's slots for sound, music and movies, and
-// the movie host. It includes base/, media/ and options/.
+// The engine's movies/ folder: the facade's movie slots, the dialogs'
+// background movie streams and the movie host. It includes base/ only.
 //
 // The game's movie host: the movie scripts, the AVI playback record and the
 // 2D movie objects reach the engine's screen, images, sounds, keys and clock

@@ -1,4 +1,4 @@
-#include "korv3/engine/media/movie_stream.h"
+#include "korv3/engine/movies/movie_stream.h"
 
 #include "draxel/qfmv/avi_state.h"
 #include "draxel/qfmv/host.h"

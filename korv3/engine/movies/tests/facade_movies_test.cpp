@@ -29,7 +29,7 @@
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/media/movie_stream.h"
+#include "korv3/engine/movies/movie_stream.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/music_output.h"
