@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
-#include "korv3/mods/anim_defs.h"
+#include "korv3/mods/check/anim_defs.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
-#include "korv3/mods/campaigns.h"
-#include "korv3/mods/mounted_mods.h"
-#include "korv3/mods/saved_mods.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "korv3/mods/mount/mounted_mods.h"
+#include "korv3/mods/mount/saved_mods.h"
 #include "testing/testing.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "bench/baseline.h"
 #include "draxel/qloc/text_table.h"
-#include "korv3/mods/mod_dll_strings.h"
+#include "korv3/mods/add/mod_dll_strings.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/node_skip.h"
 #include "korv3/ai/rdr_file.h"
-#include "korv3/mods/campaigns.h"
-#include "testing/qbd_writer.h"
-#include "testing/qrd_writer.h"
-#include "testing/testing.h"
 #include "korv3/editor_save/editor_save.h"
 #include "korv3/editor_save/net_writer.h"
 #include "korv3/editor_save/save_changes.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "testing/qbd_writer.h"
+#include "testing/qrd_writer.h"
+#include "testing/testing.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "bench/baseline.h"
 #include "bench/plain_read.h"
-#include "korv3/mods/mod_check.h"
+#include "korv3/mods/check/mod_check.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"

@@ -14,7 +14,7 @@
 
 #include "bench/baseline.h"
 #include "bench/plain_read.h"
-#include "korv3/mods/mod_check.h"
+#include "korv3/mods/check/mod_check.h"
 #include "testing/testing.h"
 #include "upgrades/json/tests/stored_zip.h"
 

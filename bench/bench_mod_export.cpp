@@ -19,9 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
-#include "korv3/mods/import_staging.h"
-#include "korv3/mods/install_compare.h"
-#include "korv3/mods/mod_export.h"
+#include "korv3/mods/add/import_staging.h"
+#include "korv3/mods/add/install_compare.h"
+#include "korv3/mods/export/mod_export.h"
 #include "testing/testing.h"
 
 namespace {

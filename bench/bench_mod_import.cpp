@@ -10,8 +10,8 @@
 
 #include "bench/baseline.h"
 #include "bench/mod_zip.h"
-#include "korv3/mods/mod_add.h"
-#include "korv3/mods/mod_hand_over.h"
+#include "korv3/mods/add/import_mod.h"
+#include "korv3/mods/add/mod_add.h"
 #include "testing/testing.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
-#include "korv3/mods/mod_merge.h"
+#include "korv3/mods/mount/mod_merge.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
 

@@ -11,7 +11,7 @@
 
 #include "bench/baseline.h"
 #include "bench/mod_zip.h"
-#include "korv3/mods/mod_add.h"
+#include "korv3/mods/add/mod_add.h"
 #include "testing/testing.h"
 #include "tolvek/archive/archive_reader.h"
 

@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
-#include "korv3/mods/mod_strings.h"
+#include "korv3/mods/mount/mod_strings.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "bench/baseline.h"
 #include "bench/plain_read.h"
 #include "korv3/mods/mod_files.h"
-#include "korv3/mods/mounted_mods.h"
+#include "korv3/mods/mount/mounted_mods.h"
 #include "testing/testing.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "korv3/mods/mod_add.h"
+#include "korv3/mods/add/mod_add.h"
 #include "testing/testing.h"
 
 namespace kv3bench {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "draxel/qeffect/qeff_anim_json.h"
-#include "korv3/mods/anim_defs.h"
+#include "korv3/mods/check/anim_defs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;

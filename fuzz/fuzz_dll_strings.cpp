@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "draxel/qloc/text_table.h"
-#include "korv3/mods/mod_dll_strings.h"
-#include "korv3/mods/mod_strings.h"
+#include "korv3/mods/add/mod_dll_strings.h"
+#include "korv3/mods/mount/mod_strings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_input.h"
-#include "korv3/mods/mod_hand_over.h"
+#include "korv3/mods/add/import_mod.h"
 
 namespace fs = std::filesystem;
 

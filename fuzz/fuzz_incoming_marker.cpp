@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "korv3/mods/mod_hand_over.h"
+#include "korv3/mods/export/mod_hand_over.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_input.h"
-#include "korv3/mods/import_staging.h"
-#include "korv3/mods/install_compare.h"
+#include "korv3/mods/add/import_staging.h"
+#include "korv3/mods/add/install_compare.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "draxel/qutl_json/qutl_json.h"
-#include "korv3/mods/json_text.h"
+#include "korv3/mods/check/json_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "korv3/mods/mod_add.h"
+#include "korv3/mods/add/mod_add.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = kv3fuzz::input_path("fuzz_loadout_import");

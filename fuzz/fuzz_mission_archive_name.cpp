@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "korv3/mods/mods_missions.h"
+#include "korv3/mods/campaigns/mods_missions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view name(reinterpret_cast<const char*>(data), size);

@@ -13,7 +13,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "fuzz/fuzz_input.h"
-#include "korv3/mods/mod_check.h"
+#include "korv3/mods/check/mod_check.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_input.h"
-#include "korv3/mods/mod_folder_check.h"
+#include "korv3/mods/check/mod_folder_check.h"
 
 namespace fs = std::filesystem;
 

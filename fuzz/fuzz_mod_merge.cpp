@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "korv3/mods/archive_tables.h"
-#include "korv3/mods/mod_merge.h"
+#include "korv3/mods/mount/mod_merge.h"
 #include "platform/os/regular_file.h"
 #include "upgrades/editor/archive_image.h"
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_input.h"
-#include "korv3/mods/mod_add.h"
+#include "korv3/mods/add/mod_add.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "korv3/mods/mod_strings.h"
+#include "korv3/mods/mount/mod_strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "korv3/app/lobby_screen.h"
-#include "korv3/mods/mods_compare.h"
+#include "korv3/mods/mount/mods_compare.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
 #include "korv3/net/tests/fake_transport.h"

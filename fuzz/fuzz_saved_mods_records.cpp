@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "korv3/mods/saved_mods.h"
+#include "korv3/mods/mount/saved_mods.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/mods_compare.h"
+#include "korv3/mods/mount/mods_compare.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

@@ -6,7 +6,7 @@
 
 #include "korv3/app/game_states.h"
 #include "korv3/mods/ascii_text.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/pilot/pilot_copy.h"
 #include "korv3/pilot/pilot_file.h"

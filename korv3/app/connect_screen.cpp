@@ -6,8 +6,8 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/app/ia_mods_screen.h"
 #include "korv3/engine/base/game_engine.h"
+#include "korv3/mods/lists/mods_text_fit.h"
 #include "korv3/mods/mods_settings.h"
-#include "korv3/mods/mods_text_fit.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
 

@@ -26,7 +26,7 @@
 #include "korv3/engine/base/old_globals.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/mission/mission.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/net_editor/mods_edit.h"
 #include "korv3/pilot/mod_campaign_game.h"

@@ -6,9 +6,9 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "korv3/mods/lists/mods_text_fit.h"
 #include "korv3/mods/mods_settings.h"
-#include "korv3/mods/mods_text_fit.h"
 #include "korv3/pilot/pilot_file.h"
 
 namespace korv3 {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "korv3/mods/lists/mods_text_fit.h"
 #include "korv3/mods/mods_settings.h"
-#include "korv3/mods/mods_text_fit.h"
 
 namespace korv3 {
 

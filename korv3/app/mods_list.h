@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "korv3/app/file_list.h"
-#include "korv3/mods/mods_rows.h"
+#include "korv3/mods/lists/mods_rows.h"
 
 namespace korv3 {
 

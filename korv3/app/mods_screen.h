@@ -15,8 +15,8 @@
 
 #include "draxel/qtwod/text.h"
 #include "korv3/app/mods_list.h"
-#include "korv3/mods/mods_removal.h"
-#include "korv3/mods/mods_rows.h"
+#include "korv3/mods/lists/mods_removal.h"
+#include "korv3/mods/lists/mods_rows.h"
 
 namespace korv3 {
 

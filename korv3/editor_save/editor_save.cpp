@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "korv3/mods/campaigns.h"
+#include "korv3/editor_save/editor_marker.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mod_info.h"
 #include "tolvek/files/windows_name.h"
 #include "upgrades/editor/editor_form.h"
 #include "upgrades/editor/editor_message.h"
-#include "korv3/editor_save/editor_marker.h"
 
 namespace korv3 {
 

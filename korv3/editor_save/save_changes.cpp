@@ -7,15 +7,15 @@
 #include <system_error>
 
 #include "draxel/qpaths/mounts.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/editor_save/editor_marker.h"
+#include "korv3/editor_save/editor_save.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
 #include "platform/shown_path.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/files/windows_name.h"
 #include "upgrades/editor/archive_image.h"
-#include "korv3/editor_save/editor_marker.h"
-#include "korv3/editor_save/editor_save.h"
 
 namespace korv3 {
 

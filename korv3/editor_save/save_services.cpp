@@ -8,7 +8,7 @@
 #include "korv3/ai/aiv_edit.h"
 #include "korv3/editor_save/editor_save.h"
 #include "korv3/editor_save/save_changes.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 
 namespace korv3 {
 

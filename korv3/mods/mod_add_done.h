@@ -1,7 +1,8 @@
 #pragma once
 // The records that every way of adding a mod ends in: the outcome of one add
-// for the MODS screen, and the limits and verdict of importing a mod that
-// came installed over a copy of the game or as its installer.
+// for the MODS screen, the most a mod may hold (which the export holds a zip
+// to as well), and the limits and verdict of importing a mod that came
+// installed over a copy of the game or as its installer.
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,21 @@ struct ModAddDone {
     bool to_other_game = false;  // for the other game of the pair; handed over when `added`
     bool campaign_listed = false;  // it brings only campaigns: listed, not ticked
 };
+
+// The most a mod may hold. The picked-item import passes the defaults.
+struct AddLimits {
+    std::int64_t max_bytes = 4294967296;  // summed over all its files
+    std::int64_t max_files = 20000;       // a picked folder's files and folders together
+    // An archive unpacks to at most this many times its own size plus
+    // max_unpack_slack: a mod's pictures and data pack a few times smaller,
+    // a bomb thousands of times.
+    std::int64_t max_unpack_ratio = 100;
+    std::int64_t max_unpack_slack = 16777216;
+};
+
+// A byte count in words: whole MB from 1,048,576 bytes, whole KB from 1,024,
+// else bytes ("4096 MB", "3 KB", "12 bytes").
+std::string size_text(std::int64_t bytes);
 
 struct ImportLimits {
     std::uint64_t max_bytes = 4294967296;

@@ -6,7 +6,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/ascii_text.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/pilot/pilot_copy.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/pilot/pilot_hooks.h"

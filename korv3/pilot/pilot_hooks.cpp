@@ -8,7 +8,7 @@
 #include "korv3/mechconfig/store.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
-#include "korv3/mods/saved_mods.h"
+#include "korv3/mods/mount/saved_mods.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {

@@ -1,6 +1,6 @@
 #include "sdlfe/startup/anim_mods.h"
 
-#include "korv3/mods/anim_defs.h"
+#include "korv3/mods/check/anim_defs.h"
 
 namespace sdlfe {
 

@@ -13,7 +13,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/gamedata/data_version.h"
-#include "korv3/mods/mod_check.h"
+#include "korv3/mods/check/mod_check.h"
 #include "korv3/setup/disc_setup.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"

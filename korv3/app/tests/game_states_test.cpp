@@ -32,7 +32,7 @@
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/pilot/game.h"

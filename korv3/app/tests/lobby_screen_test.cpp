@@ -18,7 +18,7 @@
 #include "korv3/engine/netplay/net_entries.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
-#include "korv3/mods/mods_compare.h"
+#include "korv3/mods/mount/mods_compare.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
 #include "korv3/net/tests/fake_transport.h"

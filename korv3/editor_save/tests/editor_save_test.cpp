@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/campaigns.h"
-#include "save_fixture.h"
 #include "korv3/editor_save/editor_marker.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "save_fixture.h"
 
 namespace korv3 {
 namespace {

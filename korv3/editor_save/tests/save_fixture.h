@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "draxel/qpaths/mounts.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/editor_save/editor_save.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "platform/os/regular_file.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
 #include "upgrades/editor/editor_form.h"
 #include "upgrades/editor/editor_message.h"
-#include "korv3/editor_save/editor_save.h"
 
 namespace korv3::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "korv3/ai/aiv_edit.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "save_fixture.h"
 #include "testing/qrd_writer.h"
 

@@ -11,7 +11,7 @@
 #include "korv3/editor_windows/teleport.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "testing/qrd_writer.h"
 #include "upgrades/editor/tests/editor_fakes.h"
 

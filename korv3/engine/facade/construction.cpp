@@ -53,7 +53,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/missionmap/mission_map.h"
 #include "korv3/mods/mods_settings.h"
-#include "korv3/mods/saved_mods.h"
+#include "korv3/mods/mount/saved_mods.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
 #include "korv3/options/detail_options.h"

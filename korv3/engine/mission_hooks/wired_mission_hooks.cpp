@@ -56,7 +56,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/missionmap/mission_map.h"
-#include "korv3/mods/saved_mods.h"
+#include "korv3/mods/mount/saved_mods.h"
 #include "korv3/options/video_modes.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"

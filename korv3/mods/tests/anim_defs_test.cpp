@@ -1,4 +1,4 @@
-#include "korv3/mods/anim_defs.h"
+#include "korv3/mods/check/anim_defs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
-#include "draxel/qeffect/qeff_anim_json.h"
-#include "draxel/qmodel/model.h"
 #include "draxel/qeffect/anim.h"
+#include "draxel/qeffect/qeff_anim_json.h"
 #include "draxel/qeffect/tests/anim_json_fixture.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mech/mechlib.h"
-#include "korv3/mods/mod_check.h"
+#include "korv3/mods/check/mod_check.h"
 #include "testing/mechlib_json.h"
 #include "testing/testing.h"
 

@@ -1,4 +1,4 @@
-#include "korv3/mods/campaign_move.h"
+#include "korv3/mods/campaigns/campaign_move.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "testing/mod_tree.h"
 #include "testing/open_counter.h"
 #include "testing/testing.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "korv3/mods/add/mod_finish.h"
 #include "korv3/mods/archive_tables.h"
-#include "korv3/mods/mod_finish.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
 

@@ -13,7 +13,7 @@
 #include "draxel/qreader/entry_edits.h"
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/gamedata/data_version.h"
-#include "korv3/mods/effective_changes.h"
+#include "korv3/mods/mount/effective_changes.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"

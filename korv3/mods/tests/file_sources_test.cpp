@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "korv3/mods/file_sources.h"
+#include "korv3/mods/check/file_sources.h"
 #include "testing/testing.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "korv3/mods/archive_tables.h"
-#include "korv3/mods/campaigns.h"
-#include "korv3/mods/effective_changes.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "korv3/mods/check/mod_check.h"
 #include "korv3/mods/mod_campaign.h"
-#include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_info.h"
-#include "korv3/mods/mounted_mods.h"
+#include "korv3/mods/mount/effective_changes.h"
+#include "korv3/mods/mount/mounted_mods.h"
 #include "platform/os/regular_file.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "korv3/mods/add/import_folder.h"
+#include "korv3/mods/add/import_staging.h"
+#include "korv3/mods/add/install_compare.h"
+#include "korv3/mods/campaigns/mod_game.h"
 #include "korv3/mods/game_folders.h"
-#include "korv3/mods/import_folder.h"
-#include "korv3/mods/import_staging.h"
-#include "korv3/mods/install_compare.h"
-#include "korv3/mods/mod_game.h"
 #include "testing/testing.h"
 #include "tolvek/installer/tests/installer_writer.h"
 

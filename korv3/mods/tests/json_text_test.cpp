@@ -1,4 +1,4 @@
-#include "korv3/mods/json_text.h"
+#include "korv3/mods/check/json_text.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/mod_add.h"
+#include "korv3/mods/add/import_mod.h"
+#include "korv3/mods/add/mod_add.h"
 #include "korv3/mods/mod_add_done.h"
-#include "korv3/mods/mod_hand_over.h"
 #include "testing/testing.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/mods/mod_add.h"
+#include "korv3/mods/add/mod_add.h"
 #include "korv3/mods/tests/mod_add_fixtures.h"
 #include "testing/testing.h"
 #include "tolvek/archive/archive_reader.h"

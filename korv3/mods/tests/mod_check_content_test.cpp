@@ -10,7 +10,7 @@
 
 #include "draxel/qeffect/anim.h"
 #include "draxel/qpaths/mounts.h"
-#include "korv3/mods/mod_check.h"
+#include "korv3/mods/check/mod_check.h"
 #include "testing/interp_archive_writer.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"

@@ -18,7 +18,7 @@
 #include "draxel/qreader/node.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
-#include "korv3/mods/mod_check.h"
+#include "korv3/mods/check/mod_check.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"

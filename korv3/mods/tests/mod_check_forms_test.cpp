@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/mod_check.h"
-#include "korv3/mods/mod_check_forms.h"
-#include "korv3/mods/mod_strings.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/mods/check/mod_check.h"
+#include "korv3/mods/check/mod_check_forms.h"
+#include "korv3/mods/mount/mod_strings.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"
 #include "upgrades/json/tests/stored_zip.h"

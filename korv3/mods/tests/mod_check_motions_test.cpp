@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "korv3/mechanim/tests/motion_writer.h"
-#include "korv3/mods/mod_check.h"
+#include "korv3/mods/check/mod_check.h"
 #include "testing/testing.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/mod_check.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/mods/check/mod_check.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/mods/mod_description.h"
+#include "korv3/mods/check/mod_description.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and names count as new, how a text is escaped, and what the add's step does
 // with the mod's own strings.txt, over libraries made by the test's PE writer.
 
-#include "korv3/mods/mod_dll_strings.h"
+#include "korv3/mods/add/mod_dll_strings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 
 #include "draxel/qloc/text_table.h"
-#include "korv3/mods/mod_add.h"
-#include "korv3/mods/mod_strings.h"
+#include "korv3/mods/add/mod_add.h"
+#include "korv3/mods/mount/mod_strings.h"
 #include "platform/os/regular_file.h"
 #include "testing/pe_writer.h"
 #include "testing/testing.h"

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "korv3/mods/add/mod_add.h"
 #include "korv3/mods/archive_tables.h"
-#include "korv3/mods/mod_add.h"
-#include "korv3/mods/mod_export.h"
+#include "korv3/mods/export/mod_export.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/mods/mod_folder_check.h"
+#include "korv3/mods/check/mod_folder_check.h"
 #include "korv3/mods/tests/mod_add_fixtures.h"
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"

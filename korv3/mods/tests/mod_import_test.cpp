@@ -9,11 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/mods/campaigns.h"
-#include "korv3/mods/mod_check.h"
-#include "korv3/mods/mod_finish.h"
-#include "korv3/mods/mod_hand_over.h"
-#include "korv3/mods/mod_report.h"
+#include "korv3/mods/add/import_mod.h"
+#include "korv3/mods/add/mod_finish.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "korv3/mods/check/mod_check.h"
+#include "korv3/mods/check/mod_report.h"
+#include "korv3/mods/export/mod_hand_over.h"
 #include "korv3/mods/tests/mod_add_fixtures.h"
 #include "testing/testing.h"
 
@@ -260,7 +261,8 @@ TEST_F(Import, FailedHandOverCopyRemovesItsHalfMadeFolder) {
     ASSERT_EQ(staged.refusal, "");
     kv3test::make_fifo(fs::path(staged.folder) / "pipe");
     std::string outcome;
-    EXPECT_FALSE(korv3::hand_over_mod(staged, {(tmp / "other").string(), "x"}, outcome));
+    EXPECT_FALSE(korv3::hand_over_mod(staged.folder, staged.name, staged.source,
+                                      {(tmp / "other").string(), "x"}, outcome));
     EXPECT_FALSE(outcome.empty());
     EXPECT_TRUE(entries(tmp / "other" / "mods-incoming").empty());
     staged.drop_staging();
@@ -291,7 +293,8 @@ protected:
             write(), pick_zip(zip, {{"mod.txt", "name=" + name + "\n"}, {"readme.txt", zip}}), "", {});
         ASSERT_EQ(staged.refusal, "");
         std::string outcome;
-        ASSERT_TRUE(korv3::hand_over_mod(staged, {write(), "x"}, outcome)) << outcome;
+        ASSERT_TRUE(korv3::hand_over_mod(staged.folder, staged.name, staged.source, {write(), "x"}, outcome))
+            << outcome;
         staged.drop_staging();
     }
     std::string install() {

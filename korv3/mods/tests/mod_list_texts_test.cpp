@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/mods/campaign_copy.h"
-#include "korv3/mods/mod_list_texts.h"
+#include "korv3/mods/lists/campaign_copy.h"
+#include "korv3/mods/lists/mod_list_texts.h"
 #include "testing/testing.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mods/archive_tables.h"
-#include "korv3/mods/mod_merge.h"
+#include "korv3/mods/mount/mod_merge.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"

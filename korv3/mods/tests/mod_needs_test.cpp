@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/mod_add.h"
+#include "korv3/mods/add/mod_add.h"
+#include "korv3/mods/campaigns/mod_needs.h"
 #include "korv3/mods/mod_info.h"
-#include "korv3/mods/mod_needs.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"
 

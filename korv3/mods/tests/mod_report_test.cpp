@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/mods/mod_report.h"
-#include "korv3/mods/mounted_mods.h"
+#include "korv3/mods/check/mod_report.h"
+#include "korv3/mods/mount/mounted_mods.h"
 #include "testing/testing.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/mods/mod_add.h"
-#include "korv3/mods/mod_game.h"
+#include "korv3/mods/add/mod_add.h"
+#include "korv3/mods/campaigns/mod_game.h"
 #include "korv3/mods/tests/mod_add_fixtures.h"
 #include "testing/testing.h"
 

@@ -3,7 +3,7 @@
 // round trip of the lines the add writes from a mod's message library, and
 // the mod check's reading of it.
 
-#include "korv3/mods/mod_strings.h"
+#include "korv3/mods/mount/mod_strings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
-#include "korv3/mods/mod_add.h"
-#include "korv3/mods/mod_check.h"
-#include "korv3/mods/mod_dll_strings.h"
+#include "korv3/mods/add/mod_add.h"
+#include "korv3/mods/add/mod_dll_strings.h"
+#include "korv3/mods/check/mod_check.h"
 #include "testing/mod_tree.h"
 #include "testing/pe_writer.h"
 #include "testing/testing.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/mods_compare.h"
+#include "korv3/mods/mount/mods_compare.h"
 #include "testing/testing.h"
 
 namespace {

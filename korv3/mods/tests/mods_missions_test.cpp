@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "korv3/mods/campaigns/mods_missions.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mod_info.h"
-#include "korv3/mods/mods_missions.h"
 #include "korv3/mods/mods_settings.h"
 #include "testing/testing.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "korv3/mods/campaigns.h"
-#include "korv3/mods/mods_removal.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "korv3/mods/lists/mods_removal.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"
 

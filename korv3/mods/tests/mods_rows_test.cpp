@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "korv3/mods/campaigns.h"
-#include "korv3/mods/mods_rows.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "korv3/mods/lists/mods_rows.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"

@@ -10,8 +10,8 @@
 
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/text.h"
+#include "korv3/mods/lists/mods_text_fit.h"
 #include "korv3/mods/mod_add_done.h"
-#include "korv3/mods/mods_text_fit.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "korv3/mods/effective_changes.h"
 #include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_info.h"
-#include "korv3/mods/mounted_mods.h"
+#include "korv3/mods/mount/effective_changes.h"
+#include "korv3/mods/mount/mounted_mods.h"
 #include "testing/mod_tree.h"
 #include "testing/open_counter.h"
 #include "testing/testing.h"

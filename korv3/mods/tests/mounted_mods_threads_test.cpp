@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "korv3/mods/mod_files.h"
-#include "korv3/mods/mounted_mods.h"
+#include "korv3/mods/mount/mounted_mods.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"
 

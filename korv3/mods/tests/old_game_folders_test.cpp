@@ -8,7 +8,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/gamedata/data_version.h"
-#include "korv3/mods/old_game_folders.h"
+#include "korv3/mods/add/old_game_folders.h"
 #include "korv3/mods/tests/mod_add_fixtures.h"
 #include "testing/testing.h"
 

@@ -11,9 +11,9 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qsave/save_archive.h"
-#include "korv3/mods/campaigns.h"
-#include "korv3/mods/mounted_mods.h"
-#include "korv3/mods/saved_mods.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "korv3/mods/mount/mounted_mods.h"
+#include "korv3/mods/mount/saved_mods.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"
 

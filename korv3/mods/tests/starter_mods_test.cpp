@@ -2,7 +2,7 @@
 // disk untouched, a folder already there, and a file that cannot be written,
 // over message libraries made by the test's PE writer.
 
-#include "korv3/mods/starter_mods.h"
+#include "korv3/mods/add/starter_mods.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weapon_table.h"
-#include "korv3/mods/install_reader.h"
+#include "korv3/mods/add/install_reader.h"
+#include "korv3/mods/add/starter_mods.h"
 #include "korv3/mods/mod_info.h"
-#include "korv3/mods/starter_mods.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"

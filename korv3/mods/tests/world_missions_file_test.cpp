@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "korv3/mods/check/mod_check.h"
 #include "korv3/mods/mod_campaign.h"
-#include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_worlds.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"

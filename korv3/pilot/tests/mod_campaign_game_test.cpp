@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "draxel/qsave/save_archive.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mod_campaign.h"
-#include "korv3/mods/mounted_mods.h"
-#include "korv3/mods/saved_mods.h"
+#include "korv3/mods/mount/mounted_mods.h"
+#include "korv3/mods/mount/saved_mods.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/tests/pilot_fixture.h"
 #include "testing/mod_tree.h"

@@ -23,7 +23,7 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mechtables/weapon_table.h"
-#include "korv3/mods/campaigns.h"
+#include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/net_editor/net_editor.h"
 #include "sdlfe/editor/editor_ui.h"
 #include "testing/qbd_writer.h"

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "headless_imgui.h"
-#include "korv3/mods/campaigns.h"
-#include "sdlfe/editor/editor_ui.h"
 #include "korv3/editor_save/editor_save.h"
 #include "korv3/editor_save/tests/save_fixture.h"
+#include "korv3/mods/campaigns/campaigns.h"
+#include "sdlfe/editor/editor_ui.h"
 
 namespace sdlfe {
 namespace {

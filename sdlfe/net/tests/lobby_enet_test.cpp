@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "korv3/app/lobby_screen.h"
-#include "korv3/mods/mounted_mods.h"
+#include "korv3/mods/mount/mounted_mods.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
 #include "korv3/pilot/game.h"

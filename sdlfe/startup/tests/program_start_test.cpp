@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "korv3/mods/mod_needs.h"
+#include "korv3/mods/campaigns/mod_needs.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/program.h"
 #include "sdlfe/startup/restart.h"
