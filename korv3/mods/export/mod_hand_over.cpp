@@ -34,7 +34,7 @@ std::string incoming_source(std::string_view text) {
     return source;
 }
 
-bool hand_over_mod(const std::string& folder, const std::string& name_given, const std::string& source,
+bool hand_over_mod(const std::string& folder, const std::string& mod_name, const std::string& source,
                    const OtherGameFolders& other, std::string& outcome) {
     const fs::path base = fs::path(other.write_dir) / "mods-incoming";
     std::error_code ec;
@@ -46,7 +46,7 @@ bool hand_over_mod(const std::string& folder, const std::string& name_given, con
     // Differs from the old game: the folder is made exclusively, so an
     // existing folder (another hand-over's, the player's, the 99th name) is
     // never reused or marked.
-    const std::string name = safe_file_name(name_given);
+    const std::string name = safe_file_name(mod_name);
     fs::path candidate;
     for (int n = 1; n <= 99 && candidate.empty(); ++n) {
         const fs::path p = base / (n == 1 ? name : name + " (" + std::to_string(n) + ")");

@@ -13,11 +13,11 @@ namespace korv3 {
 // The marker file beside a handed-over mod's "files".
 inline constexpr char kIncomingMarker[] = "kv3-mod-incoming.txt";
 
-// Copies a staged mod's own folder (`folder`, the mod named `name`) into
+// Copies a staged mod's own folder (`folder`, the mod named `mod_name`) into
 // <other write dir>/mods-incoming/<name>/files beside the marker, which names
 // `source`, the picked path. `outcome` receives the new folder's path, or the
 // reason it failed.
-bool hand_over_mod(const std::string& folder, const std::string& name, const std::string& source,
+bool hand_over_mod(const std::string& folder, const std::string& mod_name, const std::string& source,
                    const OtherGameFolders& other, std::string& outcome);
 
 // The source a hand-over marker names: the text after "source=" on its last
