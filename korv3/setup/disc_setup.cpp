@@ -95,6 +95,7 @@ Result install_from_disc(const std::string& source, const std::string& target, c
         r.notes.push_back("The record of the files (for CHECK MY FILES) could not be written: " + error +
                           ".");
     r.written = std::move(disc.written);
+    r.recorded = recorded;
 
     r.message = version_text(r.version, expansion) + " is installed in " + backslashed(target) + " (" +
                 std::to_string(r.files) + " files";

@@ -34,6 +34,9 @@ struct Result {
     // names in `folder`: a later record of the folder's files reads none of
     // those that are still as written.
     tolvek::WrittenSums written{};
+    // The step wrote the record of the files in `folder` itself, after the
+    // last file it put there: nobody need write it again.
+    bool recorded = false;
 };
 
 using ProgressFn = std::function<bool(const Progress&)>;

@@ -43,6 +43,12 @@ bool same_folder(const std::string& a, const std::string& b) {
     return !ec && same;
 }
 
+// Whether `path` names `folder` or a place inside it, by their texts.
+bool lies_within(const std::string& path, const std::string& folder) {
+    const fs::path rest = fs::path(path).lexically_normal().lexically_relative(fs::path(folder).lexically_normal());
+    return !rest.empty() && *rest.begin() != "..";
+}
+
 // The target holds something and no install record: not ours to replace.
 bool holds_other_files(const std::string& target) {
     std::error_code ec;
@@ -233,6 +239,8 @@ Result install_from_source(const source::Found& found, const std::string& target
     if (disc.ok) {
         if (!music_dir.empty()) {
             disc.tracks = move_into(staged.music_folder, music_dir);
+            // Tracks moved in under the install after its record was written are not in that record.
+            if (disc.tracks > 0 && lies_within(music_dir, target)) disc.recorded = false;
             if (disc.tracks < staged.tracks) disc.notes.push_back("Some of the music could not be copied.");
         }
         disc.message = version_text(disc.version, expansion) + " is installed in " + backslashed(target) +

@@ -60,7 +60,9 @@ korv3::source::Found judge_as_ours(const tolvek::Found& found) {
     return korv3::source::judge_found(ours);
 }
 
+// An empty function stays empty: no progress reports, and the step goes on.
 korv3::setup::ProgressFn to_ours(const tolvek::sdl::ProgressFunction& progress) {
+    if (!progress) return {};
     return [progress](const korv3::setup::Progress& p) {
         return progress(tolvek::sdl::Progress{p.label, p.fraction, p.detail, {}});
     };
@@ -74,6 +76,7 @@ tolvek::sdl::InstallResult to_install_result(korv3::setup::Result r) {
     for (const std::string& note : r.notes) out.message += " " + note;
     out.path = r.folder;
     out.written = std::move(r.written);
+    out.recorded = r.recorded;
     return out;
 }
 

@@ -244,7 +244,7 @@ InstallResult install(const Game& game, const Found& found, const std::string& f
     // Differs from the old game: a files record or a source record that could
     // not be written is logged and noted in the result (which stays ok), so
     // that a later check of the files is not a silent surprise.
-    if (!write_manifest(dest, {}, recording_progress, &error, nullptr, &result.written)) {
+    if (!result.recorded && !write_manifest(dest, {}, recording_progress, &error, nullptr, &result.written)) {
         const std::string note = "The list of the installed files could not be written: " + error;
         say(options, note);
         add_note(result, note);

@@ -30,6 +30,9 @@ struct InstallResult {
     // The sums the install step took of the files it wrote, by their names in
     // `path`, so that the record of the installed files reads none of them again.
     WrittenSums written{};
+    // The step wrote the record of the files in `path` itself, after the last
+    // file it put there, so the kit does not write the same record again.
+    bool recorded = false;
 };
 
 }  // namespace tolvek::sdl

@@ -175,6 +175,29 @@ TEST_F(Recipe, TheDiscInstallHandsOnTheSumsOfWhatItWrote) {
     }
 }
 
+// An empty progress function asks for no reports: the disc install and the
+// disc's added files run through without one, and the install's own record of
+// its files is the one the kit keeps.
+TEST_F(Recipe, AnEmptyProgressFunctionReportsNothing) {
+    const fs::path source = dir / "source";
+    kv3test::write_game_folder(source);
+    kv3test::write_file(dir / "disc.iso", kv3test::game_disc_image(source));
+    const tolvek::sdl::Game game = sdlfe::kv3_recipe(places());
+    const tolvek::Found found = tolvek::scan_source((dir / "disc.iso").string(), game.rules, {});
+    ASSERT_EQ(found.key, "korv3") << found.report;
+    const fs::path target = settings / "install";
+    const InstallResult r = game.install_step(found, target.string(), "", {});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.recorded);
+    EXPECT_TRUE(fs::exists(target / tolvek::kFilesRecordName));
+
+    fs::remove_all(target / "video");
+    const tolvek::sdl::Game installed = sdlfe::kv3_recipe(places());
+    const InstallResult added = installed.add_disc_files((dir / "disc.iso").string(), {}, {});
+    ASSERT_TRUE(added.ok) << added.message;
+    EXPECT_TRUE(fs::exists(settings / "video/INTRO.AVI"));
+}
+
 TEST_F(Recipe, FirstRunSteps) {
     const tolvek::sdl::Game game = sdlfe::kv3_recipe(places());
     const struct {

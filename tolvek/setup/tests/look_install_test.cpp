@@ -432,6 +432,41 @@ TEST(Install, TheRecordTakesTheSumsTheInstallStepKept) {
                   "  maps/one.map\n" + sum_of("changed after its sum") + "  qbd/reader.qbd\n");
 }
 
+// A step that wrote the record of its files itself, after its last file,
+// says so and the kit leaves that record as it is; one that did not gets the
+// kit's record of what lies there.
+TEST(Install, TheRecordIsWrittenOnceWhenTheStepRecordedItself) {
+    const struct {
+        bool recorded;
+        bool kept;  // the step's own record is what stays
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        setuptest::installed_copy(dir / "copy");
+        Game game = setuptest::game();
+        const std::string own = "the step's own record\n";
+        game.install_step = [&](const Found& f, const std::string& dest, const std::string& game_folder,
+                                const tolvek::sdl::ProgressFunction& p) {
+            InstallResult r = setuptest::copy_found(f, dest, game_folder, p);
+            kv3test::write_file(fs::path(dest) / "virirod-files.sha256", own);
+            r.recorded = c.recorded;
+            return r;
+        };
+        SetupOptions options;
+        options.install_dir = (dir / "data" / "install").string();
+        options.write_dir = (dir / "data").string();
+        const Installed i = install(game, look_found(game, (dir / "copy").string()), "", options);
+        ASSERT_TRUE(i.result.ok) << i.result.message;
+        const std::string record = kv3test::read_file(dir / "data" / "install" / "virirod-files.sha256");
+        if (c.kept) {
+            EXPECT_EQ(record, own);
+        } else {
+            EXPECT_NE(record.find("  korv3.exe\n"), std::string::npos) << record;
+            EXPECT_NE(record.find("  qbd/reader.qbd\n"), std::string::npos) << record;
+        }
+    }
+}
+
 TEST(Install, TheMessageTable) {
     TempDir dir;
     setuptest::installed_copy(dir / "copy");
