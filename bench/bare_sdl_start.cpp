@@ -10,6 +10,11 @@
 // own swapchain picture and presented, the events taken before each: the
 // reference for a windowed start (N = 1) and for a menu's frame (the time of N
 // frames less that of one).
+//
+// With "--renderer W H" the window is shown at W x H with SDL's own 2D
+// renderer, the one SDL picks first, as the launcher makes its window: one
+// frame cleared and presented with vsync asked for, the reference for the
+// launcher's start.
 #include <SDL3/SDL.h>
 
 #include <cstdio>
@@ -52,15 +57,45 @@ bool present_frames(SDL_GPUDevice* device, SDL_Window* window, int frames) {
     return SDL_WaitForGPUIdle(device);
 }
 
+// The launcher's peer: a window and SDL's first renderer, one frame cleared
+// and presented; 0 when it was, 1 when the window or renderer could not be made.
+int renderer_window(int width, int height) {
+    SDL_Window* window = SDL_CreateWindow("bare", width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, nullptr) : nullptr;
+    int result = 1;
+    if (renderer != nullptr) {
+        SDL_ShowWindow(window);
+        SDL_SetRenderVSync(renderer, 1);
+        SDL_PumpEvents();
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        if (SDL_RenderClear(renderer) && SDL_RenderPresent(renderer)) result = 0;
+        SDL_DestroyRenderer(renderer);
+    }
+    if (result != 0) std::fprintf(stderr, "bare_sdl_start: %s\n", SDL_GetError());
+    if (window != nullptr) SDL_DestroyWindow(window);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--renderer") == 0) {
+        const int width = std::atoi(argv[2]);
+        const int height = std::atoi(argv[3]);
+        if (width <= 0 || height <= 0 || !SDL_Init(SDL_INIT_VIDEO)) {
+            std::fprintf(stderr, "bare_sdl_start: --renderer W H: %s\n", SDL_GetError());
+            return width <= 0 || height <= 0 ? 64 : 1;
+        }
+        const int result = renderer_window(width, height);
+        SDL_Quit();
+        return result;
+    }
     const bool shown = argc == 5 && std::strcmp(argv[1], "--shown") == 0;
     const int width = shown ? std::atoi(argv[2]) : 1280;
     const int height = shown ? std::atoi(argv[3]) : 960;
     const int frames = shown ? std::atoi(argv[4]) : 1;
     if (argc != 1 && (!shown || width <= 0 || height <= 0 || frames <= 0)) {
-        std::fprintf(stderr, "usage: bare_sdl_start [--shown W H FRAMES]\n");
+        std::fprintf(stderr, "usage: bare_sdl_start [--shown W H FRAMES | --renderer W H]\n");
         return 64;
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {

@@ -21,6 +21,15 @@
 //   over kMenuFrames, beside a bare frame cleared and presented, worked out
 //   alike (bare_clear_and_present).
 //
+// Two rows more set the launcher's start beside a bare window with SDL's own
+// 2D renderer (bare_sdl_start --renderer 1280 720), turn about as above:
+// - BM_LauncherStart: kv3 started with no install known, so that its launcher
+//   opens on the find screen, to the launcher's first frame shown and out
+//   (KV3_LAUNCHER_FRAMES=1), beside the bare window's one frame presented
+//   (bare_renderer_process).
+// - BM_LauncherStartPeakMemory: the same runs' peak resident memory, one
+//   millisecond per MiB (bare_renderer_memory).
+//
 // Needs a display (run it under xvfb-run on a machine without one).
 
 #include <spawn.h>
@@ -142,6 +151,35 @@ double shown_bare(int frames, struct rusage& used) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
+// One start of kv3's launcher, with no install known, to its first frame and
+// out; its seconds, or a negative number when it failed. Its settings and the
+// folders it looks in for games are the benchmark's own.
+double launcher_kv3(int frames, struct rusage& used) {
+    const fs::path home = kv3test::bench_dir() / "startup-launcher";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const kv3bench::Environment env({"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                                     "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                     "KV3_LAUNCHER_FRAMES=" + std::to_string(frames),
+                                     "SDL_AUDIO_DRIVER=dummy"});
+    const Clock::time_point start = Clock::now();
+    const kv3bench::Ran ran = kv3bench::run_process({KV3_BINARY, "--write-dir", (home / "w").string()},
+                                                    kv3bench::Output::discard, env.pointers());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    used = ran.usage;
+    return ran.code == 0 ? seconds : -1.0;
+}
+
+// One run of the bare program's window with SDL's first 2D renderer at the
+// launcher's size, one frame presented; its seconds, or a negative number when it failed.
+double renderer_bare(int, struct rusage& used) {
+    const Clock::time_point start = Clock::now();
+    const kv3bench::Ran ran = kv3bench::run_process({KV3_BARE_SDL, "--renderer", "1280", "720"});
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    used = ran.usage;
+    return ran.code == 0 ? seconds : -1.0;
+}
+
 // What one iteration of a windowed row measured of one program: the time of
 // a start to the menu (or of one frame), of the same with kMenuFrames more,
 // and the peak memory of the shorter run, in MiB.
@@ -151,20 +189,30 @@ struct Windowed {
     double peak_mib = 0;
 };
 
+// The two programs a row sets side by side: each run given its frames, and
+// the frames of ours that stand for the bare program's one.
+struct Peers {
+    double (*ours)(int frames, struct rusage& used);
+    double (*bare)(int frames, struct rusage& used);
+    int ours_frames;
+};
+constexpr Peers kWindowedPeers{windowed_kv3, shown_bare, kFramesToMenu};
+constexpr Peers kLauncherPeers{launcher_kv3, renderer_bare, 1};
+
 // Runs kv3 and the bare program turn about, `ours_first` telling which goes
 // first; `longer` also the runs of kMenuFrames more frames. False when a run failed.
-bool windowed_pair(bool ours_first, bool longer, Windowed& ours, Windowed& bare) {
+bool windowed_pair(const Peers& peers, bool ours_first, bool longer, Windowed& ours, Windowed& bare) {
     for (int turn = 0; turn < 2; ++turn) {
         const bool run_ours = (turn == 0) == ours_first;
         Windowed& into = run_ours ? ours : bare;
         struct rusage used {};
-        const int frames = run_ours ? kFramesToMenu : 1;
-        into.start = run_ours ? windowed_kv3(frames, used) : shown_bare(frames, used);
+        const int frames = run_ours ? peers.ours_frames : 1;
+        double (*run)(int, struct rusage&) = run_ours ? peers.ours : peers.bare;
+        into.start = run(frames, used);
         into.peak_mib = static_cast<double>(used.ru_maxrss) / 1024.0;
         if (into.start < 0) return false;
         if (longer) {
-            into.longer =
-                run_ours ? windowed_kv3(frames + kMenuFrames, used) : shown_bare(frames + kMenuFrames, used);
+            into.longer = run(frames + kMenuFrames, used);
             if (into.longer < 0) return false;
         }
     }
@@ -174,9 +222,10 @@ bool windowed_pair(bool ours_first, bool longer, Windowed& ours, Windowed& bare)
 // A windowed row: `figure` the number an iteration gives of each program
 // (seconds, or MiB as milliseconds), reported against `baseline`.
 void time_windowed(benchmark::State& state, bool longer, double (*figure)(const Windowed&),
-                   const char* baseline, const char* ms_name, const std::string& label) {
+                   const char* baseline, const char* ms_name, const std::string& label,
+                   const Peers& peers = kWindowedPeers) {
     Windowed ours, bare;
-    if (!windowed_pair(true, longer, ours, bare)) {  // untimed: the files into memory
+    if (!windowed_pair(peers, true, longer, ours, bare)) {  // untimed: the files into memory
         state.SkipWithError("kv3 or bare_sdl_start did not end with 0 (no display?)");
         return;
     }
@@ -184,7 +233,7 @@ void time_windowed(benchmark::State& state, bool longer, double (*figure)(const 
     double bare_sum = 0;
     bool ours_first = false;
     for (auto _ : state) {
-        if (!windowed_pair(ours_first, longer, ours, bare)) {
+        if (!windowed_pair(peers, ours_first, longer, ours, bare)) {
             state.SkipWithError("kv3 or bare_sdl_start did not end with 0 (no display?)");
             return;
         }
@@ -221,6 +270,24 @@ void BM_MainMenuFrame(benchmark::State& state) {
             std::to_string(kMenuFrames) + " frames more over their count");
 }
 BENCHMARK(BM_MainMenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LauncherStart(benchmark::State& state) {
+    time_windowed(
+        state, false, [](const Windowed& w) { return w.start; }, "bare_renderer_process", "bare_ms",
+        "ratio = kv3's launcher, no install known, to its first frame shown and out / a bare window with "
+        "SDL's 2D renderer, one frame presented",
+        kLauncherPeers);
+}
+BENCHMARK(BM_LauncherStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LauncherStartPeakMemory(benchmark::State& state) {
+    time_windowed(
+        state, false, [](const Windowed& w) { return w.peak_mib / 1000.0; }, "bare_renderer_memory",
+        "bare_mib_ms",
+        "ratio = the launcher's start's peak resident memory / the bare renderer window's (1 ms = 1 MiB)",
+        kLauncherPeers);
+}
+BENCHMARK(BM_LauncherStartPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #include "platform/os/regular_file.h"
@@ -81,20 +82,28 @@ std::uint32_t channel8(std::uint32_t pixel, std::uint32_t mask) {
 }
 
 // The brightness of every 16-bit pixel for one set of masks, kept per thread
-// for the masks used last (a movie's frames all share them).
+// for the masks used last (a movie's frames all share them). The table is made
+// on a thread's first use: 64 KiB as a thread's own static would be set up in
+// every thread the process starts, the graphics driver's among them.
+struct LumaTable {
+    std::array<std::uint8_t, 65536> table{};
+    std::array<std::uint32_t, 3> masks{};
+    bool made = false;
+};
+
 const std::array<std::uint8_t, 65536>& luma_table(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    thread_local std::array<std::uint8_t, 65536> table{};
-    thread_local std::array<std::uint32_t, 3> masks{};
-    thread_local bool made = false;
-    if (!made || masks != std::array<std::uint32_t, 3>{r, g, b}) {
+    thread_local std::unique_ptr<LumaTable> kept;
+    if (!kept) kept = std::make_unique<LumaTable>();
+    LumaTable& t = *kept;
+    if (!t.made || t.masks != std::array<std::uint32_t, 3>{r, g, b}) {
         for (std::uint32_t p = 0; p < 65536; ++p) {
-            table[p] = static_cast<std::uint8_t>(
+            t.table[p] = static_cast<std::uint8_t>(
                 (77 * channel8(p, r) + 150 * channel8(p, g) + 29 * channel8(p, b)) >> 8);
         }
-        masks = {r, g, b};
-        made = true;
+        t.masks = {r, g, b};
+        t.made = true;
     }
-    return table;
+    return t.table;
 }
 
 }  // namespace

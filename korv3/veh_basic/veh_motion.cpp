@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "draxel/qclass/object3d.h"
 #include "draxel/qmath/viewport.h"
@@ -198,8 +199,12 @@ bool ground_probe(BasicVehicle* v, bool track, float dy, float margin, float* he
     }
     // The results are 12 KiB of hits, nearly all unused: one set is kept and
     // only the hits the last query wrote are made fresh again, so each query
-    // still finds every hit as a new one.
-    thread_local ProbeResults results;
+    // still finds every hit as a new one. The set is made on a thread's first
+    // probe: as a thread's own static it would be copied into every thread the
+    // process starts (the graphics driver's among them), probing or not.
+    thread_local std::unique_ptr<ProbeResults> kept_results;
+    if (!kept_results) kept_results = std::make_unique<ProbeResults>();
+    ProbeResults& results = *kept_results;
     for (ProbeResult& r : results.points) {
         std::fill(r.hits, r.hits + std::clamp(r.count, 0, kProbeHits), ProbeHit{});
         r.count = 0;

@@ -279,8 +279,11 @@ Launcher::Launcher(const LauncherOptions& options) : opts(options) {
 
 Launcher::~Launcher() {
     LauncherSteps& steps = launcher_steps();
-    // First of all: downloads under way see it and stop early.
+    // First of all: downloads and lookups under way see it and stop early,
+    // each while the rest of the teardown goes on (the originals' lookup may be
+    // in a pause between tries).
     set_launcher_closing(true);
+    originals_stop.store(true);
     games_lookup.reset();
     linked_lookup.reset();
     update_lookup.reset();
@@ -293,7 +296,6 @@ Launcher::~Launcher() {
     for (std::thread& t : status_thread) {
         if (t.joinable()) t.join();
     }
-    originals_stop.store(true);
     if (originals_thread.joinable()) originals_thread.join();
     if (!original_download.empty()) steps.delete_original_download(*this);
     if (!originals_mark_folder.empty()) steps.clear_download_mark(originals_mark_folder);

@@ -223,7 +223,7 @@ bool curl_fetch(const std::string& address, int seconds, std::string& answer, st
                                             : "the server did not answer in time";
             return false;
         }
-        if (!read_some(pipe, output)) sleep_ms(20);
+        if (!read_some(pipe, output)) pause_unless_closing(20);
     }
     read_rest(pipe, output);
     SDL_DestroyProcess(process);
@@ -288,7 +288,7 @@ bool curl_download_file(const std::string& address, const std::string& file, std
             return false;
         }
         if (child::ended(process, code)) break;
-        if (!read_some(pipe, output)) sleep_ms(50);
+        if (!read_some(pipe, output)) pause_unless_closing(50);
     }
     read_rest(pipe, output);
     SDL_DestroyProcess(process);

@@ -153,11 +153,15 @@ Attempt run_attempt(const std::vector<std::string>& arguments, const std::string
         return a;
     }
     char buffer[4096];
+    const auto stop_asked = [&] { return progress && !progress(fraction_of(work, expected)); };
+    const auto stop = [&] {
+        child->kill(true);
+        child->wait(true, nullptr);
+        a.stopped = true;
+    };
     for (;;) {
-        if (progress && !progress(fraction_of(work, expected))) {
-            child->kill(true);
-            child->wait(true, nullptr);
-            a.stopped = true;
+        if (stop_asked()) {
+            stop();
             return a;
         }
         int code = -1;
@@ -173,10 +177,20 @@ Attempt run_attempt(const std::vector<std::string>& arguments, const std::string
         }
         platform::os::PipeStatus status;
         const std::size_t n = child->read(buffer, sizeof buffer, status);
-        if (status == platform::os::PipeStatus::ready && n > 0)
+        if (status == platform::os::PipeStatus::ready && n > 0) {
             a.output.append(buffer, n);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        // The child is looked at every 50 ms and the stop every 10 ms of that:
+        // a stop (a launcher closing) is answered without sitting out the rest.
+        for (int part = 1; part < 5; ++part) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (stop_asked()) {
+                stop();
+                return a;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
