@@ -13,9 +13,16 @@
 #    library is the includer's own, a direct link of it or public below one,
 #    and never a library that links the includer's (an include running up).
 #
-# Usage: check_layers.sh [SOURCE_ROOT [BUILD_DIR]]
+# Usage: check_layers.sh [--link-counts] [SOURCE_ROOT [BUILD_DIR]]
 # Prints each offence on a line of its own and exits with 1 when there is one.
+# With --link-counts and a build folder it lists after the check each
+# library's count of private links, the highest first ("COUNT NAME").
 set -uo pipefail
+counts=0
+if [ "${1:-}" = "--link-counts" ]; then
+    counts=1
+    shift
+fi
 scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 build=${2:-}
@@ -137,6 +144,10 @@ EOF
     if ! python3 "$scripts_dir/check_layers_links.py" "$root" "$dotdir/targets.dot" \
         "$build/.cmake/api/v1/reply"; then
         bad=1
+    fi
+    if [ "$counts" -eq 1 ]; then
+        echo "layers: private links of each library:"
+        python3 "$scripts_dir/check_layers_links.py" --link-counts "$dotdir/targets.dot"
     fi
 fi
 

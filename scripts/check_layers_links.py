@@ -2,6 +2,7 @@
 """Holds every include of the libraries against the links of a configured build.
 
 Usage: check_layers_links.py SOURCE_ROOT GRAPH.dot REPLY_DIR
+       check_layers_links.py --link-counts GRAPH.dot
 
 GRAPH.dot is cmake's --graphviz file of the build (each library and its direct
 links, styled by kind); REPLY_DIR is the build's file-API reply folder (the
@@ -23,6 +24,11 @@ that stood when the check came, each "FILE -> INCLUDED" on a line of
 scripts/layers_known.txt, are named as known and do not fail it: the list only
 shrinks, as each is undone (a line whose include is gone is named too, for
 removal), and any other offence fails at once.
+
+With --link-counts it prints instead each library's count of private links
+(the libraries it links for its own files alone), the highest first, one
+"COUNT NAME" a line; the compile options every target takes (kv3_options) and
+the precompiled headers' holders are no link of a library's own.
 """
 import glob
 import json
@@ -36,6 +42,10 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
 
 
 PCH_HOLDERS = ("kv3_pch_code", "kv3_pch_test")
+# Every target links the house's compile options; no library's own link.
+OPTIONS = "kv3_options"
+# cmake's shapes of libraries in its graph: static, shared, module, interface.
+LIBRARY_SHAPES = ("octagon", "doubleoctagon", "tripleoctagon", "pentagon")
 
 
 def read_graph(path):
@@ -86,7 +96,25 @@ def interface_folders(root, names):
     return found
 
 
+def link_counts(dot):
+    names, shapes, links = read_graph(dot)
+    counts = []
+    for name in names:
+        if shapes.get(name) not in LIBRARY_SHAPES:
+            continue
+        private = {dep for dep, public in links.get(name, ()) if not public and dep != OPTIONS}
+        # A link given both ways is public: the includers above see it too.
+        private -= {dep for dep, public in links.get(name, ()) if public}
+        if private:
+            counts.append((len(private), name))
+    for count, name in sorted(counts, key=lambda c: (-c[0], c[1])):
+        print(f"{count} {name}")
+    return 0
+
+
 def main():
+    if sys.argv[1:2] == ["--link-counts"]:
+        return link_counts(sys.argv[2])
     root, dot, reply = sys.argv[1:4]
     names, shapes, links = read_graph(dot)
     model = read_code_model(reply)

@@ -133,6 +133,11 @@ printf '#include "korv3/mid/mid.h"\n#include "korv3/mid/only.h"\n#include "draxe
 echo '#include "draxel/priv/priv.h"' >>"$lt/korv3/mid/mid.cpp"
 if cmake -S "$lt" -B "$lt/build" >/dev/null 2>&1; then
     expect 0 "point one way" -- "$lt" "$lt/build"
+    # The private link counts: mid's one (priv; its public ones are not
+    # counted), top's one (mid; the headers' holder is no link of its own).
+    for line in "1 mid" "1 top"; do
+        expect 0 "$line" -- --link-counts "$lt" "$lt/build"
+    done
     # A library it does not link at all.
     echo '#include "tolvek/side/side.h"' >>"$lt/korv3/mid/mid.cpp"
     expect 1 "korv3/mid/mid.cpp:3: #include \"tolvek/side/side.h\"  (mid does not link side)" -- "$lt" "$lt/build"
