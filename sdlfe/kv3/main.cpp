@@ -1,6 +1,11 @@
 // The entry of kv3: runs the start-up sequence and the session, then, when the
 // session asked for a fresh process, starts the program again.
 
+#include "sdlfe/drivers/action_chain/action_chain.h"
+#include "sdlfe/drivers/campaign_chain/campaign_chain.h"
+#include "sdlfe/drivers/fight_check/fight_check.h"
+#include "sdlfe/drivers/mission_driver/mission_driver.h"
+#include "sdlfe/drivers/soaks/menus_soak.h"
 #include "sdlfe/launcher/launcher.h"
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_games/found_copies.h"
@@ -20,6 +25,12 @@
 int main(int argc, char** argv) {
     sdlfe::session_runner() = sdlfe::run;
     sdlfe::session_ahead() = sdlfe::begin_session_ahead;
+    // The session's drivers of unattended runs.
+    sdlfe::use_fight_check();
+    sdlfe::use_menus_soak();
+    sdlfe::use_campaign_chain();
+    sdlfe::use_action_chain();
+    sdlfe::use_mission_driver();
     // The session is the program's last use of the GPU: the exit frees it.
     sdlfe::gpu_freed_at_exit() = true;
     sdlfe::launcher_door() = {sdlfe::run_launcher_for_program,

@@ -26,7 +26,6 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/path_follower.h"
-#include "korv3/ai/valve.h"
 #include "korv3/ai_editor/ai_editor.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
@@ -52,7 +51,6 @@
 #include "korv3/net_editor/mods_edit.h"
 #include "korv3/net_editor/net_editor.h"
 #include "korv3/turret/wired_turrets.h"
-#include "korv3/valvemap/valve_map.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/run_limit.h"
@@ -70,12 +68,8 @@
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
-#include "sdlfe/session/action_chain.h"
-#include "sdlfe/session/campaign_chain.h"
-#include "sdlfe/session/fight_check.h"
+#include "sdlfe/session/drivers.h"
 #include "sdlfe/session/menu_hooks.h"
-#include "sdlfe/session/menus_soak.h"
-#include "sdlfe/session/mission_driver.h"
 #include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
 #include "sdlfe/session/pilot_door.h"
@@ -212,25 +206,6 @@ void register_module_wirings() {
     korv3::add_game_module_wiring(&korv3::wire_mission_hook_objects);
     // The in-game command that opens the Mech AI window (EDIT VEHICLES).
     korv3::add_game_module_wiring(&korv3::wire_ai_editor);
-}
-
-std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,
-                                                       std::function<bool()> in_mission,
-                                                       std::function<const char*(std::uint32_t)> valve_name,
-                                                       std::function<void(int)> end_run) {
-    if (args.valve_map.empty()) return {};
-    return [&args, mission_number, done = false, in_mission = std::move(in_mission),
-            valve_name = std::move(valve_name), end_run = std::move(end_run)](std::int32_t) mutable {
-        if (done || !in_mission()) return;
-        done = true;
-        const korv3::ValveMapReport report =
-            korv3::valve_map_step(args.mission, args.valve_map, mission_number, valve_name);
-        // Its line, in the log already, also reaches the caller's standard output.
-        echo_report_text(report.line);
-        // Differs from the old game: a map that was not written ends the run
-        // with 1, not as a success.
-        end_run(report.written ? 0 : 1);
-    };
 }
 
 void unregister_module_wirings() {
@@ -762,10 +737,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (start.refused) return 2;
     // The headless fight check (--fight-report, --step-state): from the fixed
     // steps' hooks, or once a frame from the test drivers below.
-    install_fight_check(args.fight_report, args.step_state, args.pin_start);
-    struct FightCheckReset {
-        ~FightCheckReset() { remove_fight_check(); }
-    } const fight_check_reset;
+    RunDrivers& drivers = run_drivers();
+    const std::unique_ptr<RunDriver> fight_check = drivers.fight_check ? drivers.fight_check(args) : nullptr;
     // The menus' scripted clicks: the command line's, then a briefing start's.
     std::vector<ScriptedClick> menu_clicks = args.clicks;
 
@@ -880,8 +853,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
     bool stop_run = false;
     if (start.mission_start) pump.quit_check = [&stop_run] { return stop_run; };
     // Without a mission start the fight check ends a --frames or --shot run once it has finished.
-    if (!start.mission_start && !start.viewer && pump.quit_check)
-        pump.quit_check = [inner = std::move(pump.quit_check)] { return inner() || fight_check().finished(); };
+    if (!start.mission_start && !start.viewer && pump.quit_check && fight_check)
+        pump.quit_check = [inner = std::move(pump.quit_check), fight = fight_check.get()] {
+            return inner() || fight->finished();
+        };
     // Unattended runs trace the game's states; a --shot run writes the screen
     // of its shot frame, taken in the main menu unless --shot-any.
     if (session::test_run(args)) {
@@ -896,10 +871,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // frame, the scripted taps and clicks as SDL events through the program's
     // input, the soak of a multiplayer game entered through the menus, --win
     // and --lose.
-    MenusSoakState menus_soak_state;
-    struct WalkReset {
-        ~WalkReset() { remove_walk_provider(); }
-    } const walk_reset;
     // A series picture is told once the frame after it is asked for, or the
     // shot is taken: the renderer keeps the answer of its last picture only.
     // A frame that presented nothing (the one a state is entered in) still
@@ -918,94 +889,48 @@ int run(const Args& args, platform::VideoForWindows* video) {
         }
         series_pending.clear();
     };
-    if (menus_start) {
-        MenusWorld menus_world = game_menus_world(engine, app);
-        menus_world.next_picture = [&window, &series_pending, &tell_series_picture](const char* path) {
-            if (!window.renderer) return;
-            tell_series_picture();
-            window.renderer->screenshot_path = path;
-            series_pending = path;
-        };
-        // The scripted events come from the program's window, as the system's
-        // would: the editor's windows take pointer and keys only from it.
-        menus_world.push_event = [&window, push = std::move(menus_world.push_event)](const SDL_Event& event) {
-            SDL_Event stamped = event;
-            const SDL_WindowID id = window.window != nullptr ? SDL_GetWindowID(window.window) : 0;
-            if (stamped.type == SDL_EVENT_MOUSE_MOTION) {
-                stamped.motion.windowID = id;
-                // The system's pointer goes there too: the editor's windows
-                // read it on every frame no button is held.
-                if (window.window != nullptr) SDL_WarpMouseInWindow(window.window, stamped.motion.x, stamped.motion.y);
-            }
-            if (stamped.type == SDL_EVENT_MOUSE_BUTTON_DOWN || stamped.type == SDL_EVENT_MOUSE_BUTTON_UP)
-                stamped.button.windowID = id;
-            if (stamped.type == SDL_EVENT_KEY_DOWN || stamped.type == SDL_EVENT_KEY_UP) stamped.key.windowID = id;
-            push(stamped);
-        };
-        engine.frame_observer =
-            menus_soak_hook(args, counters, menu_clicks, std::move(menus_world), menus_soak_state);
-        counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
-    }
+    const std::function<void(const char*)> next_series_picture = [&window, &series_pending,
+                                                                  &tell_series_picture](const char* path) {
+        if (!window.renderer) return;
+        tell_series_picture();
+        window.renderer->screenshot_path = path;
+        series_pending = path;
+    };
+    std::vector<double> mission_frame_times;
+    DriverRun driver_run{.args = args,
+                         .engine = engine,
+                         .app = app,
+                         .window = window,
+                         .pump = pump,
+                         .counters = counters,
+                         .menu_clicks = menu_clicks,
+                         .menus_start = menus_start,
+                         .mission_start = start.mission_start,
+                         .mission_number = start.mission.mission,
+                         .stop_run = stop_run,
+                         .mission_frame_times = mission_frame_times,
+                         .end_run =
+                             [&exit_status, &running_pump](int status) {
+                                 if (!exit_status) exit_status = status;
+                                 if (running_pump != nullptr) running_pump->quit();
+                             },
+                         .next_series_picture = next_series_picture};
+    const auto start_driver = [&driver_run](const DriverStart& driver) -> std::unique_ptr<RunDriver> {
+        return driver ? driver(driver_run) : nullptr;
+    };
+    const std::unique_ptr<RunDriver> menus_soak = start_driver(drivers.menus_soak);
     // --campaign-chain: the chain plays through the menus once a frame, after
     // the menus' hook, and its end ends the loop.
-    std::unique_ptr<CampaignChain> campaign_chain;
-    if (menus_start && !args.campaign_chain.empty()) {
-        ChainOptions chain_opts = chain_options(args.campaign_chain, args.write_dir);
-#if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
-        // A test door: KV3_TEST_CHAIN_ROUNDS=N plays the campaign N times in one run.
-        if (const char* rounds = std::getenv("KV3_TEST_CHAIN_ROUNDS")) chain_opts.rounds = std::atoi(rounds);
-#endif
-        campaign_chain = std::make_unique<CampaignChain>(
-            game_chain_world(engine, app,
-                             [&window](const char* path) {
-                                 if (window.renderer) window.renderer->screenshot_path = path;
-                             }),
-            chain_opts);
-        engine.frame_observer = [inner = std::move(engine.frame_observer), chain = campaign_chain.get()](
-                                    std::int32_t frame) {
-            if (inner) inner(frame);
-            chain->frame();
-        };
-        counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
-        pump.quit_check = [inner = std::move(pump.quit_check), chain = campaign_chain.get()] {
-            return chain->done() || (inner && inner());
-        };
-    }
+    const std::unique_ptr<RunDriver> campaign_chain = start_driver(drivers.campaign_chain);
     // --action-chain: the Instant Action cases or the training missions, once
     // a frame after the hooks before it; its keys go through SDL's queue as
     // the keyboard's would, and its end ends the loop.
-    std::unique_ptr<ActionChain> action_chain;
-    if (menus_start && !args.action_chain.empty()) {
-        action_chain = std::make_unique<ActionChain>(game_action_world(engine, app), action_options(args.action_chain));
-        action_chain->key_injector = &push_old_key;
-        engine.frame_observer = [inner = std::move(engine.frame_observer), chain = action_chain.get()](
-                                    std::int32_t frame) {
-            if (inner) inner(frame);
-            chain->modes_frame();
-        };
-        counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
-        pump.quit_check = [inner = std::move(pump.quit_check), chain = action_chain.get()] {
-            return chain->done() || (inner && inner());
-        };
-    }
+    const std::unique_ptr<RunDriver> action_chain = start_driver(drivers.action_chain);
     // --mech-ahead and --fire in the missions a start into the menus enters,
-    // after the hooks before it; the fire provider holds the trigger.
-    struct ProvidersReset {
-        ~ProvidersReset() { remove_mission_providers(); }
-    } const providers_reset;
-    std::unique_ptr<MissionWorld> menus_mission_world;
-    std::unique_ptr<MenusFight> menus_fight;
-    if (menus_start && (args.fire > 0 || args.mech_ahead > 0.0f)) {
-        menus_mission_world = make_game_mission_world(engine, app, window);
-        menus_fight = std::make_unique<MenusFight>(args, *menus_mission_world);
-        if (args.fire > 0) install_fire_provider();
-        engine.frame_observer = [inner = std::move(engine.frame_observer),
-                                 fight = menus_fight.get()](std::int32_t frame) {
-            if (inner) inner(frame);
-            (*fight)();
-        };
-        counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
-    }
+    // after the hooks before it; a mission opened from the command line: the
+    // mission run driver, once a presented frame (its --valve-map writes the
+    // valve map on the first frame of the running mission and ends the run).
+    const std::unique_ptr<RunDriver> missions = start_driver(drivers.missions);
     // A viewer's scripted taps and clicks reach the input as the keyboard's
     // and the mouse's own events would; a click's place is the game pointer's.
     if (start.viewer && (!args.taps.empty() || !menu_clicks.empty())) {
@@ -1068,31 +993,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
     }
 
-    // A mission opened from the command line: the mission run driver, once a
-    // presented frame, with the fire or the drive provider in the controls'
-    // input slot. --valve-map DIR writes the valve map to DIR/NAME.md on the
-    // first frame presented in the running mission and ends the run; valve
-    // handles name the animations' owner valves.
-    std::vector<double> mission_frame_times;
-    std::unique_ptr<MissionWorld> mission_world;
-    if (start.mission_start) {
-        auto valve_map = session::valve_map_frame_hook(
-            args, start.mission.mission,
-            [&app] { return app.current_state() == &korv3::GameStates::instance().core; },
-            [&engine](std::uint32_t handle) -> const char* {
-                const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
-                return valve != nullptr ? valve->name().c_str() : nullptr;
-            },
-            [&exit_status, &running_pump](int status) {
-                if (!exit_status) exit_status = status;
-                if (running_pump != nullptr) running_pump->quit();
-            });
-        install_mission_providers(args);
-        mission_world = make_game_mission_world(engine, app, window);
-        const bool multiplayer = args.host || !args.join.empty();
-        engine.frame_observer = MissionDriver(args, *mission_world, multiplayer, stop_run, mission_frame_times,
-                                              std::move(valve_map));
-    }
     // The screen pilot (the door KV3_TEST_PILOT, test builds only) plays the
     // run from what the screen shows, after the hooks before it, once a
     // presented frame.
@@ -1223,21 +1123,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
 #ifdef KV3_TEST_DOORS
     test_screenshot(engine);
 #endif
-    // Differs from the old game: a run that ended before its state print's
-    // step (its --frames, a quit) ended as a success without the dump.
-    if (fight_check().tell_state_missed("the run ended") && exit_status.value_or(result) == 0) exit_status = 1;
-    (void)fight_check().report_at_run_end(fight_world());
-    // Differs from the old game: a driver whose mission never came ended as a
-    // success (or never ended); it says what it waited for and ends with 1.
-    if (fight_check().tell_report_missed("no mission ran a step") && exit_status.value_or(result) == 0)
-        exit_status = 1;
-    if (menus_start) {
-        for (const std::string& line : session::drivers_not_reached(args, counters, menus_soak_state.players_seen)) {
-            std::printf("%s\n", line.c_str());
-            if (exit_status.value_or(result) == 0) exit_status = 1;
-        }
-        std::fflush(stdout);
-    }
+    // The drivers' lines of what never came: the fight check's, the menus'
+    // hook's (the multiplayer mission, the players awaited); each fails the run.
+    for (RunDriver* driver : {fight_check.get(), menus_soak.get()})
+        if (driver != nullptr && driver->failed_after_loop() && exit_status.value_or(result) == 0) exit_status = 1;
     const std::string report =
         session::frame_time_report(start.mission_start ? mission_frame_times : counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);

@@ -217,16 +217,6 @@ std::vector<ScriptedPointer> scripted_pointer_at(const std::vector<ScriptedClick
 void register_module_wirings();
 void unregister_module_wirings();
 
-// The valve-map step of the run's per-frame hook (--valve-map DIR with
-// --mission NAME): on the first frame for which `in_mission` holds, the map
-// of the mission numbered `mission_number` is written (valve handles resolved
-// by `valve_name`) and `end_run` is called with the run's exit status: 0, or
-// 1 when the map was not written. Nothing for an empty folder; at most once.
-std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,
-                                                       std::function<bool()> in_mission,
-                                                       std::function<const char*(std::uint32_t)> valve_name,
-                                                       std::function<void(int)> end_run);
-
 }  // namespace session
 
 }  // namespace sdlfe

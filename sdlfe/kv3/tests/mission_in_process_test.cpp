@@ -34,7 +34,8 @@
 #include "korv3/mission/mission.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
-#include "sdlfe/session/fight_check.h"
+#include "sdlfe/drivers/fight_check/fight_check.h"
+#include "sdlfe/drivers/mission_driver/mission_driver.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/program.h"
 #include "testing/synthetic_game.h"
@@ -172,6 +173,9 @@ TEST(MissionInProcess, SixtyStepsInThePlayerStandsTheAiMechWaitsAndTheCameraTeth
     LookingWorld world;
     sdlfe::set_fight_world(&world);
     sdlfe::session_runner() = sdlfe::run;
+    // The mission's run driver ends the run after its frames; the fight check follows it.
+    sdlfe::use_fight_check();
+    sdlfe::use_mission_driver();
     const std::string w = (dir.path() / "w").string(), game = (dir.path() / "game").string();
     // A fight report far past the run's end: the check runs every step and never reports.
     const char* const argv[] = {

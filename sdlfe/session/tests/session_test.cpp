@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,6 @@
 #include "platform/clock.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
-#include "testing/testing.h"
 
 namespace {
 
@@ -394,47 +392,6 @@ TEST(SessionWirings, TheBrainPlayerAndViewHooksAreWiredForTheFacadesLife) {
         EXPECT_EQ(korv3::view_hooks(), camera_default);
     }
     sdlfe::session::unregister_module_wirings();
-}
-
-// The valve map is written once, on the first frame in the running mission,
-// and ends the run: with 0 when the map is in place, 1 when it is not.
-TEST(SessionValveMap, TheFirstFrameInTheMissionWritesTheMapOnceAndEndsTheRun) {
-    Args none;
-    none.mission = "c1m1";
-    EXPECT_FALSE(sdlfe::session::valve_map_frame_hook(
-        none, 1, [] { return true; }, {}, [](int) {}));
-
-    kv3test::TempDir dir;
-    kv3test::write_file(dir.path() / "blocked", "a file where the folder belongs");
-    const struct {
-        const char* folder;
-        int status;
-    } cases[] = {{"maps", 0}, {"blocked", 1}};
-    for (const auto& c : cases) {
-        Args args;
-        args.mission = "c1m1";
-        args.valve_map = (dir.path() / c.folder).string();
-        bool in_mission = false;
-        std::vector<int> ended;
-        auto hook = sdlfe::session::valve_map_frame_hook(
-            args, 1, [&in_mission] { return in_mission; }, [](std::uint32_t) { return nullptr; },
-            [&ended](int status) { ended.push_back(status); });
-        ASSERT_TRUE(hook);
-        testing::internal::CaptureStdout();
-        hook(1);
-        hook(2);
-        EXPECT_TRUE(ended.empty());
-        in_mission = true;
-        hook(3);
-        hook(4);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(ended, std::vector<int>{c.status}) << c.folder;
-        const std::string line = "kv3: valve map: " + args.valve_map +
-                                 "/c1m1.md, 0 valves, 0 vlist entries, 0 valves.qrd records" +
-                                 std::string(c.status != 0 ? " (not written)" : "") + "\n";
-        EXPECT_EQ(out, line);
-        EXPECT_EQ(std::filesystem::exists(dir.path() / c.folder / "c1m1.md"), c.status == 0);
-    }
 }
 
 }  // namespace

@@ -2,18 +2,20 @@
 // the run, the screenshot series, the soak's staged kills, its lines and its
 // end, scripted firing, taps and clicks. The clock is the fake's own.
 
-#include "sdlfe/session/mission_driver.h"
+#include "sdlfe/drivers/mission_driver/mission_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "sdlfe/session/fight_check.h"
+#include "sdlfe/drivers/fight_check/fight_check.h"
 #include "sdlfe/startup/args.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -465,6 +467,47 @@ TEST_F(MissionDriver, TheDriveProviderJoinsTheScriptedDriveOnlyOnceTheSoakStarte
     // After it, the scripted drive always holds the throttle.
     sdlfe::driver_shared().soak_start_s = 1.0;
     EXPECT_EQ(sdlfe::drive_provider(24) & 2u, 2u);
+}
+
+// The valve map is written once, on the first frame in the running mission,
+// and ends the run: with 0 when the map is in place, 1 when it is not.
+TEST(SessionValveMap, TheFirstFrameInTheMissionWritesTheMapOnceAndEndsTheRun) {
+    sdlfe::Args none;
+    none.mission = "c1m1";
+    EXPECT_FALSE(sdlfe::valve_map_frame_hook(
+        none, 1, [] { return true; }, {}, [](int) {}));
+
+    kv3test::TempDir dir;
+    kv3test::write_file(dir.path() / "blocked", "a file where the folder belongs");
+    const struct {
+        const char* folder;
+        int status;
+    } cases[] = {{"maps", 0}, {"blocked", 1}};
+    for (const auto& c : cases) {
+        sdlfe::Args args;
+        args.mission = "c1m1";
+        args.valve_map = (dir.path() / c.folder).string();
+        bool in_mission = false;
+        std::vector<int> ended;
+        auto hook = sdlfe::valve_map_frame_hook(
+            args, 1, [&in_mission] { return in_mission; }, [](std::uint32_t) { return nullptr; },
+            [&ended](int status) { ended.push_back(status); });
+        ASSERT_TRUE(hook);
+        testing::internal::CaptureStdout();
+        hook(1);
+        hook(2);
+        EXPECT_TRUE(ended.empty());
+        in_mission = true;
+        hook(3);
+        hook(4);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ended, std::vector<int>{c.status}) << c.folder;
+        const std::string line = "kv3: valve map: " + args.valve_map +
+                                 "/c1m1.md, 0 valves, 0 vlist entries, 0 valves.qrd records" +
+                                 std::string(c.status != 0 ? " (not written)" : "") + "\n";
+        EXPECT_EQ(out, line);
+        EXPECT_EQ(std::filesystem::exists(dir.path() / c.folder / "c1m1.md"), c.status == 0);
+    }
 }
 
 }  // namespace

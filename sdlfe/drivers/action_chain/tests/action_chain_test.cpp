@@ -3,7 +3,7 @@
 // Instant Action tallies and a training game, a mission with hostile units
 // and objectives, and a key injector that records what it is given.
 
-#include "sdlfe/session/action_chain.h"
+#include "sdlfe/drivers/action_chain/action_chain.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "draxel/qeffect/anim.h"
-#include "sdlfe/session/campaign_chain.h"
+#include "sdlfe/drivers/campaign_chain/campaign_chain.h"
 
 namespace sdlfe {
 namespace {

@@ -1,7 +1,7 @@
 // The headless fight check over invented mechs: the summary, the state dump
 // and its hash, and the scripted input's windows.
 
-#include "sdlfe/session/fight_check.h"
+#include "sdlfe/drivers/fight_check/fight_check.h"
 
 #include "draxel/qclass/node.h"
 #include "korv3/engine/base/frame_steps.h"

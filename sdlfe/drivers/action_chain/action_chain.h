@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "sdlfe/session/campaign_chain.h"
+#include "sdlfe/drivers/campaign_chain/campaign_chain.h"
 
 namespace korv3 {
 class ActionGame;
@@ -236,5 +236,9 @@ ActionWorld game_action_world(korv3::GameEngine& engine, korv3::Korv3App& app);
 // stands for the old key code, into SDL's queue; a code no scancode stands
 // for is dropped.
 void push_old_key(std::int32_t code, bool down);
+
+// Puts the chain's start (--action-chain) into the session's drivers
+// (sdlfe/session/drivers.h).
+void use_action_chain();
 
 }  // namespace sdlfe

@@ -1,4 +1,4 @@
-#include "sdlfe/session/campaign_chain.h"
+#include "sdlfe/drivers/campaign_chain/campaign_chain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +43,11 @@
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/weapon/weapon_file.h"
+#include "sdlfe/session/drivers.h"
+#include "sdlfe/session/session.h"
+#include "sdlfe/startup/args.h"
+#include "sdlfe/window/pump.h"
+#include "sdlfe/window/window.h"
 
 namespace sdlfe {
 
@@ -1442,6 +1447,48 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
     };
     world.next_picture = std::move(next_picture);
     return world;
+}
+
+namespace {
+
+// The chain of one run, once a frame after the menus' hook; its end ends the loop.
+class CampaignChainRun final : public RunDriver {
+public:
+    explicit CampaignChainRun(DriverRun& run) {
+        ChainOptions chain_opts = chain_options(run.args.campaign_chain, run.args.write_dir);
+#if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
+        // A test door: KV3_TEST_CHAIN_ROUNDS=N plays the campaign N times in one run.
+        if (const char* rounds = std::getenv("KV3_TEST_CHAIN_ROUNDS")) chain_opts.rounds = std::atoi(rounds);
+#endif
+        chain_ = std::make_unique<CampaignChain>(game_chain_world(run.engine, run.app,
+                                                                  [&window = run.window](const char* path) {
+                                                                      if (window.renderer)
+                                                                          window.renderer->screenshot_path =
+                                                                              path;
+                                                                  }),
+                                                 chain_opts);
+        run.engine.frame_observer = [inner = std::move(run.engine.frame_observer),
+                                     chain = chain_.get()](std::int32_t frame) {
+            if (inner) inner(frame);
+            chain->frame();
+        };
+        run.counters.unobserved_pass = [hook = run.engine.frame_observer] { hook(0); };
+        run.pump.quit_check = [inner = std::move(run.pump.quit_check), chain = chain_.get()] {
+            return chain->done() || (inner && inner());
+        };
+    }
+
+private:
+    std::unique_ptr<CampaignChain> chain_;
+};
+
+}  // namespace
+
+void use_campaign_chain() {
+    run_drivers().campaign_chain = [](DriverRun& run) -> std::unique_ptr<RunDriver> {
+        if (!run.menus_start || run.args.campaign_chain.empty()) return nullptr;
+        return std::make_unique<CampaignChainRun>(run);
+    };
 }
 
 }  // namespace sdlfe

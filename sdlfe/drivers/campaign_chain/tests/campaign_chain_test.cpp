@@ -2,7 +2,7 @@
 // answer the chain's command numbers by changing the top state, as the real
 // screens do.
 
-#include "sdlfe/session/campaign_chain.h"
+#include "sdlfe/drivers/campaign_chain/campaign_chain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sdlfe/session/menus_soak.h"
+#include "sdlfe/drivers/soaks/menus_soak.h"
 
 #include <SDL3/SDL.h>
 
@@ -26,13 +26,15 @@
 #include "korv3/net/session.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "sdlfe/drivers/fight_check/fight_check.h"
+#include "sdlfe/drivers/mission_driver/mission_driver.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/input/keycodes.h"
-#include "sdlfe/session/fight_check.h"
-#include "sdlfe/session/mission_driver.h"
+#include "sdlfe/session/drivers.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/log_file.h"
+#include "sdlfe/window/window.h"
 
 namespace sdlfe {
 
@@ -467,6 +469,68 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         return true;
     };
     return world;
+}
+
+namespace {
+
+// The menus' test hook of one run: always held, so that its walk provider is
+// taken out at the run's end; hooked into a start into the menus alone.
+class MenusSoakRun final : public RunDriver {
+public:
+    explicit MenusSoakRun(DriverRun& run) : run_(run) {
+        if (!run.menus_start) return;
+        MenusWorld menus_world = game_menus_world(run.engine, run.app);
+        menus_world.next_picture = run.next_series_picture;
+        // The scripted events come from the program's window, as the system's
+        // would: the editor's windows take pointer and keys only from it.
+        menus_world.push_event = [&window = run.window,
+                                  push = std::move(menus_world.push_event)](const SDL_Event& event) {
+            SDL_Event stamped = event;
+            const SDL_WindowID id = window.window != nullptr ? SDL_GetWindowID(window.window) : 0;
+            if (stamped.type == SDL_EVENT_MOUSE_MOTION) {
+                stamped.motion.windowID = id;
+                // The system's pointer goes there too: the editor's windows
+                // read it on every frame no button is held.
+                if (window.window != nullptr)
+                    SDL_WarpMouseInWindow(window.window, stamped.motion.x, stamped.motion.y);
+            }
+            if (stamped.type == SDL_EVENT_MOUSE_BUTTON_DOWN || stamped.type == SDL_EVENT_MOUSE_BUTTON_UP)
+                stamped.button.windowID = id;
+            if (stamped.type == SDL_EVENT_KEY_DOWN || stamped.type == SDL_EVENT_KEY_UP)
+                stamped.key.windowID = id;
+            push(stamped);
+        };
+        run.engine.frame_observer =
+            menus_soak_hook(run.args, run.counters, run.menu_clicks, std::move(menus_world), state_);
+        run.counters.unobserved_pass = [hook = run.engine.frame_observer] { hook(0); };
+    }
+    ~MenusSoakRun() override { remove_walk_provider(); }
+    MenusSoakRun(const MenusSoakRun&) = delete;
+    MenusSoakRun& operator=(const MenusSoakRun&) = delete;
+
+    bool failed_after_loop() override {
+        if (!run_.menus_start) return false;
+        bool failed = false;
+        for (const std::string& line :
+             session::drivers_not_reached(run_.args, run_.counters, state_.players_seen)) {
+            std::printf("%s\n", line.c_str());
+            failed = true;
+        }
+        std::fflush(stdout);
+        return failed;
+    }
+
+private:
+    DriverRun& run_;
+    MenusSoakState state_;
+};
+
+}  // namespace
+
+void use_menus_soak() {
+    run_drivers().menus_soak = [](DriverRun& run) -> std::unique_ptr<RunDriver> {
+        return std::make_unique<MenusSoakRun>(run);
+    };
 }
 
 }  // namespace sdlfe

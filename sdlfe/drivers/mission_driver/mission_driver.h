@@ -267,4 +267,20 @@ void install_mission_providers(const Args& args);
 // The fire provider alone, for a start into the menus with --fire.
 void install_fire_provider();
 void remove_mission_providers();
+
+// The valve-map step of the run's per-frame hook (--valve-map DIR with
+// --mission NAME): on the first frame for which `in_mission` holds, the map
+// of the mission numbered `mission_number` is written (valve handles resolved
+// by `valve_name`) and `end_run` is called with the run's exit status: 0, or
+// 1 when the map was not written. Nothing for an empty folder; at most once.
+std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,
+                                                       std::function<bool()> in_mission,
+                                                       std::function<const char*(std::uint32_t)> valve_name,
+                                                       std::function<void(int)> end_run);
+
+// Puts the missions' drivers (a mission start's run driver, --fire and
+// --mech-ahead in the menus' missions) into the session's drivers
+// (sdlfe/session/drivers.h); they always hold the input providers' slot for
+// the run and take the providers out at its end.
+void use_mission_driver();
 }  // namespace sdlfe

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "sdlfe/drivers/action_chain/action_chain.h"
 #include "sdlfe/input/keycodes.h"
-#include "sdlfe/session/action_chain.h"
 
 namespace {
 

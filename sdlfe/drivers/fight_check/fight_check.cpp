@@ -1,4 +1,4 @@
-#include "sdlfe/session/fight_check.h"
+#include "sdlfe/drivers/fight_check/fight_check.h"
 
 #include <bit>
 #include <cinttypes>
@@ -30,7 +30,9 @@
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
 #include "sdlfe/input/input.h"
+#include "sdlfe/session/drivers.h"
 #include "sdlfe/session/session.h"
+#include "sdlfe/startup/args.h"
 
 namespace sdlfe {
 
@@ -586,6 +588,39 @@ void fight_check_frame() {
         g_check.hud_step(world);
         g_check.step(world);
     }
+}
+
+namespace {
+
+// The session's hold of the checks for one run.
+class FightCheckRun final : public RunDriver {
+public:
+    explicit FightCheckRun(const Args& args) {
+        install_fight_check(args.fight_report, args.step_state, args.pin_start);
+    }
+    ~FightCheckRun() override { remove_fight_check(); }
+    FightCheckRun(const FightCheckRun&) = delete;
+    FightCheckRun& operator=(const FightCheckRun&) = delete;
+
+    bool finished() override { return fight_check().finished(); }
+    bool failed_after_loop() override {
+        // Differs from the old game: a run that ended before its state print's
+        // step (its --frames, a quit) ended as a success without the dump.
+        bool failed = fight_check().tell_state_missed("the run ended");
+        (void)fight_check().report_at_run_end(fight_world());
+        // Differs from the old game: a driver whose mission never came ended as a
+        // success (or never ended); it says what it waited for and ends with 1.
+        if (fight_check().tell_report_missed("no mission ran a step")) failed = true;
+        return failed;
+    }
+};
+
+}  // namespace
+
+void use_fight_check() {
+    run_drivers().fight_check = [](const Args& args) -> std::unique_ptr<RunDriver> {
+        return std::make_unique<FightCheckRun>(args);
+    };
 }
 
 }  // namespace sdlfe

@@ -1,4 +1,4 @@
-#include "sdlfe/session/action_chain.h"
+#include "sdlfe/drivers/action_chain/action_chain.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +29,10 @@
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "sdlfe/input/keycodes.h"
+#include "sdlfe/session/drivers.h"
+#include "sdlfe/session/session.h"
+#include "sdlfe/startup/args.h"
+#include "sdlfe/window/pump.h"
 
 namespace sdlfe {
 
@@ -759,6 +763,40 @@ ActionWorld game_action_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         return valve != nullptr ? valve->name() : std::string();
     };
     return world;
+}
+
+namespace {
+
+// The chain of one run, once a frame after the hooks before it; its keys go
+// through SDL's queue as the keyboard's would, and its end ends the loop.
+class ActionChainRun final : public RunDriver {
+public:
+    explicit ActionChainRun(DriverRun& run) {
+        chain_ = std::make_unique<ActionChain>(game_action_world(run.engine, run.app),
+                                               action_options(run.args.action_chain));
+        chain_->key_injector = &push_old_key;
+        run.engine.frame_observer = [inner = std::move(run.engine.frame_observer),
+                                     chain = chain_.get()](std::int32_t frame) {
+            if (inner) inner(frame);
+            chain->modes_frame();
+        };
+        run.counters.unobserved_pass = [hook = run.engine.frame_observer] { hook(0); };
+        run.pump.quit_check = [inner = std::move(run.pump.quit_check), chain = chain_.get()] {
+            return chain->done() || (inner && inner());
+        };
+    }
+
+private:
+    std::unique_ptr<ActionChain> chain_;
+};
+
+}  // namespace
+
+void use_action_chain() {
+    run_drivers().action_chain = [](DriverRun& run) -> std::unique_ptr<RunDriver> {
+        if (!run.menus_start || run.args.action_chain.empty()) return nullptr;
+        return std::make_unique<ActionChainRun>(run);
+    };
 }
 
 }  // namespace sdlfe

@@ -445,4 +445,8 @@ AnimCensus anim_census_of(const qeff::AnimTable& table);
 ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
                             std::function<void(const char*)> next_picture);
 
+// Puts the chain's start (--campaign-chain) into the session's drivers
+// (sdlfe/session/drivers.h).
+void use_campaign_chain();
+
 }  // namespace sdlfe

@@ -207,4 +207,7 @@ void remove_fight_check();
 // the same work from the test drivers' per-frame hooks.
 void fight_check_frame();
 
+// Puts the checks' start into the session's drivers (sdlfe/session/drivers.h).
+void use_fight_check();
+
 }  // namespace sdlfe

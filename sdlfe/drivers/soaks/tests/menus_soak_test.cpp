@@ -2,7 +2,7 @@
 // clicks as SDL events, the soak of a multiplayer game entered through the
 // menus and --win.
 
-#include "sdlfe/session/menus_soak.h"
+#include "sdlfe/drivers/soaks/menus_soak.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

@@ -163,4 +163,7 @@ void remove_walk_provider();
 // The session's world over its objects.
 MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app);
 
+// Puts the hook's start into the session's drivers (sdlfe/session/drivers.h).
+void use_menus_soak();
+
 }  // namespace sdlfe

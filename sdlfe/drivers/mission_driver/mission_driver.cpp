@@ -1,4 +1,4 @@
-#include "sdlfe/session/mission_driver.h"
+#include "sdlfe/drivers/mission_driver/mission_driver.h"
 
 #include <filesystem>
 #include <system_error>
@@ -21,6 +21,7 @@
 #include "draxel/qtwod/dialog.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai_records/entity_record.h"
+#include "korv3/ai/valve.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
@@ -34,14 +35,16 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/turret/turret.h"
+#include "korv3/valvemap/valve_map.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
+#include "sdlfe/drivers/fight_check/fight_check.h"
 #include "sdlfe/input/keycodes.h"
-#include "sdlfe/session/fight_check.h"
+#include "sdlfe/session/drivers.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/session/test_hooks.h"
 #include "sdlfe/startup/args.h"
@@ -752,6 +755,88 @@ private:
 std::unique_ptr<MissionWorld> make_game_mission_world(korv3::GameEngine& engine, korv3::Korv3App& app,
                                                       SdlWindow& window) {
     return std::make_unique<GameMissionWorld>(engine, app, window);
+}
+
+std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,
+                                                       std::function<bool()> in_mission,
+                                                       std::function<const char*(std::uint32_t)> valve_name,
+                                                       std::function<void(int)> end_run) {
+    if (args.valve_map.empty()) return {};
+    return [&args, mission_number, done = false, in_mission = std::move(in_mission),
+            valve_name = std::move(valve_name), end_run = std::move(end_run)](std::int32_t) mutable {
+        if (done || !in_mission()) return;
+        done = true;
+        const korv3::ValveMapReport report =
+            korv3::valve_map_step(args.mission, args.valve_map, mission_number, valve_name);
+        // Its line, in the log already, also reaches the caller's standard output.
+        echo_report_text(report.line);
+        // Differs from the old game: a map that was not written ends the run
+        // with 1, not as a success.
+        end_run(report.written ? 0 : 1);
+    };
+}
+
+namespace {
+
+// The missions' drivers of one run: --mech-ahead and --fire in the missions a
+// start into the menus enters, after the hooks before it (the fire provider
+// holds the trigger); for a mission opened from the command line the mission
+// run driver, once a presented frame, with the fire or the drive provider in
+// the controls' input slot. --valve-map DIR writes the valve map to
+// DIR/NAME.md on the first frame presented in the running mission and ends
+// the run; valve handles name the animations' owner valves.
+class MissionsRun final : public RunDriver {
+public:
+    explicit MissionsRun(DriverRun& run) {
+        const Args& args = run.args;
+        if (run.menus_start && (args.fire > 0 || args.mech_ahead > 0.0f)) {
+            menus_world_ = make_game_mission_world(run.engine, run.app, run.window);
+            menus_fight_ = std::make_unique<MenusFight>(args, *menus_world_);
+            if (args.fire > 0) install_fire_provider();
+            run.engine.frame_observer = [inner = std::move(run.engine.frame_observer),
+                                         fight = menus_fight_.get()](std::int32_t frame) {
+                if (inner) inner(frame);
+                (*fight)();
+            };
+            run.counters.unobserved_pass = [hook = run.engine.frame_observer] { hook(0); };
+        }
+        if (run.mission_start) {
+            auto valve_map = valve_map_frame_hook(
+                args, run.mission_number,
+                [&app = run.app] { return app.current_state() == &korv3::GameStates::instance().core; },
+                [&engine = run.engine](std::uint32_t handle) -> const char* {
+                    const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
+                    return valve != nullptr ? valve->name().c_str() : nullptr;
+                },
+                run.end_run);
+            install_mission_providers(args);
+            mission_world_ = make_game_mission_world(run.engine, run.app, run.window);
+            const bool multiplayer = args.host || !args.join.empty();
+            run.engine.frame_observer = MissionDriver(args, *mission_world_, multiplayer, run.stop_run,
+                                                      run.mission_frame_times, std::move(valve_map));
+        }
+    }
+    ~MissionsRun() override {
+        mission_world_.reset();
+        menus_fight_.reset();
+        menus_world_.reset();
+        remove_mission_providers();
+    }
+    MissionsRun(const MissionsRun&) = delete;
+    MissionsRun& operator=(const MissionsRun&) = delete;
+
+private:
+    std::unique_ptr<MissionWorld> menus_world_;
+    std::unique_ptr<MenusFight> menus_fight_;
+    std::unique_ptr<MissionWorld> mission_world_;
+};
+
+}  // namespace
+
+void use_mission_driver() {
+    run_drivers().missions = [](DriverRun& run) -> std::unique_ptr<RunDriver> {
+        return std::make_unique<MissionsRun>(run);
+    };
 }
 
 }  // namespace sdlfe

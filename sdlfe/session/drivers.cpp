@@ -1,0 +1,10 @@
+#include "sdlfe/session/drivers.h"
+
+namespace sdlfe {
+
+RunDrivers& run_drivers() {
+    static RunDrivers drivers;
+    return drivers;
+}
+
+}  // namespace sdlfe
