@@ -29,6 +29,9 @@ public:
     // Holds `folder` ("" holds the current folder); ok() is false when it is
     // no folder that can be opened.
     explicit FolderCursor(const std::string& folder);
+    // Holds the folder `name` in the folder `at` holds, looking up that one
+    // name there; ok() is false when it is no folder that can be opened.
+    FolderCursor(const FolderCursor& at, std::string_view name);
     ~FolderCursor();
     FolderCursor(const FolderCursor&) = delete;
     FolderCursor& operator=(const FolderCursor&) = delete;
@@ -48,6 +51,14 @@ public:
     enum class Entry : unsigned char { unknown, folder, file };
     // The names as read_names gives them, and beside each what it is.
     bool read_entries(std::vector<std::string>& names, std::vector<Entry>& kinds) const;
+    // The same, and `denied` says whether a false came from the folder being
+    // one this user may not list.
+    bool read_entries(std::vector<std::string>& names, std::vector<Entry>& kinds, bool& denied) const;
+    // What the entry `name` in the folder held is itself, a link not followed
+    // (a link of any kind is `other`), and for a file its size in bytes in
+    // `size`; `none` when the system cannot tell.
+    enum class Own : unsigned char { none, folder, file, other };
+    Own own_kind(std::string_view name, std::uint64_t& size) const;
     // The stamp of the folder held; false when the system does not tell it,
     // or when its names changed so lately that another change within the
     // same step of the file system's clock would leave the stamp as it is

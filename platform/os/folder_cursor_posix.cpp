@@ -44,6 +44,10 @@ FolderCursor::FolderCursor(const std::string& folder) {
         handle_ = open_at(AT_FDCWD, folder.empty() ? "." : folder.c_str(), kHoldFlags);
 }
 
+FolderCursor::FolderCursor(const FolderCursor& at, std::string_view name) {
+    if (at.handle_ >= 0 && plain_name(name)) handle_ = open_at(at.handle_, std::string(name).c_str(), kHoldFlags);
+}
+
 FolderCursor::~FolderCursor() {
     if (handle_ >= 0) ::close(handle_);
 }
@@ -77,11 +81,20 @@ bool FolderCursor::read_names(std::vector<std::string>& out) const {
 }
 
 bool FolderCursor::read_entries(std::vector<std::string>& out, std::vector<Entry>& kinds) const {
+    bool denied = false;
+    return read_entries(out, kinds, denied);
+}
+
+bool FolderCursor::read_entries(std::vector<std::string>& out, std::vector<Entry>& kinds, bool& denied) const {
     out.clear();
     kinds.clear();
+    denied = false;
     if (handle_ < 0) return false;
     const int fd = open_at(handle_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        denied = errno == EACCES;
+        return false;
+    }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
@@ -101,6 +114,16 @@ bool FolderCursor::read_entries(std::vector<std::string>& out, std::vector<Entry
     const bool whole = errno == 0;
     ::closedir(dir);
     return whole;
+}
+
+FolderCursor::Own FolderCursor::own_kind(std::string_view name, std::uint64_t& size) const {
+    if (handle_ < 0 || !plain_name(name)) return Own::none;
+    struct stat st {};
+    if (::fstatat(handle_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Own::none;
+    if (S_ISDIR(st.st_mode)) return Own::folder;
+    if (!S_ISREG(st.st_mode)) return Own::other;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return Own::file;
 }
 
 bool FolderCursor::settled_stamp(Stamp& out) const {

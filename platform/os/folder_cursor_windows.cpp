@@ -46,6 +46,15 @@ FolderCursor::FolderCursor(const std::string& folder) {
     }
 }
 
+FolderCursor::FolderCursor(const FolderCursor& at, std::string_view name) {
+    if (at.handle_ < 0 || !plain_name(name)) return;
+    std::string next = joined(at.path_, name);
+    if (next.size() < longest_path() && is_folder(next)) {
+        path_ = std::move(next);
+        handle_ = 0;
+    }
+}
+
 FolderCursor::~FolderCursor() = default;
 
 FolderCursor::Kind FolderCursor::kind_of(std::string_view name) const {
@@ -76,15 +85,25 @@ bool FolderCursor::read_names(std::vector<std::string>& out) const {
 }
 
 bool FolderCursor::read_entries(std::vector<std::string>& out, std::vector<Entry>& kinds) const {
+    bool denied = false;
+    return read_entries(out, kinds, denied);
+}
+
+bool FolderCursor::read_entries(std::vector<std::string>& out, std::vector<Entry>& kinds, bool& denied) const {
     out.clear();
     kinds.clear();
+    denied = false;
     if (handle_ < 0) return false;
     std::wstring pattern;
     if (!os::utf8_to_wide(joined(path_, "*"), pattern)) return false;
     WIN32_FIND_DATAW found{};
     const HANDLE find =
         FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        denied = error == ERROR_ACCESS_DENIED;
+        return error == ERROR_FILE_NOT_FOUND;
+    }
     do {
         const std::string name = os::wide_to_utf8(found.cFileName);
         if (name == "." || name == "..") continue;
@@ -97,6 +116,19 @@ bool FolderCursor::read_entries(std::vector<std::string>& out, std::vector<Entry
     const bool whole = GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(find);
     return whole;
+}
+
+FolderCursor::Own FolderCursor::own_kind(std::string_view name, std::uint64_t& size) const {
+    if (handle_ < 0 || !plain_name(name)) return Own::none;
+    std::wstring wide;
+    if (!os::utf8_to_wide(joined(path_, name), wide)) return Own::none;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return Own::none;
+    const DWORD a = data.dwFileAttributes;
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return Own::other;
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return Own::folder;
+    size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return Own::file;
 }
 
 // As every stamp on this system (file_stamp_windows.cpp): none.

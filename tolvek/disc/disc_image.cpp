@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/os/folder_cursor.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
 #include "tolvek/disc/cue_sheet.h"
@@ -50,38 +51,60 @@ DiscImage::~DiscImage() {
 }
 
 void DiscImage::list_folder() {
-    std::error_code ec;
-    const fs::path root = platform::u8path(folder);
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-    // The listing names each entry as the root followed by the names it went
-    // through: the name relative to the root is what follows the root's own
-    // text, which is read once (a whole path is valid UTF-8 when the root and
-    // the rest are).
-    const fs::path::string_type base = (root / "").native();
+    // Each folder is held open and its entries are asked about by their own
+    // names there, one look-up each, and only the files: a whole path from the
+    // root would be walked again for every entry, and twice for a file (what
+    // it is, then its size). The order is the listing's, each folder's files
+    // where the folder stands; a folder this user may not list is passed over.
+    using Cursor = platform::FolderCursor;
     std::string root_text;
-    const bool root_ok = path_utf8(root, root_text);
+    if (!path_utf8(platform::u8path(folder), root_text)) return;
+    struct Level {
+        Cursor at;
+        std::vector<std::string> names;
+        std::vector<Cursor::Entry> kinds;
+        std::size_t next = 0;
+        std::string prefix;  // the folder's name in the listing and "/", or "" at the root
+        bool utf8 = true;    // the prefix is UTF-8
+        Level(const Cursor& parent, const std::string& name) : at(parent, name) {}
+        explicit Level(const std::string& root) : at(root) {}
+    };
+    std::vector<std::unique_ptr<Level>> held;
+    held.push_back(std::make_unique<Level>(folder));
+    bool denied = false;
+    if (!held.back()->at.read_entries(held.back()->names, held.back()->kinds, denied)) return;
     std::size_t steps = 0;
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (++steps > kDiscMaxFolderSteps) break;
-        const fs::directory_entry& entry = *it;
-        const fs::file_status own = entry.symlink_status(ec);
-        if (ec) break;
-        if (fs::is_directory(own)) {
-            if (it.depth() >= 9) it.disable_recursion_pending();
+    while (!held.empty()) {
+        Level& level = *held.back();
+        if (level.next == level.names.size()) {
+            held.pop_back();
             continue;
         }
-        if (!fs::is_regular_file(own)) continue;
-        const fs::path::string_type& whole = entry.path().native();
-        const fs::path relative = whole.size() > base.size() && whole.starts_with(base)
-                                      ? fs::path(whole.substr(base.size()))
-                                      : entry.path().lexically_relative(root);
-        std::string name;
-        if (!root_ok || !path_utf8(relative.generic_string(), name)) continue;
+        const std::size_t i = level.next++;
+        if (++steps > kDiscMaxFolderSteps) return;
+        const std::string& name = level.names[i];
+        std::uint64_t size = UINT64_MAX;
+        const Cursor::Own own =
+            level.kinds[i] == Cursor::Entry::folder ? Cursor::Own::folder : level.at.own_kind(name, size);
+        if (own == Cursor::Own::none) return;
+        if (own == Cursor::Own::folder) {
+            // Folders ten deep are listed but not entered.
+            if (held.size() > 9) continue;
+            auto inner = std::make_unique<Level>(level.at, name);
+            if (!inner->at.ok()) return;
+            if (!inner->at.read_entries(inner->names, inner->kinds, denied)) {
+                if (denied) continue;
+                return;
+            }
+            inner->prefix = level.prefix + name + "/";
+            inner->utf8 = level.utf8 && is_valid_utf8(name);
+            held.push_back(std::move(inner));
+            continue;
+        }
+        if (own != Cursor::Own::file || !level.utf8 || !is_valid_utf8(name)) continue;
         DiscFile file;
-        file.name = name;
-        std::error_code size_error;
-        const std::uintmax_t size = fs::file_size(entry.path(), size_error);
-        file.size = size_error ? UINT64_MAX : size;
+        file.name = level.prefix + name;
+        file.size = size;
         entries.push_back(std::move(file));
     }
 }

@@ -74,6 +74,55 @@ TEST(FolderCursor, EnteringFollowsTheDiskOneNameAtATime) {
     EXPECT_EQ(platform::FolderCursor((tmp / "none").string()).kind_of("x"), Kind::none);
 }
 
+// What an entry itself is, asked in the folder held: links are not followed,
+// and a file's size comes with the answer; an inner folder is held by its name.
+TEST(FolderCursor, OwnKindsAndSizesAndInnerFolders) {
+    using Own = platform::FolderCursor::Own;
+    kv3test::TempDir tmp;
+    kv3test::write_file(tmp / "a" / "file", "12345");
+    kv3test::write_file(tmp / "a" / "empty", "");
+    kv3test::write_file(tmp / "a" / "sub" / "inner", "abc");
+    fs::create_symlink(tmp / "a" / "file", tmp / "a" / "to-file");
+    fs::create_symlink(tmp / "a" / "sub", tmp / "a" / "to-sub");
+    fs::create_symlink(tmp / "a" / "none", tmp / "a" / "dangling");
+    kv3test::make_fifo(tmp / "a" / "fifo");
+    const platform::FolderCursor at((tmp / "a").string());
+    ASSERT_TRUE(at.ok());
+    const struct {
+        std::string name;
+        Own own;
+        std::uint64_t size;  // as told for a file; left as it was otherwise
+    } cases[] = {
+        {"file", Own::file, 5},        {"empty", Own::file, 0},       {"sub", Own::folder, 99},
+        {"to-file", Own::other, 99},   {"to-sub", Own::other, 99},    {"dangling", Own::other, 99},
+        {"fifo", Own::other, 99},      {"missing", Own::none, 99},    {"", Own::none, 99},
+        {"sub/inner", Own::none, 99},
+    };
+    for (const auto& c : cases) {
+        std::uint64_t size = 99;
+        EXPECT_EQ(at.own_kind(c.name, size), c.own) << c.name;
+        EXPECT_EQ(size, c.size) << c.name;
+    }
+
+    const platform::FolderCursor sub(at, "sub");
+    ASSERT_TRUE(sub.ok());
+    EXPECT_EQ(sub.names(), std::vector<std::string>{"inner"});
+    std::uint64_t size = 0;
+    EXPECT_EQ(sub.own_kind("inner", size), Own::file);
+    EXPECT_EQ(size, 3u);
+    for (const char* not_a_folder : {"file", "missing", "dangling", "sub/..", ""})
+        EXPECT_FALSE(platform::FolderCursor(at, not_a_folder).ok()) << not_a_folder;
+    EXPECT_FALSE(platform::FolderCursor(platform::FolderCursor((tmp / "none").string()), "sub").ok());
+
+    std::vector<std::string> names;
+    std::vector<platform::FolderCursor::Entry> kinds;
+    bool denied = true;
+    EXPECT_TRUE(sub.read_entries(names, kinds, denied));
+    EXPECT_FALSE(denied);
+    EXPECT_FALSE(platform::FolderCursor((tmp / "none").string()).read_entries(names, kinds, denied));
+    EXPECT_FALSE(denied);
+}
+
 TEST(FolderCursor, StampSettlesOnceItsNamesAreOldAndChangesWithThem) {
     kv3test::TempDir tmp;
     kv3test::write_file(tmp / "a" / "file", "x");

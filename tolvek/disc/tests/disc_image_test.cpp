@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +267,47 @@ TEST(DiscImage, Folders) {
     std::uint8_t byte = 0;
     EXPECT_TRUE(disc.read_file(*disc.find("setup.exe"), 1, 1, &byte));
     EXPECT_EQ(byte, 'Z');
+}
+
+// A folder is listed in the system's own order, each inner folder's files
+// where the folder stands, each file with its size; links, fifos and names
+// that are not UTF-8 are left out, and a linked folder is not entered.
+TEST(DiscImage, AFoldersFilesInTheListingsOrderWithTheirSizes) {
+    kv3test::TempDir dir;
+    const fs::path root = dir / "drive";
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            kv3test::write_file(root / ("d" + std::to_string(i)) / ("f" + std::to_string(j)),
+                                std::string(static_cast<std::size_t>(i * 10 + j), 'x'));
+    kv3test::write_file(root / "top.txt", "top");
+    kv3test::write_file(root / "d1" / "inner" / "deep.bin", "deeper");
+    kv3test::write_file(root / "odd" / "ok.txt", "ok");
+    kv3test::write_file(root / "odd" / "bad\xff.txt", "bad");
+    kv3test::write_file(root / "bad\xfe" / "below.txt", "below");
+    fs::create_symlink(root / "top.txt", root / "link.txt");
+    fs::create_directory_symlink(root / "d0", root / "linked");
+    kv3test::make_fifo(root / "fifo");
+
+    // The system's listing, as a walk of it from the root would give it.
+    std::vector<std::pair<std::string, std::uint64_t>> expected;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(root).generic_string();
+        if (it->is_symlink() || !it->is_regular_file() || name.find('\xff') != std::string::npos ||
+            name.find('\xfe') != std::string::npos)
+            continue;
+        expected.emplace_back(name, fs::file_size(it->path()));
+    }
+    ASSERT_EQ(expected.size(), 15u);
+
+    tolvek::DiscImage disc;
+    std::string error;
+    ASSERT_TRUE(disc.open(root.string(), &error)) << error;
+    std::vector<std::pair<std::string, std::uint64_t>> listed;
+    for (const tolvek::DiscFile& file : disc.entries) listed.emplace_back(file.name, file.size);
+    EXPECT_EQ(listed, expected);
+    ASSERT_NE(disc.find("d1/inner/deep.bin"), nullptr);
+    EXPECT_EQ(disc.find("d1/inner/deep.bin")->size, 6u);
+    EXPECT_EQ(read_whole(disc, *disc.find("d2/f3")), std::string(23, 'x'));
 }
 
 // A data track that starts past 2 GiB into its file is read all the same.
