@@ -367,6 +367,14 @@ Found look_found(const Game& game, const std::string& source) {
     return found;
 }
 
+// The copy in `dir`/copy looked at and installed into `dir`/data/install.
+Installed install_the_copy(const Game& game, const fs::path& dir) {
+    SetupOptions options;
+    options.install_dir = (dir / "data" / "install").string();
+    options.write_dir = (dir / "data").string();
+    return install(game, look_found(game, (dir / "copy").string()), "", options);
+}
+
 TEST(Install, CopiesRecordsTheFilesAndCannotBeStoppedWhileRecording) {
     TempDir dir;
     setuptest::installed_copy(dir / "copy");
@@ -420,10 +428,7 @@ TEST(Install, TheRecordTakesTheSumsTheInstallStepKept) {
         kv3test::write_file(fs::path(dest) / "qbd" / "reader.qbd", "changed after its sum");
         return r;
     };
-    SetupOptions options;
-    options.install_dir = (dir / "data" / "install").string();
-    options.write_dir = (dir / "data").string();
-    const Installed i = install(game, look_found(game, (dir / "copy").string()), "", options);
+    const Installed i = install_the_copy(game, dir.path());
     ASSERT_TRUE(i.result.ok) << i.result.message;
     const fs::path dest = dir / "data" / "install";
     const auto sum_of = [](const std::string& text) { return tolvek::sha256_text(text.data(), text.size()); };
@@ -452,10 +457,7 @@ TEST(Install, TheRecordIsWrittenOnceWhenTheStepRecordedItself) {
             r.recorded = c.recorded;
             return r;
         };
-        SetupOptions options;
-        options.install_dir = (dir / "data" / "install").string();
-        options.write_dir = (dir / "data").string();
-        const Installed i = install(game, look_found(game, (dir / "copy").string()), "", options);
+        const Installed i = install_the_copy(game, dir.path());
         ASSERT_TRUE(i.result.ok) << i.result.message;
         const std::string record = kv3test::read_file(dir / "data" / "install" / "virirod-files.sha256");
         if (c.kept) {
