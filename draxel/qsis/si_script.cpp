@@ -9,6 +9,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qutil/freed_notice.h"
 #include "platform/os/utf8_path.h"
 
 namespace qsis {
@@ -618,6 +619,10 @@ void ScriptObject::mirror(std::uint32_t n) {
         qmath::quaternion_from_euler(-angles[1], angles[0], -angles[2], out);
         rotations[i] = {out[0], out[1], out[2], out[3]};
     }
+}
+
+ScriptObject::~ScriptObject() {
+    qutil::tell_freed(this);
 }
 
 void ScriptObject::release() {

@@ -21,6 +21,13 @@ class Script;
 
 class ScriptObject {
 public:
+    ScriptObject() = default;
+    // The game names an object by handle (a field base's animation): the
+    // freed notice lets it forget the object with its script.
+    ~ScriptObject();
+    ScriptObject(const ScriptObject&) = default;
+    ScriptObject& operator=(const ScriptObject&) = default;
+
     // Reads one object of the binary form; `end` is the offset past the
     // script's bytes (-1: the file's length).
     bool read(std::FILE* file, std::int64_t end);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draxel/qutil/freed_notice.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/net_object.h"
@@ -84,6 +85,8 @@ Brain::Brain(qnet::Object* net, const AiParams& given) : params(given) {
 }
 
 Brain::~Brain() {
+    // The engine names a brain by its parameter record.
+    qutil::tell_freed(&params);
     drop_radio();
     pop_all(false);
     route_free(route);

@@ -12,6 +12,7 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/qutil/freed_notice.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/weapon_file.h"
@@ -19,6 +20,11 @@
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
+
+VehicleControls::~VehicleControls() {
+    qutil::tell_freed(this);
+}
+
 namespace {
 
 #define KV3_HOOK_TABLE "korv3/veh_basic/veh_controls_hooks.def"

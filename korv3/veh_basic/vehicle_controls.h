@@ -122,7 +122,9 @@ class VehicleControls {
 public:
     VehicleControls() = default;
     explicit VehicleControls(void* item) : vehicle_item(item) {}
-    virtual ~VehicleControls() = default;
+    // Others name controls by handle (the player's and the AI's): the freed
+    // notice lets them forget these before the memory holds another object.
+    virtual ~VehicleControls();
     VehicleControls(const VehicleControls&) = delete;
     VehicleControls& operator=(const VehicleControls&) = delete;
 
