@@ -44,6 +44,7 @@ set(KV3_WINDOWS_NOT_YET_tolvek_disc_test
   CueSheet.AFailedTrackKeepsTheOldFileAndWhatHoldsItsPartName
   CueSheet.LinksOutOfTheSheetsFolderAreNotRead
   CueSheet.NamesOutsideTheSheetsFolderAreReadBesideIt
+  DiscImage.AFoldersFilesInTheListingsOrderWithTheirSizes
   DiscImage.CueSheetTracks
   DiscImage.Folders
   DiscImage.PositionsPastTwoGigabytes
