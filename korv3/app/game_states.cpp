@@ -1142,6 +1142,10 @@ bool FadeState::step(float dt) {
     }
     GameEngine* e = engine();
     if (e == nullptr) return running;
+    // A fade frame nobody will see or shoot is mixed as one that is seen, so
+    // that every state it leaves stays the same, but its canvas is not handed
+    // to the screen (converted and uploaded), as a mission frame's is not.
+    e->begin_frame_picture();
     e->lock_screen();
     e->restore_picture(static_cast<std::int32_t>(picture), 0, 0, 0, 0);
     // The colour laid over the still at the level.
@@ -1186,6 +1190,7 @@ bool FadeState::step(float dt) {
     }
     e->unlock_screen(0, 0, 0);
     e->present_frame(0, 1, 1);
+    e->end_frame_picture();
     return running;
 }
 

@@ -40,6 +40,7 @@
 #include "korv3/pilot/pilot_file.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
+#include "platform/screen2d.h"
 #include "testing/testing.h"
 
 namespace {
@@ -918,6 +919,57 @@ TEST_F(States, AFadeStepMixesEveryColourTowardsTheFadeColour) {
     f.picture = 0;
     f.progress = 0.0f;
     engine.restored = nullptr;
+}
+
+// A fade frame whose picture nobody wants (the engine's picture rule says so)
+// is mixed as a seen one, the same level and canvas, but hands no layer to the
+// screen; without a rule, or with one that wants the picture, each step hands
+// its canvas over.
+TEST_F(States, AFadeFrameNobodySeesIsMixedAsOneSeenButHandsTheScreenNoLayer) {
+    struct CountedScreen : platform::Screen2D {
+        void present(const std::uint16_t*, std::int32_t, std::int32_t, std::int32_t, bool) override {}
+        void overlay(const std::uint16_t*, std::int32_t, std::int32_t, std::int32_t, bool, std::uint16_t,
+                     const std::uint8_t*, const std::uint16_t*) override {
+            ++layers;
+        }
+        int layers = 0;
+    };
+    const struct {
+        const char* rule;
+        std::function<bool()> wanted;
+        int layers;
+    } cases[] = {
+        {"none", nullptr, 3}, {"wanted", [] { return true; }, 3}, {"unwanted", [] { return false; }, 0}};
+    std::vector<std::uint16_t> seen_canvas;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CountedScreen screen;
+        korv3::Platform record = record_with(clock);
+        record.screen2d = &screen;
+        FakeEngine mine(record);
+        korv3::GameEngine* const saved_engine = korv3::current_engine;
+        korv3::current_engine = &mine;
+        mine.picture_wanted = c.wanted;
+        const std::span<std::uint16_t> canvas = mine.canvas_pixels();
+        mine.restored = [&] {
+            for (std::size_t i = 0; i < canvas.size(); ++i) canvas[i] = static_cast<std::uint16_t>(i * 7);
+        };
+        korv3::FadeState& f = GameStates::instance().fade;
+        f.picture = 7;
+        f.direction = -1;
+        f.rate = 0.5f;
+        f.colour = 0x0000;
+        f.progress = 0.0f;
+        for (int step = 0; step < 3; ++step) EXPECT_TRUE(f.step(1.0f / 30.0f));
+        EXPECT_EQ(screen.layers, c.layers);
+        EXPECT_FALSE(mine.frame_unseen());
+        EXPECT_NEAR(f.level, 0.95f, 1e-5f);
+        if (seen_canvas.empty()) seen_canvas.assign(canvas.begin(), canvas.end());
+        EXPECT_TRUE(std::equal(canvas.begin(), canvas.end(), seen_canvas.begin(), seen_canvas.end()));
+        f.picture = 0;
+        f.progress = 0.0f;
+        korv3::current_engine = saved_engine;
+    }
 }
 
 // The load state after a direct start (a --mission start) loads that
