@@ -246,7 +246,7 @@ ActionScreen::ActionScreen(GameEngine* facade, std::int32_t screen_handle)
         (void)engine->unported("0x00558290", qgame::UnportedArgs{parts, parts + 4});
     }
     const bool fast = engine != nullptr && engine->fast_menu() != 0;
-    const qrdr::Node* tree = main_menu != nullptr ? main_menu->reader_tree : nullptr;
+    const qrdr::Node* tree = main_menu_screen != nullptr ? main_menu_screen->menu_record() : nullptr;
     bound =
         tree != nullptr ? load_section(tree, "ACTIONDIALOG", fast) : load("dialog.qrd", "ACTIONDIALOG", fast);
     if (bound) {

@@ -243,7 +243,7 @@ ConnectScreen::ConnectScreen(GameEngine* facade, std::int32_t screen_handle, std
     session_bar.editor.resize_buffer(25);
     info_bar.editor.resize_buffer(25);
     const bool fast = engine != nullptr && engine->fast_menu() != 0;
-    const qrdr::Node* tree = main_menu != nullptr ? main_menu->reader_tree : nullptr;
+    const qrdr::Node* tree = main_menu_screen != nullptr ? main_menu_screen->menu_record() : nullptr;
     if (engine != nullptr)
         bound = tree != nullptr ? load_section(tree, "MULTIPLAYER_DIALOG", fast)
                                 : load("dialog.qrd", "MULTIPLAYER_DIALOG", fast);

@@ -20,6 +20,7 @@
 #include "korv3/app/bring_pilot.h"
 #include "korv3/app/debrief_screen.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/app/main_menu.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/editor_save/editor_save.h"
 #include "korv3/engine/base/game_engine.h"
@@ -90,11 +91,6 @@ std::vector<std::string> first_start_boxes_of(const std::string& note, std::size
     return boxes;
 }
 
-StartEntry& start_entry() {
-    static StartEntry entry;
-    return entry;
-}
-
 void join_mod_campaigns(StartEntry& entry) {
     entry.find_campaign = [](const std::string& mod, const std::string& campaign) {
         return play_mod_campaign_entry(mod, campaign);
@@ -125,7 +121,9 @@ void install_engine_movie_player(GameEngine& engine) {
         (void)engine.movie_start(handle);
         return static_cast<std::uint32_t>(handle);
     };
-    p.step = [&engine](std::uint32_t handle) { return engine.movie_step(static_cast<std::int32_t>(handle)) == 1; };
+    p.step = [&engine](std::uint32_t handle) {
+        return engine.movie_step(static_cast<std::int32_t>(handle)) == 1;
+    };
     p.stop = [&engine](std::uint32_t handle) {
         engine.movie_stop(static_cast<std::int32_t>(handle), false);
         engine.movie_destroy(static_cast<std::int32_t>(handle));
@@ -138,11 +136,6 @@ namespace {
 
 // Key codes the shell reads.
 constexpr std::int32_t kKeyEscape = 1;
-constexpr std::int32_t kKeyReturn = 28;
-constexpr std::int32_t kKeyPadEnter = 156;
-constexpr std::int32_t kKeyTab = 15;
-constexpr std::int32_t kKeyLeftShift = 42;
-constexpr std::int32_t kKeyRightShift = 54;
 
 // Old globals of the shell.
 constexpr std::uint32_t kMainMenuHandle = 0x609854;
@@ -179,7 +172,6 @@ constexpr std::uint32_t kCredits = 73524;
 constexpr std::uint32_t kQuit = 74204;
 constexpr std::uint32_t kCampaignStateSlot = 0x609864;
 
-
 qgame::App* stack() {
     return qgame::App::instance();
 }
@@ -189,36 +181,6 @@ std::uint32_t make(std::uint32_t key, std::uint32_t state_id) {
     if (e == nullptr) return 0;
     const qgame::UnportedArg parts[] = {qgame::arg(state_id)};
     return e->run_menu_routine(key, qgame::UnportedArgs{parts, parts + 1});
-}
-
-bool went_down(std::int32_t key) {
-    GameEngine* e = current_engine;
-    return e != nullptr && (e->key_down(key) & 1) != 0;
-}
-
-bool held(std::int32_t key) {
-    GameEngine* e = current_engine;
-    return e != nullptr && (e->key_down(key) & 3) != 0;
-}
-
-// A key's button is pressed as a click on it would: only while it is shown and enabled.
-bool press_shown(qtwod::Control* button) {
-    if (button == nullptr || button->enabled == 0 || (button->flags & qtwod::kHidden) != 0) return false;
-    button->click();
-    return true;
-}
-
-// The old video surface set-up: the routines stay the old program's.
-void surface_setup() {
-    GameEngine* e = current_engine;
-    if (e == nullptr) return;
-    const qgame::UnportedArg parts[] = {qgame::arg(e->surface_primary()), qgame::arg(e->surface_back()),
-                                        qgame::arg(e->surface_canvas()), qgame::arg(e->surface_work())};
-    e->unported("old video surface set-up", qgame::UnportedArgs{parts, parts + 4});
-}
-
-void poll_input(bool dispatch) {
-    if (GameEngine* e = current_engine) e->input_update(dispatch ? 1 : 0, 0, 0);
 }
 
 // Switches to the state of number `id` (12: the shell state).
@@ -255,13 +217,18 @@ void click_main_menu(const ShellState& state, std::uint32_t offset) {
     if (state.screen != 0) screen_call(state.screen + offset, kCallPress, 0);
 }
 
+using shell::poll_input;
+using shell::surface_setup;
+using shell::went_down;
+
 }  // namespace
 
 // A fixed state's id or a state made by the factory.
 void push_state_handle(std::uint32_t handle, std::int32_t value) {
     qgame::State* s = handle != 0 && GameStates::exists() ? GameStates::instance().by_id(handle) : nullptr;
     // A menu state the facade made is pushed by the facade.
-    if (s == nullptr && handle != 0 && current_engine != nullptr && current_engine->menu_state(handle) != nullptr) {
+    if (s == nullptr && handle != 0 && current_engine != nullptr &&
+        current_engine->menu_state(handle) != nullptr) {
         current_engine->push_menu_state(handle, value);
         return;
     }
@@ -275,34 +242,11 @@ void push_state_handle(std::uint32_t handle, std::int32_t value) {
     if (qgame::App* a = stack()) a->push_state(s, value);
 }
 
-GameEngine* State::engine() {
-    return current_engine;
-}
-
-Korv3App* State::app() {
+Korv3App* app() {
     return dynamic_cast<Korv3App*>(qgame::App::instance());
 }
 
 // ---- The shell frame.
-
-bool ShellState::enter() {
-    GameEngine* e = engine();
-    if (e != nullptr) {
-        saved_mode = static_cast<std::uint32_t>(e->view_draw_switch());
-        e->set_view_draw_switch(0);
-    }
-    qtwod::set_double_buffered(false);
-    qin::reset_all();
-    surface_setup();
-    qin::mouse_acquire();
-    // A button still held from the click that opened the state is not a click here.
-    mouse_was_down_ = true;
-    if (screen != 0) {
-        screen_call(screen, kCallSetActive, 1);
-        if (MenuScreen* s = screen_of_handle(screen)) s->invalidate_all();
-    }
-    return true;
-}
 
 bool LoadState::enter() {
     GameEngine* e = engine();
@@ -407,153 +351,6 @@ void LoadState::resume(std::int32_t value) {
     GameEngine* e = engine();
     if (value == 4 && e != nullptr && screen != 0) e->restart_briefing(screen);
     ShellState::resume(1);
-}
-
-std::string ShellState::missing_screen_line() const {
-    if (screen != 0 && dynamic_cast<StubScreen*>(screen_of_handle(screen)) == nullptr) return {};
-    std::string line = std::string(name) + ": it has no screen of its own";
-    if (has_way_back()) line += "; Escape or a click goes back";
-    return line;
-}
-
-void ShellState::draw_screen(float dt) {
-    GameEngine* e = engine();
-    if (e != nullptr) e->lock_screen();
-    if (screen != 0) {
-        std::uint32_t bits = 0;
-        static_assert(sizeof bits == sizeof dt);
-        std::memcpy(&bits, &dt, sizeof bits);
-        screen_call(screen, kCallUpdate, bits);
-    }
-    // Differs from the old game: a state without a screen of its own says so
-    // on a cleared screen, instead of leaving a black window without a word.
-    const std::string line = missing_screen_line();
-    if (!line.empty() && e != nullptr) {
-        qtwod::Host* host = qtwod::current_host();
-        if (line != notice_shown_ && host != nullptr) {
-            notice_shown_ = line;
-            std::printf("kv3: %s\n", line.c_str());
-            std::fflush(stdout);
-            notice_ = std::make_unique<qtwod::Text>();
-            notice_->select_font_forced(host->font_by_name("debug_font"));
-            notice_->printf("%s", line.c_str());
-            notice_->layout();
-            notice_->move_to(std::max(0, (static_cast<std::int32_t>(e->canvas_width()) - notice_->laid_width) / 2),
-                             static_cast<std::int32_t>(e->canvas_height()) / 2);
-            notice_->show(-1.0f);
-        }
-        const std::span<std::uint16_t> pixels = e->canvas_pixels();
-        std::fill(pixels.begin(), pixels.end(), std::uint16_t{0});
-        if (notice_) {
-            notice_->invalidate();
-            notice_->tick(dt);
-        }
-    }
-    if (e != nullptr) {
-        e->unlock_screen(0, 0, 0);
-        draw_over_screen();
-        e->present_frame(0, 1, 1);
-    }
-}
-
-bool ShellState::frame() {
-    poll_input(false);
-    GameEngine* e = engine();
-    if (e != nullptr) e->sound_frame(0, true);
-    // Without its screen there is no back button to click: a click anywhere is the way back.
-    const bool mouse_down = qin::mouse_button(1) != 0;
-    const bool clicked = mouse_down && !mouse_was_down_;
-    mouse_was_down_ = mouse_down;
-    // A screen that answers Escape itself (the controls screen while it binds) keeps its state.
-    MenuScreen* shown = screen != 0 ? screen_of_handle(screen) : nullptr;
-    bool escape_back = went_down(kKeyEscape) && (shown == nullptr || !shown->takes_escape());
-    // Differs from the old game: the briefing, the debriefing, the lab and the
-    // connect screen answered neither key; Escape now presses the screen's way
-    // back and Return its default button, as a player expects of a dialog,
-    // unless an edit bar has the keys.
-    const bool keys_free = shown != nullptr && qtwod::focused_edit_bar() == nullptr;
-    const bool returned = keys_free && (went_down(kKeyReturn) || went_down(kKeyPadEnter));
-    const bool tabbed = keys_free && went_down(kKeyTab);
-    const bool way_back = clicked && has_way_back() && !missing_screen_line().empty();
-    // Differs from the old game: the keys act once the screen is drawn, so a
-    // box they open (the main menu's quit question on its first frame) lies
-    // over the drawn screen, not over an empty one.
-    draw_screen(e != nullptr ? e->frame_step() : 0.0f);
-    shown = screen != 0 ? screen_of_handle(screen) : nullptr;
-    if (keys_free && shown != nullptr) {
-        if (escape_back && press_shown(shown->escape_button())) escape_back = false;
-        // Tab lights the next button (Shift+Tab the one before); Return
-        // presses the lit one, else the screen's own default.
-        if (tabbed) (void)shown->move_focus(held(kKeyLeftShift) || held(kKeyRightShift));
-        if (returned && !shown->press_focused()) (void)press_shown(shown->return_button());
-    }
-    if (escape_back || way_back) back();
-    if (MenuScreen* now = screen != 0 ? screen_of_handle(screen) : nullptr) now->after_frame();
-    return false;
-}
-
-ShellState::~ShellState() {
-    // A state still holding its line when the 2D host has gone (the record's
-    // end at exit) cannot hand back the picture: the process is ending anyway.
-    if (notice_ && qtwod::current_host() == nullptr) (void)notice_.release();
-}
-
-void ShellState::leave() {
-    notice_.reset();
-    notice_shown_.clear();
-    GameEngine* e = engine();
-    if (e != nullptr) e->lock_screen();
-    if (screen != 0) {
-        screen_call(screen, kCallSetActive, 0);
-        if (MenuScreen* s = screen_of_handle(screen)) s->restore_screen();
-    }
-    if (e != nullptr) {
-        e->unlock_screen(0, 0, 0);
-        e->set_view_draw_switch(static_cast<std::int32_t>(saved_mode));
-    }
-    qtwod::set_double_buffered(saved_mode != 0);
-    qin::keyboard_flush();
-    qin::mouse_release();
-}
-
-void ShellState::cover(std::int32_t value) {
-    if (value == 0 || screen == 0) return;
-    GameEngine* e = engine();
-    if (e != nullptr) e->lock_screen();
-    screen_call(screen, kCallSetActive, 0);
-    if (MenuScreen* s = screen_of_handle(screen)) s->restore_screen();
-    if (e != nullptr) {
-        e->unlock_screen(0, 0, 0);
-        draw_over_screen();
-        e->present_frame(0, 1, 1);
-    }
-}
-
-void ShellState::resume(std::int32_t value) {
-    if (GameEngine* e = engine()) e->set_view_draw_switch(0);
-    qtwod::set_double_buffered(false);
-    surface_setup();
-    if (value != 1 || screen == 0) return;
-    const std::uint32_t old = screen_call(screen, kCallSetDone, 1);
-    GameEngine* e = engine();
-    if (e != nullptr) e->lock_screen();
-    screen_call(screen, kCallSetActive, 1);
-    if (MenuScreen* s = screen_of_handle(screen)) s->invalidate_all();
-    screen_call(screen, kCallUpdate, 0);
-    screen_call(screen, kCallSetDone, old);
-    if (e != nullptr) {
-        e->unlock_screen(0, 0, 0);
-        draw_over_screen();
-        e->present_frame(0, 1, 1);
-    }
-}
-
-void ShellState::back() {}
-
-void ShellState::drop_screen() {
-    if (screen == 0) return;
-    screen_call(screen, kCallDelete, 0);
-    screen = 0;
 }
 
 // ---- Movies.
@@ -1047,7 +844,8 @@ __attribute__((target("avx2"))) inline __m256i mix_table(const std::uint8_t* six
 // moved to the top bit of its byte, picks the half. The lanes' high bytes are
 // left holding entry 0.
 __attribute__((target("avx2"))) inline __m256i mix_lookup32(__m256i low, __m256i high, __m256i v) {
-    return _mm256_blendv_epi8(_mm256_shuffle_epi8(low, v), _mm256_shuffle_epi8(high, v), _mm256_slli_epi16(v, 3));
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(low, v), _mm256_shuffle_epi8(high, v),
+                              _mm256_slli_epi16(v, 3));
 }
 
 // Each pixel of a fade's still becomes its three channels' mixes (the tables
@@ -1055,8 +853,9 @@ __attribute__((target("avx2"))) inline __m256i mix_lookup32(__m256i low, __m256i
 // place in the pixel), sixteen pixels at a time where the processor can: a
 // lookup a pixel in a table of every pixel value was most of a fade frame's
 // own time.
-__attribute__((target("avx2"))) void mix_pixels_avx2(std::span<std::uint16_t> pixels, const std::uint16_t* reds,
-                                                     const std::uint16_t* greens, const std::uint16_t* blues) {
+__attribute__((target("avx2"))) void mix_pixels_avx2(std::span<std::uint16_t> pixels,
+                                                     const std::uint16_t* reds, const std::uint16_t* greens,
+                                                     const std::uint16_t* blues) {
     // The channels' mixes as whole units, a byte each.
     std::uint8_t red_units[32];
     std::uint8_t green_units[64];
@@ -1089,10 +888,10 @@ __attribute__((target("avx2"))) void mix_pixels_avx2(std::span<std::uint16_t> pi
         const __m256i b = _mm256_and_si256(p, blue_mask);
         const __m256i red = _mm256_and_si256(mix_lookup32(red_low, red_high, r), low_byte);
         // Of the 64 greens, bit 5 (moved to its byte's top bit) picks the half.
-        const __m256i green = _mm256_and_si256(_mm256_blendv_epi8(mix_lookup32(green_0, green_1, g),
-                                                                  mix_lookup32(green_2, green_3, g),
-                                                                  _mm256_slli_epi16(g, 2)),
-                                               low_byte);
+        const __m256i green =
+            _mm256_and_si256(_mm256_blendv_epi8(mix_lookup32(green_0, green_1, g),
+                                                mix_lookup32(green_2, green_3, g), _mm256_slli_epi16(g, 2)),
+                             low_byte);
         const __m256i blue = _mm256_and_si256(mix_lookup32(blue_low, blue_high, b), low_byte);
         const __m256i mixed =
             _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(red, 11), _mm256_slli_epi16(green, 5)), blue);
@@ -1106,7 +905,6 @@ __attribute__((target("avx2"))) void mix_pixels_avx2(std::span<std::uint16_t> pi
 #endif
 
 }  // namespace
-
 
 void FadeState::queued() {
     GameEngine* e = engine();

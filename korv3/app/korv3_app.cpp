@@ -8,6 +8,7 @@
 #include "draxel/qgame/hook_form.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/screen_table.h"
 #include "korv3/app/wide_menus.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/old_globals.h"

@@ -451,7 +451,7 @@ LobbyScreen::LobbyScreen(GameEngine* facade, std::int32_t screen_handle, std::ui
     chat_up_widget.screen = this;
     chat_down_widget.screen = this;
     const bool fast = engine != nullptr && engine->fast_menu() != 0;
-    const qrdr::Node* tree = main_menu != nullptr ? main_menu->reader_tree : nullptr;
+    const qrdr::Node* tree = main_menu_screen != nullptr ? main_menu_screen->menu_record() : nullptr;
     if (engine != nullptr)
         bound = tree != nullptr ? load_section(tree, "MULTIPLAYER_HOST_DIALOG", fast)
                                 : load("dialog.qrd", "MULTIPLAYER_HOST_DIALOG", fast);

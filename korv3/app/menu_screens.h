@@ -1,8 +1,10 @@
 #pragma once
-// The shell's screens and their widgets: the menu screen base (a dialog laid
-// out from a dialog file's section, with the engine, its handle, the "done"
-// flag the old code polls, the shared scrolling background and a still), the
-// shell buttons that report to their screen, and the main menu.
+// The widgets every shell screen is made of: the menu screen base (a dialog
+// laid out from a dialog file's section, with the engine, its handle, the
+// "done" flag the old code polls, the shared scrolling background and a
+// still), the shell buttons that report to their screen, the edit bars and the
+// cycle buttons. The main menu stands in main_menu.h, the table that makes
+// every screen in screen_table.h.
 //
 // The ported game code names a screen by its handle and sends it the old
 // call numbers (0 update, 4 set active, 8 delete, 16 exchange, 24 set done,
@@ -274,59 +276,9 @@ private:
     void show_text(const char* text);
 };
 
-class MainMenuButton : public SlideButton {
-public:
-    MainMenuButton(GameEngine* facade, std::int32_t button_index)
-        : SlideButton(facade, -1), index(button_index) {}
-    void tick(float dt) override;
-    void click() override;
-    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
-    void set_blank(bool blank) override;
-
-    qtwod::Image aux;
-    std::int32_t index = 0;
-};
-
-// The old global that holds the state handle of main menu button `index`
-// (0..5); 0 above 5.
-std::uint32_t menu_state_slot(std::int32_t index);
-// The main menu button that `offset` bytes into the menu's old object name
-// (70124 + 680 x index, index 0..6); -1 for none.
-std::int32_t main_menu_button_at(std::uint32_t offset);
-
-class MainMenu : public MenuScreen {
-public:
-    static constexpr std::int32_t kButtons = 7;
-    static constexpr std::uint32_t kFirstButtonOffset = 70124;
-    static constexpr std::uint32_t kButtonStride = 680;
-
-    MainMenu(GameEngine* facade, std::int32_t screen_handle);
-    ~MainMenu() override;
-
-    qtwod::Control* control_at(std::uint32_t offset) override;
-    bool is_main_menu() const override { return true; }
-    qrdr::Node* menu_record() override { return reader_tree; }
-    bool selection_values(std::int32_t* a, std::int32_t* b) override;
-    void press_button(std::int32_t index) override;
-    // Asks the quit question QUIT left for the presented menu.
-    void after_frame() override;
-
-    std::unique_ptr<MainMenuButton> buttons[kButtons];
-    Marquee marquee;
-    qrdr::Node* reader_tree = nullptr;
-    qtwod::Text version_label;
-    MainMenuButton mods_button;
-    bool mods_bound = false;
-    bool fast_menu = false;
-    // QUIT was pressed: its question waits for the menu's frame to be shown.
-    bool quit_asked = false;
-    // The two selection values the shell's old code reads back through the
-    // facade; the rebuilt menu's buttons do not move them, so they keep 0.
-    std::int32_t selection[2] = {0, 0};
-};
-
-// The current main menu, or null.
-extern MainMenu* main_menu;
+// The main menu while there is one, else null: the screen whose scrolling
+// background the other screens share and whose dialog file they read.
+extern MenuScreen* main_menu_screen;
 // The MODS state's handle (0: none): the MODS flow's setting mods_screen_id.
 extern std::uint32_t& mods_state_handle;
 // The upgrades state's handle (0: none).
@@ -358,9 +310,4 @@ MenuScreen* screen_of_handle(std::uint32_t handle);
 // (argument: the frame time's bits), 4 set_active, 8 delete, 16 exchange, 24
 // set_done, 28 done, 48 press; the answer (0 for a handle that names nothing).
 std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_t argument);
-// Registers the shell's screen and state makers with the engine's factory.
-void register_menu_routines(GameEngine& engine);
-// Deletes every screen and state the facade still holds (the end of a run).
-void drop_all_screens();
-
 }  // namespace korv3

@@ -52,27 +52,6 @@ std::uint32_t options_screen_routine(std::int32_t kind) {
     return kind >= 0 && kind < 4 ? kOptionsKinds[kind].routine : 0u;
 }
 
-MenuState::~MenuState() {
-    if (screen != 0) screen_call(screen, kCallDelete, 1);
-    screen = 0;
-}
-
-void MenuState::back() {
-    if (qgame::App* a = qgame::App::instance()) a->pop_state(1);
-}
-
-bool MenuState::hold_screen(MenuScreen* made, std::uint32_t old_size) {
-    GameEngine* e = current_engine;
-    const std::uint32_t handle = e != nullptr ? e->register_screen(made, old_size) : 0;
-    if (handle == 0) {
-        delete made;
-        return false;
-    }
-    made->handle = static_cast<std::int32_t>(handle);
-    screen = handle;
-    return true;
-}
-
 OptionsState::OptionsState(std::int32_t options_kind, std::uint32_t own_address)
     : MenuState(options_state_name(options_kind) != nullptr ? options_state_name(options_kind) : "",
                 own_address),
@@ -240,7 +219,8 @@ void GameMenuState::resume(std::int32_t value) {
             const std::optional<std::string> opening = game != nullptr ? game->start_movie() : std::nullopt;
             Korv3App* a = app();
             MoviePlayer& player = movie_player();
-            if (opening && (a == nullptr || a->movies()) && player.start) movie = player.start(opening->c_str());
+            if (opening && (a == nullptr || a->movies()) && player.start)
+                movie = player.start(opening->c_str());
             return;
         }
         case kTraining:
@@ -379,8 +359,8 @@ void register_menu_states(GameEngine& engine) {
         qgame::State* state = address == kMultiExitPointer ? &GameStates::instance().multi_exit
                                                            : GameStates::instance().by_id(address);
         if (state == nullptr) return false;
-        (void)start_fade(state, fade.pop_value, fade.direction, fade.picture_kind, fade.seconds, fade.red, fade.green,
-                         fade.blue);
+        (void)start_fade(state, fade.pop_value, fade.direction, fade.picture_kind, fade.seconds, fade.red,
+                         fade.green, fade.blue);
         return true;
     };
 }

@@ -16,24 +16,6 @@ namespace korv3 {
 
 class MenuScreen;
 
-class MenuState : public ShellState {
-public:
-    MenuState(const char* state_name, std::uint32_t own_address) : ShellState(state_name, own_address) {}
-    // Deletes the screen through the engine (old call 8 with 1).
-    ~MenuState() override;
-    // Pops the top state with 1.
-    void back() override;
-    bool has_way_back() const override { return true; }
-    // The old address under which the facade registered the state.
-    std::uint32_t own_address() const { return id; }
-
-protected:
-    // Has the facade hold `made` as the state's screen under a new handle
-    // (from then on the state's delete frees it through the facade); with no
-    // facade, or on its refusal, `made` is deleted. True when it is held.
-    bool hold_screen(MenuScreen* made, std::uint32_t old_size);
-};
-
 // The game options (0), graphics and audio (1), controls (2) and upgrades (3) states.
 class OptionsState : public MenuState {
 public:

@@ -129,7 +129,7 @@ PilotScreen::PilotScreen(GameEngine* facade, std::int32_t screen_handle)
     set_up_old_surfaces();
     const bool fast = engine != nullptr && engine->fast_menu() != 0;
     // The main menu's dialog file is read already; without it the file is read here.
-    const qrdr::Node* tree = main_menu != nullptr ? main_menu->reader_tree : nullptr;
+    const qrdr::Node* tree = main_menu_screen != nullptr ? main_menu_screen->menu_record() : nullptr;
     bound = tree != nullptr ? load_section(tree, "PILOTDIALOG", fast) : load("dialog.qrd", "PILOTDIALOG", fast);
     if (bound) {
         if (!share_main_menu_background()) BindPrimitive(&scroll, "BACKGROUND");

@@ -31,7 +31,7 @@ TeamScreen::TeamScreen(GameEngine* facade, std::int32_t screen_handle, std::uint
     name_widget.editor.set_refused_chars(kTeamNameRefused);
     name_widget.editor.resize_buffer(static_cast<std::int32_t>(kTeamNameMost) + 1);
     const bool fast = engine != nullptr && engine->fast_menu() != 0;
-    const qrdr::Node* tree = main_menu != nullptr ? main_menu->reader_tree : nullptr;
+    const qrdr::Node* tree = main_menu_screen != nullptr ? main_menu_screen->menu_record() : nullptr;
     if (engine != nullptr)
         bound = tree != nullptr ? load_section(tree, "MULTIPLAYER_NEW_TEAM_DIALOG", fast)
                                 : load("dialog.qrd", "MULTIPLAYER_NEW_TEAM_DIALOG", fast);

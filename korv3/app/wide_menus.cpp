@@ -12,6 +12,7 @@
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/app/file_list.h"
+#include "korv3/app/main_menu.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/media/replace_picture.h"

@@ -23,6 +23,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/controls_screen.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/screen_table.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"

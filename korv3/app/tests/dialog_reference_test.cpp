@@ -17,6 +17,7 @@
 #include "draxel/qtwod/text.h"
 #include "draxel/qtwod/widgets.h"
 #include "korv3/app/file_list.h"
+#include "korv3/app/main_menu.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/store_list.h"
 #include "korv3/app/tests/engine_record.h"

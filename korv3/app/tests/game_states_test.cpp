@@ -24,6 +24,7 @@
 #include "korv3/app/core_state.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/app/main_menu.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/tests/engine_record.h"

@@ -27,6 +27,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab/rules.h"
+#include "korv3/app/screen_table.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/lab/lab_world.h"

@@ -21,6 +21,7 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
+#include "korv3/app/main_menu.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/base/game_engine.h"

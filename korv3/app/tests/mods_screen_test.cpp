@@ -18,6 +18,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qtwod/window.h"
 #include "korv3/app/game_states.h"
+#include "korv3/app/main_menu.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/datafix/added_elements.h"

@@ -19,6 +19,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/pilot_screen.h"
+#include "korv3/app/screen_table.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"

@@ -12,6 +12,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/quit_box.h"
+#include "korv3/app/screen_table.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/base/game_engine.h"
 #include "platform/clock.h"

@@ -26,6 +26,7 @@
 #include "korv3/app/help_button.h"
 #include "korv3/app/lance_card.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/screen_table.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/datafix/added_elements.h"
 #include "korv3/engine/base/game_engine.h"

@@ -12,6 +12,7 @@
 
 #include "draxel/qgame/app.h"
 #include "draxel/qimage/texture_archive.h"
+#include "korv3/app/main_menu.h"
 #include "platform/message_pump.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/tests/text_host.h"
