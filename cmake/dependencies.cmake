@@ -25,11 +25,25 @@ else()
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 endif()
 if(KV3_GAME)
-  # libsndfile decodes the music tracks (ogg, flac, wav, mp3).
+  # libsndfile decodes the music tracks (ogg, flac, wav, mp3; the Windows
+  # build's, Windows' PCM formats only).
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
   # ENet carries network play; miniupnpc maps the game port on the home router.
-  pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
-  pkg_check_modules(MINIUPNPC REQUIRED IMPORTED_TARGET miniupnpc)
+  if(WIN32)
+    # Neither static build leaves a pkg-config file that serves.
+    find_library(KV3_WIN_ENET NAMES enet PATH_SUFFIXES static REQUIRED)
+    find_library(KV3_WIN_MINIUPNPC NAMES miniupnpc REQUIRED)
+    add_library(PkgConfig::ENET INTERFACE IMPORTED)
+    target_include_directories(PkgConfig::ENET INTERFACE ${KV3_WIN_INCLUDE})
+    target_link_libraries(PkgConfig::ENET INTERFACE ${KV3_WIN_ENET} ws2_32 winmm)
+    add_library(PkgConfig::MINIUPNPC INTERFACE IMPORTED)
+    target_include_directories(PkgConfig::MINIUPNPC INTERFACE ${KV3_WIN_INCLUDE})
+    target_compile_definitions(PkgConfig::MINIUPNPC INTERFACE MINIUPNP_STATICLIB)
+    target_link_libraries(PkgConfig::MINIUPNPC INTERFACE ${KV3_WIN_MINIUPNPC} ws2_32 iphlpapi)
+  else()
+    pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+    pkg_check_modules(MINIUPNPC REQUIRED IMPORTED_TARGET miniupnpc)
+  endif()
   # FFmpeg's libraries convert the old movies (kv3import) and decode the
   # imported MPEG-1 copies (the main program).
   pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale)
@@ -58,6 +72,33 @@ find_package(SDL3_ttf CONFIG REQUIRED)
 # scripts/setup.sh) draws the in-game editor's windows.
 find_package(imgui CONFIG REQUIRED)
 find_program(KV3_GLSLANG NAMES glslangValidator glslang REQUIRED)
+
+# Vulkan's headers (the renderer asks the device about its formats and
+# filters) are the same for every system: the Windows build takes Debian's
+# through a folder of links, without the rest of the machine's include folder
+# (whose C library headers are Linux's).
+if(WIN32)
+  set(_kv3_system_headers "${PROJECT_BINARY_DIR}/system-headers")
+  file(MAKE_DIRECTORY "${_kv3_system_headers}")
+  foreach(_h vulkan vk_video)
+    if(NOT EXISTS "/usr/include/${_h}")
+      message(FATAL_ERROR "/usr/include/${_h} is missing: install libvulkan-dev (scripts/setup.sh does)")
+    endif()
+    file(CREATE_LINK "/usr/include/${_h}" "${_kv3_system_headers}/${_h}" SYMBOLIC)
+  endforeach()
+  include_directories(SYSTEM "${_kv3_system_headers}")
+endif()
+
+# The game loads FFmpeg's DLLs at its first movie, from its own folder as
+# Windows looks first: they are copied beside the programs in the build folder.
+if(WIN32)
+  file(GLOB _kv3_ffmpeg_dlls "${KV3_WINDOWS_DEPS_PREFIX}/bin/av*.dll" "${KV3_WINDOWS_DEPS_PREFIX}/bin/sw*.dll")
+  if(NOT _kv3_ffmpeg_dlls)
+    message(FATAL_ERROR "FFmpeg's DLLs are missing from ${KV3_WINDOWS_DEPS_PREFIX}/bin: run scripts/setup.sh")
+  endif()
+  file(COPY ${_kv3_ffmpeg_dlls} DESTINATION "${PROJECT_BINARY_DIR}")
+  set(KV3_FFMPEG_DLLS ${_kv3_ffmpeg_dlls})
+endif()
 
 # The X libraries SDL loads at run time: test programs that open SDL link them
 # so that they stay loaded and the leak checker can name what they keep.

@@ -120,7 +120,11 @@ function(kv3_test name)
   if(WIN32 AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/draxel/")
     return()
   endif()
-  if(WIN32 AND name IN_LIST KV3_WINDOWS_LEFT_OUT)
+  # The game, its front end, its tools and their test helpers reach the system
+  # through the platform layer and are tested by the Linux builds; the Windows
+  # build runs the programs themselves (sdlfe/kv3/CMakeLists.txt).
+  file(RELATIVE_PATH _kv3_dir "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(WIN32 AND (name IN_LIST KV3_WINDOWS_LEFT_OUT OR _kv3_dir MATCHES "^(korv3|sdlfe|tools|testing)(/|$)"))
     # Kept as a target for the rules that name it, never built (cmake/windows_tests.cmake).
     add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
     target_link_libraries(${name} PRIVATE kv3_options kv3_testing ${A_DEPS} GTest::gtest_main)

@@ -36,6 +36,7 @@ PACKAGES=(
     g++-mingw-w64-x86-64                # the Windows build (cmake/toolchains/mingw-w64.cmake)
     libz-mingw-w64-dev                  # zlib for the Windows build
     wine64                              # runs the Windows build's tests (scripts/wine_run.sh)
+    nasm                                # FFmpeg's assembly, for the Windows build's FFmpeg
     autoconf automake libtool           # libsodium's source package ships no configure script
     # libraries the program links
     libarchive-dev zlib1g-dev liblzma-dev libbz2-dev
@@ -160,8 +161,9 @@ pick_version() {
 
 fetch_source() {
     # The exact version names one source package, whichever suite holds it (apt's
-    # -t refuses a suite that has become oldstable).
-    local pkg=$1 version=$2 suite=$3 dir=$SRC_DIR/$pkg-$version
+    # -t refuses a suite that has become oldstable). A version's epoch ("7:")
+    # stays out of the folder's name: make cannot build under a path with a colon.
+    local pkg=$1 version=$2 suite=$3 dir=$SRC_DIR/$pkg-${2//:/_}
     if [ ! -f "$dir/.unpacked" ]; then
         rm -rf "$dir"; mkdir -p "$dir"
         say "fetching $pkg $version ($suite)" >&2
@@ -209,35 +211,48 @@ build_imgui() {
 # --- end of recipes
 
 # build_rows <prefix> <recipe hash> <row>...: builds each row's dependency into
-# the prefix unless its stamp (version and recipe hash) is there.
+# the prefix unless its stamp (version and recipe hash) is there. A hash of
+# "chain" is each row's own: of its recipe (recipe_hash) and of the row before,
+# so that a changed recipe rebuilds its library and those after it, which may
+# link it, and leaves the ones before alone. The build tree goes once the
+# library is installed; the source stays for a rebuild.
 build_rows() {
-    local prefix=$1 hash=$2 row name pkg pin suite recipe stamp version src
+    local prefix=$1 hash_arg=$2 hash=$2 row name pkg pin suite recipe stamp version src
     shift 2
     mkdir -p "$prefix/.stamps"
     for row in "$@"; do
         IFS='|' read -r name pkg pin suite recipe <<<"$row"
-        stamp=$prefix/.stamps/$name-$pin-$hash
+        [ "$hash_arg" = chain ] &&
+            hash=$(printf '%s %s\n' "$hash" "$(recipe_hash "$recipe")" | sha256sum | cut -c1-12)
+        stamp=$prefix/.stamps/$name-${pin//:/_}-$hash
         [ -f "$stamp" ] && continue
         apt_private
         version=$(pick_version "$pkg" "$pin" "$suite")
-        stamp=$prefix/.stamps/$name-$version-$hash
+        stamp=$prefix/.stamps/$name-${version//:/_}-$hash
         [ -f "$stamp" ] && continue
         src=$(fetch_source "$pkg" "$version" "$suite")
         say "building $name $version into $prefix"
         rm -rf "$src/_build"
+        local started=$SECONDS
         "$recipe" "$src"
+        rm -rf "$src/_build"
+        say "built $name in $((SECONDS - started)) s"
         rm -f "$prefix/.stamps/$name-"*
-        touch "$prefix/.stamps/$name-$pin-$hash" "$stamp"
+        touch "$prefix/.stamps/$name-${pin//:/_}-$hash" "$stamp"
     done
 }
 build_rows "$KV3_DEPS_PREFIX" "$RECIPE_HASH" "${SOURCE_DEPS[@]}"
 
 # ---------------------------------------------------------------------------
-# 3. The Windows build's libraries, cross-built with MinGW-w64 from the source
-#    packages of Debian 12 (the versions the Linux build links) into
+# 3. The Windows build's libraries, cross-built with MinGW-w64 from Debian's
+#    source packages (the versions the Linux build links: Debian 12's, and the
+#    newer suites' where the Linux side builds those) into
 #    $KV3_WINDOWS_DEPS_PREFIX, as static libraries, so that the Windows programs
-#    run under Wine with no DLL beside them. zlib is Debian's own mingw build
-#    (libz-mingw-w64-dev). No prebuilt Windows binary is fetched.
+#    run under Wine with no DLL beside them; only FFmpeg's libraries are DLLs,
+#    which the game loads at its first movie as it loads the system's on Linux.
+#    zlib is Debian's own mingw build (libz-mingw-w64-dev). Each library is
+#    built with only the parts the programs use. No prebuilt Windows binary is
+#    fetched. A library comes after those it links.
 #    name | source package | pinned version | suite | recipe
 WINDOWS_DEPS=(
     "googletest|googletest|1.12.1-0.2|bookworm|win_build_googletest"
@@ -245,18 +260,37 @@ WINDOWS_DEPS=(
     "xz|xz-utils|5.4.1-1+deb12u1|bookworm|win_build_xz"
     "libsodium|libsodium|1.0.18-1+deb12u1|bookworm|win_build_sodium"
     "libarchive|libarchive|3.6.2-1+deb12u4|bookworm|win_build_libarchive"
+    "freetype|freetype|2.12.1+dfsg-5+deb12u4|bookworm|win_build_freetype"
+    "harfbuzz|harfbuzz|6.0.0+dfsg-3|bookworm|win_build_harfbuzz"
+    "sdl3|libsdl3|3.2.10+ds-1|trixie|win_build_sdl3"
+    "sdl3-ttf|libsdl3-ttf|3.2.2+ds-1|trixie|win_build_sdl3_ttf"
+    "imgui|imgui|1.92.2b+ds-1|sid|win_build_imgui"
+    "ffmpeg|ffmpeg|7:5.1.9-0+deb12u1|bookworm|win_build_ffmpeg"
+    "libsndfile|libsndfile|1.2.0-1+deb12u1|bookworm|win_build_sndfile"
+    # Debian 12's 1.3.17 has left the archive's pool; 1.3.18 speaks the same protocol.
+    "enet|enet|1.3.18+ds-1|trixie|win_build_enet"
+    "miniupnpc|miniupnpc|2.2.4-1|bookworm|win_build_miniupnpc"
 )
 WIN_TOOLCHAIN=$KV3_ROOT/cmake/toolchains/mingw-w64.cmake
 WIN_HOST=x86_64-w64-mingw32
-WIN_RECIPE_HASH=$( { sed -n '/^# --- windows recipes/,/^# --- end of windows recipes/p' "${BASH_SOURCE[0]}"
-                     cat "$WIN_TOOLCHAIN" "$KV3_ROOT"/scripts/deps/windows/*/CMakeLists.txt; } | sha256sum | cut -c1-12)
 
-# --- windows recipes (a change here rebuilds the Windows libraries)
+# One row's recipe hash: its function, the helpers every recipe calls, the
+# toolchain file and the small CMake files kept beside this script that it names.
+recipe_hash() {
+    local body
+    body=$(declare -f win_cmake "$1")
+    { echo "$body"
+      cat "$WIN_TOOLCHAIN"
+      grep -o 'scripts/deps/[A-Za-z0-9_/-]*' <<<"$body" | sort -u |
+          while read -r d; do cat "$KV3_ROOT/$d/CMakeLists.txt"; done; } | sha256sum | cut -c1-12
+}
+
 win_cmake() {  # <source> <build> [cmake options...]: configure, build and install one CMake project
     local src=$1 b=$2
     shift 2
     cmake -S "$src" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" \
         -DKV3_WINDOWS_DEPS_PREFIX="$KV3_WINDOWS_DEPS_PREFIX" -DCMAKE_INSTALL_PREFIX="$KV3_WINDOWS_DEPS_PREFIX" \
+        -DCMAKE_PREFIX_PATH="$KV3_WINDOWS_DEPS_PREFIX" \
         -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
     cmake --build "$b" -j "$KV3_JOBS" >/dev/null
     cmake --install "$b" >/dev/null
@@ -288,13 +322,86 @@ win_build_sodium() {
 # The formats and filters the kit reads and writes (zip, 7z, tar, ISO 9660;
 # gzip, bzip2, xz), hashes by Windows' own cryptography API, no programs.
 win_build_libarchive() {
-    win_cmake "$1" "$1/_build" -DCMAKE_PREFIX_PATH="$KV3_WINDOWS_DEPS_PREFIX" \
+    win_cmake "$1" "$1/_build" \
         -DENABLE_ZLIB=ON -DENABLE_BZip2=ON -DENABLE_LZMA=ON -DENABLE_ZSTD=OFF -DENABLE_LZ4=OFF \
         -DENABLE_LZO=OFF -DENABLE_LIBB2=OFF -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF \
         -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_PCREPOSIX=OFF -DENABLE_ICONV=OFF -DENABLE_CNG=ON \
         -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF -DENABLE_ACL=OFF -DENABLE_XATTR=OFF
 }
-# --- end of windows recipes
-build_rows "$KV3_WINDOWS_DEPS_PREFIX" "$WIN_RECIPE_HASH" "${WINDOWS_DEPS[@]}"
+
+# The fonts the game draws are TrueType files: no PNG glyphs, no bzip2 or
+# brotli packed fonts; harfbuzz (built next, over this) shapes through
+# SDL3_ttf. zlib is the shared one (without it the library carries a copy of
+# its own, whose names clash with it in the programs).
+win_build_freetype() {
+    win_cmake "$1" "$1/_build" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+        -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+win_build_harfbuzz() {
+    win_cmake "$1" "$1/_build" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
+        -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF
+}
+
+# Windows' own video, sound and input; the GPU API and the 2D renderer through
+# Vulkan, as on Linux. Debian's source leaves out the compiled Direct3D
+# shaders, which only Windows' shader compilers make: no Direct3D drivers.
+win_build_sdl3() {
+    win_cmake "$1" "$1/_build" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+        -DSDL_TEST_LIBRARY=OFF -DSDL_VULKAN=ON -DSDL_GPU=ON \
+        -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF
+}
+
+win_build_sdl3_ttf() {
+    win_cmake "$1" "$1/_build" -DSDLTTF_VENDORED=OFF -DSDLTTF_HARFBUZZ=ON -DSDLTTF_PLUTOSVG=OFF \
+        -DSDLTTF_SAMPLES=OFF -DSDLTTF_TESTS=OFF
+}
+
+# The same core and backends as the Linux build's, by the same CMake file.
+win_build_imgui() {
+    win_cmake "$KV3_ROOT/scripts/deps/imgui" "$1/_build" -DIMGUI_SOURCE_DIR="$1"
+}
+
+# FFmpeg's DLLs with only what the programs use: the old movies' decoders and
+# containers (AVI and WAV; Indeo, the Windows codecs of the time, PCM and
+# ADPCM sound), the MPEG-1 video the converter writes and the game decodes, PNG
+# both ways (the frames written out, the MPNG frames the Indeo helper serves),
+# the scaler, files only. Built by the win32-threads compiler (plain C, Windows'
+# own threads) and linked to the static zlib, so the DLLs need nothing beside
+# them but the system's.
+win_build_ffmpeg() {
+    local src=$1 b=$1/_build
+    mkdir -p "$b/zlib"
+    ln -sf "/usr/$WIN_HOST/lib/libz.a" "$b/zlib/libz.a"
+    (cd "$b" && "$src/configure" --prefix="$KV3_WINDOWS_DEPS_PREFIX" --enable-cross-compile \
+        --target-os=mingw32 --arch=x86_64 --cross-prefix=$WIN_HOST- --cc=$WIN_HOST-gcc-win32 \
+        --extra-ldflags="-L$b/zlib -static-libgcc" \
+        --enable-shared --disable-static --disable-programs --disable-doc --disable-debug \
+        --disable-autodetect --disable-everything --disable-network --enable-w32threads --enable-zlib \
+        --disable-avdevice --disable-avfilter --disable-swresample --disable-postproc \
+        --enable-decoder=mpeg1video,indeo2,indeo3,indeo4,indeo5,cinepak,msvideo1,msrle,rawvideo,png \
+        --enable-decoder=pcm_s16le,pcm_u8,adpcm_ima_wav,adpcm_ms,mp3 \
+        --enable-encoder=mpeg1video,png --enable-demuxer=avi,wav,mpegvideo --enable-muxer=mpeg1video \
+        --enable-parser=mpegvideo --enable-protocol=file >/dev/null &&
+        make -s -j "$KV3_JOBS" >/dev/null && make -s install >/dev/null)
+}
+
+# Windows' PCM formats only: the compressed ones (Ogg Vorbis, FLAC, Opus, MPEG
+# sound) would need four more libraries built for Windows.
+win_build_sndfile() {
+    win_cmake "$1" "$1/_build" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+        -DBUILD_REGTEST=OFF -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF \
+        -DINSTALL_PKGCONFIG_MODULE=ON
+}
+
+win_build_enet() {
+    win_cmake "$1" "$1/_build"
+}
+
+win_build_miniupnpc() {
+    win_cmake "$1" "$1/_build" -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF -DUPNPC_BUILD_TESTS=OFF \
+        -DUPNPC_BUILD_SAMPLE=OFF
+}
+build_rows "$KV3_WINDOWS_DEPS_PREFIX" chain "${WINDOWS_DEPS[@]}"
 
 say "ready (dependencies in $KV3_DEPS_PREFIX and $KV3_WINDOWS_DEPS_PREFIX, compiler cache in $CCACHE_DIR)"

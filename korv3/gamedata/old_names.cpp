@@ -3,7 +3,6 @@
 #include "korv3/gamedata/old_names.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -13,7 +12,9 @@
 #include <vector>
 
 #include "draxel/qutil/cp1252.h"
+#include "platform/os/code_page.h"
 #include "platform/os/registry.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 namespace fs = std::filesystem;
@@ -40,32 +41,11 @@ std::optional<std::string> default_code_page_text() {
     return text;
 }
 
-// Other code pages through the C library's converter, which fails (rather than
-// substituting) on a character the target lacks unless asked to transliterate.
-bool iconv_to(std::string_view utf8, unsigned code_page, std::string& out) {
-    const std::string target = "CP" + std::to_string(code_page);
-    iconv_t cd = iconv_open(target.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string in(utf8);
-    std::vector<char> buffer(in.size() * 4 + 16);
-    char* src = in.data();
-    std::size_t src_left = in.size();
-    char* dst = buffer.data();
-    std::size_t dst_left = buffer.size();
-    const std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-    bool ok = r != static_cast<std::size_t>(-1) && src_left == 0;
-    // A non-reversible conversion counts the characters it replaced.
-    if (ok && r != 0) ok = false;
-    if (ok) ok = iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<std::size_t>(-1);
-    iconv_close(cd);
-    if (!ok) return false;
-    out.assign(buffer.data(), static_cast<std::size_t>(dst - buffer.data()));
-    return true;
-}
-
 bool default_to_code_page(std::string_view utf8, unsigned code_page, std::string& out) {
     if (code_page == 1252) return utf8_to_cp1252(utf8, out);
-    return iconv_to(utf8, code_page, out);
+    // Other code pages through the system's converter, which fails rather than
+    // substituting a character the target lacks.
+    return platform::utf8_to_code_page(utf8, code_page, out);
 }
 
 // A decimal number at the start of the text, as the C library's atoi would
@@ -203,7 +183,7 @@ void fix_old_names(const std::string& write_folder, const OldNamesServices& sys)
 
     // Made even when some moves failed; a marker that cannot be made only means
     // the next start looks again, where the names put right are found plain.
-    if (std::FILE* f = std::fopen(marker.c_str(), "wb")) std::fclose(f);
+    if (std::FILE* f = platform::u8fopen(platform::u8text(marker), "wb")) std::fclose(f);
 }
 
 }  // namespace korv3

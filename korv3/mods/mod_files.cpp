@@ -9,12 +9,24 @@
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_import.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The native text of a path inside the folder as UTF-8 with forward slashes.
+// Where the system's own separator is the forward slash, it is already that.
+template <class Native>
+std::string generic_text(const Native& rest) {
+    if constexpr (std::is_same_v<Native, std::string> && fs::path::preferred_separator == '/')
+        return rest;
+    else
+        return platform::u8text(
+            fs::path(fs::path(rest).template generic_string<typename Native::value_type>()));
+}
 
 // The entry's path inside the folder, forward slashes. The listing builds
 // every path from the folder's own, so the rest of its text is that path; the
@@ -28,12 +40,7 @@ std::string relative_to(const fs::path& entry, const fs::path& root) {
             ++at;
         else if (start.empty() || (start.back() != '/' && start.back() != fs::path::preferred_separator))
             return entry.lexically_relative(root).generic_string();
-        // Where the system's own separator is the forward slash, the rest is
-        // already the generic form.
-        if constexpr (std::is_same_v<fs::path::value_type, char> && fs::path::preferred_separator == '/')
-            return text.substr(at);
-        else
-            return fs::path(text.substr(at)).generic_string();
+        return generic_text(text.substr(at));
     }
     return entry.lexically_relative(root).generic_string();
 }

@@ -24,6 +24,7 @@
 #include "korv3/setup/patch_source.h"
 #include "korv3/source/source_rules.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/disc/cue_sheet.h"
 #include "tolvek/disc/installshield.h"
@@ -82,7 +83,7 @@ std::string folder_of(const std::string& path) {
 bool write_whole(const fs::path& path, const std::uint8_t* data, std::size_t size) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = platform::u8fopen(platform::u8text(path), "wb");
     if (!f) return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     if (std::fclose(f) != 0) ok = false;

@@ -3,6 +3,7 @@
 // code page that matches the character set of the locale the environment names
 // (65001 for UTF-8), read without changing the program's own locale.
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -13,5 +14,13 @@ int ansi_code_page();
 // 65001 for UTF-8, 20127 for ASCII, 28590 + n for ISO-8859-n, the number of a
 // CPnnnn name; 0 when it has none.
 int code_page_of_charset(std::string_view charset);
+
+// Text between a code page's bytes and UTF-16 or UTF-8, by the system's own
+// converter (65001 is UTF-8). Each is false, with `out` empty, when the system
+// knows no such code page or a character has no counterpart on the other side:
+// nothing is substituted.
+bool code_page_to_utf16(unsigned code_page, std::string_view bytes, std::u16string& out);
+bool utf16_to_utf8(std::u16string_view text, std::string& out);
+bool utf8_to_code_page(std::string_view utf8, unsigned code_page, std::string& out);
 
 }  // namespace platform

@@ -120,7 +120,8 @@ void discovery_take_answer(NetState& state, const qnet::FoundSession& session) {
     state.found_seen.push_back(state.time());
 }
 
-void discovery_receive(NetState& state, ENetSocket socket, bool answering, bool parse_answers) {
+void discovery_receive(NetState& state, ENetSocketHandle handle, bool answering, bool parse_answers) {
+    const auto socket = static_cast<ENetSocket>(handle);
     std::uint8_t data[512];
     for (;;) {
         ENetAddress from{};

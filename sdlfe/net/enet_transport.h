@@ -131,7 +131,9 @@ private:
     std::map<std::uint32_t, AnswerWindow> windows_;
 };
 
-using ENetSocketHandle = int;
+// ENet's socket without ENet's header: a descriptor on POSIX, a handle the
+// width of a pointer on Windows (whose "no socket" reads as -1 here too).
+using ENetSocketHandle = std::intptr_t;
 inline constexpr ENetSocketHandle kNoSocket = -1;
 
 struct NetState {

@@ -1,11 +1,8 @@
 #include "sdlfe/net/upnp.h"
 
-#include <arpa/inet.h>
+#include <enet/enet.h>
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -212,21 +209,22 @@ void upnp_thread(UpnpHandle self) {
 UpnpWorker::~UpnpWorker() = default;
 
 std::string local_address() {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return {};
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(53);
-    inet_pton(AF_INET, "203.0.113.1", &to.sin_addr);
+    // ENet's sockets serve both systems (on Windows its start readies the
+    // system's sockets, which it keeps, as the transport does).
+    static const bool started = enet_initialize() == 0;
+    if (!started) return {};
+    const ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (s == ENET_SOCKET_NULL) return {};
+    ENetAddress to{};
+    to.port = 53;
+    enet_address_set_host_ip(&to, "203.0.113.1");
     std::string out;
-    sockaddr_in self{};
-    socklen_t size = sizeof self;
+    ENetAddress self{};
     char text[22] = {};
-    if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&self), &size) == 0 &&
-        inet_ntop(AF_INET, &self.sin_addr, text, sizeof text) != nullptr)
+    if (enet_socket_connect(s, &to) == 0 && enet_socket_get_address(s, &self) == 0 &&
+        enet_address_get_host_ip(&self, text, sizeof text) == 0)
         out = text;
-    close(s);
+    enet_socket_destroy(s);
     return out == "0.0.0.0" ? std::string() : out;
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/os/regular_file.h"
+#include "platform/printf_check.h"
 #include "sdlfe/render/frame_report.h"
 #include "sdlfe/render/render3d.h"
 
@@ -26,7 +27,7 @@ namespace sdlfe {
 
 namespace {
 
-__attribute__((format(printf, 1, 2))) std::string text_of(const char* format, ...) {
+KV3_PRINTF_CHECK(1, 2) std::string text_of(const char* format, ...) {
     char buffer[1024];
     va_list args;
     va_start(args, format);

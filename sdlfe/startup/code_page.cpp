@@ -1,7 +1,5 @@
 #include "sdlfe/startup/code_page.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -47,23 +45,6 @@ unsigned leading_number(const std::string& text) {
     return static_cast<unsigned>(value);
 }
 
-// Converts all of `in` with iconv; false when the converter is unknown or a
-// byte sequence has no character in the target.
-bool iconv_all(const char* to, const char* from, const char* in, std::size_t in_size, std::string& out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    out.assign(in_size * 4 + 8, '\0');
-    char* src = const_cast<char*>(in);
-    std::size_t src_left = in_size;
-    char* dst = out.data();
-    std::size_t dst_left = out.size();
-    bool ok = iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<std::size_t>(-1) && src_left == 0;
-    if (ok) ok = iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<std::size_t>(-1);
-    iconv_close(cd);
-    out.resize(ok ? out.size() - dst_left : 0);
-    return ok;
-}
-
 }  // namespace
 
 void set_code_page_seams(CodePageSeams s) {
@@ -81,34 +62,20 @@ bool utf8_code_page_in_use() {
 }
 
 std::u16string code_page_to_wide(unsigned code_page, const std::string& text) {
-    if (text.empty()) return {};
-    std::string bytes;
+    std::u16string wide;
     if (code_page == kWesternPage) {
         // The game's own table, which like the system's conversion gives the
         // five bytes the code page leaves undefined as the C1 controls.
-        const std::string utf8 = korv3::cp1252_to_utf8(text);
-        if (!iconv_all("UTF-16LE", "UTF-8", utf8.data(), utf8.size(), bytes)) return {};
+        platform::code_page_to_utf16(kUtf8Page, korv3::cp1252_to_utf8(text), wide);
     } else {
-        const std::string name = code_page == kUtf8Page ? std::string("UTF-8") : "CP" + std::to_string(code_page);
-        if (!iconv_all("UTF-16LE", name.c_str(), text.data(), text.size(), bytes)) return {};
-    }
-    std::u16string wide(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+        platform::code_page_to_utf16(code_page, text, wide);
     }
     return wide;
 }
 
 std::string wide_to_utf8(const std::u16string& text) {
-    if (text.empty()) return {};
-    std::string bytes(text.size() * 2, '\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
     std::string out;
-    if (!iconv_all("UTF-8", "UTF-16LE", bytes.data(), bytes.size(), out)) return {};
+    platform::utf16_to_utf8(text, out);
     return out;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +10,13 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
+#include "sdlfe/startup/log_system.h"
 
 namespace korv3 {
 
@@ -74,16 +73,12 @@ std::uint64_t ms_between(Clock::time_point from, Clock::time_point to) {
 }
 
 void sleep_ms(int ms) {
-    struct timespec ts {};
-    ts.tv_sec = ms / 1000;
-    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // A strict decimal process id; anything else (signs, spaces, zero, too large)
 // is no process at all, so that a stray value can never name a process group.
-pid_t parse_pid(const std::string& text) {
+std::int64_t parse_pid(const std::string& text) {
     if (text.empty() || text.size() > 10) return 0;
     std::int64_t value = 0;
     for (char c : text) {
@@ -91,29 +86,7 @@ pid_t parse_pid(const std::string& text) {
         value = value * 10 + (c - '0');
     }
     if (value <= 0 || value > 0x7fffffff) return 0;
-    return static_cast<pid_t>(value);
-}
-
-// A process that has exited but not been reaped yet still answers kill(); its
-// state letter in /proc tells it has ended.
-bool is_zombie(pid_t pid) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/proc/%d/stat", static_cast<int>(pid));
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[512];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return false;
-    buf[n] = '\0';
-    const char* close_paren = std::strrchr(buf, ')');
-    if (!close_paren || close_paren + 2 >= buf + n) return false;
-    return close_paren[2] == 'Z' || close_paren[2] == 'X';
-}
-
-bool process_running(pid_t pid) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
-    return !is_zombie(pid);
+    return value;
 }
 
 struct RestartWait {
@@ -126,41 +99,13 @@ struct RestartWait {
 // not our child, so its end is watched rather than waited for.
 RestartWait wait_for_old_process(const std::string& text) {
     RestartWait result;
-    const pid_t pid = parse_pid(text);
-    if (pid <= 0 || !process_running(pid)) return result;
+    const std::int64_t pid = parse_pid(text);
+    if (pid <= 0 || !log_process_running(pid)) return result;
     const Clock::time_point start = Clock::now();
-    while (process_running(pid) && Clock::now() - start < std::chrono::milliseconds(2000)) sleep_ms(10);
+    while (log_process_running(pid) && Clock::now() - start < std::chrono::milliseconds(2000)) sleep_ms(10);
     result.waited_ms = ms_between(start, Clock::now());
     result.status = "waited for its end";
     return result;
-}
-
-bool set_cloexec(int fd) {
-    return ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
-}
-
-// Moves a descriptor to 3 or above, so that a pipe made while a standard
-// descriptor is closed never takes that descriptor's number.
-int above_standard(int fd) {
-    if (fd < 0 || fd > 2) return fd;
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    ::close(fd);
-    return moved;
-}
-
-bool make_pipe(int ends[2]) {
-    if (::pipe(ends) != 0) return false;
-    ends[0] = above_standard(ends[0]);
-    ends[1] = above_standard(ends[1]);
-    if (ends[0] < 0 || ends[1] < 0 || !set_cloexec(ends[0]) || !set_cloexec(ends[1])) {
-        if (ends[0] >= 0) ::close(ends[0]);
-        if (ends[1] >= 0) ::close(ends[1]);
-        return false;
-    }
-#ifdef F_SETPIPE_SZ
-    (void)::fcntl(ends[1], F_SETPIPE_SZ, 65536);  // a smaller pipe still works
-#endif
-    return true;
 }
 
 void release(TeeStream& s) {
@@ -181,9 +126,9 @@ void release(TeeStream& s) {
 // the descriptor as it was when any step fails.
 void capture_stream(LogCapture::State& state, TeeStream& slot, int target) {
     int ends[2];
-    if (!make_pipe(ends)) return;
+    if (!make_private_pipe(ends)) return;
     slot.target = target;
-    slot.saved = ::fcntl(target, F_DUPFD_CLOEXEC, 3);  // -1 when the descriptor was closed
+    slot.saved = dup_private(target);  // -1 when the descriptor was closed
     slot.read_end = ends[0];
     if (::dup2(ends[1], target) < 0) {
         ::close(ends[1]);
@@ -385,89 +330,15 @@ void LogFilter::finish() {
     }
 }
 
-namespace {
-
-// The file route's filter: the program's stdout and stderr become streams
-// that hand their bytes to it, and it writes them to descriptors 1 and 2 (the
-// log, or whatever a caller put there since).
-LogFilter* g_file_filter = nullptr;
-std::FILE* g_filtered_out = nullptr;
-std::FILE* g_filtered_err = nullptr;
-
-ssize_t filtered_write(void* cookie, const char* data, size_t size) {
-    if (g_file_filter != nullptr) g_file_filter->feed(cookie != nullptr ? 1 : 0, data, size);
-    return static_cast<ssize_t>(size);
-}
-
-void write_descriptor(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void finish_file_filter() {
-    if (g_file_filter != nullptr) g_file_filter->finish();
-}
-
-// The streams the filter took the place of.
-std::FILE* g_plain_out = nullptr;
-std::FILE* g_plain_err = nullptr;
-
-// Gives the program its own standard streams back (a second log opened
-// reopens them), saying what the filter still holds first.
-void unfilter_standard_streams() {
-    if (g_plain_out == nullptr) return;
-    finish_file_filter();
-    stdout = g_plain_out;
-    stderr = g_plain_err;
-}
-
-// Puts the filter between the program's standard streams and the log.
-void filter_standard_streams() {
-    const bool again = g_file_filter != nullptr;
-    // One object a log, kept to the end: the streams may write until the very end.
-    g_file_filter = new LogFilter([](const char* data, std::size_t size) { write_descriptor(1, data, size); });
-    if (again) {
-        stdout = g_filtered_out;
-        stderr = g_filtered_err;
-        return;
-    }
-    cookie_io_functions_t io{};
-    io.write = &filtered_write;
-    static int err_mark = 0;
-    std::FILE* out = ::fopencookie(nullptr, "w", io);
-    std::FILE* err = ::fopencookie(&err_mark, "w", io);
-    if (out == nullptr || err == nullptr) {
-        if (out != nullptr) std::fclose(out);
-        if (err != nullptr) std::fclose(err);
-        return;
-    }
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    std::setvbuf(err, nullptr, _IONBF, 0);
-    g_plain_out = stdout;
-    g_plain_err = stderr;
-    g_filtered_out = out;
-    g_filtered_err = err;
-    stdout = out;
-    stderr = err;
-    std::atexit(&finish_file_filter);
-}
-
-}  // namespace
-
 bool log_to_file(const std::string& folder, const std::string& base, bool keep_output) {
     if (has_console() || folder.empty()) return false;
     // Differs from the old game: a report asked for on the command line also reaches the pipe or
     // file the caller gave as standard output, not only the log that the next start replaces.
-    if (keep_output && g_report_output < 0) g_report_output = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (keep_output && g_report_output < 0) g_report_output = dup_private(1);
     // Differs from the old game: its standard error went into the log too, so a
     // caller's pipe heard nothing of a failed run; the caller's standard error is
     // kept for the failure's last line (tell_caller_of_failure).
-    if (g_caller_error < 0) g_caller_error = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (g_caller_error < 0) g_caller_error = dup_private(2);
     const std::string log_path = folder + "/" + base + ".log";
     g_log_path = log_path;
     const std::string old_path = folder + "/" + base + ".old.log";
@@ -480,23 +351,24 @@ bool log_to_file(const std::string& folder, const std::string& base, bool keep_o
         restarted = true;
         restarted_from = env;
         // Programs this one starts later must not think they were restarted.
-        ::unsetenv("KV3_RESTARTED_FROM");
+        unset_environment("KV3_RESTARTED_FROM");
         wait = wait_for_old_process(restarted_from);
         tries_allowed = 20;
     }
 
-    struct stat st {};
-    const bool existed = ::lstat(log_path.c_str(), &st) == 0;
+    std::error_code ec;
+    const bool existed =
+        std::filesystem::exists(std::filesystem::symlink_status(platform::u8path(log_path), ec));
     const korv3::MoveOutcome outcome = korv3::retry_move(
         existed, tries_allowed,
         [&] {
-            return ::rename(log_path.c_str(), old_path.c_str()) == 0 ? std::uint32_t{0}
-                                                                     : static_cast<std::uint32_t>(errno);
+            return platform::u8rename(log_path, old_path) == 0 ? std::uint32_t{0}
+                                                               : static_cast<std::uint32_t>(errno);
         },
         [] { sleep_ms(50); });
 
     unfilter_standard_streams();
-    if (!std::freopen(log_path.c_str(), outcome.failed ? "a" : "w", stdout)) return false;
+    if (!reopen_standard_output(log_path, outcome.failed)) return false;
     // Child processes write to descriptor 1 whatever stdio chose for the stream.
     if (::fileno(stdout) != 1) ::dup2(::fileno(stdout), 1);
     ::dup2(::fileno(stdout), 2);
@@ -518,8 +390,8 @@ bool log_to_file(const std::string& folder, const std::string& base, bool keep_o
 
 bool capture_log(LogCapture& capture, const std::string& folder, const std::string& base) {
     namespace fs = std::filesystem;
-    const fs::path log_path = fs::path(folder) / (base + ".log");
-    const fs::path old_path = fs::path(folder) / (base + ".old.log");
+    const fs::path log_path = platform::u8path(folder) / (base + ".log");
+    const fs::path old_path = platform::u8path(folder) / (base + ".old.log");
 
     std::error_code ec;
     const fs::file_status status = fs::status(log_path, ec);
@@ -531,8 +403,7 @@ bool capture_log(LogCapture& capture, const std::string& folder, const std::stri
     auto state = std::make_unique<LogCapture::State>();
     // Kept off the standard descriptors: after a failed reopen descriptor 1 is
     // free, and the log must not take it only to be replaced by the pipe.
-    const int log_fd =
-        above_standard(::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    const int log_fd = open_log_file(platform::u8text(log_path));
     if (log_fd < 0) return false;
     state->log = ::fdopen(log_fd, "wb");
     if (!state->log) {
@@ -553,17 +424,14 @@ bool capture_log(LogCapture& capture, const std::string& folder, const std::stri
     capture_stream(*state, state->streams[1], 2);
 
     capture.state = std::move(state);
-    capture.path = log_path.string();
+    capture.path = platform::u8text(log_path);
     return true;
 }
 
 void log_tee_pump(LogCapture::State& state, TeeStream& stream) {
     // A console that went away (a closed pipe) must not end the whole program
     // through SIGPIPE; the write then fails and the log still gets the bytes.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    closed_pipes_fail_writes_on_this_thread();
 
     char buf[4096];
     for (;;) {
@@ -630,33 +498,6 @@ void note_first_frame() {
                     platform::replace_failure_reason(error).c_str());
     }
     std::fflush(stdout);
-}
-
-std::uint64_t working_set_kib() {
-    // /proc/self/statm: total pages, then resident pages.
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char buf[256];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return 0;
-    buf[n] = '\0';
-    const char* p = buf;
-    std::uint64_t fields[2] = {0, 0};
-    for (std::uint64_t& field : fields) {
-        while (*p == ' ') ++p;
-        if (*p < '0' || *p > '9') return 0;
-        while (*p >= '0' && *p <= '9') {
-            if (field > (UINT64_MAX - 9) / 10) return 0;
-            field = field * 10 + static_cast<std::uint64_t>(*p - '0');
-            ++p;
-        }
-    }
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0) return 0;
-    const std::uint64_t page_size = static_cast<std::uint64_t>(page);
-    if (fields[1] > UINT64_MAX / page_size) return 0;
-    return fields[1] * page_size / 1024;
 }
 
 }  // namespace sdlfe

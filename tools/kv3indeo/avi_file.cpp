@@ -63,8 +63,7 @@ public:
         if (offset > size_ || n > size_ - offset) return false;
         auto* out = static_cast<std::uint8_t*>(to);
         while (n > 0) {
-            const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR) continue;
+            const long long got = platform::read_fd_at(fd_, offset, out, n);
             if (got <= 0) return false;
             out += got;
             offset += static_cast<std::uint64_t>(got);

@@ -44,6 +44,7 @@
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/weapon/weapon_file.h"
+#include "platform/printf_check.h"
 #include "sdlfe/session/drivers.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
@@ -67,7 +68,7 @@ constexpr std::int32_t kDebriefContinue = 0;
 constexpr std::int32_t kStuckFrames = 3000;
 constexpr float kStuckSeconds = 30.0f;
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) KV3_PRINTF_CHECK(1, 2);
 std::string format(const char* pattern, ...) {
     va_list args;
     va_start(args, pattern);

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/printf_check.h"
+
 namespace korv3 {
 class GameEngine;
 class Korv3App;
@@ -35,7 +37,7 @@ struct AnimTable;
 namespace sdlfe {
 
 // A line's text as printf makes it (at most 2047 bytes), for the chains' logs.
-std::string chain_format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string chain_format(const char* pattern, ...) KV3_PRINTF_CHECK(1, 2);
 std::string chain_vformat(const char* pattern, va_list args);
 
 // What --campaign-chain's text asks for.

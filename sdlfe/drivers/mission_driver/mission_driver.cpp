@@ -42,6 +42,7 @@
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
+#include "platform/printf_check.h"
 #include "sdlfe/drivers/fight_check/fight_check.h"
 #include "sdlfe/input/keycodes.h"
 #include "sdlfe/session/drivers.h"
@@ -85,7 +86,7 @@ void track_entities(std::int32_t frame) {
 }
 #endif
 
-[[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
+KV3_PRINTF_CHECK(1, 2) void say(const char* format, ...) {
     std::va_list values;
     va_start(values, format);
     std::vprintf(format, values);

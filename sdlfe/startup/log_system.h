@@ -1,0 +1,45 @@
+#pragma once
+// The log's steps that each system takes its own way (log_system_posix.cpp,
+// log_system_windows.cpp): descriptors kept from the programs the game starts,
+// the pipes of the console route, the file route's filter on the standard
+// streams, and whether the process that restarted this one still runs.
+
+#include <cstdint>
+#include <string>
+
+namespace sdlfe {
+
+// Whether the process `pid` is still running (one that has ended counts as
+// gone, even before its parent has collected it).
+bool log_process_running(std::int64_t pid);
+
+// A duplicate of `fd` numbered 3 or above, which the programs this one starts
+// do not inherit; -1 when it cannot be made (or `fd` is not open).
+int dup_private(int fd);
+
+// A pipe whose two ends are numbered 3 or above and are not inherited.
+bool make_private_pipe(int ends[2]);
+
+// The log file opened for writing from its start (made when missing), as a
+// descriptor numbered 3 or above that is not inherited; -1 when it cannot be.
+int open_log_file(const std::string& path);
+
+// Reopens the standard output onto the log at `path` (UTF-8), from its start
+// or, with `append`, at its end.
+bool reopen_standard_output(const std::string& path, bool append);
+
+// Puts the file route's filter (LogFilter) between the program's standard
+// streams and descriptors 1 and 2; where the system's C library cannot put a
+// writer of the program's own behind a stream, the streams write to the log
+// unfiltered.
+void filter_standard_streams();
+// Gives the program its own standard streams back, what the filter holds said first.
+void unfilter_standard_streams();
+
+// A write of the calling thread to a pipe whose reader has gone fails, rather
+// than ending the process.
+void closed_pipes_fail_writes_on_this_thread();
+
+void unset_environment(const char* name);
+
+}  // namespace sdlfe
