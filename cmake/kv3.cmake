@@ -186,6 +186,16 @@ function(kv3_test name)
     PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus" ${lock})
 endfunction()
 
+# kv3_game_test_helper(<target>...): programs and libraries that only the
+# game's, the front end's or the tools' tests run. The Windows build, which
+# leaves those tests to the Linux builds, keeps them for the rules that name
+# them and never builds them.
+function(kv3_game_test_helper)
+  if(WIN32)
+    set_target_properties(${ARGN} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 # kv3_fuzz(<name> SOURCES ... DEPS ...)
 # A libFuzzer target; scripts/fuzz.sh runs it for a bounded time over the seed
 # corpus that the unit tests wrote into <build>/seed-corpus/<name>.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every test: the Windows build's
-# tests under Wine (and the rest of the Windows-only files compiled for
-# Windows, syntax only), the programs' optimised build with warnings as
+# programs and tests under Wine (and the rest of the Windows-only files
+# compiled for Windows, syntax only), the programs' optimised build with warnings as
 # errors, the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors) with the
 # whole unit-test suite in parallel and the tour of every screen with its
@@ -26,10 +26,11 @@ make_room() {
 
 bash scripts/setup.sh
 
-# The Windows side: the platform layer, the engine's modules, the kit and the
-# upgrades cross-built with MinGW-w64, their tests run under Wine (in a Wine
-# prefix of the build's own, no display needed); then the Windows-only files
-# of the layers that preset does not build, compiled for syntax.
+# The Windows side: the platform layer, the engine's modules, the kit, the
+# upgrades and the three programs cross-built with MinGW-w64, the tests run
+# under Wine (in a Wine prefix of the build's own, no display needed; among
+# them kv3.exe's version); then the Windows-only files that preset does not
+# build (the game's tests), compiled for syntax.
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$KV3_JOBS"
 ctest --preset windows -j "$KV3_JOBS"

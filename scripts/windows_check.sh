@@ -2,13 +2,14 @@
 # Compiles the Windows side of the code with the MinGW-w64 cross compiler,
 # syntax only: every Windows-only file (`*_windows.cpp`) and every other source
 # or header with a `_WIN32` branch, against the project's headers and SDL's,
-# with the warnings CI holds our own code to. The windows preset builds and
-# tests the lower layers' files (platform, draxel, tolvek, upgrades); nothing
-# else builds the game's, the front end's and the tools' on Linux, so without
-# this a Windows branch there could stop compiling unseen.
+# with the warnings CI holds our own code to. The windows preset builds the
+# lower layers (platform, draxel, tolvek, upgrades) with their tests and the
+# three programs with everything they link; what it leaves out are the game's,
+# the front end's and the tools' tests (and the test helpers they use), so
+# without this a Windows branch there could stop compiling unseen.
 #
-#   bash scripts/windows_check.sh [FILE...]   (default: every such file outside
-#                                              the layers the windows preset builds)
+#   bash scripts/windows_check.sh [FILE...]   (default: every such file the
+#                                              windows preset does not build)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$KV3_ROOT"
@@ -21,19 +22,23 @@ command -v "$CXX" >/dev/null || {
     exit 1
 }
 
-# The folders the windows preset builds and tests (scripts/test.sh), and the
-# test helpers it compiles with them.
-built_by_preset='^(platform|draxel|tolvek|upgrades|testing/(testing|program_run|windows_shims))[/.]'
+# What the windows preset builds (scripts/test.sh): the lower layers' folders
+# whole, the test helpers it compiles with them, and the game's, the front
+# end's and the tools' folders but for their tests.
+not_built_by_preset() {
+    awk '!/^(platform|draxel|tolvek|upgrades)\// && !/^testing\/(testing|program_run|windows_shims)[.]/ &&
+         !(/^(korv3|sdlfe|tools)\// && !/\/tests\//)'
+}
 if [ $# -gt 0 ]; then
     files=("$@")
 else
     if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         mapfile -t files < <( { git ls-files '*_windows.cpp'
-                                git grep -l -w '_WIN32' -- '*.cpp' '*.h'; } | sort -u | grep -Ev "$built_by_preset")
+                                git grep -l -w '_WIN32' -- '*.cpp' '*.h'; } | sort -u | not_built_by_preset)
     else
         mapfile -t files < <( { find . -path ./build -prune -o -name '*_windows.cpp' -print
                                 grep -rlw --include='*.cpp' --include='*.h' --exclude-dir=build '_WIN32' .; } |
-                              sed 's|^\./||' | sort -u | grep -Ev "$built_by_preset")
+                              sed 's|^\./||' | sort -u | not_built_by_preset)
     fi
 fi
 

@@ -1,10 +1,12 @@
 // The log's system steps on Windows (log_system.h).
 
+#include <windows.h>
+
+// After windows.h, whose types they use.
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
 #include <sys/stat.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
