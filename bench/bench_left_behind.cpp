@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
-#include "sdlfe/startup/left_behind.h"
+#include "sdlfe/startup/game_folder/left_behind.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "sdlfe/startup/left_behind.h"
+#include "sdlfe/startup/game_folder/left_behind.h"
 #include "tolvek/manifest/files_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

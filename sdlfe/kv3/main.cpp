@@ -17,8 +17,8 @@
 #include "sdlfe/launcher_screens/screens.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
-#include "sdlfe/startup/game_folder.h"
-#include "sdlfe/startup/program.h"
+#include "sdlfe/startup/game_folder/game_folder.h"
+#include "sdlfe/startup/program/program.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/window/window.h"
 

@@ -79,7 +79,7 @@
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/log_file.h"
-#include "sdlfe/startup/program.h"
+#include "sdlfe/startup/program/program.h"
 #include "sdlfe/twod/twod_host.h"
 #include "sdlfe/viewers/start_target.h"
 #include "sdlfe/window/display_loss.h"

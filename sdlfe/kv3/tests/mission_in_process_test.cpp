@@ -37,7 +37,7 @@
 #include "sdlfe/drivers/fight_check/fight_check.h"
 #include "sdlfe/drivers/mission_driver/mission_driver.h"
 #include "sdlfe/session/session.h"
-#include "sdlfe/startup/program.h"
+#include "sdlfe/startup/program/program.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 

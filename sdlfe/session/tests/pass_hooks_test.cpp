@@ -10,7 +10,7 @@
 #include "sdlfe/desktop/clock.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
-#include "sdlfe/startup/program.h"
+#include "sdlfe/startup/program/program.h"
 #include "sdlfe/window/pump.h"
 
 namespace {
