@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "korv3/app/game_states.h"
+#include "korv3/app/shell_state.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mods_settings.h"

@@ -18,8 +18,8 @@
 #include "draxel/qtwod/widgets.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/file_list.h"
-#include "korv3/app/menu_states.h"
 #include "korv3/app/options_screens.h"
+#include "korv3/app/shell_state.h"
 
 namespace korv3 {
 
@@ -60,7 +60,13 @@ public:
 
 class ControlsButton : public SlideButton {
 public:
-    enum Kind : std::int32_t { kAccept = 0, kCancel = 1, kMousePreset = 2, kJoystickPreset = 3, kAssignAxis = 4 };
+    enum Kind : std::int32_t {
+        kAccept = 0,
+        kCancel = 1,
+        kMousePreset = 2,
+        kJoystickPreset = 3,
+        kAssignAxis = 4
+    };
     ControlsButton(GameEngine* facade, ControlsScreen* holder, std::int32_t button_kind)
         : SlideButton(facade, -1), screen_(holder), kind(button_kind) {}
     void click() override;

@@ -66,10 +66,12 @@ std::uint16_t rgb16(std::int32_t r, std::int32_t g, std::int32_t b) {
 std::string debrief_play_time(float t, bool fixes) {
     const auto hours = static_cast<std::int32_t>(std::floor(t / 3600.0f));
     const auto minutes = static_cast<std::int32_t>(std::floor(t / 60.0f - 60.0f * static_cast<float>(hours)));
-    const float seconds = fixes ? t - 3600.0f * static_cast<float>(hours) - 60.0f * static_cast<float>(minutes)
-                                : t - 60.0f * static_cast<float>(minutes);
+    const float seconds = fixes
+                              ? t - 3600.0f * static_cast<float>(hours) - 60.0f * static_cast<float>(minutes)
+                              : t - 60.0f * static_cast<float>(minutes);
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hours, minutes, static_cast<std::int32_t>(std::floor(seconds)));
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hours, minutes,
+                  static_cast<std::int32_t>(std::floor(seconds)));
     return buffer;
 }
 
@@ -81,12 +83,6 @@ std::int32_t ia_bonus(std::int32_t mode, std::int32_t wave, std::int32_t count, 
     std::int64_t bonus = 1000 * v;
     if (v >= 1) bonus += cc + (cc - 100) * (v - 1) - ((v - 1) * (v - 2) / 2) * 100;
     return static_cast<std::int32_t>(bonus);
-}
-
-std::int32_t debrief_rank(std::int32_t score) {
-    if (score > 499999) return 4;
-    const std::int32_t r = score / 100000;
-    return r < 1 ? 0 : r;
 }
 
 DebriefFacts gather_debrief_facts(GameEngine* engine) {
@@ -129,11 +125,13 @@ DebriefFacts gather_debrief_facts(GameEngine* engine) {
     f.campaign_total = engine->campaign_value();
     for (std::size_t slot = 0; slot < f.lancemate_scores.size(); ++slot)
         f.lancemate_scores[slot] = engine->campaign_slot(static_cast<std::int32_t>(slot));
-    if (Game* game = GameQueries{current_pilot()}.game()) f.kind12_text = game->text(12).value_or(std::string());
+    if (Game* game = GameQueries{current_pilot()}.game())
+        f.kind12_text = game->text(12).value_or(std::string());
     return f;
 }
 
-void WinTitle::set_lines(const std::string& title, const std::string& mission_line, const std::string& play_time) {
+void WinTitle::set_lines(const std::string& title, const std::string& mission_line,
+                         const std::string& play_time) {
     const std::string* lines[3] = {&title, &mission_line, &play_time};
     for (std::size_t k = 1; k <= 3 && k < labels.size(); ++k) labels[k]->set_text(lines[k - 1]->c_str());
 }
@@ -166,7 +164,8 @@ DebriefScreen::DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std
             BindButton(buttons[i].get(), kButtonNames[i]);
             set_menu_button_sounds(*buttons[i]);
         }
-        for (std::int32_t i = 0; i < kCards; ++i) BindButton(&cards[static_cast<std::size_t>(i)]->button, kCardNames[i]);
+        for (std::int32_t i = 0; i < kCards; ++i)
+            BindButton(&cards[static_cast<std::size_t>(i)]->button, kCardNames[i]);
         BindButton(&title_control, "WIN_TITLE");
         BindButton(&salvage_list, "SALVAGE_LIST");
         BindButton(&rank_icon, "ICON_RANK");
@@ -248,7 +247,8 @@ const char* DebriefScreen::game_text(std::int32_t id) const {
     return engine != nullptr ? engine->text_of_id(id) : "";
 }
 
-qtwod::Text* DebriefScreen::add_text(const std::string& text, std::int32_t x, std::int32_t y, const char* font) {
+qtwod::Text* DebriefScreen::add_text(const std::string& text, std::int32_t x, std::int32_t y,
+                                     const char* font) {
     auto t = std::make_unique<qtwod::Text>();
     if (qtwod::Host* host = qtwod::current_host()) t->select_font_forced(host->font_by_name(font));
     t->set_text(text.c_str());
@@ -472,7 +472,8 @@ void DebriefScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_
                     // loaded (its world ticking on) through the movie, the credits and the menus.
                     (void)engine->unload_mission(1);
                     (void)engine->stop_anims(1);
-                    if (qgame::App* app = qgame::App::instance()) app->switch_state(&GameStates::instance().win_movie, 0);
+                    if (qgame::App* app = qgame::App::instance())
+                        app->switch_state(&GameStates::instance().win_movie, 0);
                     break;
                 }
                 if (facts.failed || !counts) {
@@ -500,8 +501,8 @@ void DebriefScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_
 }
 
 void register_debrief_screen(GameEngine& engine) {
-    engine.screen_factories["make_debrief_screen"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t owner,
-                                                        std::uint32_t address,
+    engine.screen_factories["make_debrief_screen"] = [](GameEngine& e, const MenuRoutineRow&,
+                                                        std::uint32_t owner, std::uint32_t address,
                                                         qgame::UnportedArgs args) -> qtwod::Dialog* {
         std::int32_t first = 0;
         std::int32_t second = 0;

@@ -82,8 +82,6 @@ DebriefFacts gather_debrief_facts(GameEngine* engine);
 std::string debrief_play_time(float seconds, bool fixes);
 // The Instant Action bonus of the game's three numbers.
 std::int32_t ia_bonus(std::int32_t mode, std::int32_t wave, std::int32_t count, bool won);
-// The rank a score earns: 4 above 499999, else score / 100000, 0 below 1.
-std::int32_t debrief_rank(std::int32_t score);
 
 // The debriefing's title control: its labels 1 to 3 show the title, the
 // mission line and the play time.
@@ -114,8 +112,9 @@ public:
         std::string second;  // label 7
     };
 
-    DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t state_id, std::int32_t first_number,
-                  std::int32_t second_number, std::uint8_t* movie_flag, DebriefFacts facts);
+    DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t state_id,
+                  std::int32_t first_number, std::int32_t second_number, std::uint8_t* movie_flag,
+                  DebriefFacts facts);
     ~DebriefScreen() override;
 
     void on_command(std::int32_t command, std::uint32_t a, std::uint32_t b) override;

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "draxel/qtwod/host.h"
-#include "korv3/app/game_states.h"
+#include "korv3/app/shell_state.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/lists/mods_text_fit.h"

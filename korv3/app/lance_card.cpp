@@ -5,7 +5,6 @@
 
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/host.h"
-#include "korv3/app/debrief_screen.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mechtables/mech_tables.h"
 
@@ -171,6 +170,12 @@ std::int32_t RankIcon::set_score(std::int32_t score) {
     use_picture(normal_picture);
     if (!labels.empty() && engine != nullptr) labels.front()->set_text(engine->text_of_id(kRankTexts + rank));
     return rank;
+}
+
+std::int32_t debrief_rank(std::int32_t score) {
+    if (score > 499999) return 4;
+    const std::int32_t r = score / 100000;
+    return r < 1 ? 0 : r;
 }
 
 }  // namespace korv3

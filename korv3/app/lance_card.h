@@ -89,4 +89,7 @@ public:
     std::int32_t set_score(std::int32_t score);
 };
 
+// The rank a score earns: 4 above 499999, else score / 100000, 0 below 1.
+std::int32_t debrief_rank(std::int32_t score);
+
 }  // namespace korv3

@@ -22,6 +22,8 @@ public:
     void click() override;
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     void set_blank(bool blank) override;
+    // The extra picture goes with the button.
+    void shift_beside(std::int32_t dx) override { aux.move_to(aux.x_ + dx, aux.y_); }
 
     qtwod::Image aux;
     std::int32_t index = 0;

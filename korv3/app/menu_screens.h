@@ -151,6 +151,9 @@ public:
     virtual void set_blank(bool blank);
     virtual void reset_glow();
     virtual void start_glow();
+    // Moves what the button shows beside its own picture `dx` pixels along
+    // (the widening of a wide canvas); nothing here.
+    virtual void shift_beside(std::int32_t) {}
     // The screen that holds the button, or null.
     MenuScreen* screen() const;
 

@@ -11,7 +11,7 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qutil/compat.h"
-#include "korv3/app/game_states.h"
+#include "korv3/app/shell_state.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/add/import_folder.h"

@@ -12,7 +12,6 @@
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/app/file_list.h"
-#include "korv3/app/main_menu.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/media/replace_picture.h"
@@ -28,26 +27,50 @@ constexpr std::int32_t kMenuWidth = 640;
 const std::vector<WideLayout>& layouts() {
     static const std::vector<WideLayout> table = [] {
         const std::vector<WideStretch> panel{{0, 0, 619, 320, 0, 0, -1}};
-        const std::vector<WideRegion> ia_mods{{0, 430, 400, 480, 0}, {0, 0, 200, 480, 0}, {200, 0, 640, 480, 2}};
+        const std::vector<WideRegion> ia_mods{
+            {0, 430, 400, 480, 0}, {0, 0, 200, 480, 0}, {200, 0, 640, 480, 2}};
         return std::vector<WideLayout>{
             {0x486260, {{0, 0, 330, 480, 0}, {380, 330, 640, 480, 2}}, {}, 0, 150, 60},
             {0xf0000003, {{0, 0, 275, 480, 0}, {275, 0, 640, 480, 2}}, panel, 0, 150, 60},
             {0xf0000005, ia_mods, panel, 0, 150, 60},
             {0xf0000009, ia_mods, panel, 0, 150, 60},
-            {0x4379f0, {{0, 0, 400, 420, 0}, {400, 0, 640, 480, 2}}, {{0, 0, 483, 367, 0, 0, -1}}, 0, 150, 60},
+            {0x4379f0,
+             {{0, 0, 400, 420, 0}, {400, 0, 640, 480, 2}},
+             {{0, 0, 483, 367, 0, 0, -1}},
+             0,
+             150,
+             60},
             {0xf0000001, {{-120, 0, 400, 420, 0}, {400, 0, 640, 480, 2}}, {}, 0, 150, 60},
             {0x438f60, {{0, 0, 380, 420, 0}, {380, 0, 640, 480, 2}}, {}, 0, 150, 60},
-            {0x42a590, {{0, 400, 340, 480, 0}, {380, 290, 640, 480, 2}}, {{0, 0, 596, 400, 300, 0, -1}}, 0, 150, 60},
+            {0x42a590,
+             {{0, 400, 340, 480, 0}, {380, 290, 640, 480, 2}},
+             {{0, 0, 596, 400, 300, 0, -1}},
+             0,
+             150,
+             60},
             {0x486f40, {{0, 0, 200, 480, 0}, {200, 0, 640, 480, 2}}, panel, 0, 150, 60},
             {0x405230, {}, {}, 40, 150, 60},
             {0x47b430, {}, {}, 0, 256, 160},
             {0x44b920, {}, {}, 0, 256, 160},
-            {0x488bc0, {{0, 0, 385, 480, 0}, {385, 0, 640, 480, 2}}, {{0, 51, 576, 385, 0, 0, -1}}, 0, 150, 60},
+            {0x488bc0,
+             {{0, 0, 385, 480, 0}, {385, 0, 640, 480, 2}},
+             {{0, 51, 576, 385, 0, 0, -1}},
+             0,
+             150,
+             60},
             {0x4289a0, {{0, 70, 1, 71, 0}}, {{0, 70, 431, 100, 0, 1, -1}}, 0, 150, 60},
             {0x47d3b0, {}, {}, 0, 256, 160},
-            {0x493260, {{0, 0, 330, 480, 0}, {330, 0, 640, 480, 2}}, {{0, 0, 610, 300, 0, 0, -1}}, 0, 150, 60},
+            {0x493260,
+             {{0, 0, 330, 480, 0}, {330, 0, 640, 480, 2}},
+             {{0, 0, 610, 300, 0, 0, -1}},
+             0,
+             150,
+             60},
             {0x495f90,
-             {{0, 400, 280, 480, 0}, {280, 400, 400, 480, 1}, {400, 400, 640, 480, 2}, {0, 0, 200, 400, 0},
+             {{0, 400, 280, 480, 0},
+              {280, 400, 400, 480, 1},
+              {400, 400, 640, 480, 2},
+              {0, 0, 200, 400, 0},
               {415, 0, 640, 400, 2}},
              {{0, 0, 640, 202, 0, 0, 412}},
              0,
@@ -79,18 +102,25 @@ qimg::Image* new_picture(std::int32_t width, std::int32_t height, const qimg::Im
 }
 
 bool usable(const qimg::Image* picture) {
-    return picture != nullptr && picture->pixels != nullptr && picture->texture_options == 0 && picture->width > 0 &&
-           picture->height > 0;
+    return picture != nullptr && picture->pixels != nullptr && picture->texture_options == 0 &&
+           picture->width > 0 && picture->height > 0;
 }
 
 std::uint16_t pixel_at(const qimg::Image& p, std::int32_t x, std::int32_t y) {
     std::uint16_t v = 0;
-    std::memcpy(&v, p.pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 2, 2);
+    std::memcpy(&v,
+                p.pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+                            static_cast<std::size_t>(x)) *
+                               2,
+                2);
     return v;
 }
 
 void put_pixel(qimg::Image& p, std::int32_t x, std::int32_t y, std::uint16_t v) {
-    std::memcpy(p.pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 2, &v, 2);
+    std::memcpy(p.pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+                            static_cast<std::size_t>(x)) *
+                               2,
+                &v, 2);
 }
 
 std::uint16_t darken(std::uint16_t v, std::int32_t brightness) {
@@ -151,27 +181,36 @@ qimg::Image* stretch_background(const qimg::Image* picture, std::int32_t left, s
     if (made == nullptr) return nullptr;
     const std::int32_t nw = made->width;
     for (std::int32_t y = 0; y < h; ++y) {
-        std::memcpy(made->pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) + static_cast<std::size_t>(left)) * 2,
-                    picture->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 2, static_cast<std::size_t>(w) * 2);
+        std::memcpy(made->pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) +
+                                    static_cast<std::size_t>(left)) *
+                                       2,
+                    picture->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 2,
+                    static_cast<std::size_t>(w) * 2);
         if (masked) {
-            std::memcpy(made->alpha + static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) + static_cast<std::size_t>(left),
-                        picture->alpha + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), static_cast<std::size_t>(w));
+            std::memcpy(made->alpha + static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) +
+                            static_cast<std::size_t>(left),
+                        picture->alpha + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                        static_cast<std::size_t>(w));
         }
         const auto margin = [&](std::int32_t n, std::int32_t k, std::int32_t from, std::int32_t to) {
             const std::int32_t brightness = seam - k * (seam - edge) / n;
             put_pixel(*made, to, y, darken(pixel_at(*picture, from, y), brightness));
             if (masked) {
-                made->alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) + static_cast<std::size_t>(to)] =
-                    picture->alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(from)];
+                made->alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) +
+                            static_cast<std::size_t>(to)] =
+                    picture->alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                   static_cast<std::size_t>(from)];
             }
         };
         for (std::int32_t k = 0; k < left; ++k) margin(left, k, std::min(start + k, w - 1), left - 1 - k);
-        for (std::int32_t k = 0; k < right; ++k) margin(right, k, std::max(w - 1 - start - k, 0), left + w + k);
+        for (std::int32_t k = 0; k < right; ++k)
+            margin(right, k, std::max(w - 1 - start - k, 0), left + w + k);
     }
     return made;
 }
 
-bool widen_control_picture(qtwod::Image* control, std::int32_t column, std::int32_t first_row, std::int32_t added) {
+bool widen_control_picture(qtwod::Image* control, std::int32_t column, std::int32_t first_row,
+                           std::int32_t added) {
     if (control == nullptr || added <= 0) return false;
     qimg::Image* old_picture = control->picture;
     if (!usable(old_picture) || column <= 0 || column >= old_picture->width) return false;
@@ -192,8 +231,11 @@ bool widen_control_picture(qtwod::Image* control, std::int32_t column, std::int3
             }
             put_pixel(*made, x, y, from >= 0 ? pixel_at(*old_picture, from, y) : first);
             if (masked) {
-                made->alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) + static_cast<std::size_t>(x)] =
-                    from >= 0 ? old_picture->alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(from)] : 0;
+                made->alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) +
+                            static_cast<std::size_t>(x)] =
+                    from >= 0 ? old_picture->alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                                   static_cast<std::size_t>(from)]
+                              : 0;
             }
         }
     }
@@ -220,7 +262,9 @@ void widen_for_routine(qtwod::Dialog* dialog, std::uint32_t routine, std::int32_
     for (qtwod::Object2D* o = dialog->first; o != nullptr; o = o->next) {
         if (screen != nullptr) {
             if (o == &screen->still || screen->keeps_width(o)) continue;
-            if (std::find(screen->registered.begin(), screen->registered.end(), o) != screen->registered.end()) continue;
+            if (std::find(screen->registered.begin(), screen->registered.end(), o) !=
+                screen->registered.end())
+                continue;
             screen->registered.push_back(o);
         }
         const qtwod::Rect* r = o->rect();
@@ -234,12 +278,15 @@ void widen_for_routine(qtwod::Dialog* dialog, std::uint32_t routine, std::int32_
             for (const WideStretch& s : rule.stretches) {
                 if (s.x == box.x0 && s.y == box.y0 && s.picture_width == picture->width) matches = true;
             }
-            background = r != nullptr ? (r->right - r->left) >= 600
-                                      : (picture->alpha == nullptr && picture->width >= 600 && picture->width <= 640);
+            background = r != nullptr
+                             ? (r->right - r->left) >= 600
+                             : (picture->alpha == nullptr && picture->width >= 600 && picture->width <= 640);
         }
-        if (screen != nullptr && o == &screen->scroll && (picture == nullptr || picture->width > kMenuWidth)) continue;
+        if (screen != nullptr && o == &screen->scroll && (picture == nullptr || picture->width > kMenuWidth))
+            continue;
         if (background && !matches) {
-            if (qimg::Image* made = stretch_background(picture, half, rest, rule.margin_start, rule.seam, rule.edge)) {
+            if (qimg::Image* made =
+                    stretch_background(picture, half, rest, rule.margin_start, rule.seam, rule.edge)) {
                 take_picture(image, picture, made);
             }
             continue;
@@ -287,13 +334,14 @@ void widen_for_routine(qtwod::Dialog* dialog, std::uint32_t routine, std::int32_
                 list->area.right += m.shift;
             }
         }
-        if (auto* button = dynamic_cast<MainMenuButton*>(o)) button->aux.move_to(button->aux.x_ + m.shift, button->aux.y_);
+        if (auto* button = dynamic_cast<ShellButton*>(o)) button->shift_beside(m.shift);
     };
     for (const Move& m : moves) {
         if (dynamic_cast<qtwod::Control*>(m.object) != nullptr) move(m);
     }
     for (const Move& m : moves) {
-        if (dynamic_cast<qtwod::Control*>(m.object) == nullptr && m.object->x_ == m.x && m.object->y_ == m.y) move(m);
+        if (dynamic_cast<qtwod::Control*>(m.object) == nullptr && m.object->x_ == m.x && m.object->y_ == m.y)
+            move(m);
     }
 }
 
@@ -314,7 +362,8 @@ bool refresh_menu_layout(GameEngine& engine) {
     if (g_built_layout < 0 || menu_layout(engine) == g_built_layout) return false;
     qgame::App* app = qgame::App::instance();
     qgame::State* main = engine.fixed_state_by_id ? engine.fixed_state_by_id(kMainStateNumber) : nullptr;
-    if (app == nullptr || main == nullptr || app->state_at(0) != main || !app->only_pops_pending()) return false;
+    if (app == nullptr || main == nullptr || app->state_at(0) != main || !app->only_pops_pending())
+        return false;
     const auto queued = static_cast<std::int32_t>(app->pending_commands());
     for (std::int32_t above = app->top_index() - queued; above > 0; --above) app->pop_state(0);
     app->switch_state(main, 0);

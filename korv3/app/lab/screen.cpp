@@ -6,8 +6,8 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/host.h"
-#include "korv3/app/game_states.h"
 #include "korv3/app/lab/rules.h"
+#include "korv3/app/lab/state.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/display_names.h"
@@ -268,7 +268,8 @@ void LabPlacingList::set_filter(std::int32_t kind, bool armour_mode) {
     layout_rows();
 }
 
-void LabPlacingList::show_titles(std::int32_t free_spaces, std::int32_t endo_spaces, std::int32_t ferro_spaces) {
+void LabPlacingList::show_titles(std::int32_t free_spaces, std::int32_t endo_spaces,
+                                 std::int32_t ferro_spaces) {
     if (assigned) return;
     std::vector<std::pair<std::int32_t, std::int32_t>> lines = {{3931, free_spaces}};
     if (endo_spaces != 0) lines.emplace_back(588, endo_spaces);
@@ -574,7 +575,7 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
 LabScreen::~LabScreen() = default;
 
 LabState* LabScreen::lab_state() const {
-    return GameStates::exists() ? &GameStates::instance().lab : nullptr;
+    return LabState::current();
 }
 
 std::uint32_t LabScreen::current_mech_record() const {
@@ -958,7 +959,8 @@ void LabScreen::fill_item_lists() {
     if (config != nullptr) config->update_spaces();
     const std::uint32_t config_handle = config != nullptr ? current_config_handle() : 0;
     if (engine != nullptr && config_handle != 0)
-        unassigned.show_titles(engine->config_free_spaces(config_handle), engine->config_endo_spaces(config_handle),
+        unassigned.show_titles(engine->config_free_spaces(config_handle),
+                               engine->config_endo_spaces(config_handle),
                                engine->config_ferro_spaces(config_handle));
     else
         unassigned.show_titles(0, 0, 0);

@@ -1,3 +1,5 @@
+#include "korv3/app/lab/state.h"
+
 // The mech lab's state: entering makes the lab screen and the 3D view,
 // selecting a mech lends the store a chassis item of the mech's chassis while
 // it is edited, and each frame draws the screen and the mech and answers the
@@ -8,7 +10,6 @@
 
 #include "draxel/qgame/app.h"
 #include "draxel/qsnd/sound_banks.h"
-#include "korv3/app/game_states.h"
 #include "korv3/app/lab/screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/base/game_engine.h"
@@ -26,6 +27,27 @@ constexpr const char* kLabSounds[4] = {"mechlab_select", "mechlab_move", "mechla
 constexpr const char* kOtherChassisImport = "The imported loadout is for another chassis.";
 
 }  // namespace
+
+namespace {
+
+LabState*& current_lab() {
+    static LabState* lab = nullptr;
+    return lab;
+}
+
+}  // namespace
+
+LabState::LabState() : ShellState("Lab State", 0x6059F8) {
+    current_lab() = this;
+}
+
+LabState::~LabState() {
+    if (current_lab() == this) current_lab() = nullptr;
+}
+
+LabState* LabState::current() {
+    return current_lab();
+}
 
 bool LabState::enter() {
     GameEngine* e = engine();
