@@ -24,15 +24,6 @@ constexpr std::int32_t kKeyTab = 15;
 constexpr std::int32_t kKeyLeftShift = 42;
 constexpr std::int32_t kKeyRightShift = 54;
 
-}  // namespace
-
-namespace shell {
-
-bool went_down(std::int32_t key) {
-    GameEngine* e = current_engine;
-    return e != nullptr && (e->key_down(key) & 1) != 0;
-}
-
 bool held(std::int32_t key) {
     GameEngine* e = current_engine;
     return e != nullptr && (e->key_down(key) & 3) != 0;
@@ -43,6 +34,15 @@ bool press_shown(qtwod::Control* button) {
     if (button == nullptr || button->enabled == 0 || (button->flags & qtwod::kHidden) != 0) return false;
     button->click();
     return true;
+}
+
+}  // namespace
+
+namespace shell {
+
+bool went_down(std::int32_t key) {
+    GameEngine* e = current_engine;
+    return e != nullptr && (e->key_down(key) & 1) != 0;
 }
 
 // The old video surface set-up: the routines stay the old program's.
@@ -60,15 +60,14 @@ void poll_input(bool dispatch) {
 
 }  // namespace shell
 
-using shell::held;
 using shell::poll_input;
-using shell::press_shown;
 using shell::surface_setup;
 using shell::went_down;
 
 GameEngine* State::engine() {
     return current_engine;
 }
+
 bool ShellState::enter() {
     GameEngine* e = engine();
     if (e != nullptr) {
@@ -87,12 +86,14 @@ bool ShellState::enter() {
     }
     return true;
 }
+
 std::string ShellState::missing_screen_line() const {
     if (screen != 0 && dynamic_cast<StubScreen*>(screen_of_handle(screen)) == nullptr) return {};
     std::string line = std::string(name) + ": it has no screen of its own";
     if (has_way_back()) line += "; Escape or a click goes back";
     return line;
 }
+
 void ShellState::draw_screen(float dt) {
     GameEngine* e = engine();
     if (e != nullptr) e->lock_screen();
@@ -133,6 +134,7 @@ void ShellState::draw_screen(float dt) {
         e->present_frame(0, 1, 1);
     }
 }
+
 bool ShellState::frame() {
     poll_input(false);
     GameEngine* e = engine();
@@ -168,11 +170,13 @@ bool ShellState::frame() {
     if (MenuScreen* now = screen != 0 ? screen_of_handle(screen) : nullptr) now->after_frame();
     return false;
 }
+
 ShellState::~ShellState() {
     // A state still holding its line when the 2D host has gone (the record's
     // end at exit) cannot hand back the picture: the process is ending anyway.
     if (notice_ && qtwod::current_host() == nullptr) (void)notice_.release();
 }
+
 void ShellState::leave() {
     notice_.reset();
     notice_shown_.clear();
@@ -190,6 +194,7 @@ void ShellState::leave() {
     qin::keyboard_flush();
     qin::mouse_release();
 }
+
 void ShellState::cover(std::int32_t value) {
     if (value == 0 || screen == 0) return;
     GameEngine* e = engine();
@@ -202,6 +207,7 @@ void ShellState::cover(std::int32_t value) {
         e->present_frame(0, 1, 1);
     }
 }
+
 void ShellState::resume(std::int32_t value) {
     if (GameEngine* e = engine()) e->set_view_draw_switch(0);
     qtwod::set_double_buffered(false);
@@ -220,6 +226,7 @@ void ShellState::resume(std::int32_t value) {
         e->present_frame(0, 1, 1);
     }
 }
+
 void ShellState::back() {}
 
 void ShellState::drop_screen() {
@@ -227,10 +234,12 @@ void ShellState::drop_screen() {
     screen_call(screen, kCallDelete, 0);
     screen = 0;
 }
+
 StartEntry& start_entry() {
     static StartEntry entry;
     return entry;
 }
+
 MenuState::~MenuState() {
     if (screen != 0) screen_call(screen, kCallDelete, 1);
     screen = 0;

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "draxel/qgame/app.h"
-#include "draxel/qtwod/control.h"
 #include "draxel/qtwod/text.h"
 #include "korv3/engine/base/menu_objects.h"
 
@@ -149,12 +148,8 @@ StartEntry& start_entry();
 // The shell states' small steps, shared with the game's fixed states.
 namespace shell {
 
-// Whether `key` went down (went_down) or is down (held) this frame.
+// Whether `key` went down this frame.
 bool went_down(std::int32_t key);
-bool held(std::int32_t key);
-// A key's button is pressed as a click on it would: only while it is shown
-// and enabled; true when it was pressed.
-bool press_shown(qtwod::Control* button);
 // The old video surface set-up: the routines stay the old program's.
 void surface_setup();
 // The engine's input update, its messages dispatched or not.
