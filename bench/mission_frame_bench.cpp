@@ -8,8 +8,12 @@
 // frame). The reference has the frame's triangles as lists already; each frame
 // it uploads them and the textures the frame updates (the canvas, the
 // shadows) once, and draws them with the renderer's shaders, pipelines and
-// samplers straight into the window in one render pass. Needs a display (run
-// it under xvfb-run).
+// samplers straight into the window in one render pass (bench/plain_frame.h).
+// The same two also run as whole processes: kv3 drawing its mission frames in
+// a shown window at 640 x 480 and 1280 x 960, a mech near and far, beside the
+// bare program (kv3_bench_plain_frame) drawing a frame recorded from the same
+// run as often in a window of the same size. Needs a display (run it under
+// xvfb-run).
 
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
