@@ -7,6 +7,7 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qutil/compat.h"
+#include "draxel/qutil/freed_notice.h"
 #include "draxel/qvideo/surface16.h"
 
 namespace qcls {
@@ -269,9 +270,14 @@ int lod_set_fog_fade(Node* node, std::int32_t on, float width) {
 
 void release_small_data(Node* node) {
     switch (node->class_type) {
-        case kClassObject3d:
-            delete static_cast<Object3dData*>(node->class_data);
+        case kClassObject3d: {
+            auto* d = static_cast<Object3dData*>(node->class_data);
+            // The game names a node's matrix by its address (a turret's
+            // parts): it must forget it before the memory holds another.
+            qutil::tell_freed(&d->local);
+            delete d;
             break;
+        }
         case kClassWindow:
             delete static_cast<WindowData*>(node->class_data);
             break;

@@ -4332,6 +4332,33 @@ TEST_F(Kv3Run, TheCampaignChainPlaysTheSameThreeTimesInARowAndAgain) {
 }
 #endif
 
+// Two campaigns in a row, through their briefings, labs, missions and debriefings, leave no handle
+// naming a freed object: whatever freed it dropped its handles first. (A new turret record made at
+// a freed item's address inherited its older handle, and the sensors, which order entities by
+// handle, put the turret before the mission's mechs now and then.) Only the sanitizer's build can
+// tell freed memory: the run logs each handle it finds at every mission load and unload and at each
+// screen's entry and close.
+#if defined(KV3_TEST_DOORS) && defined(__SANITIZE_ADDRESS__)
+TEST_F(Kv3Run, NoHandleOutlivesItsObjectThroughTwoCampaigns) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_CHAIN_ROUNDS=2");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:99", "--hidden",
+                           "--nosound", "--frame-ms", "33", "--window", kSmallWindow, "--seed", "7"},
+                          env);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w) + o.err;
+    EXPECT_TRUE(has_line(text, "kv3: chain credits after 20 wins (entered 2): CANCEL")) << text;
+    EXPECT_NE(text.find("kv3: chain lab"), std::string::npos) << "the labs were seen";
+    std::string stale;
+    for (const std::string& line : lines_of(text))
+        if (line.rfind("kv3: stale handle ", 0) == 0) stale += line + "\n";
+    EXPECT_EQ(stale, "");
+}
+#endif
+
 // Both ends of the fight mission from the main menu end in the debriefing:
 // won (the chain's kill of the AI's mech), it is titled "Mission complete"
 // (text 385) and shows the salvage list and REPLAY; lost (--campaign-chain
