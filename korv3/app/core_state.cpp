@@ -18,7 +18,7 @@
 #include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/shade.h"
 

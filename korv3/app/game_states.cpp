@@ -25,7 +25,7 @@
 #include "korv3/editor_save/editor_save.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/old_globals.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mods_settings.h"

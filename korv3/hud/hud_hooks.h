@@ -12,6 +12,7 @@
 //
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,6 +29,16 @@ struct Node;
 }
 
 namespace korv3 {
+
+// The bytes of a segment test's results: the hit count, the byte after it,
+// then hit records of 48 bytes from byte 8.
+inline constexpr std::size_t kHitRecordBytes = 48;
+inline constexpr std::size_t kHitRecordsAt = 8;
+// The HUD's own buffers hold at most 32 records.
+inline constexpr std::int32_t kHudHitRecords = 32;
+inline constexpr std::size_t kHudHitBufferBytes = kHitRecordsAt + kHitRecordBytes * kHudHitRecords;
+// The scene's shared results buffer holds as many records as the count byte can name.
+inline constexpr std::size_t kSceneHitBufferBytes = kHitRecordsAt + kHitRecordBytes * 255;
 
 struct VehicleRecord;
 struct WeaponGroups;

@@ -11,7 +11,7 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/base/frame_steps.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud/hud_hooks.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/fix_switches.h"
 #include "korv3/options/video_modes.h"

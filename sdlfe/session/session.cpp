@@ -42,7 +42,7 @@
 #include "korv3/engine/player/player_create.h"
 #include "korv3/forcefx/effect_file_update.h"
 #include "korv3/forcefx/force_effects.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech_wiring/mech_wiring.h"
 #include "korv3/mods/mods_settings.h"

@@ -22,7 +22,7 @@
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/hud/shade.h"
 #include "korv3/mech/mech_motion.h"
 #include "korv3/mech/mech_update.h"

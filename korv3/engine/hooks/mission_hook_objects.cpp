@@ -20,7 +20,7 @@
 #include "korv3/engine/hooks/wired_valve_hooks.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 

@@ -34,7 +34,7 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_lists.h"
 #include "korv3/hud/hud_panels.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/vehicle_record.h"

@@ -23,7 +23,7 @@
 #include "korv3/engine/netplay/net_game_wiring.h"
 #include "korv3/engine/player/player_create.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"

@@ -39,7 +39,7 @@
 #include "korv3/engine/media/screenshot.h"
 #include "korv3/engine/player/launch.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"

@@ -17,7 +17,7 @@
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud/hud_hooks.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"

@@ -15,7 +15,7 @@
 #include "draxel/qutil/math3d.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud_program/program_hud_hooks.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/options/fix_switches.h"
 

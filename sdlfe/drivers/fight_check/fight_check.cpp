@@ -17,7 +17,7 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"

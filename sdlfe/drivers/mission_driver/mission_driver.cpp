@@ -30,7 +30,7 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/drive/soak_drive.h"
 #include "korv3/engine/netplay/net_entries.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"

@@ -19,7 +19,7 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/drive/soak_drive.h"
 #include "korv3/engine/mission/mission_objectives.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"

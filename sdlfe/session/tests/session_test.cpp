@@ -17,7 +17,7 @@
 #include "korv3/engine/player/player_hooks.h"
 #include "korv3/engine/wiring/view_hooks.h"
 #include "korv3/hud/hud_hooks.h"
-#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud_program/program_hud_hooks.h"
 #include "korv3/mission/player_time.h"
 #include "korv3/turret/turret_hooks.h"
 #include "korv3/turret/wired_turrets.h"

@@ -5,7 +5,7 @@
 
 #include "korv3/engine/player/player_create.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "korv3/hud/wired_shade.h"
+#include "korv3/hud_program/wired_shade.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud_program/program_hud_hooks.h"
 
 #include "korv3/engine/entities/entity_queries.h"
 
@@ -43,10 +43,10 @@
 #include "korv3/engine/entities/vehicle_tables.h"
 #include "korv3/engine/entities/weapon_entries.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_helpers.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -1393,6 +1393,10 @@ void* hud_region(std::uint32_t handle) {
 
 LanceDisplay* hud_nav_display(std::uint32_t nav) {
     return program().nav_display(nav);
+}
+
+std::int32_t vehicle_mech_index(const VehicleRecord* vehicle) {
+    return vehicle != nullptr && vehicle->data != nullptr ? vehicle->data->chassis : 0;
 }
 
 }  // namespace korv3

@@ -95,8 +95,6 @@ std::string hud_box_text();
 // The byte the test drivers read to tell a live object: an entity record's
 // own active byte; null for null.
 std::uint8_t* object_active_flag(EntityRecord* object);
-// The index of the vehicle's mech definition; 0 for null or without a definition.
-std::int32_t vehicle_mech_index(const VehicleRecord* vehicle);
 // The HUD's command entry.
 void hud_command(Hud* hud, std::int32_t code);
 // The mech simulation's handler of the commands it does not take itself.

@@ -1,6 +1,6 @@
-#include "korv3/hud/hud_wiring.h"
-#include "korv3/hud/net_chat.h"
-#include "korv3/hud/wired_shade.h"
+#include "korv3/hud_wiring/hud_wiring.h"
+#include "korv3/hud_wiring/net_chat.h"
+#include "korv3/hud_program/wired_shade.h"
 
 #include <algorithm>
 #include <bit>
@@ -41,7 +41,7 @@
 #include "korv3/hud/lance_display.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/pocket_panel.h"
-#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud_program/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
@@ -1044,10 +1044,6 @@ void unwire_hud() {
     game_command_callbacks().print_target_marker = nullptr;
     pocket_menu_calls() = PocketMenuCalls{};
     command_target_env().order_target = nullptr;
-}
-
-std::int32_t vehicle_mech_index(const VehicleRecord* vehicle) {
-    return vehicle != nullptr && vehicle->data != nullptr ? vehicle->data->chassis : 0;
 }
 
 std::uint8_t* object_active_flag(EntityRecord* object) {

@@ -1,4 +1,4 @@
-#include "korv3/hud/net_chat.h"
+#include "korv3/hud_wiring/net_chat.h"
 
 #include <memory>
 

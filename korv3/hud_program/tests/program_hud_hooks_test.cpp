@@ -1,4 +1,4 @@
-#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud_program/program_hud_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/world/world_env.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/tests/hud_test_hosts.h"

@@ -1,4 +1,4 @@
-#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +34,12 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/lance_command.h"
 #include "korv3/hud/message_panel.h"
-#include "korv3/hud/net_chat.h"
+#include "korv3/hud_wiring/net_chat.h"
 #include "korv3/hud/pocket_panel.h"
-#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud_program/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
-#include "korv3/hud/wired_shade.h"
+#include "korv3/hud_program/wired_shade.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"

@@ -34,16 +34,6 @@ struct HudProjectile {
     std::uint8_t hostile = 0;
 };
 
-// The bytes of a segment test's results: the hit count, the byte after it,
-// then hit records of 48 bytes from byte 8.
-inline constexpr std::size_t kHitRecordBytes = 48;
-inline constexpr std::size_t kHitRecordsAt = 8;
-// The HUD's own buffers hold at most 32 records.
-inline constexpr std::int32_t kHudHitRecords = 32;
-inline constexpr std::size_t kHudHitBufferBytes = kHitRecordsAt + kHitRecordBytes * kHudHitRecords;
-// The scene's shared results buffer holds as many records as the count byte can name.
-inline constexpr std::size_t kSceneHitBufferBytes = kHitRecordsAt + kHitRecordBytes * 255;
-
 // What the MFD view needs of its HUD's vehicle to look at it from behind.
 struct HudVehicleLook {
     float eye[3] = {};            // the world position of the vehicle's second node
@@ -142,5 +132,8 @@ std::uint32_t hud_region_handle(void* region);
 void* hud_region(std::uint32_t handle);
 // The nav display stored under a handle; null when none.
 LanceDisplay* hud_nav_display(std::uint32_t nav);
+
+// The index of the vehicle's mech definition; 0 for null or without a definition.
+std::int32_t vehicle_mech_index(const VehicleRecord* vehicle);
 
 }  // namespace korv3
