@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "draxel/qutil/game_rand.h"
-#include "korv3/cheat/cheat.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
@@ -107,7 +106,7 @@ void VehicleRecord::heat_step(float t) {
     }
     d = static_cast<float>(static_cast<double>(d) * heat_sinks * 0.1 * (double_sinks != 0 ? 2.5 : 1.25));
     // The cheat console's fast weapons and cooling: the player's mech sheds heat ten times as fast.
-    if (player && cheat_toggles().fast_weapons != 0) d *= 10.0f;
+    if (player && fast_weapons_on()) d *= 10.0f;
     dissipation = d;
 
     // 5. The level.

@@ -355,6 +355,10 @@ void Weapon::hold() {
     if (!salvo_branch) empty_warning();
 }
 
+bool fast_weapons_on() {
+    return cheat_toggles().fast_weapons != 0;
+}
+
 void Weapon::update(float step) {
     if (damage_level >= 1) return;
     auto& t = wc();
@@ -364,7 +368,7 @@ void Weapon::update(float step) {
         mount_part = firepoint != nullptr && t.part_of_vehicle != nullptr ? t.part_of_vehicle(vehicle, firepoint->node_index)
                                                                           : nullptr;
         mount_node = mount_part != nullptr && t.node_of_part != nullptr ? t.node_of_part(mount_part) : nullptr;
-        if (vehicle == refs.player_vehicle && cheat_toggles().fast_weapons != 0) step *= 10;
+        if (vehicle == refs.player_vehicle && fast_weapons_on()) step *= 10;
     }
     if (recharge > step) {
         recharge -= step;

@@ -61,6 +61,12 @@ struct WeaponSeams {
 };
 WeaponSeams& weapon_seams();
 
+// Whether the cheat console's fast-weapons switch is on: the player's weapons
+// recharge and the player's mech sheds its heat ten times as fast. The mech
+// module asks it here, beside the weapons' own use, rather than link the
+// console.
+bool fast_weapons_on();
+
 struct Weapon {
     Weapon(MountRecord* mount, WeaponGroups* set, bool base_only = false);
     Weapon(WeaponDefinition* definition, void* node, WeaponGroups* set, bool base_only = false);
