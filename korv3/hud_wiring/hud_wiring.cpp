@@ -29,7 +29,7 @@
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/entries/game_commands.h"
 #include "korv3/engine/entries/squad_menu_entries.h"
 #include "korv3/engine/media/screenshot.h"

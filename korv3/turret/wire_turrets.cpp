@@ -10,7 +10,7 @@
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/vehicles/mech_part_entries.h"
 #include "korv3/turret/turret.h"
 #include "korv3/turret/wired_turrets.h"

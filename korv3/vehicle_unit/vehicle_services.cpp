@@ -11,7 +11,7 @@
 #include "korv3/engine/entities/entity_helpers.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/hud/hud_parts.h"
 #include "korv3/mech/ai_controls.h"

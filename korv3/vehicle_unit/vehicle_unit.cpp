@@ -23,7 +23,7 @@
 #include "korv3/ai/waynet.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/engine/vehicles/vehicle_entries.h"
 #include "korv3/engine/wiring/view_hooks.h"

@@ -38,7 +38,7 @@
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/command_target.h"
-#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/entity_entries/vehicle_tables.h"
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot.h"

@@ -16,7 +16,6 @@
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
 #include "korv3/engine/entries/squad_menu_entries.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/missionmap/mission_map.h"

@@ -5,7 +5,6 @@
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/salvage.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"

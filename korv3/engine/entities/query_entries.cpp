@@ -7,7 +7,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/weapon/shot_types.h"
 
 namespace korv3 {
@@ -195,9 +195,11 @@ std::int64_t asset_trace_report(const char* label) {
     return g_report != nullptr ? g_report(label) : 0;
 }
 
-void install_asset_trace(AssetTraceReport report) {
+void set_asset_trace_report(AssetTraceReport report) {
     g_report = report;
-    fill_weapon_entries();
+}
+
+void fill_query_entries() {
     WeaponCalls& w = weapon_callbacks();
     w.find_child_node = &find_child_node;
     w.find_node_prefix = &find_node_prefix;
@@ -228,20 +230,21 @@ void install_asset_trace(AssetTraceReport report) {
     p.segment_all_hits = &segment_all_hits;
     p.segment_nearest_hit = &segment_nearest_hit;
     p.ground_below = &ground_below;
-    fill_projectile_entries();
-    fill_shot_entries();
     shot_callbacks().sphere_query = &sphere_query;
-    fill_mech_entries();
 }
 
-void uninstall_asset_trace() {
-    g_report = nullptr;
-    weapon_callbacks() = WeaponCalls{};
-    projectile_callbacks() = ProjectileCallbacks{};
-    shot_callbacks() = ShotCallbacks{};
-    // Differs from the old game: every single entry filled above is cleared, so that
-    // no table keeps pointing at game code once the engine is gone.
-    clear_mech_entries();
+void* node_owner(const qcls::Node* node) {
+    if (node == nullptr) return nullptr;
+    const std::uint32_t kinds = node->owner_bits;
+    if ((kinds & 0x50000U) != 0) return node->owner;
+    void* record = nullptr;
+    if ((kinds & kVehicleOwnerKinds) != 0) {
+        record = node->owner;
+    } else if ((kinds & kPartOwnerKinds) != 0 && node->owner != nullptr) {
+        record = static_cast<MechPart*>(node->owner)->vehicle;
+    }
+    if (record != nullptr) return record;
+    return (kinds & 0x7A0000U) != 0 ? node->owner : nullptr;
 }
 
 }  // namespace korv3

@@ -53,9 +53,20 @@ void set_node_action(void* node, void (*action)(void*));
 using AssetTraceReport = std::int64_t (*)(const char* label);
 // Reports the label through the kept function; 0 without one.
 std::int64_t asset_trace_report(const char* label);
-// Fills the weapon, projectile and shot entries that the game carries out.
-void install_asset_trace(AssetTraceReport report);
-// The unwiring: zeroes the weapon and projectile tables whole and the shot table.
-void uninstall_asset_trace();
+// Keeps the report function (null: none).
+void set_asset_trace_report(AssetTraceReport report);
+// Fills the weapon, projectile and shot entries of the scene's nodes and
+// queries (install_asset_trace, weapon_entries.h, runs it with the rest).
+void fill_query_entries();
+
+// Owner kinds of a node: the vehicle itself owns it (0xF000), or one of its
+// parts does (the low byte).
+inline constexpr std::uint32_t kVehicleOwnerKinds = 0xF000;
+inline constexpr std::uint32_t kPartOwnerKinds = 0xFF;
+// The record that owns a node by its owner marks: null for a null node; the
+// owner for a kind bit of 0x50000; else the owner for kind bits 0xF000, or for
+// a low-byte kind the vehicle of the owning part, when that is not null; else
+// the owner for a kind bit of 0x7A0000; else null.
+void* node_owner(const qcls::Node* node);
 
 }  // namespace korv3

@@ -200,4 +200,9 @@ void update_entities(float time) {
     g_pass_running = false;
 }
 
+LiveEntityTest& live_entity_test() {
+    static LiveEntityTest test = nullptr;
+    return test;
+}
+
 }  // namespace korv3

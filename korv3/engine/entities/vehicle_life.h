@@ -101,4 +101,10 @@ bool step_mech_entity(std::uint32_t handle, float time);
 // pass does nothing.
 void update_entities(float time);
 
+// Whether an object is a live registered vehicle of the vehicle unit, which
+// lies above the engine: its wiring sets the test while an engine is wired.
+// Empty, no object is one.
+using LiveEntityTest = bool (*)(const void* object);
+LiveEntityTest& live_entity_test();
+
 }  // namespace korv3

@@ -42,7 +42,7 @@
 #include "korv3/engine/base/rumble.h"
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/entity_entries/vehicle_tables.h"
 #include "korv3/engine/lab/lab_world.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/engine/options/wired_options.h"

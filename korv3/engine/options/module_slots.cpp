@@ -17,7 +17,7 @@
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/entities/entity_queries.h"
-#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/entity_entries/vehicle_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mission/view_helpers.h"

@@ -19,7 +19,7 @@
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/entries/entry_services.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"

@@ -22,7 +22,7 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/mission/mission_world.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"

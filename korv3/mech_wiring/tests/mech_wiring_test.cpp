@@ -33,7 +33,7 @@
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/netplay/net_entries.h"
 #include "korv3/hud/shade.h"
 #include "korv3/mech/ai_controls.h"

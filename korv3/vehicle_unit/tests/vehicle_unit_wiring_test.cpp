@@ -18,7 +18,7 @@
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/stealth/stealth.h"
 #include "korv3/vehicle_unit/vehicle_services.h"

@@ -17,7 +17,7 @@
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/salvage.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/hud/lance_display.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"

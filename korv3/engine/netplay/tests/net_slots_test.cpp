@@ -24,6 +24,7 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/entries/entry_services.h"
 #include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/netplay/net_game_wiring.h"

@@ -1,5 +1,5 @@
 #include "korv3/engine/vehicles/vehicle_entries.h"
-#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/entity_entries/vehicle_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/entity_entries/vehicle_tables.h"
 
 #include <algorithm>
 #include <cmath>

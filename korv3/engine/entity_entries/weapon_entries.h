@@ -1,7 +1,7 @@
 #pragma once
 // The weapon, projectile and shot table entries over the scene graph, the
 // effect runner, the sound module, the decal module and the vehicle records.
-// install_asset_trace fills them (korv3/engine/entities/query_entries.h); each is a
+// install_asset_trace below fills them; each is a
 // thin adapter. A null node, record or name answers null, 0 or does nothing,
 // without a report.
 //
@@ -11,6 +11,8 @@
 // qsnd::InstanceHead.
 
 #include <cstdint>
+
+#include "korv3/engine/entities/query_entries.h"
 
 namespace qcls {
 struct Node;
@@ -48,21 +50,11 @@ std::int32_t& skin_write_type();
 // shot table's damage notice reports nothing.
 bool& skin_maps_set();
 
-// The record that owns a node by its owner marks: null for a null node; the
-// owner for a kind bit of 0x50000; else the owner for kind bits 0xF000, or for
-// a low-byte kind the vehicle of the owning part, when that is not null; else
-// the owner for a kind bit of 0x7A0000; else null.
-void* node_owner(const qcls::Node* node);
 
 // The rotation (pitch, yaw, roll in radians) that turns the up axis onto the
 // unit normal.
 void orientation_from_normal(const float* normal, float* out);
 
-// Whether an object is a live registered vehicle of the vehicle unit, which
-// lies above the engine: its wiring sets the test while an engine is wired.
-// Empty, no object is one.
-using LiveEntityTest = bool (*)(const void* object);
-LiveEntityTest& live_entity_test();
 
 // The world matrix (three axes, then the place) of an object node, rebuilt
 // from its ancestors first when marked stale; null for a null node, a node of
@@ -81,5 +73,13 @@ qcls::Node* entity_object_node(void* entity);
 // location pair and the damage to mech_take_hit. The weapon table's
 // designated-target entry recognises a mech's node by it.
 std::int32_t mech_hit_callback(void* mech, WeaponDefinition* weapon, qcls::DiHit* hit, float damage);
+
+// Fills the weapon, projectile, shot and mech entries that the game carries
+// out, the scene's node and query entries among them, keeping the report
+// function (query_entries.h).
+void install_asset_trace(AssetTraceReport report);
+// The unwiring: zeroes the weapon and projectile tables whole and the shot
+// table, and clears the mech entries.
+void uninstall_asset_trace();
 
 }  // namespace korv3

@@ -1,4 +1,4 @@
-#include "korv3/engine/entities/weapon_entries.h"
+#include "korv3/engine/entity_entries/weapon_entries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,7 @@
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/entity_entries/vehicle_tables.h"
 #include "korv3/engine/entries/entry_services.h"
 #include "korv3/mech/mech_build.h"
 #include "korv3/mech/mech_heat.h"
@@ -68,11 +68,6 @@ float g_torso_target[4] = {};
 std::int32_t g_camera_mode_value = 0;
 const float kZeroVelocity[3] = {0.0F, 0.0F, 0.0F};
 
-LiveEntityTest g_live_entity_test = nullptr;
-// Owner kinds of a node: the vehicle itself owns it (0xF000), or one of its
-// parts does (the low byte).
-constexpr std::uint32_t kVehicleOwnerKinds = 0xF000;
-constexpr std::uint32_t kPartOwnerKinds = 0xFF;
 
 qcls::Node* as_node(void* node) {
     return static_cast<qcls::Node*>(node);
@@ -88,7 +83,8 @@ VehicleRecord* as_vehicle(void* vehicle) {
 // mechs (or as the player's mech), a vehicle of the vehicle unit by its
 // registry; anything else is read as neither, and its record is never read.
 bool is_live(const void* object) {
-    return object != nullptr && g_live_entity_test != nullptr && g_live_entity_test(object);
+    const LiveEntityTest test = live_entity_test();
+    return object != nullptr && test != nullptr && test(object);
 }
 VehicleRecord* mech_of(void* object) {
     auto* vehicle = static_cast<VehicleRecord*>(object);
@@ -672,20 +668,6 @@ bool select_all_groups(VehicleRecord* vehicle) {
 
 }  // namespace
 
-void* node_owner(const qcls::Node* node) {
-    if (node == nullptr) return nullptr;
-    const std::uint32_t kinds = node->owner_bits;
-    if ((kinds & 0x50000U) != 0) return node->owner;
-    void* record = nullptr;
-    if ((kinds & kVehicleOwnerKinds) != 0) {
-        record = node->owner;
-    } else if ((kinds & kPartOwnerKinds) != 0 && node->owner != nullptr) {
-        record = static_cast<MechPart*>(node->owner)->vehicle;
-    }
-    if (record != nullptr) return record;
-    return (kinds & 0x7A0000U) != 0 ? node->owner : nullptr;
-}
-
 void* shot_mark_word() {
     return &g_shot_mark;
 }
@@ -706,10 +688,6 @@ void orientation_from_normal(const float* normal, float* out) {
     math3d::quat_from_to(math3d::Vec3{0.0F, 1.0F, 0.0F}, math3d::Vec3{normal[0], normal[1], normal[2]}, &q);
     const float quaternion[4] = {q.w, q.x, q.y, q.z};
     qmath::euler_from_quaternion(quaternion, out);
-}
-
-LiveEntityTest& live_entity_test() {
-    return g_live_entity_test;
 }
 
 const float* node_world_matrix(qcls::Node* node) {
@@ -934,6 +912,27 @@ void clear_mech_entries() {
     wr.is_instant_action = nullptr;
     wr.set_active = nullptr;
     wr.set_flag2 = nullptr;
+}
+
+// The weapon, projectile, shot and mech entries that the game carries out,
+// with the scene's node and query entries between them.
+void install_asset_trace(AssetTraceReport report) {
+    set_asset_trace_report(report);
+    fill_weapon_entries();
+    fill_query_entries();
+    fill_projectile_entries();
+    fill_shot_entries();
+    fill_mech_entries();
+}
+
+void uninstall_asset_trace() {
+    set_asset_trace_report(nullptr);
+    weapon_callbacks() = WeaponCalls{};
+    projectile_callbacks() = ProjectileCallbacks{};
+    shot_callbacks() = ShotCallbacks{};
+    // Differs from the old game: every single entry filled above is cleared, so that
+    // no table keeps pointing at game code once the engine is gone.
+    clear_mech_entries();
 }
 
 }  // namespace korv3

@@ -4,7 +4,7 @@
 // the cockpit trees' switch and teardown, the torso's reset, the first part,
 // a part's owner tag, and the frame step's hand-over.
 
-#include "korv3/engine/entities/vehicle_tables.h"
+#include "korv3/engine/entity_entries/vehicle_tables.h"
 
 #include <gtest/gtest.h>
 
