@@ -2,17 +2,19 @@
 // file's time, the offset of the first record) and the scripts' records, each
 // a length, a token count and the tokens as zero-terminated strings.
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "draxel/qinterp/interp.h"
-#include "draxel/qutil/compat.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qutil/compat.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace qint {
 namespace {
@@ -29,9 +31,11 @@ bool read_u32(std::FILE* file, std::uint32_t& out) {
 bool game_file_time(const char* name, std::uint32_t& out) {
     const std::string path = korv3::find_game_file(name);
     if (path.empty()) return false;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    out = static_cast<std::uint32_t>(static_cast<std::uint64_t>(st.st_mtime));
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(platform::u8path(path), ec);
+    if (ec) return false;
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(written));
+    out = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds.time_since_epoch().count()));
     return true;
 }
 

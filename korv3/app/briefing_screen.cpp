@@ -14,6 +14,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/game_queries.h"
 #include "korv3/pilot/pilot_file.h"
+#include "platform/os/utf8_path.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -150,7 +151,7 @@ BriefingScreen::~BriefingScreen() {
 void BriefingScreen::setup_briefing_map() {
     // Differs from the old game: the file's map folder climbs out of the
     // working folder; it is mapped onto the game's own images folder instead.
-    map_folder = briefing_map_folder(kMapPath, kImagesFolder).generic_string();
+    map_folder = platform::u8generic(briefing_map_folder(kMapPath, kImagesFolder));
     qtwod::Host* host = qtwod::current_host();
     if (!map_folder.empty()) host->add_image_path(map_folder.c_str());
     const char* map = briefing_section != nullptr ? qrdr::get_text(briefing_section, "MAP") : nullptr;

@@ -24,6 +24,7 @@
 #include "korv3/mods/mod_add_done.h"
 #include "korv3/mods/mods_screen_hooks.h"
 #include "korv3/mods/mods_settings.h"
+#include "platform/os/utf8_path.h"
 #include "platform/shown_path.h"
 
 namespace korv3 {
@@ -313,7 +314,7 @@ void ModsScreen::update_screen(double dt) {
             return;
         }
         answer = mods_export_target(answer);
-        tell("Exporting to " + std::filesystem::path(answer).filename().string() + "...");
+        tell("Exporting to " + platform::u8text(platform::u8path(answer).filename()) + "...");
         pending_export = std::move(answer);
         return;
     }
@@ -404,7 +405,7 @@ void ModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) 
             } else {
                 folder = mods_write_folder() + "/mods";
                 std::error_code ec;
-                std::filesystem::create_directories(folder, ec);
+                std::filesystem::create_directories(platform::u8path(folder), ec);
                 fallback = "The mods folder: " + folder;
             }
             const ModsScreenHooks& hooks = mods_screen_hooks();
@@ -1007,18 +1008,18 @@ void ModsScreen::info() {
 // ---- Adding and exporting.
 
 std::string mods_export_target(const std::string& answer) {
-    if (std::filesystem::path(answer).extension().empty()) return answer + ".zip";
+    if (platform::u8path(answer).extension().empty()) return answer + ".zip";
     return answer;
 }
 
 std::string mods_adding_name(const std::string& picked) {
-    std::filesystem::path p(picked);
+    std::filesystem::path p(platform::u8path(picked));
     while (p.filename().empty() && !p.empty()) {
         const std::filesystem::path parent = p.parent_path();
         if (parent == p) return {};
         p = parent;
     }
-    return p.filename().string();
+    return platform::u8text(p.filename());
 }
 
 std::int32_t ModsScreen::which_game(const std::string& mod_name) {
@@ -1087,8 +1088,9 @@ void ModsScreen::add_mod(const std::string& picked) {
 void ModsScreen::start_export(const std::string& target) {
     const std::string subject = std::move(export_subject);
     export_subject.clear();
-    const std::filesystem::path folder = std::filesystem::path(mods_write_folder()) / "mods" / subject;
-    const ModExportResult result = mod_export(folder.string(), target, mods_install_folder(), true);
+    const std::filesystem::path folder =
+        platform::u8path(mods_write_folder()) / "mods" / platform::u8path(subject);
+    const ModExportResult result = mod_export(platform::u8text(folder), target, mods_install_folder(), true);
     tell(result.message);
 }
 

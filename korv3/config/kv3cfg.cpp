@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "draxel/qutil/cp1252.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qutil/cp1252.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/join_path.h"
 #include "upgrades/switches/switches.h"
 
@@ -257,7 +258,7 @@ CfgLines cfg_read_lines(const std::string& path) {
 }
 
 bool cfg_write_lines(const std::string& path, const CfgLines& cfg) {
-    return platform::replace_file_with(path, ".tmp", [&cfg](std::FILE* f) {
+    return platform::replace_file_with(platform::u8path(path), ".tmp", [&cfg](std::FILE* f) {
         for (const std::string& line : cfg.lines) {
             if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) return false;
         }
@@ -281,10 +282,10 @@ bool cfg_set_install(const std::string& folder, const std::string& install) {
     std::string value = install;
     if (!install.empty()) {
         std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(install, ec);
+        const std::filesystem::path absolute = std::filesystem::absolute(platform::u8path(install), ec);
         // Differs from the old game: the folder is saved in this system's own separators; it wrote "\"
         // everywhere, which names no folder on a system whose separator is "/".
-        if (!ec) value = absolute.lexically_normal().make_preferred().string();
+        if (!ec) value = platform::u8text(absolute.lexically_normal().make_preferred());
     }
     return cfg_set(folder, "install", value);
 }

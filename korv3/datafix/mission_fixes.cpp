@@ -9,12 +9,13 @@
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qclass/qbd.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/entry_edits.h"
 #include "korv3/datafix/added_elements.h"
 #include "korv3/datafix/world_patch.h"
 #include "korv3/gamedata/data_version.h"
-#include "draxel/qpaths/mounts.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 namespace {
@@ -156,13 +157,13 @@ int add_patch_data() {
         const std::string target = write_path(game_path);
         if (target.empty()) continue;
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-        std::FILE* out = std::fopen(target.c_str(), "wb");
+        std::filesystem::create_directories(platform::u8path(target).parent_path(), ec);
+        std::FILE* out = platform::u8fopen(target, "wb");
         if (!out) continue;
         const std::size_t put = row.length ? std::fwrite(row.bytes, 1, row.length, out) : 0;
         const bool closed = std::fclose(out) == 0;
         if (put != row.length || !closed) {
-            std::filesystem::remove(target, ec);
+            std::filesystem::remove(platform::u8path(target), ec);
             continue;
         }
         std::printf("kv3: 1.2 data: %s added to the write dir\n", row.game_path);

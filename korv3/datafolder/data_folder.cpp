@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <utility>
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/kit_paths.h"
 
@@ -74,7 +75,7 @@ bool real_folder(const fs::path& p) {
 }
 
 std::string text_of(const fs::path& p) {
-    return tolvek::path_text_or(p, p.string());
+    return tolvek::path_text_or(p, platform::u8text(p));
 }
 
 bool holds_pilots(const fs::path& folder) {
@@ -133,7 +134,7 @@ void merge_folder(Merge& m, const fs::path& source, const fs::path& target, bool
     std::sort(names.begin(), names.end(), pilots_first);
     for (const std::string& name : names) {
         if (top && (tolvek::is_bookkeeping_file(name) || name == kJoinNote)) continue;
-        const fs::path from = source / name, to = target / name;
+        const fs::path from = source / platform::u8path(name), to = target / platform::u8path(name);
         const bool from_folder = real_folder(from);
         const auto move = [&] {
             std::error_code rec;
@@ -163,7 +164,7 @@ void merge_folder(Merge& m, const fs::path& source, const fs::path& target, bool
         }
         std::error_code sec;
         if (!m.pilots_from_old || !fs::is_regular_file(fs::status(to, sec)) || same_bytes(from, to)) continue;
-        const fs::path swap = target / (name + ".swap");
+        const fs::path swap = target / platform::u8path(name + ".swap");
         std::error_code rec;
         fs::rename(to, swap, rec);
         if (rec) {
@@ -188,15 +189,16 @@ void merge_folder(Merge& m, const fs::path& source, const fs::path& target, bool
 
 bool pilots_first(const std::string& a, const std::string& b) {
     if (a == "pilots" || b == "pilots") return a == "pilots" && b != "pilots";
-    return fs::path(a) < fs::path(b);
+    return platform::u8path(a) < platform::u8path(b);
 }
 
 int join_family_folder(const std::string& folder, std::FILE* out) {
-    const fs::path D = fs::path(folder);
+    const fs::path D = platform::u8path(folder);
     const fs::path F = D.parent_path();
-    if (F.filename() != tolvek::kFamilyFolderName || there(D / "data-folder.txt")) return 0;
-    const fs::path places[] = {F / "Korvash 3" / D.filename(),
-                               F.parent_path() / tolvek::kOldPublisherFolder / "Korvash 3" / D.filename()};
+    if (F.filename() != platform::u8path(tolvek::kFamilyFolderName) || there(D / "data-folder.txt")) return 0;
+    const fs::path places[] = {
+        F / "Korvash 3" / D.filename(),
+        F.parent_path() / platform::u8path(tolvek::kOldPublisherFolder) / "Korvash 3" / D.filename()};
     tolvek::MovedPairs pairs;
     int total = 0;
     for (const fs::path& X : places) {
@@ -231,7 +233,8 @@ int join_family_folder(const std::string& folder, std::FILE* out) {
             if (!fs::is_directory(it->status(sec)) || sec) continue;
             const std::string in_use = read_pointer(text_of(it->path())).folder;
             for (const char* name : {"kv3.cfg", "kv3vr.cfg", "kv1.cfg"})
-                tolvek::rewrite_moved_paths(text_of(fs::path(in_use) / name), pairs);
+                tolvek::rewrite_moved_paths(text_of(platform::u8path(in_use) / platform::u8path(name)),
+                                            pairs);
         }
     }
     return total;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -25,7 +26,7 @@ std::string campaign_copy_marker_text(std::string_view title, std::string_view k
 
 bool made_by_editor(std::string_view write_folder, std::string_view folder) {
     if (write_folder.empty() || folder.empty()) return false;
-    const fs::path dir = fs::path(std::string(write_folder)) / "mods" / std::string(folder);
+    const fs::path dir = platform::u8path(write_folder) / "mods" / platform::u8path(folder);
     std::error_code ec;
     const fs::file_status own = fs::symlink_status(dir, ec);
     if (ec || !fs::exists(own) || fs::is_symlink(own)) return false;
@@ -34,10 +35,10 @@ bool made_by_editor(std::string_view write_folder, std::string_view folder) {
 }
 
 bool write_editor_file(const std::string& path, std::string_view bytes) {
-    if (platform::file_fault(platform::FileOp::make_file, path)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (platform::file_fault(platform::FileOp::make_file, platform::u8path(path))) return false;
+    std::FILE* f = platform::u8fopen(path, "wb");
     if (f == nullptr) return false;
-    bool ok = !platform::file_fault(platform::FileOp::write, path);
+    bool ok = !platform::file_fault(platform::FileOp::write, platform::u8path(path));
     if (ok && !bytes.empty()) ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (std::fclose(f) != 0) ok = false;
     return ok;
@@ -52,22 +53,22 @@ bool replace_editor_file(const std::string& path, std::string_view bytes, std::s
     };
     // A ".saving" left by a write cut off is removed first, so a link of that
     // name is never followed and written through.
-    fs::remove(saving, ec);
+    fs::remove(platform::u8path(saving), ec);
     if (!write_editor_file(saving, bytes)) {
-        fs::remove(saving, ec);
+        fs::remove(platform::u8path(saving), ec);
         return refuse(saving);
     }
     const std::string bak = path + ".bak";
     bool kept = false;
-    if (fs::exists(fs::path(path), ec)) {
-        fs::rename(path, bak, ec);
+    if (fs::exists(platform::u8path(path), ec)) {
+        fs::rename(platform::u8path(path), platform::u8path(bak), ec);
         kept = !ec;
     }
-    if (!platform::rename_into_place(saving, path)) {
-        fs::remove(saving, ec);
+    if (!platform::rename_into_place(platform::u8path(saving), platform::u8path(path))) {
+        fs::remove(platform::u8path(saving), ec);
         // The file just moved to ".bak" goes back in place, so a failed save
         // never leaves the folder without it.
-        if (kept) fs::rename(bak, path, ec);
+        if (kept) fs::rename(platform::u8path(bak), platform::u8path(path), ec);
         return refuse(path);
     }
     return true;

@@ -9,6 +9,7 @@
 #include "korv3/editor_save/editor_marker.h"
 #include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mod_info.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/windows_name.h"
 #include "upgrades/editor/editor_form.h"
 #include "upgrades/editor/editor_message.h"
@@ -31,7 +32,7 @@ std::function<void()>& pending() {
 }
 
 fs::path mods_path(std::string_view write_folder, std::string_view folder) {
-    return fs::path(std::string(write_folder)) / "mods" / std::string(folder);
+    return platform::u8path(write_folder) / "mods" / platform::u8path(folder);
 }
 
 // Something is at the path (a link itself counts); a status that cannot be
@@ -201,14 +202,14 @@ bool make_campaign_copy(std::string_view write_folder, std::string_view campaign
     std::error_code ec;
     fs::create_directories(target, ec);
     const std::string marker = (target / kEditorMarkerFile).string();
-    const std::string mod_txt = (target / "mod.txt").string();
+    const std::string mod_txt = platform::u8text(target / "mod.txt");
     const bool marker_ok = write_editor_file(marker, campaign_copy_marker_text(entry->title, entry->key));
     const bool mod_ok = marker_ok && write_editor_file(mod_txt, "name=" + one_line(name) +
                                                                     "\nkind=campaign\nbase=" + entry->key +
                                                                     "\nfor=" + for_value + "\n");
     if (!marker_ok || !mod_ok) {
-        fs::remove(marker, ec);
-        fs::remove(mod_txt, ec);
+        fs::remove(platform::u8path(marker), ec);
+        fs::remove(platform::u8path(mod_txt), ec);
         fs::remove(target, ec);
         return refuse("the mods folder cannot be written");
     }

@@ -12,6 +12,7 @@
 #include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "platform/shown_path.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/files/windows_name.h"
@@ -52,7 +53,7 @@ std::string source_mod_of(const fs::path& source, const fs::path& mods) {
         if (si == s.end() || *si != *mi) return std::string();
     }
     if (si == s.end()) return std::string();
-    return si->string();
+    return platform::u8text(*si);
 }
 
 // The base of the edits mod's folder name.
@@ -81,21 +82,21 @@ std::string one_line(std::string_view text) {
 
 std::string editor_make_edits_mod(std::string_view write_folder, std::string_view source_mod,
                                   std::string* reason) {
-    const fs::path mods = fs::path(std::string(write_folder)) / "mods";
-    if (!source_mod.empty() && marker_in(mods / std::string(source_mod))) return std::string(source_mod);
+    const fs::path mods = platform::u8path(write_folder) / "mods";
+    if (!source_mod.empty() && marker_in(mods / platform::u8path(source_mod))) return std::string(source_mod);
 
     std::string name = "editor";
     std::string for_value = "kv3 1.2";
     if (!source_mod.empty()) {
         ModInfo info;
-        mod_parse(read_text_file((mods / std::string(source_mod) / "mod.txt").string()), info);
+        mod_parse(read_text_file(platform::u8text(mods / platform::u8path(source_mod) / "mod.txt")), info);
         name = info.name.empty() ? std::string(source_mod) : info.name;
         if (!info.for_game.empty()) for_value = info.for_game;
     }
     const std::string base = edits_base(name);
     for (int n = 1; n <= 999; ++n) {
         const std::string candidate = n == 1 ? base : base + " (" + std::to_string(n) + ")";
-        const fs::path folder = mods / candidate;
+        const fs::path folder = mods / platform::u8path(candidate);
         if (exists_following(folder)) {
             if (marker_in(folder)) return candidate;
             continue;
@@ -104,13 +105,13 @@ std::string editor_make_edits_mod(std::string_view write_folder, std::string_vie
         fs::create_directories(folder, ec);
         const bool marker_ok =
             write_editor_file((folder / kEditorMarkerFile).string(), edits_mod_marker_text());
-        const bool mod_ok = marker_ok && write_editor_file((folder / "mod.txt").string(),
+        const bool mod_ok = marker_ok && write_editor_file(platform::u8text(folder / "mod.txt"),
                                                            "name=" + one_line(name) +
                                                                " edits\nfor=" + one_line(for_value) + "\n");
         if (marker_ok && mod_ok) return candidate;
         break;
     }
-    if (reason != nullptr) *reason = "no folder for the edits under " + mods.string();
+    if (reason != nullptr) *reason = "no folder for the edits under " + platform::u8text(mods);
     return std::string();
 }
 
@@ -134,8 +135,8 @@ SaveResult editor_save_changes(std::string_view archive_path, std::string_view e
     const std::string source = find_game_file(given);
     if (source.empty()) return refuse(given + " is not found");
 
-    const fs::path mods = fs::path(write_folder) / "mods";
-    const std::string source_mod = source_mod_of(source, mods);
+    const fs::path mods = platform::u8path(write_folder) / "mods";
+    const std::string source_mod = source_mod_of(platform::u8path(source), mods);
 
     std::string save_folder;
     const std::string save_name = editor_save_name();
@@ -156,8 +157,8 @@ SaveResult editor_save_changes(std::string_view archive_path, std::string_view e
     }
     result.folder = save_folder;
 
-    const fs::path target = mods / save_folder / relative;
-    const std::string read_from = exists_following(target) ? target.string() : source;
+    const fs::path target = mods / platform::u8path(save_folder) / platform::u8path(relative);
+    const std::string read_from = exists_following(target) ? platform::u8text(target) : source;
     std::string old_text;
     if (platform::read_regular_file(read_from, old_text, kLargestArchive) != platform::ReadWhole::ok)
         old_text.clear();
@@ -175,10 +176,11 @@ SaveResult editor_save_changes(std::string_view archive_path, std::string_view e
     // before the old one moves to ".bak", and a failed rename puts the old one
     // back, so a failed save never leaves the mod without it.
     std::string failed;
-    if (!replace_editor_file(target.string(),
-                             std::string_view(reinterpret_cast<const char*>(image.data()), image.size()), &failed))
+    if (!replace_editor_file(platform::u8text(target),
+                             std::string_view(reinterpret_cast<const char*>(image.data()), image.size()),
+                             &failed))
         return refuse(failed);
-    result.path = target.string();
+    result.path = platform::u8text(target);
 
     // The player reads the place in this system's separators, not the game's "\\".
     std::string place = "mods/" + save_folder + "/" + given;

@@ -17,6 +17,7 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/net_editor/net_editor.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "upgrades/editor/editor_hooks.h"
 #include "upgrades/editor/editor_message.h"
 
@@ -31,7 +32,8 @@ constexpr const char* kClanName = "Clan";
 constexpr const char* kSphereName = "Inner Sphere";
 
 fs::path mod_folder() {
-    return fs::path(mount_list().write_folder) / "mods" / mods_edit_state().campaign;
+    return platform::u8path(mount_list().write_folder) / "mods" /
+           platform::u8path(mods_edit_state().campaign);
 }
 
 bool read_whole(const std::string& path, std::string& out, std::size_t cap) {
@@ -45,7 +47,7 @@ bool find_table(WeaponsWindow& s, std::string& reason) {
     if (fs::symlink_status(own, ec).type() != fs::file_type::not_found && !ec) {
         s.own_file = true;
         std::string text;
-        read_whole(own.string(), text, platform::kMaxTextFileBytes);
+        read_whole(platform::u8text(own), text, platform::kMaxTextFileBytes);
         std::string error;
         s.table = reader_text_to_binary(text, error);
         if (s.table.empty()) {
@@ -54,8 +56,8 @@ bool find_table(WeaponsWindow& s, std::string& reason) {
         }
         return true;
     }
-    std::string path = (mod_folder() / "qbd" / "reader.qbd").string();
-    if (!fs::exists(path, ec)) path = find_game_file("qbd\\reader.qbd");
+    std::string path = platform::u8text(mod_folder() / "qbd" / "reader.qbd");
+    if (!fs::exists(platform::u8path(path), ec)) path = find_game_file("qbd\\reader.qbd");
     if (path.empty()) {
         reason = "qbd\\reader.qbd is not found";
         return false;
@@ -290,7 +292,7 @@ void weapons_ok() {
             value.empty() ? std::string() : reader_binary_to_text(value.data(), value.size());
         const fs::path own = mod_folder() / "qbd" / "weapons.qrd";
         std::string old_text;
-        read_whole(own.string(), old_text, platform::kMaxTextFileBytes);
+        read_whole(platform::u8text(own), old_text, platform::kMaxTextFileBytes);
         std::string insert_error;
         std::string convert_error;
         std::string new_text;
@@ -311,7 +313,7 @@ void weapons_ok() {
         // its failure never looked at; it goes through a temporary file and a
         // failure keeps the window open with the reason.
         std::string why;
-        if (!replace_editor_file(own.string(), new_text, &why)) {
+        if (!replace_editor_file(platform::u8text(own), new_text, &why)) {
             edit_weapons_status("not saved: " + why);
             return;
         }
@@ -330,7 +332,7 @@ void weapons_ok() {
         }
         written = "qbd\\reader.qbd";
     }
-    const std::string mod_txt = (mod_folder() / "mod.txt").string();
+    const std::string mod_txt = platform::u8text(mod_folder() / "mod.txt");
     std::string old_mod;
     read_whole(mod_txt, old_mod, platform::kMaxTextFileBytes);
     std::string why;

@@ -11,6 +11,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/mods/salvage_keys.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "upgrades/editor/editor_message.h"
 
 namespace korv3 {
@@ -18,7 +19,7 @@ namespace korv3 {
 namespace {
 
 std::string mod_txt_path(const std::string& write_folder, const std::string& folder) {
-    return (std::filesystem::path(write_folder) / "mods" / folder / "mod.txt").string();
+    return platform::u8text(platform::u8path(write_folder) / "mods" / platform::u8path(folder) / "mod.txt");
 }
 
 std::string read_text(const std::string& path) {

@@ -16,6 +16,7 @@
 #include "korv3/editor_save/editor_marker.h"
 #include "korv3/editor_save/editor_save.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
+#include "platform/os/utf8_path.h"
 #include "upgrades/editor/editor_message.h"
 
 namespace korv3 {
@@ -106,7 +107,7 @@ std::string location_folder_of_archives() {
         std::string path = archive->path;
         for (char& c : path)
             if (c == '\\') c = '/';
-        return std::filesystem::path(path).parent_path().filename().string();
+        return platform::u8text(platform::u8path(path).parent_path().filename());
     }
     return std::string();
 }
@@ -373,15 +374,15 @@ void teleport_ok() {
     if (changed == 1) {
         if (can_save) {
             namespace fs = std::filesystem;
-            const fs::path path =
-                fs::path(write_folder) / "mods" / copy / "qbd" / s.location_folder / "location.qrd";
+            const fs::path path = platform::u8path(write_folder) / "mods" / platform::u8path(copy) / "qbd" /
+                                  platform::u8path(s.location_folder) / "location.qrd";
             std::error_code ec;
             fs::create_directories(path.parent_path(), ec);
             std::string why;
             // Differs from the old game: location.qrd is written whole under a
             // temporary name before the old one becomes ".bak", and a failure
             // is told instead of reported as saved.
-            if (replace_editor_file(path.string(), text, &why)) {
+            if (replace_editor_file(platform::u8text(path), text, &why)) {
                 message +=
                     "; the places saved to mods\\" + copy + "\\qbd\\" + s.location_folder + "\\location.qrd";
             } else {

@@ -1,16 +1,16 @@
 #include "korv3/fmv/movie_shapes.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -336,9 +336,9 @@ void MovieShapeStore::load_locked() {
 }
 
 void MovieShapeStore::save_locked(const std::string& key, std::span<const MovieShapeSegment> segments) {
-    struct stat st {};
-    const bool existed = ::stat(path_.c_str(), &st) == 0;
-    std::FILE* f = std::fopen(path_.c_str(), "ab");
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(platform::u8path(path_), ec);
+    std::FILE* f = platform::u8fopen(path_, "ab");
     if (!f) return;
     if (!existed) std::fputs(kFileHeader, f);
     const std::string line = key + movie_shape_text(segments) + "\n";

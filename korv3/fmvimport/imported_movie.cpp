@@ -10,6 +10,7 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -138,7 +139,7 @@ std::string imported_movie_base(const char* name) {
 // once, and the movie is not played.
 void tell_no_regular_file(const std::string& path) {
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    const std::filesystem::file_status status = std::filesystem::status(platform::u8path(path), ec);
     if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return;
     std::printf("kv3: movie %s is no regular file (a fifo, a socket or a device): passed over\n", path.c_str());
     std::fflush(stdout);

@@ -100,7 +100,7 @@ void fix_folder(const fs::path& folder, unsigned code_page, const OldNamesServic
         it.increment(ec);
     }
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-        const std::string name = e->filename().string();
+        const std::string name = platform::u8text(e->filename());
         // The file system's name must be proper UTF-8 before it is taken as characters.
         if (!strict_utf8(name)) continue;
         std::string bytes;
@@ -111,16 +111,18 @@ void fix_folder(const fs::path& folder, unsigned code_page, const OldNamesServic
         for (const char c : bytes) plain = plain && static_cast<unsigned char>(c) < 0x80;
         if (plain) continue;
         if (!strict_utf8(bytes)) continue;
-        const fs::path right = folder / fs::path(bytes);
+        const fs::path right = folder / platform::u8path(bytes);
         bool unknown = false;
         if (anything_at(right, unknown) || unknown) {
-            log_line(sys.out, "kv3: an old name left alone, the right one is taken: %s\n", e->string());
+            log_line(sys.out, "kv3: an old name left alone, the right one is taken: %s\n",
+                     platform::u8text(*e));
             continue;
         }
-        if (sys.move ? sys.move(e->string(), right.string()) : move_without_replacing(*e, right)) {
-            log_line(sys.out, "kv3: an old name put right: %s\n", right.string());
+        if (sys.move ? sys.move(platform::u8text(*e), platform::u8text(right))
+                     : move_without_replacing(*e, right)) {
+            log_line(sys.out, "kv3: an old name put right: %s\n", platform::u8text(right));
         } else {
-            log_line(sys.out, "kv3: an old name could not be put right: %s\n", e->string());
+            log_line(sys.out, "kv3: an old name could not be put right: %s\n", platform::u8text(*e));
         }
     }
 }
@@ -174,12 +176,12 @@ void fix_old_names(const std::string& write_folder, const OldNamesServices& sys)
     // A system that itself runs in UTF-8 never garbled a name.
     if (code_page == kUtf8) return;
 
-    const fs::path base(write_folder);
+    const fs::path base(platform::u8path(write_folder));
     const fs::path marker = base / kMarker;
     bool unknown = false;
     if (anything_at(marker, unknown)) return;
 
-    for (const char* folder : kFolders) fix_folder(base / folder, code_page, sys);
+    for (const char* folder : kFolders) fix_folder(base / platform::u8path(folder), code_page, sys);
 
     // Made even when some moves failed; a marker that cannot be made only means
     // the next start looks again, where the names put right are found plain.

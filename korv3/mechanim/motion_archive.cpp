@@ -10,6 +10,7 @@
 #include "draxel/qclass/entry_temp_file.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qsis/si_script_json.h"
+#include "platform/os/utf8_path.h"
 #include "upgrades/json/mod_files.h"
 
 namespace korv3 {
@@ -110,7 +111,7 @@ ModRoad try_mods(qsis::Script& script, const std::string& name) {
                 if (g_from_json(json, bytes, error)) {
                     error.clear();
                     EntryTempFile temp(bytes);
-                    std::FILE* f = temp.file == nullptr ? nullptr : std::fopen(temp.path.c_str(), "rb");
+                    std::FILE* f = temp.file == nullptr ? nullptr : platform::u8fopen(temp.path, "rb");
                     if (!f) {
                         error = "no temporary file to read it from";
                     } else {

@@ -7,10 +7,11 @@
 #include <system_error>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/mod_numbers.h"
-#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/safe_path.h"
 
 namespace korv3 {
@@ -34,8 +35,8 @@ bool replace_game_file(const std::string& path, bool& began, const std::function
     const std::string target = write_path(path);
     if (target.empty()) return false;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-    return platform::replace_file_with(target, ".tmp", [&](std::FILE* file) {
+    std::filesystem::create_directories(platform::u8path(target).parent_path(), ec);
+    return platform::replace_file_with(platform::u8path(target), ".tmp", [&](std::FILE* file) {
         began = true;
         return write(file);
     });
@@ -45,7 +46,7 @@ bool replace_game_file(const std::string& path, bool& began, const std::function
 void drop_number_recording(const std::string& path) {
     const std::string temporary = path + ".tmp";
     mod_refs_end(temporary);
-    std::remove(number_file_path(temporary).c_str());
+    platform::u8remove(number_file_path(temporary));
 }
 
 }  // namespace
@@ -225,8 +226,8 @@ std::unique_ptr<MechConfig> loadout_import() {
         const std::string from = write_path(path);
         const std::string to = write_path(path + ".done");
         if (!from.empty() && !to.empty()) {
-            std::remove(to.c_str());
-            std::rename(from.c_str(), to.c_str());
+            platform::u8remove(to);
+            platform::u8rename(from, to);
             move_number_file(path, path + ".done");
         }
         if (got.usable) return std::move(got.config);

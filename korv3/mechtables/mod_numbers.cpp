@@ -9,9 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "korv3/mechtables/mech_tables.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/mechtables/mech_tables.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 namespace {
@@ -140,7 +141,8 @@ bool mod_refs_end(const std::string& name) {
     const std::string path = number_file_path(name);
     if (done.mechs.empty() && done.weapons.empty()) {
         std::error_code ec;
-        if (!path.empty() && std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+        if (!path.empty() && std::filesystem::is_regular_file(platform::u8path(path), ec))
+            std::filesystem::remove(platform::u8path(path), ec);
         return true;
     }
     std::string text = kHeader;
@@ -149,7 +151,7 @@ bool mod_refs_end(const std::string& name) {
     // Differs from the old game: the number file is replaced whole and a
     // failed write is reported; one silently left out would let the file map
     // its mod numbers to other mechs later.
-    if (!platform::replace_file(path, text, ".tmp")) {
+    if (!platform::replace_file(platform::u8path(path), text, ".tmp")) {
         std::printf("kv3: the number file %s could not be written\n",
                     path.empty() ? (name + ".rows").c_str() : path.c_str());
         return false;
@@ -227,9 +229,9 @@ void move_number_file(const std::string& old_name, const std::string& new_name) 
     const std::string from = number_file_path(old_name);
     const std::string to = number_file_path(new_name);
     std::error_code ec;
-    if (from.empty() || to.empty() || !std::filesystem::is_regular_file(from, ec)) return;
-    std::filesystem::remove(to, ec);
-    std::filesystem::rename(from, to, ec);
+    if (from.empty() || to.empty() || !std::filesystem::is_regular_file(platform::u8path(from), ec)) return;
+    std::filesystem::remove(platform::u8path(to), ec);
+    std::filesystem::rename(platform::u8path(from), platform::u8path(to), ec);
 }
 
 }  // namespace korv3

@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/compat.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_import.h"
-#include "draxel/qpaths/mounts.h"
+#include "platform/os/utf8_path.h"
 #include "upgrades/editor/archive_image.h"
 
 namespace korv3 {
@@ -52,7 +53,7 @@ void list_one_level(const fs::path& folder, const std::string& prefix, std::vect
     // only an entry whose kind the listing did not tell is looked at.
     std::vector<std::string> names;
     std::vector<platform::FolderCursor::Entry> kinds;
-    if (held_folder_entries(folder.generic_string(), names, kinds)) {
+    if (held_folder_entries(platform::u8generic(folder), names, kinds)) {
         using Entry = platform::FolderCursor::Entry;
         for (std::size_t i = 0; i < names.size(); ++i) {
             Entry kind = kinds[i];
@@ -77,7 +78,7 @@ void list_one_level(const fs::path& folder, const std::string& prefix, std::vect
         // of the disk twice for each name.
         std::error_code status_ec;
         if (it->is_symlink(status_ec)) continue;
-        const std::string name = p.filename().string();
+        const std::string name = platform::u8text(p.filename());
         if (it->is_regular_file(status_ec))
             files.push_back(prefix + name);
         else if (subfolders != nullptr && it->is_directory(status_ec))
@@ -127,13 +128,13 @@ bool read_entries(std::string_view path, std::vector<ArchiveEntry>& entries, boo
     UnconfinedScope unconfined;
     std::error_code ec;
     // A relative path is the caller's own, never a game path through the mounts.
-    const fs::path full = fs::absolute(fs::path(std::string(path)), ec);
+    const fs::path full = fs::absolute(platform::u8path(path), ec);
     if (ec) return false;
     const std::uintmax_t file_size = fs::file_size(full, ec);
     if (ec) return false;
     qutl::Archive a;
     a.init();
-    bool ok = a.open(full.string().c_str());
+    bool ok = a.open(platform::u8text(full).c_str());
     if (ok) ok = read_all(a, file_size, entries, with_data);
     a.destroy();
     if (!ok) entries.clear();
@@ -204,19 +205,19 @@ EntriesFileResult entries_from_archive(const std::string& copy_path, const std::
     }
     std::error_code ec;
     if (list.empty()) {
-        if (fs::remove(copy_path, ec) && !ec) result.status = 1;
+        if (fs::remove(platform::u8path(copy_path), ec) && !ec) result.status = 1;
         return result;
     }
     const std::string entries_path = copy_path + ".entries";
-    const fs::file_status there = fs::symlink_status(entries_path, ec);
+    const fs::file_status there = fs::symlink_status(platform::u8path(entries_path), ec);
     if (ec ? ec != std::errc::no_such_file_or_directory : fs::exists(there)) return result;
     if (write_entries_file(entries_path, list) && reads_back_as(entries_path, list)) {
-        if (fs::remove(copy_path, ec) && !ec) {
+        if (fs::remove(platform::u8path(copy_path), ec) && !ec) {
             result = {2, changed, added};
             return result;
         }
     }
-    fs::remove(entries_path, ec);
+    fs::remove(platform::u8path(entries_path), ec);
     return result;
 }
 
@@ -252,9 +253,9 @@ std::vector<std::string> list_reader_files(std::string_view folder) {
     std::vector<std::string> names;
     std::vector<platform::FolderCursor::Entry> kinds;
     std::error_code ec;
-    if (!held_folder_entries(qbd, names, kinds) && !fs::is_directory(qbd, ec)) return files;
-    const fs::path qbd_path(qbd);
-    const std::string prefix = qbd_path.filename().string() + "/";
+    if (!held_folder_entries(qbd, names, kinds) && !fs::is_directory(platform::u8path(qbd), ec)) return files;
+    const fs::path qbd_path(platform::u8path(qbd));
+    const std::string prefix = platform::u8text(qbd_path.filename()) + "/";
     std::vector<std::pair<fs::path, std::string>> subfolders;
     list_one_level(qbd_path, prefix, files, &subfolders);
     for (const auto& [sub, sub_prefix] : subfolders) list_one_level(sub, sub_prefix, files, nullptr);

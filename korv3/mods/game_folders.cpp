@@ -110,7 +110,7 @@ bool remove_marked_folder(std::string_view folder, const char* marker, std::stri
     const fs::file_status own = fs::symlink_status(path, ec);
     if (fs::is_symlink(own)) return refuse(shown + " is a link: not removed");
     if (!fs::is_directory(own)) return refuse(shown + " is not there");
-    if (!is_plain_file(path / marker))
+    if (!is_plain_file(path / platform::u8path(marker)))
         return refuse(shown + " has no " + marker + ": not made by the game, so not removed");
     return remove_tree(path, reason);
 }
@@ -126,12 +126,12 @@ bool remove_game_folder(std::string_view root, const char* kind, std::string_vie
     if (root.empty() || (k != "campaigns" && k != "mods")) return refuse("not a folder of the game's");
     if (!is_plain_name(name)) return refuse("\"" + std::string(name) + "\" is not a folder's name");
     if (!marker || !*marker || !is_plain_name(marker)) return refuse("no marker named");
-    const fs::path kind_path = platform::u8path(root) / fs::path(std::string(k));
+    const fs::path kind_path = platform::u8path(root) / platform::u8path(k);
     const fs::path path = kind_path / platform::u8path(name);
     const std::string shown = text_of(path);
     if (is_link(kind_path) || is_link(path)) return refuse(shown + " is a link: not removed");
     if (!own_status_is_folder(path)) return refuse(shown + " is not there");
-    if (!is_plain_file(path / marker))
+    if (!is_plain_file(path / platform::u8path(marker)))
         return refuse(shown + " has no " + marker + ": not made by the game, so not removed");
     if (k == "campaigns") {
         std::error_code ec;

@@ -4,9 +4,10 @@
 #include <system_error>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/compat.h"
 #include "korv3/mods/archive_tables.h"
-#include "draxel/qpaths/mounts.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/archive/zip.h"
 
 namespace korv3 {
@@ -39,19 +40,19 @@ bool zip_holds(const fs::path& zip_path, const std::string& name) {
 
 bool mod_archives(const std::vector<std::string>& folders, std::string_view archive, std::string_view entry,
                   bool loose) {
-    const fs::path rel{std::string(archive)};
+    const fs::path rel{platform::u8path(archive)};
     const std::string name(entry);
     const std::string json = name + ".json";
     for (const std::string& folder : folders) {
-        const fs::path mod{folder};
-        if (loose && is_regular(mod / "qbd" / name)) return true;
+        const fs::path mod = platform::u8path(folder);
+        if (loose && is_regular(mod / "qbd" / platform::u8path(name))) return true;
         const fs::path place = mod / rel.parent_path();
-        if (is_regular(place / rel.stem() / json)) return true;
-        const fs::path zip = place / (rel.stem().string() + ".zip");
+        if (is_regular(place / rel.stem() / platform::u8path(json))) return true;
+        const fs::path zip = place / platform::u8path(platform::u8text(rel.stem()) + ".zip");
         if (is_regular(zip) && zip_holds(zip, json)) return true;
-        const fs::path entries = mod / (rel.string() + ".entries");
+        const fs::path entries = mod / platform::u8path(platform::u8text(rel) + ".entries");
         if (is_regular(entries))
-            for (const std::string& stored : read_archive_table(entries.string()))
+            for (const std::string& stored : read_archive_table(platform::u8text(entries)))
                 if (compat::stricmp_ascii(stored.c_str(), name.c_str()) == 0) return true;
         const fs::path whole = mod / rel;
         if (is_regular(whole)) {
@@ -59,7 +60,7 @@ bool mod_archives(const std::vector<std::string>& folders, std::string_view arch
             UnconfinedScope unconfined;
             qutl::Archive a;
             a.init();
-            const bool found = a.open(whole.string().c_str()) && a.find_entry(name.c_str()) >= 0;
+            const bool found = a.open(platform::u8text(whole).c_str()) && a.find_entry(name.c_str()) >= 0;
             a.destroy();
             return found;
         }

@@ -8,6 +8,7 @@
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/safe_path.h"
 
 namespace korv3 {
@@ -243,10 +244,9 @@ bool load_mod_campaign(std::string_view folder, std::string_view mod_name, std::
     }
     std::filesystem::path path;
     std::string text;
-    const platform::ReadWhole read =
-        tolvek::safe_join(std::filesystem::path(std::string(folder)), value, path)
-            ? read_mod_text(path.string(), text)
-            : platform::ReadWhole::missing;
+    const platform::ReadWhole read = tolvek::safe_join(platform::u8path(folder), value, path)
+                                         ? read_mod_text(platform::u8text(path), text)
+                                         : platform::ReadWhole::missing;
     if (read == platform::ReadWhole::too_large) {
         campaign.error = prefix + ": larger than " + std::to_string(platform::kMaxTextFileBytes) + " bytes";
         return false;
@@ -263,7 +263,7 @@ std::string CampaignFile::key() const {
 }
 
 std::filesystem::path CampaignFile::folder() const {
-    return std::filesystem::path(write_path("campaigns\\" + key()));
+    return platform::u8path(write_path("campaigns\\" + key()));
 }
 
 std::vector<CampaignFile>& mod_campaigns() {

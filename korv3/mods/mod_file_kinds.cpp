@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "draxel/qpaths/mounts.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_archives.h"
 #include "korv3/mods/mod_info.h"
-#include "draxel/qpaths/mounts.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -25,7 +26,7 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 bool is_regular(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
+    return !path.empty() && fs::is_regular_file(platform::u8path(path), ec);
 }
 
 }  // namespace

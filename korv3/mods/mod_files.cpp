@@ -39,10 +39,10 @@ std::string relative_to(const fs::path& entry, const fs::path& root) {
         if (fs::path::preferred_separator == text[at] || text[at] == '/')
             ++at;
         else if (start.empty() || (start.back() != '/' && start.back() != fs::path::preferred_separator))
-            return entry.lexically_relative(root).generic_string();
+            return platform::u8generic(entry.lexically_relative(root));
         return generic_text(text.substr(at));
     }
-    return entry.lexically_relative(root).generic_string();
+    return platform::u8generic(entry.lexically_relative(root));
 }
 
 void sort_lists(ModFileList& list) {
@@ -79,7 +79,7 @@ bool held_walk(ModFileList& list, const fs::path& root, const fs::path& folder, 
     using Entry = platform::FolderCursor::Entry;
     std::vector<std::string> names;
     std::vector<Entry> kinds;
-    if (!held_folder_entries(folder.generic_string(), names, kinds)) return false;
+    if (!held_folder_entries(platform::u8generic(folder), names, kinds)) return false;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const fs::path path = folder / names[i];
         std::string rel = prefix + names[i];
@@ -106,7 +106,7 @@ bool held_walk(ModFileList& list, const fs::path& root, const fs::path& folder, 
 ModFileList list_mod_files(std::string_view mod_folder) {
     ModFileList list;
     if (mod_folder.empty()) return list;
-    const fs::path root{std::string(mod_folder)};
+    const fs::path root{platform::u8path(mod_folder)};
     {
         // The names the game's lookups hold, when they hold every folder's:
         // only an entry whose kind the listing did not tell is looked at.

@@ -8,6 +8,7 @@
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_import.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -134,7 +135,7 @@ bool mod_parse_for(std::string_view text, ModInfo& info, std::string_view game_k
 std::vector<ModInfo> scan_mods(std::string_view write_folder) {
     std::vector<ModInfo> mods;
     if (write_folder.empty()) return mods;
-    const fs::path folder = fs::path(std::string(write_folder)) / "mods";
+    const fs::path folder = platform::u8path(write_folder) / "mods";
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return mods;
@@ -147,8 +148,8 @@ std::vector<ModInfo> scan_mods(std::string_view write_folder) {
         std::error_code status_ec;
         if (!entry.is_directory(status_ec)) continue;
         ModInfo mod;
-        mod.folder = entry.path().filename().string();
-        mod.path = entry.path().generic_string();
+        mod.folder = platform::u8text(entry.path().filename());
+        mod.path = platform::u8generic(entry.path());
         std::error_code link_ec;
         if (entry.is_symlink(link_ec)) {
             // Differs from the old game: a mod folder that is a link leading out of

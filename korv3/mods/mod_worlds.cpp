@@ -6,10 +6,11 @@
 #include <memory>
 #include <system_error>
 
-#include "korv3/mods/ascii_text.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/mods/ascii_text.h"
 #include "korv3/setup/install_check.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -26,7 +27,7 @@ const char* const kBuiltinWorlds[] = {"c1", "c2", "c3", "c4", "t1", "c4b", "lab"
 
 bool is_regular(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
+    return !path.empty() && fs::is_regular_file(platform::u8path(path), ec);
 }
 
 std::uint32_t get_u32(const unsigned char* p) {
@@ -138,7 +139,7 @@ ModWorld read_world(const std::string& mod_folder, const fs::path& world_folder,
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code status_ec;
         if (!fs::is_regular_file(it->status(status_ec))) continue;
-        const std::string file = it->path().filename().string();
+        const std::string file = platform::u8text(it->path().filename());
         if (const std::int32_t n = mission_number(file, "readermp"); n >= 0)
             world.mp_maps.push_back(n);
         else if (const std::int32_t ia = mission_number(file, "readeria"); ia >= 0)
@@ -166,7 +167,8 @@ ModWorld read_world(const std::string& mod_folder, const fs::path& world_folder,
     std::vector<const char*> needed = {"reader.qbd", "rtexture.qbd"};
     if (world.scenery_from.empty()) needed.push_back("anim.qbd");
     for (const char* file : needed)
-        if (!is_regular(find_ignoring_case(world_folder.string(), file))) world.missing.emplace_back(file);
+        if (!is_regular(find_ignoring_case(platform::u8text(world_folder), file)))
+            world.missing.emplace_back(file);
     return world;
 }
 
@@ -177,21 +179,22 @@ std::vector<ModWorld> world_missions(std::string_view mod_folder) {
     const std::string folder(mod_folder);
     const std::string qbd = find_ignoring_case(folder, "qbd");
     std::error_code ec;
-    if (qbd.empty() || !fs::is_directory(qbd, ec)) return worlds;
+    if (qbd.empty() || !fs::is_directory(platform::u8path(qbd), ec)) return worlds;
     const std::string interp = find_ignoring_case(folder, "qbd/interp.qbd");
     std::vector<std::string> script_names;
     if (!interp.empty())
         for (const std::string& n : interp_script_names(interp)) script_names.push_back(ascii_lower(n));
 
-    fs::directory_iterator it(qbd, ec);
+    fs::directory_iterator it(platform::u8path(qbd), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code status_ec;
         if (it->is_symlink(status_ec) || !it->is_directory(status_ec)) continue;
-        const std::string name = it->path().filename().string();
+        const std::string name = platform::u8text(it->path().filename());
         if (is_builtin_world(name) || name.find_first_of("/\\. ") != std::string::npos) continue;
         bool signed_world = false;
         for (const char* signature : {"draxel.qbd", "draxel/metadata.json", "draxel.zip"})
-            signed_world = signed_world || is_regular(find_ignoring_case(it->path().string(), signature));
+            signed_world =
+                signed_world || is_regular(find_ignoring_case(platform::u8text(it->path()), signature));
         if (!signed_world) continue;
         worlds.push_back(read_world(folder, it->path(), name, interp, script_names));
     }
@@ -219,14 +222,14 @@ std::string campaign_base_name(std::string_view world) {
 bool name_taken(const std::string& folder, const std::string& name) {
     const std::string found = find_ignoring_case(folder, name);
     std::error_code ec;
-    return !found.empty() && fs::exists(fs::symlink_status(found, ec));
+    return !found.empty() && fs::exists(fs::symlink_status(platform::u8path(found), ec));
 }
 
 // Writes the whole file under a name that nothing had; false, with nothing
 // left under that name, when it cannot be made or written.
 bool write_new_file(const fs::path& path, const std::string& text) {
     // Never opens a file that appeared meanwhile under that name.
-    std::FILE* file = platform::create_new_file(path.string());
+    std::FILE* file = platform::create_new_file(platform::u8text(path));
     if (file == nullptr) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool closed = std::fclose(file) == 0;
@@ -284,7 +287,7 @@ std::vector<std::string> write_world_missions(const std::string& mod_folder, con
             ++written;
         }
         if (written == 0) continue;
-        if (!write_new_file(fs::path(mod_folder) / file_name, text)) {
+        if (!write_new_file(platform::u8path(mod_folder) / platform::u8path(file_name), text)) {
             messages.push_back("world " + world.name + ": its campaign file could not be written");
             continue;
         }

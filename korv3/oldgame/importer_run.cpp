@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "korv3/oldgame/media.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/process/child_process.h"
 
@@ -81,7 +82,7 @@ std::string importer_path() {
 #endif
     const std::string base = tolvek::base_folder();
     if (base.empty()) return {};
-    const fs::path path = fs::path(base) / kImporterName;
+    const fs::path path = platform::u8path(base) / kImporterName;
     std::error_code ec;
     if (!fs::exists(path, ec) || ec) return {};
     std::string text;

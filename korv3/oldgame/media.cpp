@@ -6,10 +6,11 @@
 #include <set>
 #include <system_error>
 
-#include "korv3/gamedata/data_version.h"
-#include "tolvek/files/windows_name.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/gamedata/data_version.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/files/windows_name.h"
 
 namespace korv3 {
 namespace {
@@ -27,7 +28,7 @@ std::string utf8_or_empty(const fs::path& path) {
 bool holds_movie(const std::string& folder) {
     if (folder.empty()) return false;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), ec);
+    fs::directory_iterator it(platform::u8path(folder), ec);
     // Differs from the old game: a failing step of the listing answers
     // "none here" instead of throwing out of the status question.
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -56,7 +57,7 @@ bool music_present(const std::vector<std::string>& folders) {
                 char name[32];
                 std::snprintf(name, sizeof name, "track%02d.%s", track, extension);
                 std::error_code ec;
-                const fs::file_status status = fs::status(fs::path(folder) / name, ec);
+                const fs::file_status status = fs::status(platform::u8path(folder) / name, ec);
                 if (!ec && fs::exists(status) && !fs::is_directory(status)) return true;
             }
         }
@@ -68,7 +69,7 @@ std::vector<std::string> video_folders(const std::string& folder) {
     std::vector<std::string> found;
     if (folder.empty()) return found;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), ec);
+    fs::directory_iterator it(platform::u8path(folder), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (tolvek::lowercase(utf8_or_empty(it->path().filename())) != "video") continue;
         std::error_code kind_ec;
@@ -84,13 +85,14 @@ unsigned movies_to_import(const std::string& install, const std::string& data_fo
     std::set<std::string> waiting;
     for (const std::string& videos : video_folders(install)) {
         std::error_code ec;
-        fs::directory_iterator it(fs::path(videos), ec);
+        fs::directory_iterator it(platform::u8path(videos), ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
             const std::string extension = tolvek::lowercase(utf8_or_empty(it->path().extension()));
             if (extension != ".avi" && extension != ".webm") continue;
             const std::string name = tolvek::lowercase(utf8_or_empty(it->path().stem()));
             std::error_code status_ec;
-            const fs::path converted = fs::path(data_folder) / "video" / (name + ".fmv");
+            const fs::path converted =
+                platform::u8path(data_folder) / "video" / platform::u8path(name + ".fmv");
             if (!fs::exists(converted, status_ec) || status_ec) waiting.insert(name);
         }
     }

@@ -6,10 +6,11 @@
 #include <mutex>
 #include <system_error>
 
-#include "tolvek/files/windows_name.h"
 #include "draxel/qpaths/mounts.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/old_install.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/files/windows_name.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
 
 namespace korv3 {
@@ -45,7 +46,7 @@ std::string fact_or_say(std::string OldGameData::*fact, bool DataSlot::*said, co
 
 bool is_dir(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_directory(fs::path(path), ec);
+    return !path.empty() && fs::is_directory(platform::u8path(path), ec);
 }
 
 bool is_regular(const fs::path& path) {
@@ -101,7 +102,7 @@ bool game_files_at(const std::string& folder, std::string* missing) {
         return false;
     }
     const std::string archive = find_ignoring_case(folder, "qbd/reader.qbd");
-    if (!archive.empty() && is_regular(archive)) return true;
+    if (!archive.empty() && is_regular(platform::u8path(archive))) return true;
     if (missing) {
         *missing = is_dir(find_ignoring_case(folder, "qbd")) ? "qbd\\reader.qbd" : "qbd\\";
         if (!is_dir(find_ignoring_case(folder, "video"))) *missing += " and video\\";
@@ -119,12 +120,12 @@ std::string install_folder_of(const std::string& chosen) {
 
 std::string picked_source(const std::string& picked, const std::vector<std::string>& extensions) {
     if (is_dir(picked)) return picked;
-    std::string extension = tolvek::lowercase(fs::path(picked).extension().string());
+    std::string extension = tolvek::lowercase(platform::u8text(platform::u8path(picked).extension()));
     if (!extension.empty()) extension.erase(0, 1);
     if (extension == "bin") {
         for (const char* cue : {".cue", ".CUE"}) {
-            const fs::path sheet = fs::path(picked).replace_extension(cue);
-            if (is_regular(sheet)) return sheet.string();
+            const fs::path sheet = platform::u8path(picked).replace_extension(platform::u8path(cue));
+            if (is_regular(sheet)) return platform::u8text(sheet);
         }
     }
     for (const std::string& accepted : extensions)
@@ -173,7 +174,7 @@ bool beside_program_folder(const std::string& folder) {
     while (program.size() > 1 && (program.back() == '/' || program.back() == '\\' || program.back() == ' '))
         program.pop_back();
     if (program.empty() || folder.empty()) return false;
-    const std::string parent = fs::path(program).parent_path().string();
+    const std::string parent = platform::u8text(platform::u8path(program).parent_path());
     return tolvek::path_within(folder, program) || (!parent.empty() && tolvek::path_within(folder, parent));
 }
 
@@ -184,13 +185,13 @@ std::vector<std::string> guess_old_game_folders(bool expansion) {
 bool lacks_install_record(const std::string& folder) {
     if (!is_dir(folder)) return false;
     std::error_code ec;
-    return !fs::exists(fs::path(folder) / "kv3-install.txt", ec);
+    return !fs::exists(platform::u8path(folder) / "kv3-install.txt", ec);
 }
 
 std::string marked_install_folder(std::string_view game_key, const std::string& start) {
     const std::string from = start.empty() ? tolvek::base_folder() : start;
     if (from.empty()) return {};
-    fs::path folder = fs::path(from).lexically_normal();
+    fs::path folder = platform::u8path(from).lexically_normal();
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
     for (int looked = 0; looked < 6; ++looked) {
         const fs::path marker = folder / "virirod-game-folder.txt";
@@ -198,11 +199,12 @@ std::string marked_install_folder(std::string_view game_key, const std::string& 
             const fs::path install = folder / "install";
             // Differs from the old game: the mark is read by the kit's one
             // reading rule, so a mark saved with CR LF line ends names no game.
-            if (!tolvek::read_game_folder_mark(folder.string(), game_key) || !is_dir(install.string()))
+            if (!tolvek::read_game_folder_mark(platform::u8text(folder), game_key) ||
+                !is_dir(platform::u8text(install)))
                 return {};
             // Differs from the old game: the folder keeps this system's own
             // separators, so the path it gives is one this system can open.
-            return fs::path(install).make_preferred().string();
+            return platform::u8text(fs::path(install).make_preferred());
         }
         const fs::path parent = folder.parent_path();
         if (parent == folder || parent.empty()) return {};

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -41,9 +42,9 @@ bool is_plain_file(const fs::path& path) {
 bool copy_new_file(const fs::path& source, const fs::path& destination, bool& created) {
     created = false;
     if (g_probe != nullptr && !g_probe(destination)) return false;
-    std::FILE* in = platform::open_regular_file(source.string());
+    std::FILE* in = platform::open_regular_file(platform::u8text(source));
     if (in == nullptr) return false;
-    std::FILE* out = platform::create_new_file(destination.string());
+    std::FILE* out = platform::create_new_file(platform::u8text(destination));
     if (out == nullptr) {
         std::fclose(in);
         return false;
@@ -76,7 +77,7 @@ std::vector<std::string> list_plain_files(const fs::path& folder) {
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code sec;
         if (it->is_symlink(sec) || !fs::is_regular_file(it->status(sec))) continue;
-        names.push_back(it->path().filename().string());
+        names.push_back(platform::u8text(it->path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -84,7 +85,7 @@ std::vector<std::string> list_plain_files(const fs::path& folder) {
 
 std::vector<std::string> list_pilots(const std::string& folder) {
     std::vector<std::string> pilots;
-    for (const std::string& name : list_plain_files(fs::path(folder) / "pilots"))
+    for (const std::string& name : list_plain_files(platform::u8path(folder) / "pilots"))
         if (name.size() > 4 && lower(name.substr(name.size() - 4)) == ".kv3")
             pilots.push_back(name.substr(0, name.size() - 4));
     return pilots;
@@ -100,8 +101,8 @@ bool is_saved_game_of(const std::string& file_name, const std::string& pilot) {
 
 void plan_copy_with_rows(CopyPlan& plan, const fs::path& source, const fs::path& destination) {
     plan.emplace_back(source, destination);
-    const fs::path rows = source.string() + ".rows";
-    if (is_plain_file(rows)) plan.emplace_back(rows, destination.string() + ".rows");
+    const fs::path rows = platform::u8path(platform::u8text(source) + ".rows");
+    if (is_plain_file(rows)) plan.emplace_back(rows, platform::u8text(destination) + ".rows");
 }
 
 bool make_folder_recorded(CopyUndo& undo, const fs::path& folder) {
@@ -123,13 +124,13 @@ PilotCopyResult copy_pilot_into_campaign(const std::string& write_folder, const 
         return result;
     }
     std::error_code ec;
-    const fs::path campaign(campaign_folder);
+    const fs::path campaign(platform::u8path(campaign_folder));
     if (write_folder.empty() || campaign_folder.empty() ||
         !fs::is_regular_file(fs::status(campaign / "kv3-campaign.txt", ec))) {
         result.message = slashes(campaign_folder) + " has no kv3-campaign.txt: not a campaign's folder of the game's";
         return result;
     }
-    const fs::path main(write_folder);
+    const fs::path main(platform::u8path(write_folder));
     std::string found;
     for (const std::string& name : list_plain_files(main / "pilots"))
         if (lower(name) == lower(pilot + ".kv3")) found = name;
@@ -150,20 +151,25 @@ PilotCopyResult copy_pilot_into_campaign(const std::string& write_folder, const 
         }
 
     CopyPlan plan;
-    plan_copy_with_rows(plan, main / "pilots" / found, campaign / "pilots" / found);
+    plan_copy_with_rows(plan, main / "pilots" / platform::u8path(found),
+                        campaign / "pilots" / platform::u8path(found));
     if (with_saved_games)
         for (const std::string& name : list_plain_files(main / "pilots" / "games"))
             if (is_saved_game_of(name, stem))
-                plan_copy_with_rows(plan, main / "pilots" / "games" / name, campaign / "pilots" / "games" / name);
+                plan_copy_with_rows(plan, main / "pilots" / "games" / platform::u8path(name),
+                                    campaign / "pilots" / "games" / platform::u8path(name));
     if (!configs_folder.empty()) {
-        const fs::path configs(configs_folder);
+        const fs::path configs(platform::u8path(configs_folder));
         std::vector<std::string> present;
         for (const std::string& name : list_plain_files(configs)) present.push_back(lower(name));
         for (const std::string& name : list_plain_files(main / "configs")) {
             if (name.size() < 5 || lower(name.substr(name.size() - 4)) != ".kv3") continue;
             if (std::find(present.begin(), present.end(), lower(name)) != present.end()) continue;
-            if (exists_no_follow(configs / name) || exists_no_follow(configs / (name + ".rows"))) continue;
-            plan_copy_with_rows(plan, main / "configs" / name, configs / name);
+            if (exists_no_follow(configs / platform::u8path(name)) ||
+                exists_no_follow(configs / platform::u8path(name + ".rows")))
+                continue;
+            plan_copy_with_rows(plan, main / "configs" / platform::u8path(name),
+                                configs / platform::u8path(name));
         }
     }
 
@@ -176,12 +182,12 @@ PilotCopyResult copy_pilot_into_campaign(const std::string& write_folder, const 
         if (copied) continue;
         for (auto f = undo.files.rbegin(); f != undo.files.rend(); ++f) fs::remove(*f, ec);
         for (auto d = undo.folders.rbegin(); d != undo.folders.rend(); ++d) fs::remove(*d, ec);
-        result.message = "could not copy " + source.filename().string() + " into " +
-                         slashes(destination.parent_path().string()) + "; nothing was copied";
+        result.message = "could not copy " + platform::u8text(source.filename()) + " into " +
+                         slashes(platform::u8text(destination.parent_path())) + "; nothing was copied";
         return result;
     }
     result.ok = true;
-    for (const fs::path& f : undo.files) result.files.push_back(f.string());
+    for (const fs::path& f : undo.files) result.files.push_back(platform::u8text(f));
     return result;
 }
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <system_error>
 
+#include "draxel/qpaths/mounts.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechtables/mod_numbers.h"
-#include "draxel/qpaths/mounts.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/safe_path.h"
 #include "tolvek/files/windows_name.h"
 #include "upgrades/switches/switches.h"
@@ -51,12 +52,12 @@ bool same_name(const std::string& a, const char* b) {
 
 bool regular(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    return !path.empty() && std::filesystem::is_regular_file(platform::u8path(path), ec);
 }
 
 void make_parents(const std::string& path) {
     std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::filesystem::path parent = platform::u8path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
 }
 
@@ -152,14 +153,14 @@ bool PilotFile::open() {
     const std::string w = write_path(p);
     if (w.empty()) return false;
     make_parents(w);
-    std::FILE* f = std::fopen(w.c_str(), "w+b");
+    std::FILE* f = platform::u8fopen(w, "w+b");
     if (!f) return false;
     bool ok = std::fseek(f, 0, SEEK_SET) == 0;
     for (std::int32_t word : header) ok = ok && write_i32(f, word) == 4;
     if (!ok || std::fflush(f) != 0) {
         std::fclose(f);
         std::error_code ec;
-        std::filesystem::remove(w, ec);
+        std::filesystem::remove(platform::u8path(w), ec);
         return false;
     }
     file_ = f;
@@ -173,7 +174,7 @@ bool PilotFile::write_header() {
         // a failed write never leaves a cut pilot file behind.
         const std::string w = write_path(path());
         if (w.empty()) return false;
-        if (!out_.open(w, ".tmp")) {
+        if (!out_.open(platform::u8path(w), ".tmp")) {
             say_not_written(path());
             return false;
         }
@@ -278,7 +279,7 @@ bool PilotFile::remove_files() {
     changed = false;
     const std::string rows = number_file_path(path());
     std::error_code ec;
-    if (regular(rows)) std::filesystem::remove(rows, ec);
+    if (regular(rows)) std::filesystem::remove(platform::u8path(rows), ec);
     return remove_game_file(path());
 }
 
@@ -386,7 +387,7 @@ PilotFile* pilot_register(const char* name) {
     const std::string found_file = find_game_file(p->path());
     const bool existed = !found_file.empty();
     if (existed) {
-        std::FILE* f = std::fopen(found_file.c_str(), "rb");
+        std::FILE* f = platform::u8fopen(found_file, "rb");
         std::int32_t words[3] = {};
         const bool pilot = f && read_header(f, words) && words[0] == 1 && words[1] == 47;
         if (f) std::fclose(f);
@@ -434,7 +435,7 @@ bool pilot_delete(const char* name) {
 void pilots_load_all() {
     const std::string games = write_path(pilots_folder() + "\\games");
     std::error_code ec;
-    if (!games.empty()) std::filesystem::create_directories(games, ec);
+    if (!games.empty()) std::filesystem::create_directories(platform::u8path(games), ec);
     for (const std::string& listed : mount_list_dir(pilots_folder() + "\\*.kv3")) {
         std::string base = listed;
         const std::size_t slash = base.find_last_of("\\/:");
@@ -460,14 +461,15 @@ void pilots_release_others() {
 std::FILE* open_for_update(const std::string& path) {
     const std::string w = write_path(path);
     if (w.empty()) return nullptr;
-    if (regular(w)) return std::fopen(w.c_str(), "r+b");
+    if (regular(w)) return platform::u8fopen(w, "r+b");
     const std::string found = find_game_file(path);
     if (!regular(found)) return nullptr;
     make_parents(w);
     std::error_code ec;
-    std::filesystem::copy_file(found, w, std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(platform::u8path(found), platform::u8path(w),
+                               std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return nullptr;
-    return std::fopen(w.c_str(), "r+b");
+    return platform::u8fopen(w, "r+b");
 }
 
 void rename_game_file(const std::string& from, const std::string& to) {
@@ -475,14 +477,16 @@ void rename_game_file(const std::string& from, const std::string& to) {
     const std::string t = write_path(to);
     if (!regular(f) || t.empty()) return;
     std::error_code ec;
-    if (std::filesystem::exists(t, ec) && !std::filesystem::equivalent(f, t, ec)) return;
-    std::filesystem::rename(f, t, ec);
+    if (std::filesystem::exists(platform::u8path(t), ec) &&
+        !std::filesystem::equivalent(platform::u8path(f), platform::u8path(t), ec))
+        return;
+    std::filesystem::rename(platform::u8path(f), platform::u8path(t), ec);
 }
 
 bool remove_game_file(const std::string& path) {
     const std::string w = write_path(path);
     std::error_code ec;
-    return regular(w) && std::filesystem::remove(w, ec);
+    return regular(w) && std::filesystem::remove(platform::u8path(w), ec);
 }
 
 bool next_mission(std::int32_t& operation, std::int32_t& mission) {

@@ -12,6 +12,7 @@
 #include "korv3/setup/disc_pick.h"
 #include "korv3/setup/disc_setup.h"
 #include "korv3/source/source_rules.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/disc/disc_image.h"
 #include "tolvek/disc/installshield.h"
 #include "tolvek/files/windows_name.h"
@@ -35,7 +36,7 @@ std::string movies_text(std::int32_t count) {
 }
 
 std::string lower_extension(const std::string& path) {
-    return tolvek::lowercase(fs::path(path).extension().string());
+    return tolvek::lowercase(platform::u8text(platform::u8path(path).extension()));
 }
 
 bool is_movie(const std::string& name) {
@@ -74,9 +75,9 @@ struct FileCloser {
 bool copy_movie(tolvek::DiscImage& disc, const tolvek::DiscFile& movie, const fs::path& to,
                 std::vector<std::uint8_t>& buffer, std::uint64_t& done, std::uint64_t total,
                 const ProgressFn& progress, Result& r) {
-    const std::string file_name = fs::path(movie.name).filename().string();
+    const std::string file_name = platform::u8text(platform::u8path(movie.name).filename());
     if (tolvek::injected_write_fault(to) == 1) return false;
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(to.string().c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> out(platform::u8fopen(platform::u8text(to), "wb"));
     if (!out) return false;
     const bool write_fails = tolvek::injected_write_fault(to) == 2;
     for (std::uint64_t offset = 0; offset < movie.size;) {
@@ -121,7 +122,7 @@ Result copy_disc_movies(const std::string& source, const std::string& movies_dir
         r.message = "That has no VIDEO folder with the movies, so it is not the Korvash 3 disc.";
         return r;
     }
-    const fs::path staging = tolvek::stage_folder(movies_dir);
+    const fs::path staging = platform::u8path(tolvek::stage_folder(movies_dir));
     tolvek::remove_tree(staging);
     std::error_code ec;
     fs::create_directories(staging, ec);
@@ -129,8 +130,8 @@ Result copy_disc_movies(const std::string& source, const std::string& movies_dir
     std::vector<std::uint8_t> buffer(kChunk, 0);
     std::uint64_t done = 0;
     for (const tolvek::DiscFile* movie : movies) {
-        const std::string file_name = fs::path(movie->name).filename().string();
-        if (!copy_movie(disc, *movie, staging / file_name, buffer, done, total, prog, r)) {
+        const std::string file_name = platform::u8text(platform::u8path(movie->name).filename());
+        if (!copy_movie(disc, *movie, staging / platform::u8path(file_name), buffer, done, total, prog, r)) {
             tolvek::remove_tree(staging);
             r.message = r.cancelled ? "Cancelled. The movies were not changed."
                                     : "The movie " + file_name +
@@ -140,7 +141,7 @@ Result copy_disc_movies(const std::string& source, const std::string& movies_dir
     }
     // Differs from the old game: each old movie is replaced by one rename over it, never deleted first,
     // so a move that fails leaves that old movie whole; only the movies that arrived are counted.
-    const std::int32_t arrived = move_into(staging.string(), movies_dir);
+    const std::int32_t arrived = move_into(platform::u8text(staging), movies_dir);
     tolvek::remove_tree(staging);
     prog(Progress{"Done", 1.0, ""});
     const auto count = static_cast<std::int32_t>(movies.size());
@@ -156,7 +157,8 @@ Result add_from_disc(const std::string& source, const std::string& movies_dir, c
                      const ProgressFn& progress) {
     const ProgressFn prog = forward_only(progress);
     if (movies_dir.empty() && music_dir.empty()) return {};
-    const fs::path staging = tolvek::stage_folder(movies_dir.empty() ? music_dir : movies_dir);
+    const fs::path staging =
+        platform::u8path(tolvek::stage_folder(movies_dir.empty() ? music_dir : movies_dir));
     DiscPick pick;
     Result picked;
     if (!disc_pick(source, false, staging, pick, picked, prog)) return picked;
@@ -212,7 +214,7 @@ Result add_vr_sounds(const std::string& disc_path, const std::string& settings_d
         r.message = "There is no settings folder to put the sounds in.";
         return r;
     }
-    const fs::path target = fs::path(settings_dir) / "qbd" / "soundsH.qbd";
+    const fs::path target = platform::u8path(settings_dir) / "qbd" / "soundsH.qbd";
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
     if (status.type() != fs::file_type::not_found) {
@@ -221,14 +223,14 @@ Result add_vr_sounds(const std::string& disc_path, const std::string& settings_d
         if (ec) {
             // Differs from the old game: a sounds file whose size cannot be read was taken as one
             // that is there, so a damaged file was never replaced and the player was told all is well.
-            r.message = "The sounds in your settings folder (" + target.string() +
+            r.message = "The sounds in your settings folder (" + platform::u8text(target) +
                         ") could not be read: " + ec.message() + ".";
             return r;
         }
         if (fs::is_regular_file(status) && size != 0) {
             r.ok = true;
-            r.message = "Your settings folder already has Varrow's Reach's sounds (" + target.string() +
-                        "): left as it is.";
+            r.message = "Your settings folder already has Varrow's Reach's sounds (" +
+                        platform::u8text(target) + "): left as it is.";
             return r;
         }
     }
@@ -296,10 +298,10 @@ Result add_vr_sounds(const std::string& disc_path, const std::string& settings_d
     }
 
     fs::create_directories(target.parent_path(), ec);
-    const fs::path part = target.string() + ".new";
+    const fs::path part = platform::u8path(platform::u8text(target) + ".new");
     bool written = false;
     if (tolvek::injected_write_fault(part) != 1) {
-        std::unique_ptr<std::FILE, FileCloser> out(std::fopen(part.string().c_str(), "wb"));
+        std::unique_ptr<std::FILE, FileCloser> out(platform::u8fopen(platform::u8text(part), "wb"));
         if (out) {
             const bool all = tolvek::injected_write_fault(part) != 2 &&
                              std::fwrite(sounds.data(), 1, sounds.size(), out.get()) == sounds.size();
@@ -316,7 +318,8 @@ Result add_vr_sounds(const std::string& disc_path, const std::string& settings_d
         return r;
     }
     fs::remove(part, ec);
-    r.message = "The sounds could not be written to " + target.parent_path().string() + ". Is the disk full?";
+    r.message = "The sounds could not be written to " + platform::u8text(target.parent_path()) +
+                ". Is the disk full?";
     return r;
 }
 
@@ -324,8 +327,8 @@ Result add_vr_from_disc(const std::string& source, const std::string& music_dir,
                         const std::string& settings_dir, const ProgressFn& progress) {
     const ProgressFn prog = forward_only(progress);
     if (music_dir.empty() && settings_dir.empty()) return {};
-    const fs::path staging = !music_dir.empty() ? fs::path(tolvek::stage_folder(music_dir))
-                                                : fs::path(settings_dir) / "setup-staging";
+    const fs::path staging = !music_dir.empty() ? platform::u8path(tolvek::stage_folder(music_dir))
+                                                : platform::u8path(settings_dir) / "setup-staging";
     Result r;
     r.expansion = true;
     DiscPick pick;

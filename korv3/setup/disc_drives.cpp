@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include "platform/os/utf8_path.h"
 
 namespace korv3::setup {
 
@@ -21,7 +22,8 @@ bool something_at(const fs::path& path) {
 }  // namespace
 
 bool holds_data1_hdr(const std::string& folder) {
-    return something_at(fs::path(folder) / "DATA1.HDR") || something_at(fs::path(folder) / "data1.hdr");
+    return something_at(platform::u8path(folder) / "DATA1.HDR") ||
+           something_at(platform::u8path(folder) / "data1.hdr");
 }
 
 std::vector<DiscDrive> installer_drives_among(const std::vector<platform::os::OpticalDrive>& drives) {
@@ -36,13 +38,13 @@ std::vector<DiscDrive> installer_drives_among(const std::vector<platform::os::Op
 std::vector<DiscDrive> stand_in_drives(const std::string& folder) {
     std::vector<DiscDrive> found;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), ec), end;
+    fs::directory_iterator it(platform::u8path(folder), ec), end;
     // A read error part-way ends the list there.
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code kind_ec;
         if (!fs::is_directory(it->path(), kind_ec)) continue;  // follows links
-        const std::string path = it->path().string();
-        if (holds_data1_hdr(path)) found.push_back({path, it->path().filename().string()});
+        const std::string path = platform::u8text(it->path());
+        if (holds_data1_hdr(path)) found.push_back({path, platform::u8text(it->path().filename())});
     }
     return found;
 }

@@ -100,7 +100,7 @@ bool read_whole(const std::string& path, std::string& out) {
 std::string staged_file(const std::string& stage, const std::string& name) {
     std::string path = find_ignoring_case_unheld(stage, name);
     std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec) ? path : std::string();
+    return !path.empty() && fs::is_regular_file(platform::u8path(path), ec) ? path : std::string();
 }
 
 // Keeps the digests of a file just written at `path`, `name` in the install,
@@ -108,7 +108,8 @@ std::string staged_file(const std::string& stage, const std::string& name) {
 void keep_written(DiscInstall& result, const std::string& name, const fs::path& path, std::string sha256,
                   std::optional<std::uint32_t> crc32) {
     tolvek::WrittenSum sum{std::move(sha256), crc32, {}};
-    if (tolvek::stamp_written(path.string(), sum)) result.written[name] = std::move(sum);
+    if (tolvek::stamp_written(platform::u8text(path), sum))
+        result.written[name] = std::move(sum);
     else result.written.erase(name);
 }
 
@@ -232,16 +233,16 @@ private:
         // Differs from the old game: a cabinet name that would leave the stage, or
         // pass through a link there, refuses the disc instead of being written.
         fs::path out;
-        if (!tolvek::safe_join(fs::path(stage_), job.safe, out)) {
+        if (!tolvek::safe_join(platform::u8path(stage_), job.safe, out)) {
             fail(DiscInstall::not_the_disc, "the cabinet names an unsafe path: " + job.name);
             return;
         }
         if (!write_whole(out, job.bytes.data(), job.bytes.size())) {
-            fail(DiscInstall::write_failed, "cannot write " + out.string());
+            fail(DiscInstall::write_failed, "cannot write " + platform::u8text(out));
             return;
         }
         Written w{job.safe, false, tolvek::WrittenSum{std::move(job.sha256), job.crc, {}}, job.bytes.size()};
-        w.stamped = tolvek::stamp_written(out.string(), w.sum);
+        w.stamped = tolvek::stamp_written(platform::u8text(out), w.sum);
         written_.push_back(std::move(w));
     }
 
@@ -269,7 +270,7 @@ private:
 
 bool is_empty_folder(const std::string& target) {
     std::error_code ec;
-    fs::directory_iterator it(target, ec);
+    fs::directory_iterator it(platform::u8path(target), ec);
     if (ec) return false;  // cannot be read: counts as not empty
     return it == fs::directory_iterator();
 }
@@ -288,7 +289,7 @@ public:
                 run.result.message = run.source + ": the disc names an unsafe movie: " + movie->name;
                 return false;
             }
-            const fs::path out = fs::path(run.stage) / "video" / name;
+            const fs::path out = platform::u8path(run.stage) / "video" / platform::u8path(name);
             std::error_code ec;
             fs::create_directories(out.parent_path(), ec);
             tolvek::Sha256 sha;
@@ -318,10 +319,10 @@ public:
 
     bool move_movies(DiscRun& run) override {
         if (run.movies_dir.empty()) return true;
-        const fs::path video = fs::path(run.stage) / "video";
+        const fs::path video = platform::u8path(run.stage) / "video";
         std::error_code ec;
         fs::create_directories(video, ec);
-        fs::directory_iterator it(fs::path(run.movies_dir), ec);
+        fs::directory_iterator it(platform::u8path(run.movies_dir), ec);
         if (ec) return true;  // a folder that cannot be listed adds nothing
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
@@ -331,21 +332,23 @@ public:
             // Differs from the old game: the prepared movies are copied, not
             // moved, so a run that fails later leaves the caller's folder whole;
             // and their names pass the safe-name check like the disc's.
-            const std::string name = from.filename().string();
+            const std::string name = platform::u8text(from.filename());
             std::string error;
             std::uint64_t size = 0;
             std::string sha256;
             if (!tolvek::is_safe_relative(name) || name.find('/') != std::string::npos) {
                 error = "not a safe name";
-            } else if (!copy_file_into(from.string(), video / name, &size, &sha256, &error)) {
+            } else if (!copy_file_into(platform::u8text(from), video / platform::u8path(name), &size, &sha256,
+                                       &error)) {
                 if (error.empty()) error = "the copy failed";
             }
             if (!error.empty()) {
                 run.result.code = DiscInstall::write_failed;
-                run.result.message = "cannot move " + from.string() + ": " + error;
+                run.result.message = "cannot move " + platform::u8text(from) + ": " + error;
                 return false;
             }
-            keep_written(run.result, "video/" + name, video / name, std::move(sha256), std::nullopt);
+            keep_written(run.result, "video/" + name, video / platform::u8path(name), std::move(sha256),
+                         std::nullopt);
             ++run.result.movies;
             run.result.bytes += size;
         }
@@ -355,8 +358,8 @@ public:
     bool apply_patch(DiscRun& run) override {
         if (run.patch.empty() || run.expansion) return true;
         if (!run.report("Applying the 1.2 patch", run.patch)) return false;
-        const fs::path folder = fs::path(run.stage) / ".patch12";
-        PatchFiles files = gather_patch12_files(run.patch, folder.string());
+        const fs::path folder = platform::u8path(run.stage) / ".patch12";
+        PatchFiles files = gather_patch12_files(run.patch, platform::u8text(folder));
         for (std::string& note : files.notes) run.result.notes.push_back(std::move(note));
         if (!files.ok) {
             tolvek::remove_tree(folder);
@@ -373,18 +376,18 @@ public:
             if (fs::is_regular_file(it->symlink_status(st_ec)) && !st_ec) patched.push_back(it->path());
         }
         for (const fs::path& from : patched) {
-            const std::string relative = from.lexically_relative(folder).generic_string();
+            const std::string relative = platform::u8generic(from.lexically_relative(folder));
             // Differs from the old game: the staged file is found in any letter
             // case (the cabinet's names were written for a file system that
             // ignores case), so the patched copy replaces it instead of landing
             // beside it; the move renames over it in one step.
             std::string to = find_ignoring_case_unheld(run.stage, relative);
-            if (to.empty()) to = (fs::path(run.stage) / relative).string();
-            fs::create_directories(fs::path(to).parent_path(), ec);
-            if (tolvek::move_path(from, fs::path(to))) {
+            if (to.empty()) to = platform::u8text(platform::u8path(run.stage) / platform::u8path(relative));
+            fs::create_directories(platform::u8path(to).parent_path(), ec);
+            if (tolvek::move_path(from, platform::u8path(to))) {
                 tolvek::remove_tree(folder);
                 run.result.code = DiscInstall::write_failed;
-                run.result.message = "cannot move the patch's " + from.string();
+                run.result.message = "cannot move the patch's " + platform::u8text(from);
                 return false;
             }
         }
@@ -399,7 +402,7 @@ public:
         if (run.music_dir.empty()) return true;
         music_stage_ = tolvek::stage_folder(run.music_dir);
         if (run.disc.cue_path.empty()) return true;
-        tolvek::remove_tree(fs::path(music_stage_));
+        tolvek::remove_tree(platform::u8path(music_stage_));
         const std::uint64_t base = run.done;
         std::string error;
         const int written = tolvek::write_cd_tracks(
@@ -408,7 +411,7 @@ public:
                 return run.report("Writing the music", "");
             });
         if (run.result.cancelled) {
-            tolvek::remove_tree(fs::path(music_stage_));
+            tolvek::remove_tree(platform::u8path(music_stage_));
             return false;
         }
         if (written < 0 || !error.empty()) run.result.problems.push_back("music: " + error);
@@ -440,30 +443,30 @@ public:
         if (music_stage_.empty()) return true;
         if (run.result.tracks > 0) {
             std::error_code ec;
-            fs::create_directories(fs::path(run.music_dir), ec);
+            fs::create_directories(platform::u8path(run.music_dir), ec);
             std::int32_t moved = 0;
             std::vector<fs::path> tracks;
-            for (fs::directory_iterator it(fs::path(music_stage_), ec); !ec && it != fs::directory_iterator();
-                 it.increment(ec))
+            for (fs::directory_iterator it(platform::u8path(music_stage_), ec);
+                 !ec && it != fs::directory_iterator(); it.increment(ec))
                 tracks.push_back(it->path());
             for (const fs::path& track : tracks) {
                 // Differs from the old game: each track is renamed over the old
                 // one in one step (never deleted first), and only the tracks
                 // that arrived are counted, so a failed move keeps the old track
                 // and the note stays true.
-                if (!tolvek::move_path(track, fs::path(run.music_dir) / track.filename())) ++moved;
+                if (!tolvek::move_path(track, platform::u8path(run.music_dir) / track.filename())) ++moved;
             }
             run.result.tracks = moved;
             if (moved > 0)
                 run.result.notes.push_back("music: " + std::to_string(moved) + " tracks into " +
                                            run.music_dir);
         }
-        tolvek::remove_tree(fs::path(music_stage_));
+        tolvek::remove_tree(platform::u8path(music_stage_));
         return true;
     }
 
     void undo(DiscRun&) override {
-        if (!music_stage_.empty()) tolvek::remove_tree(fs::path(music_stage_));
+        if (!music_stage_.empty()) tolvek::remove_tree(platform::u8path(music_stage_));
     }
 
 private:
@@ -519,7 +522,7 @@ bool swap_in_install(const std::string& stage, const std::string& target, std::e
 
 bool target_allows_install(const std::string& target) {
     std::error_code ec;
-    const fs::file_status st = fs::status(target, ec);
+    const fs::file_status st = fs::status(platform::u8path(target), ec);
     if (ec || !fs::exists(st)) return true;
     if (holds_install_record(target)) return true;
     return is_empty_folder(target);
@@ -613,7 +616,7 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
     DiscRun run{source, target, patch, music_dir, movies_dir, expansion, stage, disc, movies, r, done, expected,
                 report};
     auto fail_staged = [&](DiscInstall::Code code, const std::string& message) {
-        tolvek::remove_tree(fs::path(stage));
+        tolvek::remove_tree(platform::u8path(stage));
         placing.undo(run);
         if (r.cancelled) return fail(DiscInstall::cancelled_code, "cancelled");
         return fail(code, message);
@@ -626,7 +629,7 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
     };
 
     // 9, 10: the cabinet into the stage.
-    tolvek::remove_tree(fs::path(stage));
+    tolvek::remove_tree(platform::u8path(stage));
     DiscInstall::Code cab_failure = DiscInstall::read_failed;
     r.notes.push_back("reading " + cabinet->name + " (" + std::to_string(cabinet->size / kMiB) + " MB)");
     std::map<std::string, std::pair<std::uint64_t, std::uint32_t>> index;
@@ -681,9 +684,9 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
                 fail_staged(DiscInstall::read_failed, source + ": " + why);
                 return r;
             }
-            const fs::path out = fs::path(stage) / "Korv3.exe";
+            const fs::path out = platform::u8path(stage) / "Korv3.exe";
             if (!write_whole(out, bytes.data(), bytes.size())) {
-                fail_staged(DiscInstall::write_failed, "cannot write " + out.string());
+                fail_staged(DiscInstall::write_failed, "cannot write " + platform::u8text(out));
                 return r;
             }
             auto [crc, sha256] = crc_and_sha256(bytes.data(), bytes.size());

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "draxel/qpaths/mounts.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/staging/swap.h"
 
 namespace korv3::setup {
@@ -29,10 +30,10 @@ std::string lower(std::string text) {
 bool disc_pick(const std::string& source, bool expansion, const fs::path& staging, DiscPick& pick,
                Result& result, const ProgressFn& progress) {
     pick.path = source;
-    const std::string extension = lower(fs::path(source).extension().string());
+    const std::string extension = lower(platform::u8text(platform::u8path(source).extension()));
     const std::string name = last_part(source);
     std::error_code ec;
-    const bool folder = fs::is_directory(fs::status(fs::path(source), ec));
+    const bool folder = fs::is_directory(fs::status(platform::u8path(source), ec));
     if (folder) {
         if (!korv3::find_ignoring_case(source, "DATA1.HDR").empty() ||
             !korv3::find_ignoring_case(source, "video").empty())
@@ -40,7 +41,7 @@ bool disc_pick(const std::string& source, bool expansion, const fs::path& stagin
     } else {
         if (extension == ".cue" || extension == ".iso" || extension == ".img") return true;
         std::error_code again;
-        if (!fs::is_regular_file(fs::status(fs::path(source), again))) return true;
+        if (!fs::is_regular_file(fs::status(platform::u8path(source), again))) return true;
     }
 
     const source::Found found =
@@ -60,8 +61,8 @@ bool disc_pick(const std::string& source, bool expansion, const fs::path& stagin
         }
         pick.path.clear();
         tolvek::remove_tree(staging);
-        pick.staged =
-            stage_or_discard(found, staging.string(), "", [&](double fraction, const std::string& entry) {
+        pick.staged = stage_or_discard(
+            found, platform::u8text(staging), "", [&](double fraction, const std::string& entry) {
                 return progress(Progress{"Reading " + name, 0.2 + 0.6 * fraction, entry});
             });
         if (pick.staged.ok) return true;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/disc/cue_sheet.h"
 #include "tolvek/files/safe_relative.h"
@@ -31,7 +32,7 @@ std::string lower(std::string text) {
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
-    return (fs::path(folder) / fs::path(name)).string();
+    return platform::u8text(platform::u8path(folder) / platform::u8path(name));
 }
 
 void make_folders(const fs::path& folder) {
@@ -91,18 +92,18 @@ struct StageRun {
 
 bool write_entry(StageRun& run, ArchiveReader& reader, const ArchiveReader::Entry& entry,
                  const std::string& folder, const std::string& name, std::uint64_t skip, bool wav) {
-    make_folders(fs::path(folder));
+    make_folders(platform::u8path(folder));
     const std::string destination = name.empty() ? folder : joined(folder, name);
     if (name.empty() || !tolvek::relative_inside(folder, destination)) {
         run.fail(StagedDisc::unsafe_path, entry.name + ": its path leaves " + folder);
         return false;
     }
-    const std::string parent = fs::path(destination).parent_path().string();
-    make_folders(fs::path(parent));
+    const std::string parent = platform::u8text(platform::u8path(destination).parent_path());
+    make_folders(platform::u8path(parent));
     const std::int64_t most_written = static_cast<std::int64_t>(tolvek::kMaxCdAudioBytes) + 44;
     if (!run.check_space(parent, wav && entry.size > most_written ? most_written : entry.size)) return false;
 
-    std::FILE* out = std::fopen(destination.c_str(), "wb");
+    std::FILE* out = platform::u8fopen(destination, "wb");
     if (!out) {
         run.fail(StagedDisc::write_failed, "cannot write " + destination);
         return false;
@@ -273,12 +274,12 @@ StagedDisc stage_disc(const source::Found& found, const std::string& staging, co
     }
     run.outer = stack.front().get();
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(fs::path(found.path), ec);
+    const std::uintmax_t size = fs::file_size(platform::u8path(found.path), ec);
     if (!ec) run.source_size = size == 0 ? 1 : static_cast<std::int64_t>(size);
 
     const bool copy = found.kind == 1;
     const std::string root = copy ? target : staging;
-    make_folders(fs::path(root));
+    make_folders(platform::u8path(root));
     if (!run.check_space(root, run.source_size)) return std::move(r);
 
     const source::Layer* image = nullptr;
@@ -343,8 +344,8 @@ StagedDisc stage_disc(const source::Found& found, const std::string& staging, co
     } else if (!copy_disc_files(run, reader, found.prefix, disc, video)) {
         return std::move(r);
     }
-    if (fs::is_regular_file(fs::path(disc) / "DATA1.HDR", ec) &&
-        fs::is_regular_file(fs::path(disc) / "DATA1.CAB", ec)) {
+    if (fs::is_regular_file(platform::u8path(disc) / "DATA1.HDR", ec) &&
+        fs::is_regular_file(platform::u8path(disc) / "DATA1.CAB", ec)) {
         r.notes.push_back("staged DATA1.HDR, DATA1.CAB, " + std::to_string(r.movies) + " movies, " +
                           std::to_string(r.tracks) + " music tracks (" + whole_mib(r.bytes) + " MB) from " +
                           found.path);
@@ -359,8 +360,8 @@ StagedDisc stage_or_discard(const source::Found& found, const std::string& stagi
                             const StageProgress& progress) {
     StagedDisc r = stage_disc(found, staging, target, progress);
     if (r.ok) return r;
-    tolvek::remove_tree(fs::path(staging));
-    if (!target.empty()) tolvek::remove_tree(fs::path(target));
+    tolvek::remove_tree(platform::u8path(staging));
+    if (!target.empty()) tolvek::remove_tree(platform::u8path(target));
     r.disc_folder.clear();
     r.video_folder.clear();
     r.music_folder.clear();

@@ -11,6 +11,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "korv3/gamedata/data_version.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "platform/shown_path.h"
 #include "tolvek/staging/staging.h"
 
@@ -26,13 +27,13 @@ std::string backslashed(std::string text) {
 
 bool is_regular(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(fs::status(path, ec));
+    return fs::is_regular_file(fs::status(platform::u8path(path), ec));
 }
 
 // Whether anything at all stands at the path (a failed query counts as nothing).
 bool something_at(const std::string& path) {
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::status(platform::u8path(path), ec);
     return !ec && fs::exists(st);
 }
 
@@ -84,7 +85,7 @@ std::int64_t install_file_size(const std::string& settings, const std::string& f
         const std::string path = find_ignoring_case(*root, relative);
         if (path.empty() || !is_regular(path)) continue;
         std::error_code ec;
-        const std::uintmax_t size = fs::file_size(path, ec);
+        const std::uintmax_t size = fs::file_size(platform::u8path(path), ec);
         return ec ? -1 : static_cast<std::int64_t>(size);
     }
     return -1;
@@ -254,7 +255,7 @@ Result check_game_folder(const std::string& folder, const std::string& settings,
     r.expansion = expansion;
     tolvek::recover_staging(folder);
     std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(fs::path(folder) / tolvek::kFillingMarkName, ec))) {
+    if (fs::is_regular_file(fs::symlink_status(platform::u8path(folder) / tolvek::kFillingMarkName, ec))) {
         r.message = "The game's files in " + folder +
                     " were being put in place and could not be finished: set the game up again.";
         return r;
@@ -289,15 +290,15 @@ Result check_game_folder(const std::string& folder, const std::string& settings,
         return r;
     }
     const std::string patch12 = settings.empty() ? std::string() : settings + "/patch12";
-    const bool overlay = !patch12.empty() && fs::is_directory(fs::status(patch12, ec));
+    const bool overlay = !patch12.empty() && fs::is_directory(fs::status(platform::u8path(patch12), ec));
     r.version = recognise_version(folder, overlay ? patch12 : std::string());
     r.ok = true;
     r.message = "Found " + version_text(r.version, false) + " at " + backslashed(folder) + ".";
     if (r.version == "1.0 with 1.2 files" || r.version == "1.0")
         r.notes.push_back("Applying the official 1.2 patch is recommended.");
     bool video = false;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(platform::u8path(folder), ec)) {
+        std::string name = platform::u8text(entry.path().filename());
         for (char& c : name)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (name == "video") video = true;

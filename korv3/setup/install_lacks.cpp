@@ -7,6 +7,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "korv3/oldgame/media.h"
 #include "korv3/setup/install_check.h"
+#include "platform/os/utf8_path.h"
 #include "platform/shown_path.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
 
@@ -17,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string joined(const std::string& folder, const char* name) {
-    return folder.empty() ? std::string(name) : (fs::path(folder) / name).string();
+    return folder.empty() ? std::string(name)
+                          : platform::u8text(platform::u8path(folder) / platform::u8path(name));
 }
 
 // The folder's own "music" entry as the disk spells it, else the plain join.

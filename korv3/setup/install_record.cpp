@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -32,20 +33,20 @@ std::string source_install_record(const std::string& path, std::int32_t files, b
 bool write_install_record(const std::string& folder, const std::string& text, std::string* error) {
     const std::string path = folder + "/" + kInstallRecordName;
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    const bool ok = platform::replace_file(fs::path(path), text, ".part");
+    fs::create_directories(platform::u8path(folder), ec);
+    const bool ok = platform::replace_file(platform::u8path(path), text, ".part");
     if (!ok && error) *error = "cannot write " + path;
     return ok;
 }
 
 bool holds_install_record(const std::string& folder) {
-    const fs::path path = fs::path(folder) / kInstallRecordName;
+    const fs::path path = platform::u8path(folder) / kInstallRecordName;
     std::error_code ec;
     // Differs from the old game: a folder, a link or any file that is not our
     // record no longer lets an install replace the whole folder.
     if (!fs::is_regular_file(fs::symlink_status(path, ec))) return false;
     std::string head;
-    std::FILE* f = platform::open_regular_file(path.string());
+    std::FILE* f = platform::open_regular_file(platform::u8text(path));
     if (!f) return false;
     char buffer[64];
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);

@@ -10,6 +10,7 @@
 #include "korv3/setup/install_check.h"
 #include "korv3/source/source_rules.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/archive/zip.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/disc/installshield.h"
@@ -54,7 +55,8 @@ void keep_first_error(PatchScan& scan, const std::string& error) {
 
 void walk_folder(PatchScan& scan, const std::string& source) {
     std::error_code ec;
-    fs::recursive_directory_iterator it(fs::path(source), fs::directory_options::skip_permission_denied, ec);
+    fs::recursive_directory_iterator it(platform::u8path(source),
+                                        fs::directory_options::skip_permission_denied, ec);
     std::size_t seen = 0;
     if (!ec) {
         for (; it != fs::recursive_directory_iterator() && seen < kMaxEntries; it.increment(ec)) {
@@ -64,15 +66,15 @@ void walk_folder(PatchScan& scan, const std::string& source) {
             const fs::file_status st = entry.status(st_ec);
             if (fs::is_directory(st) && it.depth() >= kMaxDepth) it.disable_recursion_pending();
             if (st_ec || !fs::is_regular_file(st)) continue;
-            const std::string path = entry.path().string();
-            const std::string name = lower(entry.path().filename().string());
+            const std::string path = platform::u8text(entry.path());
+            const std::string name = lower(platform::u8text(entry.path().filename()));
             if (name == "data1.hdr") {
                 take_from_hdr(scan, path);
             } else if (name.size() >= 5 && name.ends_with(".zip")) {
                 take_from_zip(scan, path);
             } else {
                 const std::string relative =
-                    fs::path(entry.path()).lexically_relative(source).generic_string();
+                    platform::u8generic(fs::path(entry.path()).lexically_relative(platform::u8path(source)));
                 std::error_code size_ec;
                 const std::uintmax_t size = fs::file_size(entry.path(), size_ec);
                 if (size_ec || !scan.wants(relative, size)) continue;
@@ -135,7 +137,7 @@ void take_from_cabinet(PatchScan& scan, const std::string& label, const std::vec
 
 void take_from_zip(PatchScan& scan, const std::string& path) {
     tolvek::ZipFile zip;
-    if (!tolvek::zip_open(zip, fs::path(path))) {
+    if (!tolvek::zip_open(zip, platform::u8path(path))) {
         tolvek::zip_close(zip);
         scan.notes.push_back(path + ": not a ZIP");
         return;
@@ -181,13 +183,13 @@ void take_from_zip(PatchScan& scan, const std::string& path) {
 }
 
 void take_from_hdr(PatchScan& scan, const std::string& path) {
-    const fs::path header(path);
+    const fs::path header(platform::u8path(path));
     std::string cabinet;
     std::error_code ec;
     for (const fs::directory_entry& entry :
          fs::directory_iterator(header.parent_path().empty() ? fs::path(".") : header.parent_path(), ec))
-        if (lower(entry.path().filename().string()) == "data1.cab") {
-            cabinet = entry.path().string();
+        if (lower(platform::u8text(entry.path().filename())) == "data1.cab") {
+            cabinet = platform::u8text(entry.path());
             break;
         }
     std::vector<std::uint8_t> hdr;
@@ -227,7 +229,7 @@ PatchFiles gather_patch12_files(const std::string& source, const std::string& de
         }
 
     std::error_code ec;
-    const fs::file_status st = fs::status(fs::path(source), ec);
+    const fs::file_status st = fs::status(platform::u8path(source), ec);
     // A file can only be taken by its fingerprints: without them nothing of
     // the patch is read (a hostile one could take minutes and gigabytes).
     if (!recognisable) {
@@ -266,14 +268,14 @@ PatchFiles gather_patch12_files(const std::string& source, const std::string& de
     // machinery's stage and swapped in, so a failed rename leaves the earlier
     // patch folder (which the game reads) in place instead of removing it first.
     const std::string fresh = tolvek::stage_folder(destination);
-    tolvek::remove_tree(fs::path(fresh));
+    tolvek::remove_tree(platform::u8path(fresh));
     for (const auto& [row, bytes] : scan.taken) {
-        const fs::path file = fs::path(fresh) / scan.table[row].name;
+        const fs::path file = platform::u8path(fresh) / scan.table[row].name;
         fs::create_directories(file.parent_path(), ec);
         const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (!platform::replace_file(file, view, ".part")) {
-            result.message = "cannot write " + file.string();
-            tolvek::remove_tree(fs::path(fresh));
+            result.message = "cannot write " + platform::u8text(file);
+            tolvek::remove_tree(platform::u8path(fresh));
             return result;
         }
     }

@@ -12,11 +12,12 @@
 #include "korv3/setup/install_check.h"
 #include "korv3/setup/install_record.h"
 #include "korv3/source/compact_list.h"
+#include "platform/os/utf8_path.h"
+#include "platform/shown_path.h"
 #include "tolvek/disc/cue_sheet.h"
 #include "tolvek/staging/copy_folder.h"
 #include "tolvek/staging/staging.h"
 #include "tolvek/staging/swap.h"
-#include "platform/shown_path.h"
 
 namespace korv3::setup {
 
@@ -39,25 +40,26 @@ std::string last_part(const std::string& path) {
 
 bool same_folder(const std::string& a, const std::string& b) {
     std::error_code ec;
-    const bool same = fs::equivalent(fs::path(a), fs::path(b), ec);
+    const bool same = fs::equivalent(platform::u8path(a), platform::u8path(b), ec);
     return !ec && same;
 }
 
 // Whether `path` names `folder` or a place inside it, by their texts.
 bool lies_within(const std::string& path, const std::string& folder) {
-    const fs::path rest = fs::path(path).lexically_normal().lexically_relative(fs::path(folder).lexically_normal());
+    const fs::path rest = platform::u8path(path).lexically_normal().lexically_relative(
+        platform::u8path(folder).lexically_normal());
     return !rest.empty() && *rest.begin() != "..";
 }
 
 // The target holds something and no install record: not ours to replace.
 bool holds_other_files(const std::string& target) {
     std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(target), ec);
+    const fs::file_status status = fs::status(platform::u8path(target), ec);
     if (ec || !fs::exists(status)) return false;
     std::error_code look;
-    if (fs::exists(fs::path(target) / kInstallRecordName, look) && !look) return false;
+    if (fs::exists(platform::u8path(target) / kInstallRecordName, look) && !look) return false;
     std::error_code empty_ec;
-    const bool empty = fs::is_empty(fs::path(target), empty_ec);
+    const bool empty = fs::is_empty(platform::u8path(target), empty_ec);
     return empty_ec || !empty;
 }
 
@@ -97,7 +99,7 @@ Result finish_copy(const source::Found& found, const std::string& target, const 
                    const ProgressFn& prog, Result r) {
     const bool expansion = found.game == source::vr;
     auto give_up = [&](const std::string& message) {
-        tolvek::remove_tree(fs::path(stage));
+        tolvek::remove_tree(platform::u8path(stage));
         r.message = message;
         return r;
     };
@@ -105,7 +107,7 @@ Result finish_copy(const source::Found& found, const std::string& target, const 
         return give_up("Nothing was installed: the copy's qbd\\reader.qbd was not found again.");
 
     std::error_code ec;
-    const bool compact = fs::exists(fs::path(stage) / kCompactListName, ec) && !ec;
+    const bool compact = fs::exists(platform::u8path(stage) / kCompactListName, ec) && !ec;
     CompactList list;
     std::int32_t copy_tracks = 0;
     if (compact) {
@@ -116,9 +118,9 @@ Result finish_copy(const source::Found& found, const std::string& target, const 
         std::string error;
         if (!check_compact_copy(stage, expansion ? "vr" : "kv3", list, error))
             return give_up("Nothing was installed: " + error);
-        const fs::path music = fs::path(stage) / "music";
+        const fs::path music = platform::u8path(stage) / "music";
         if (fs::is_directory(music, ec)) {
-            if (!music_dir.empty()) copy_tracks = move_into(music.string(), music_dir);
+            if (!music_dir.empty()) copy_tracks = move_into(platform::u8text(music), music_dir);
             tolvek::remove_tree(music);
         }
     }
@@ -181,9 +183,9 @@ Result install_from_source(const source::Found& found, const std::string& target
         r.message = "The folder " + target + " already has other files in it. Choose an empty folder.";
         return r;
     }
-    const std::string staging = (fs::path(settings_dir) / "setup-staging").string();
-    tolvek::remove_tree(fs::path(stage));
-    tolvek::remove_tree(fs::path(staging));
+    const std::string staging = platform::u8text(platform::u8path(settings_dir) / "setup-staging");
+    tolvek::remove_tree(platform::u8path(stage));
+    tolvek::remove_tree(platform::u8path(staging));
 
     const double scale = copy ? 0.95 : 0.6;
     const std::string name = last_part(found.path);
@@ -207,7 +209,7 @@ Result install_from_source(const source::Found& found, const std::string& target
         staged.bytes = copied.bytes_copied;
         staged.space_needed = copied.needed;
         staged.space_free = copied.available;
-        staged.space_folder = fs::path(target).parent_path().string();
+        staged.space_folder = platform::u8text(platform::u8path(target).parent_path());
         staged.notes.push_back("copied " + std::to_string(copied.files_copied) + " files from " + found.path);
     } else {
         staged = stage_or_discard(found, staging, copy ? stage : std::string(),
@@ -221,18 +223,18 @@ Result install_from_source(const source::Found& found, const std::string& target
         r.details += staged.message + "\n";
         r.cancelled = staged.code == StagedDisc::cancelled;
         r.message = staged_failure_text(staged, found.path);
-        tolvek::remove_tree(fs::path(stage));
+        tolvek::remove_tree(platform::u8path(stage));
         return r;
     }
 
     if (copy) return finish_copy(found, target, music_dir, settings_dir, stage, staged, prog, std::move(r));
 
-    Result disc =
-        install_from_disc((fs::path(staging) / "disc").string(), target, used_patch, "",
-                          [&](const Progress& p) {
-                              return prog(Progress{p.label, scale + (0.97 - scale) * p.fraction, p.detail});
-                          },
-                          staged.video_folder, expansion);
+    Result disc = install_from_disc(
+        platform::u8text(platform::u8path(staging) / "disc"), target, used_patch, "",
+        [&](const Progress& p) {
+            return prog(Progress{p.label, scale + (0.97 - scale) * p.fraction, p.detail});
+        },
+        staged.video_folder, expansion);
     std::string details = found.scan_log + disc.details;
     for (const std::string& note : staged.notes) details += note + "\n";
     disc.details = std::move(details);
@@ -252,7 +254,7 @@ Result install_from_source(const source::Found& found, const std::string& target
         else if (disc.tracks > 1)
             disc.message += " The disc's " + std::to_string(disc.tracks) + " music tracks were added too.";
     }
-    tolvek::remove_tree(fs::path(staging));
+    tolvek::remove_tree(platform::u8path(staging));
     prog(Progress{"Done", 1.0, ""});
     return disc;
 }
@@ -260,9 +262,9 @@ Result install_from_source(const source::Found& found, const std::string& target
 std::int32_t move_into(const std::string& from, const std::string& to) {
     if (from.empty()) return 0;
     std::error_code ec;
-    fs::create_directories(fs::path(to), ec);
+    fs::create_directories(platform::u8path(to), ec);
     std::int32_t arrived = 0;
-    fs::directory_iterator it(fs::path(from), ec);
+    fs::directory_iterator it(platform::u8path(from), ec);
     if (ec) return 0;
     std::vector<fs::path> entries;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -270,7 +272,7 @@ std::int32_t move_into(const std::string& from, const std::string& to) {
         entries.push_back(it->path());
     }
     for (const fs::path& entry : entries) {
-        const fs::path place = fs::path(to) / entry.filename();
+        const fs::path place = platform::u8path(to) / entry.filename();
         std::error_code status_ec;
         // An empty folder in the way goes; a file is replaced by the rename itself.
         if (fs::is_directory(fs::symlink_status(place, status_ec)) && fs::is_empty(place, status_ec) &&
@@ -284,7 +286,7 @@ std::int32_t move_into(const std::string& from, const std::string& to) {
         }
         std::error_code copy_ec;
         if (fs::is_regular_file(entry, copy_ec)) {
-            const fs::path part = place.string() + ".part";
+            const fs::path part = platform::u8path(platform::u8text(place) + ".part");
             fs::copy_file(entry, part, fs::copy_options::overwrite_existing, copy_ec);
             if (!copy_ec && !tolvek::move_path(part, place)) {
                 ++arrived;
@@ -322,7 +324,7 @@ Result add_music(const std::string& cue, const std::string& music_dir, const Pro
         return r;
     }
     const std::string staging = tolvek::stage_folder(music_dir);
-    tolvek::remove_tree(fs::path(staging));
+    tolvek::remove_tree(platform::u8path(staging));
     complaint.clear();
     const int written =
         tolvek::write_cd_tracks(cue, staging, {}, &complaint, [&](std::uint64_t done, std::uint64_t total) {
@@ -332,7 +334,7 @@ Result add_music(const std::string& cue, const std::string& music_dir, const Pro
             return !r.cancelled;
         });
     if (written < 1 || r.cancelled) {
-        tolvek::remove_tree(fs::path(staging));
+        tolvek::remove_tree(platform::u8path(staging));
         r.details = complaint;
         r.message = r.cancelled
                         ? "Cancelled. The music was not changed."
@@ -343,7 +345,7 @@ Result add_music(const std::string& cue, const std::string& music_dir, const Pro
     // Differs from the old game: no track is deleted before its move; only the tracks that
     // arrived are counted and said, and a track whose move failed leaves the old one in place.
     const std::int32_t arrived = move_into(staging, music_dir);
-    tolvek::remove_tree(fs::path(staging));
+    tolvek::remove_tree(platform::u8path(staging));
     prog(Progress{"Done", 1.0, ""});
     r.ok = true;
     r.tracks = arrived;

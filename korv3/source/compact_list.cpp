@@ -7,6 +7,7 @@
 
 #include "draxel/qutl_json/qutl_json.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/safe_relative.h"
@@ -31,8 +32,8 @@ bool lower_hex64(const std::string& digest) {
 
 // A file's bytes whole; false when it does not open.
 bool read_bytes(const fs::path& path, std::string& out) {
-    return platform::read_capped_file(path.string(), out, kCompactListFolderLimit, "a compact copy's list") ==
-           platform::ReadWhole::ok;
+    return platform::read_capped_file(platform::u8text(path), out, kCompactListFolderLimit,
+                                      "a compact copy's list") == platform::ReadWhole::ok;
 }
 
 // The list as the first file entry of the archive; empty when it is not there.
@@ -112,9 +113,9 @@ bool find_compact_list(const std::string& source, bool in_folder, const std::str
                        CompactList& list) {
     std::error_code ec;
     std::string text;
-    if (!in_folder && !fs::is_directory(fs::path(source), ec)) {
+    if (!in_folder && !fs::is_directory(platform::u8path(source), ec)) {
         text = list_in_archive(source, prefix);
-    } else if (!read_bytes(fs::path(source) / fs::path(prefix + kCompactListName), text)) {
+    } else if (!read_bytes(platform::u8path(source) / platform::u8path(prefix + kCompactListName), text)) {
         return false;
     }
     if (text.empty()) return false;
@@ -133,7 +134,7 @@ std::string compact_title(const CompactList& list) {
 
 bool check_compact_copy(const std::string& folder, const std::string& game, CompactList& list,
                         std::string& message) {
-    const fs::path root = fs::path(folder);
+    const fs::path root = platform::u8path(folder);
     std::string text;
     std::string error;
     if (!read_bytes(root / kCompactListName, text) || !read_compact_list(text, list, error)) {
@@ -147,7 +148,7 @@ bool check_compact_copy(const std::string& folder, const std::string& game, Comp
         return false;
     }
     for (const CompactFile& file : list.files) {
-        const fs::path place = root / fs::path(file.path);
+        const fs::path place = root / platform::u8path(file.path);
         std::error_code ec;
         const std::uintmax_t size = fs::is_regular_file(place, ec) ? fs::file_size(place, ec) : 0;
         if (ec || !fs::is_regular_file(place, ec)) {

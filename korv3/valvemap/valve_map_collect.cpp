@@ -21,6 +21,7 @@
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/valvemap/valve_map.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -265,10 +266,10 @@ ValveMapReport valve_map_step(const std::string& mission, const std::string& fol
     // Two separators in a row when the folder ends in one: the path is used as made.
     report.path = folder + "/" + mission + ".md";
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    std::filesystem::create_directories(platform::u8path(folder), ignored);
     // Differs from the old game: the map goes to a temporary name and is
     // renamed into place, so a failed write leaves no half map behind.
-    report.written = platform::replace_file(report.path, write_valve_map(b), ".saving");
+    report.written = platform::replace_file(platform::u8path(report.path), write_valve_map(b), ".saving");
     // "kv3: valve map: %s, %zu valves, %d vlist entries, %d valves.qrd records%s", built whole so that no
     // path is cut.
     report.line = "kv3: valve map: " + report.path + ", " + std::to_string(b.valves.size()) + " valves, " +

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +24,10 @@ std::filesystem::path u8path(std::string_view utf8);
 // surrogate in a name stands as U+FFFD.
 std::string u8text(const std::filesystem::path& path);
 
+// The same text with "/" between the parts on every system (for names kept
+// or compared as text, as in the game's lists and records).
+std::string u8generic(const std::filesystem::path& path);
+
 // std::fopen of the file the UTF-8 text names.
 std::FILE* u8fopen(std::string_view utf8, const char* mode);
 
@@ -31,5 +36,22 @@ std::FILE* u8fopen(std::string_view utf8, const char* mode);
 int u8open(std::string_view utf8, int flags, int mode);
 int u8remove(std::string_view utf8);
 int u8rename(std::string_view from, std::string_view to);
+
+// The program's arguments as UTF-8 texts, in the argc/argv shape main has.
+// On Windows main's argv holds them in the code page (a name outside it is
+// lost there), so they are read again from the system's wide command line;
+// elsewhere argv's bytes stand as they are.
+class U8Arguments {
+public:
+    U8Arguments(int argc, char** argv);
+    U8Arguments(const U8Arguments&) = delete;
+    U8Arguments& operator=(const U8Arguments&) = delete;
+    int argc() const { return static_cast<int>(texts_.size()); }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> texts_;
+    std::vector<char*> pointers_;
+};
 
 }  // namespace platform

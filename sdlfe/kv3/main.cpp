@@ -1,6 +1,7 @@
 // The entry of kv3: runs the start-up sequence and the session, then, when the
 // session asked for a fresh process, starts the program again.
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/drivers/action_chain/action_chain.h"
 #include "sdlfe/drivers/campaign_chain/campaign_chain.h"
 #include "sdlfe/drivers/fight_check/fight_check.h"
@@ -23,6 +24,8 @@
 #include "sdlfe/window/window.h"
 
 int main(int argc, char** argv) {
+    // Folder and file names arrive as UTF-8 texts, as the rest of the program keeps them.
+    platform::U8Arguments args(argc, argv);
     sdlfe::session_runner() = sdlfe::run;
     sdlfe::session_ahead() = sdlfe::begin_session_ahead;
     // The session's drivers of unattended runs.
@@ -43,6 +46,6 @@ int main(int argc, char** argv) {
     sdlfe::use_launcher_jobs();
     sdlfe::use_launcher_lookups();
     sdlfe::use_launcher_games();
-    const int result = sdlfe::program(argc, argv);
-    return sdlfe::finish_after_program(argc, argv, result, sdlfe::option_value_count);
+    const int result = sdlfe::program(args.argc(), args.argv());
+    return sdlfe::finish_after_program(args.argc(), args.argv(), result, sdlfe::option_value_count);
 }

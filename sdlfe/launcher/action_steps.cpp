@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "korv3/setup/disc_drives.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/settings_key.h"
@@ -175,8 +176,9 @@ ActionSteps stand_ins() {
     };
     s.game_folder_for_pick = [](const std::string& picked, std::int32_t g) {
         std::error_code ec;
-        if (!fs::exists(picked, ec) || fs::is_empty(picked, ec)) return picked;
-        return (fs::path(picked) / upgrades::update::catalog_game(g).name).string();
+        if (!fs::exists(platform::u8path(picked), ec) || fs::is_empty(platform::u8path(picked), ec))
+            return picked;
+        return (platform::u8path(picked) / upgrades::update::catalog_game(g).name).string();
     };
     s.game_program_in = [](const std::string&, std::int32_t) { return std::string(); };
     s.program_version_of = [](const std::string&, std::int32_t, bool) { return std::string(); };

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/startup/code_page.h"
 #include "tolvek/datafolder/data_folder.h"
 #include "tolvek/files/join_path.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 bool exists_no_throw(const std::string& path) {
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::status(platform::u8path(path), ec);
     return !ec && fs::exists(st);
 }
 
@@ -39,9 +40,9 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
 // The entry of `folder` equal to `name` but for ASCII case, in listing order; empty when none.
 std::string entry_ignoring_case(const std::string& folder, std::string_view name) {
     std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
+    fs::directory_iterator it(platform::u8path(folder.empty() ? std::string(".") : folder), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
+        const std::string entry = platform::u8text(it->path().filename());
         if (same_ignoring_ascii_case(entry, name)) return entry;
     }
     return {};

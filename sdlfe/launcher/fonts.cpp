@@ -2,6 +2,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/launcher.h"
 
 namespace sdlfe {
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 bool exists_no_throw(const std::string& path) {
     std::error_code ec;
-    const fs::file_status st = fs::status(fs::path(path), ec);
+    const fs::file_status st = fs::status(platform::u8path(path), ec);
     return st.type() != fs::file_type::none && st.type() != fs::file_type::not_found;
 }
 
@@ -40,7 +41,7 @@ std::string launcher_font_file(const std::string& art,
     };
     const auto there = [&](const std::string& path) { return exists ? exists(path) : exists_no_throw(path); };
     if (!art.empty()) {
-        const std::string own = (fs::path(art) / "font.ttf").string();
+        const std::string own = platform::u8text(platform::u8path(art) / "font.ttf");
         if (there(own)) return own;
     }
     for (const char* font : kSystemFonts) {

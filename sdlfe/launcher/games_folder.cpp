@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/data_folder.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/kit_paths.h"
@@ -28,7 +29,7 @@ std::optional<std::string> env(const char* name) {
 }
 
 std::string text_of(const fs::path& p) {
-    return tolvek::path_text_or(p, p.string());
+    return tolvek::path_text_or(p, platform::u8text(p));
 }
 
 bool is_folder(const fs::path& p) {
@@ -59,12 +60,12 @@ std::string games_folder(bool check_run) {
     if (check_run) return {};
     const std::string local = local_data_folder();
     if (local.empty()) return {};
-    return text_of(fs::path(local) / "Vornhold" / "games");
+    return text_of(platform::u8path(local) / "Vornhold" / "games");
 }
 
 std::string settle_games_folder(const std::string& folder, const std::string& settings_file) {
     if (folder.empty() || env("KV3_GAMES_DIR")) return folder;
-    const fs::path given(folder);
+    const fs::path given(platform::u8path(folder));
     const fs::path older = given.parent_path().parent_path() / "Harkmoor" / "Vornhold" / "games";
     if (!is_folder(older)) return folder;
     const std::string older_text = text_of(older);
@@ -91,10 +92,10 @@ bool write_games_index(const std::string& folder, std::string& reason) {
         reason = "there is no games folder";
         return false;
     }
-    const fs::path dir(folder);
+    const fs::path dir(platform::u8path(folder));
     std::error_code ec;
     fs::create_directories(dir, ec);  // a failure shows in the test below
-    if (fs::exists(dir / tolvek::kGamesListFile, ec)) return true;
+    if (fs::exists(dir / platform::u8path(tolvek::kGamesListFile), ec)) return true;
     if (!is_folder(dir)) {
         reason = "the games folder " + folder + " could not be made";
         return false;
@@ -105,7 +106,7 @@ bool write_games_index(const std::string& folder, std::string& reason) {
         reason = folder + " holds files that are not the launcher's: move them and try again";
         return false;
     }
-    if (!tolvek::write_file_text(dir / tolvek::kGamesListFile, kGamesIndexText)) {
+    if (!tolvek::write_file_text(dir / platform::u8path(tolvek::kGamesListFile), kGamesIndexText)) {
         reason = "the games folder " + folder + " could not be written to";
         return false;
     }
@@ -113,17 +114,17 @@ bool write_games_index(const std::string& folder, std::string& reason) {
 }
 
 std::string program_folder_kind(const std::string& folder, std::int32_t game) {
-    if (folder.empty() || !is_folder(folder)) return {};
+    if (folder.empty() || !is_folder(platform::u8path(folder))) return {};
     const std::string name = std::string(upgrades::update::catalog_game(game).program) + ".exe";
-    const fs::path dir(folder);
-    for (const fs::path& place :
-         {dir / name, dir / "usr" / "bin" / name, dir / "squashfs-root" / "usr" / "bin" / name}) {
+    const fs::path dir(platform::u8path(folder));
+    for (const fs::path& place : {dir / platform::u8path(name), dir / "usr" / "bin" / platform::u8path(name),
+                                  dir / "squashfs-root" / "usr" / "bin" / platform::u8path(name)}) {
         if (is_regular_at(place)) return text_of(place);
     }
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().extension() != ".app") continue;
-        const fs::path place = it->path() / "Contents" / "MacOS" / name;
+        const fs::path place = it->path() / "Contents" / "MacOS" / platform::u8path(name);
         if (is_regular_at(place)) return text_of(place);
     }
     return {};
@@ -133,7 +134,7 @@ bool read_game_record(const std::string& games_folder, std::int32_t game,
                       upgrades::update::InstallRecord* record, std::string& program) {
     if (games_folder.empty()) return false;
     const std::string key = upgrades::update::catalog_game(game).key;
-    const fs::path folder = fs::path(games_folder) / key;
+    const fs::path folder = platform::u8path(games_folder) / platform::u8path(key);
     const fs::path marker = folder / kRecordFile;
     if (!is_regular_at(marker)) return false;
     upgrades::update::InstallRecord read;

@@ -15,13 +15,14 @@
 
 #include "draxel/qtwod/draw_list.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/action_steps.h"
-#include "sdlfe/update/closing.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/update/catalog_fetch.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/update/test_doors.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/updater/kit_answer.h"
@@ -57,7 +58,7 @@ double ms_between(std::uint64_t from_ns, std::uint64_t to_ns) {
 
 bool exists_no_throw(const std::string& path) {
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::status(platform::u8path(path), ec);
     return st.type() != fs::file_type::none && st.type() != fs::file_type::not_found;
 }
 
@@ -169,8 +170,8 @@ void gather(Launcher& l, std::uint64_t start_ns) {
     std::printf("kv3: launcher: font %s\n",
                 title_font.empty() ? "none found: its text will be blank" : title_font.c_str());
     std::string body_font;
-    if (!art.empty() && exists_no_throw((fs::path(art) / "font_body.ttf").string()))
-        body_font = (fs::path(art) / "font_body.ttf").string();
+    if (!art.empty() && exists_no_throw(platform::u8text(platform::u8path(art) / "font_body.ttf")))
+        body_font = platform::u8text(platform::u8path(art) / "font_body.ttf");
     else
         body_font = steps.font_file(art);
     std::printf("kv3: launcher: small lines' font %s\n",
@@ -239,7 +240,8 @@ bool save_shot(SDL_Surface* surface, const std::string& path) {
     if (size < 0 || bytes == nullptr) {
         saved = false;
     } else if (!platform::replace_file(
-                   path, std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size)),
+                   platform::u8path(path),
+                   std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size)),
                    ".part")) {
         SDL_SetError("%s", platform::replace_failure_reason(errno).c_str());
         saved = false;
@@ -261,9 +263,10 @@ const char* start_launcher_list() {
 void write_launcher_list(const char* list_path, int width, int height) {
     if (list_path == nullptr || !qtwod::draw_list::recording()) return;
     const std::string lines = qtwod::draw_list::json_lines(width, height, 1);
-    std::printf("kv3: draw list %s %s\n",
-                platform::replace_file(list_path, lines, ".part") ? "written to" : "not written to",
-                list_path);
+    std::printf(
+        "kv3: draw list %s %s\n",
+        platform::replace_file(platform::u8path(list_path), lines, ".part") ? "written to" : "not written to",
+        list_path);
     qtwod::draw_list::stop();
 }
 
@@ -711,10 +714,10 @@ std::uint64_t frame_target_ns(bool vsync, float refresh_rate) {
 std::string launcher_art_folder() {
     const char* base = SDL_GetBasePath();
     if (!base || !*base) return {};
-    const fs::path art = fs::path(base) / "assets" / "launcher";
+    const fs::path art = platform::u8path(base) / "assets" / "launcher";
     std::error_code ec;
     if (!fs::is_directory(fs::status(art, ec))) return {};
-    return art.string();
+    return platform::u8text(art);
 }
 
 void launcher_loop(Launcher& l, LauncherOutcome& outcome) {

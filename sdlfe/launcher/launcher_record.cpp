@@ -10,13 +10,14 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/desktop/picker.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/launcher/action_steps.h"
-#include "sdlfe/update/closing.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/launcher.h"
 #include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/update/test_doors.h"
 #include "upgrades/update/run_games.h"
 
@@ -349,7 +350,8 @@ bool same_install(const Launcher& l, std::int32_t g, const std::string& folder) 
     if (folder.empty()) return true;
     if (l.status[i].where.empty()) return false;
     std::error_code ec;
-    const bool same = std::filesystem::equivalent(folder, l.status[i].where, ec);
+    const bool same =
+        std::filesystem::equivalent(platform::u8path(folder), platform::u8path(l.status[i].where), ec);
     return !ec && same;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_actions/actions.h"
@@ -313,8 +314,8 @@ void install_found(Launcher& l) {
         return;
     }
     const std::string data = game_data_folder(l);
-    const std::string music =
-        (fs::path(l.kit_target_folder.empty() ? data : l.kit_target_folder) / "music").string();
+    const std::string music = platform::u8text(
+        platform::u8path(l.kit_target_folder.empty() ? data : l.kit_target_folder) / "music");
     start_work(l, WorkKind::install, title,
                [job = a.install_job, found = l.look_result, folder = a.install_target_folder(l), music,
                 data](const Work::Report& progress) { return job(found, folder, music, data, progress); });

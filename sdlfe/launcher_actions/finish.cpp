@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_installs/bridge.h"
@@ -56,7 +57,7 @@ std::string rebase(const std::string& path, const std::string& from, const std::
 
 bool same_folder(const std::string& a, const std::string& b) {
     std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
+    const bool same = fs::equivalent(platform::u8path(a), platform::u8path(b), ec);
     return !ec && same;
 }
 
@@ -137,8 +138,9 @@ void finish_look(Launcher& l, const own::Result& r) {
     const bool expansion = l.current_game == 1;
     if (look && look->found == 1 && look->install) {
         const std::string data = expansion ? expansion_data_folder(l) : l.opts.data_folder;
-        const bool own = expansion ? same_folder(look->path, (fs::path(data) / "install").string())
-                                   : readable_file(fs::path(look->path) / "kv3-install.txt");
+        const bool own = expansion
+                             ? same_folder(look->path, platform::u8text(platform::u8path(data) / "install"))
+                             : readable_file(platform::u8path(look->path) / "kv3-install.txt");
         if (own) {
             const own::Result check = a.check_folder_job(look->path, data, expansion);
             const std::string folder = check.path.empty() ? look->path : check.path;
@@ -146,8 +148,9 @@ void finish_look(Launcher& l, const own::Result& r) {
                 show(l, check.message, false, screen_find);
             } else if (expansion) {
                 std::error_code ec;
-                const std::string holder =
-                    fs::is_regular_file(folder, ec) ? fs::path(folder).parent_path().string() : folder;
+                const std::string holder = fs::is_regular_file(platform::u8path(folder), ec)
+                                               ? platform::u8text(platform::u8path(folder).parent_path())
+                                               : folder;
                 a.settle_expansion_copy(l, holder, check.message);
             } else {
                 a.use_korv3_copy(l, folder, check.version, check.message);

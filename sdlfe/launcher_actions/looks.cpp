@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_installs/status.h"
@@ -28,7 +29,7 @@ bool serves_setup(const Launcher& l) {
 }
 
 std::string with_part(const std::string& folder, const char* part) {
-    return (fs::path(folder) / part).string();
+    return platform::u8text(platform::u8path(folder) / platform::u8path(part));
 }
 
 }  // namespace

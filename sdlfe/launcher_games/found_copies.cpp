@@ -13,6 +13,7 @@
 
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/games_folder.h"
@@ -60,13 +61,13 @@ std::string kit_game_name(std::int32_t game) {
 std::string find_program_in(const std::string& picked, std::int32_t game) {
     if (picked.empty()) return {};
     const std::string name = program_file_name(game);
-    const fs::path p(picked);
+    const fs::path p(platform::u8path(picked));
     std::error_code ec;
     const fs::file_status s = fs::status(p, ec);
     if (fs::is_directory(s)) {
-        if (lower(p.extension().string()) == ".app") {
-            const fs::path inside = p / "Contents" / "MacOS" / name;
-            return regular(inside) ? inside.string() : std::string();
+        if (lower(platform::u8text(p.extension())) == ".app") {
+            const fs::path inside = p / "Contents" / "MacOS" / platform::u8path(name);
+            return regular(inside) ? platform::u8text(inside) : std::string();
         }
         std::string found = program_folder_kind(picked, game);
         if (found.empty())
@@ -74,15 +75,15 @@ std::string find_program_in(const std::string& picked, std::int32_t game) {
         return found;
     }
     if (fs::is_regular_file(s)) {
-        const std::string file = p.filename().string();
+        const std::string file = platform::u8text(p.filename());
         if (lower(file) == lower(name) || ends_with_nocase(file, ".appimage")) return picked;
-        return program_folder_kind(p.parent_path().string(), game);
+        return program_folder_kind(platform::u8text(p.parent_path()), game);
     }
     return {};
 }
 
 std::string program_version(const std::string& program, std::int32_t game, bool ask) {
-    if (program.empty() || !regular(fs::path(program))) return {};
+    if (program.empty() || !regular(platform::u8path(program))) return {};
     const std::string v = read_version_line(program);
     if (!v.empty()) {
         const std::string prefix = upgrades::update::catalog_game(game).tag_prefix;
@@ -112,7 +113,7 @@ bool is_running_program(const std::string& program) {
     const std::string own = platform::os::own_program_path();
     if (own.empty()) return false;
     std::error_code ec;
-    return fs::equivalent(fs::path(program), fs::path(own), ec) && !ec;
+    return fs::equivalent(platform::u8path(program), platform::u8path(own), ec) && !ec;
 }
 
 void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::string& program,
@@ -124,7 +125,8 @@ void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::
     // linked, the launcher would ask itself for its status and drive its own setup.
     if (is_running_program(program)) return;
     std::string version = program_version(program, game, ask);
-    if (version.empty() && regular(fs::path(program)) && read_version_line(program).empty()) version = named;
+    if (version.empty() && regular(platform::u8path(program)) && read_version_line(program).empty())
+        version = named;
     const std::string prefix = upgrades::update::catalog_game(game).tag_prefix;
     if (version.empty() || (!upgrades::update::is_game_tag(game, version) &&
                             !upgrades::update::is_game_tag(game, prefix + version)))
@@ -182,7 +184,8 @@ std::string search_hint(Launcher& l, std::int32_t g) {
     if ((g == 2 || g == 3) && look) {
         const std::string usual = usual_data_folder("Korvash 3");
         if (usual.empty()) return {};
-        return (fs::path(usual).parent_path() / (g == 2 ? "Korvash 1 Remake" : "Korvash 1 Vevazur")).string();
+        return platform::u8text(platform::u8path(usual).parent_path() /
+                                platform::u8path(g == 2 ? "Korvash 1 Remake" : "Korvash 1 Vevazur"));
     }
     return {};
 }

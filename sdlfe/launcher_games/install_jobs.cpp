@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/settings_key.h"
@@ -50,7 +51,7 @@ games::InstallProgress step_of(const Work::Report& progress) {
 
 bool same_object(const std::string& a, const fs::path& b) {
     std::error_code ec;
-    const bool same = fs::equivalent(fs::path(a), b, ec);
+    const bool same = fs::equivalent(platform::u8path(a), b, ec);
     return !ec && same;
 }
 
@@ -67,18 +68,18 @@ void take_install(Launcher& l, const std::string& folder, const std::string& ver
     l.message_good = true;
     for (const std::string& base : {l.opts.data_folder, l.game_folder[0]}) {
         if (base.empty() || earlier.empty()) continue;
-        const fs::path candidate = fs::path(base) / "install";
+        const fs::path candidate = platform::u8path(base) / "install";
         if (!same_object(earlier, candidate) || same_object(folder, candidate)) continue;
         std::error_code ec;
         // Differs from the old game: the install record counts only as a regular file of its own.
         if (fs::symlink_status(candidate / "kv3-install.txt", ec).type() != fs::file_type::regular) continue;
-        if (games::is_link_or_junction(candidate.string())) {
+        if (games::is_link_or_junction(platform::u8text(candidate))) {
             std::printf("kv3: launcher: the earlier copy in %s is no longer used: left: it is a link\n",
-                        candidate.string().c_str());
+                        platform::u8text(candidate).c_str());
             continue;
         }
         std::printf("kv3: launcher: the earlier copy in %s is no longer used: removed\n",
-                    candidate.string().c_str());
+                    platform::u8text(candidate).c_str());
         fs::remove_all(candidate, ec);  // best effort; links inside are removed, never followed
     }
     launcher_steps().game_statuses(l);

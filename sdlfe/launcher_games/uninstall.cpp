@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/os/link_kind.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher_games/games_ops.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/launcher_records.h"
@@ -57,15 +58,15 @@ bool something_at(const fs::path& p) {
 
 fs::path canonical_as_far_as_it_goes(const std::string& path) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::path(path), ec);
-    if (ec) return fs::path(path).lexically_normal();
+    fs::path p = fs::weakly_canonical(platform::u8path(path), ec);
+    if (ec) return platform::u8path(path).lexically_normal();
     return p;
 }
 
 // The same path, or a path inside it.
 bool same_or_inside(const fs::path& path, const fs::path& place) {
-    const std::string a = path.string();
-    const std::string b = place.string();
+    const std::string a = platform::u8text(path);
+    const std::string b = platform::u8text(place);
     if (a == b) return true;
     return a.size() > b.size() && a.compare(0, b.size(), b) == 0 &&
            fs::path::preferred_separator == a[b.size()];
@@ -111,27 +112,27 @@ bool is_link_or_junction(const std::string& path) {
 GameUninstaller uninstall_plan(const std::string& program, std::int32_t game) {
     GameUninstaller plan;
     if (program.empty() || tolvek::launcher_installed(program)) return plan;
-    if (!regular_followed(fs::path(program))) return plan;
+    if (!regular_followed(platform::u8path(program))) return plan;
     const fs::path p = canonical_as_far_as_it_goes(program);
     const fs::path dir = p.parent_path();
     fs::path place;
-    if (ends_with(lower(p.filename().string()), ".appimage")) {
+    if (ends_with(lower(platform::u8text(p.filename())), ".appimage")) {
         plan.kind = 2;
         place = p;
     } else if (dir.filename() == "MacOS" && dir.parent_path().filename() == "Contents" &&
-               lower(dir.parent_path().parent_path().extension().string()) == ".app") {
+               lower(platform::u8text(dir.parent_path().parent_path().extension())) == ".app") {
         plan.kind = 2;
         place = dir.parent_path().parent_path();
     } else {
         std::string best;
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = lower(it->path().filename().string());
+            const std::string name = lower(platform::u8text(it->path().filename()));
             if (name.size() < 9 || name.compare(0, 5, "unins") != 0 || !ends_with(name, ".exe")) continue;
             fs::path dat = it->path();
             dat.replace_extension(".dat");
             if (!regular_here(dat)) continue;
-            best = std::max(best, it->path().string());
+            best = std::max(best, platform::u8text(it->path()));
         }
         if (best.empty()) {
             plan.second = "It is in a folder of its own: delete that yourself";
@@ -141,12 +142,12 @@ GameUninstaller uninstall_plan(const std::string& program, std::int32_t game) {
         place = dir;
         plan.first = best;
     }
-    if (plan.kind == 2) plan.first = place.string();
+    if (plan.kind == 2) plan.first = platform::u8text(place);
     std::error_code ec;
     if (fs::is_directory(fs::status(place, ec))) {
         const std::int32_t count = static_cast<std::int32_t>(upgrades::update::run_game_count());
         for (std::int32_t t = 0; t < count; ++t) {
-            if (t == game || !regular_followed(dir / program_file_name(t))) continue;
+            if (t == game || !regular_followed(dir / platform::u8path(program_file_name(t)))) continue;
             return GameUninstaller{
                 0, "", "It is in one package with " + std::string(upgrades::update::catalog_game(t).name)};
         }
@@ -180,13 +181,14 @@ bool run_uninstaller(const std::string& program, std::int32_t game, const GameUn
             return false;
         }
         std::error_code ec;
-        fs::rename(fs::path(plan.first), fs::path(trash) / fs::path(plan.first).filename(), ec);
+        fs::rename(platform::u8path(plan.first),
+                   platform::u8path(trash) / platform::u8path(plan.first).filename(), ec);
     } else {
         std::error_code ec;
         fs::path temp = fs::temp_directory_path(ec);
         if (ec) temp.clear();
-        const platform::os::ShellRun run =
-            current_shell()(plan.first, "/SILENT /NORESTART", temp.string(), waits.process_ms, keep_going);
+        const platform::os::ShellRun run = current_shell()(
+            plan.first, "/SILENT /NORESTART", platform::u8text(temp), waits.process_ms, keep_going);
         if (run == platform::os::ShellRun::declined) {
             error = "Windows was not allowed to";
             return false;
@@ -200,12 +202,12 @@ bool run_uninstaller(const std::string& program, std::int32_t game, const GameUn
             error = "stopped while its uninstaller was running";
             return false;
         }
-        for (std::int32_t i = 0; i < waits.checks && something_at(fs::path(program)); ++i) {
+        for (std::int32_t i = 0; i < waits.checks && something_at(platform::u8path(program)); ++i) {
             if (stop_asked(keep_going)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(waits.check_ms));
         }
     }
-    if (something_at(fs::path(program))) {
+    if (something_at(platform::u8path(program))) {
         error = "it is still there: close the game and try again";
         return false;
     }
@@ -214,17 +216,17 @@ bool run_uninstaller(const std::string& program, std::int32_t game, const GameUn
 
 bool remove_installed(const std::string& games_folder, std::int32_t game, std::string& error) {
     const std::string key = upgrades::update::catalog_game(game).key;
-    const fs::path folder = fs::path(games_folder) / key;
-    const fs::path aside = fs::path(games_folder) / ("." + key + ".old");
+    const fs::path folder = platform::u8path(games_folder) / platform::u8path(key);
+    const fs::path aside = platform::u8path(games_folder) / platform::u8path("." + key + ".old");
     const fs::path mark = folder / tolvek::kInstallRecordName;
     upgrades::update::InstallRecord record;
     // Differs from the old game: the mark counts only as a regular file of its own, never through a link.
-    if (games_folder.empty() || is_link_or_junction(folder.string()) || !regular_here(mark) ||
+    if (games_folder.empty() || is_link_or_junction(platform::u8text(folder)) || !regular_here(mark) ||
         !upgrades::update::read_install_record(tolvek::read_file_text(mark), record) || record.game != key) {
-        error = folder.string() + " is not a game the launcher installed";
+        error = platform::u8text(folder) + " is not a game the launcher installed";
         return false;
     }
-    if (!clear_in_the_way(aside.string(), tolvek::kInstallRecordName, error)) return false;
+    if (!clear_in_the_way(platform::u8text(aside), tolvek::kInstallRecordName, error)) return false;
     std::error_code ec;
     fs::rename(folder, aside, ec);
     if (ec) {
@@ -239,7 +241,7 @@ namespace {
 
 // The game files folder removed when it is this system's own; the message when it is not.
 bool remove_game_files(const std::string& files, std::string& message) {
-    const fs::path f(files);
+    const fs::path f(platform::u8path(files));
     const fs::path aside = f.parent_path() / ".install.removing";
     if (is_link_or_junction(files) || !regular_here(f / "kv3-install.txt") || something_at(aside)) {
         message = "The game was removed; its game files were left alone: " + files;

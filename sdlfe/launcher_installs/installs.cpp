@@ -10,6 +10,7 @@
 #include "korv3/oldgame/media.h"
 #include "korv3/oldgame/old_install.h"
 #include "korv3/source/look_for_game.h"
+#include "platform/os/utf8_path.h"
 #include "platform/shown_path.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/folders.h"
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 // which names no folder where "/" is the separator; backslashes stay in the
 // sentences only.
 std::string joined(const std::string& folder, const char* name) {
-    return (fs::path(folder) / name).string();
+    return platform::u8text(platform::u8path(folder) / platform::u8path(name));
 }
 
 std::string backslashed(std::string text) {
@@ -38,14 +39,14 @@ std::string backslashed(std::string text) {
 
 bool is_directory(const std::string& path) {
     std::error_code ec;
-    const bool dir = fs::is_directory(fs::status(path, ec));
+    const bool dir = fs::is_directory(fs::status(platform::u8path(path), ec));
     return !ec && dir;
 }
 
 bool same_object(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
+    const bool same = fs::equivalent(platform::u8path(a), platform::u8path(b), ec);
     return !ec && same;
 }
 

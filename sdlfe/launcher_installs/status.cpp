@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/startup/code_page.h"
 #include "tolvek/datafolder/data_folder.h"
@@ -268,7 +269,7 @@ std::string expansion_usual_folder() {
         std::string korv3 = usual_data_folder("Korvash 3");
         while (korv3.size() > 1 && (korv3.back() == '/' || korv3.back() == '\\')) korv3.pop_back();
         if (korv3.empty()) return {};
-        return (fs::path(korv3).parent_path() / "Varrow's Reach").string();
+        return platform::u8text(platform::u8path(korv3).parent_path() / "Varrow's Reach");
     }
     static const std::string usual = usual_data_folder("Varrow's Reach");
     return usual;

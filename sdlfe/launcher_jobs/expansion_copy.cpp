@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/uninstall.h"
 #include "sdlfe/launcher_installs/status.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 bool same_folder(const std::string& a, const std::string& b) {
     std::error_code ec;
-    const bool same = fs::equivalent(fs::path(a), fs::path(b), ec);
+    const bool same = fs::equivalent(platform::u8path(a), platform::u8path(b), ec);
     return !ec && same;
 }
 
@@ -28,7 +29,7 @@ bool same_folder(const std::string& a, const std::string& b) {
 // launcher's own, left when it is a link.
 void tidy_earlier_copy(const std::string& earlier) {
     std::error_code ec;
-    const fs::file_status mark = fs::symlink_status(fs::path(earlier) / "kv3-install.txt", ec);
+    const fs::file_status mark = fs::symlink_status(platform::u8path(earlier) / "kv3-install.txt", ec);
     if (!fs::exists(mark)) return;
     const char* line = "kv3: launcher: the earlier Varrow's Reach copy in %s is no longer used: %s\n";
     if (games::is_link_or_junction(earlier)) {
@@ -43,7 +44,7 @@ void tidy_earlier_copy(const std::string& earlier) {
         return;
     }
     std::printf(line, earlier.c_str(), "removed");
-    fs::remove_all(fs::path(earlier), ec);
+    fs::remove_all(platform::u8path(earlier), ec);
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ void settle_expansion_copy(Launcher& l, const std::string& folder, const std::st
     l.message_good = true;
     const std::string data = expansion_data_folder(l);
     if (!data.empty() && !old.empty()) {
-        const std::string earlier = (fs::path(data) / "install").string();
+        const std::string earlier = platform::u8text(platform::u8path(data) / "install");
         if (same_folder(old, earlier) && !same_folder(folder, earlier)) tidy_earlier_copy(earlier);
     }
     launcher_steps().lookup_sound_quality(l);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher_games/jobs.h"
 #include "sdlfe/launcher_jobs/jobs.h"
 #include "tolvek/download/original_files.h"
@@ -66,7 +67,7 @@ std::string original_offer(Launcher& l) {
 void drop_original_download(Launcher& l) {
     if (l.original_download.empty()) return;
     std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(l.original_download), ec);
+    std::filesystem::remove(platform::u8path(l.original_download), ec);
     std::printf("kv3: launcher: original: %s deleted\n", last_part(l.original_download).c_str());
     l.original_download.clear();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher_jobs/jobs.h"
 
 namespace sdlfe {
@@ -42,12 +43,14 @@ void load_menu_sounds(Launcher& l, const std::string& art) {
     if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) return;
     if (art.empty()) return;
     const bool mute = std::getenv("KV3_LAUNCHER_MUTE") != nullptr;
-    const std::filesystem::path folder(art);
+    const std::filesystem::path folder(platform::u8path(art));
     int loaded = 0;
     LauncherSounds& s = l.sounds;
-    if (load_one((folder / "hover.wav").string(), mute ? 0.0f : 0.7f, s.hover, s.hover_data, s.hover_length))
+    if (load_one(platform::u8text(folder / "hover.wav"), mute ? 0.0f : 0.7f, s.hover, s.hover_data,
+                 s.hover_length))
         ++loaded;
-    if (load_one((folder / "click.wav").string(), mute ? 0.0f : 1.0f, s.click, s.click_data, s.click_length))
+    if (load_one(platform::u8text(folder / "click.wav"), mute ? 0.0f : 1.0f, s.click, s.click_data,
+                 s.click_length))
         ++loaded;
     if (loaded > 0) std::printf("kv3: launcher: the menu's sounds from %s (%d of 2)\n", art.c_str(), loaded);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher_jobs/jobs.h"
 #include "sdlfe/update/release_homes.h"
 #include "sdlfe/update/update_download.h"
@@ -38,7 +39,7 @@ own::Result update_job(const upgrades::update::Release& release, const std::stri
     (void)progress(own::Progress{"Installing", 0.95, ""});
     // Where files carry a mode, the checked Setup is made runnable by this user alone before it starts.
     std::error_code ec;
-    std::filesystem::permissions(std::filesystem::path(download.file), std::filesystem::perms::owner_exec,
+    std::filesystem::permissions(platform::u8path(download.file), std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add, ec);
     const tolvek::Outcome setup = run_new_setup(download.file);
     r.ok = setup.ok;

@@ -13,6 +13,7 @@
 #include "korv3/oldgame/media.h"
 #include "korv3/oldgame/old_install.h"
 #include "korv3/source/look_for_game.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_actions/actions.h"
@@ -30,17 +31,17 @@ namespace fs = std::filesystem;
 
 bool is_folder(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
+    return !path.empty() && fs::is_directory(platform::u8path(path), ec);
 }
 
 bool same_folder(const std::string& a, const std::string& b) {
     std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
+    const bool same = fs::equivalent(platform::u8path(a), platform::u8path(b), ec);
     return !ec && same;
 }
 
 std::string joined(const std::string& folder, const char* part) {
-    return (fs::path(folder) / part).string();
+    return platform::u8text(platform::u8path(folder) / platform::u8path(part));
 }
 
 void add_missing(ReportedCopy& copy, const char* what) {

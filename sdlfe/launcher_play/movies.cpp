@@ -8,6 +8,7 @@
 
 #include "korv3/oldgame/importer_run.h"
 #include "korv3/oldgame/media.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher_play/play.h"
 
@@ -19,7 +20,7 @@ constexpr const char* kTitle = "CONVERTING THE MOVIES";
 
 bool same_folder(const std::string& a, const std::string& b) {
     std::error_code ec;
-    const bool same = std::filesystem::equivalent(a, b, ec);
+    const bool same = std::filesystem::equivalent(platform::u8path(a), platform::u8path(b), ec);
     return !ec && same;
 }
 

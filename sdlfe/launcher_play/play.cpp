@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_installs/bridge.h"
@@ -37,7 +38,7 @@ std::string ready_path(std::uint64_t ticks) {
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);
     if (ec || temp.empty()) return name;
-    return (temp / name).string();
+    return platform::u8text(temp / platform::u8path(name));
 }
 
 std::string joined_by_spaces(const std::vector<std::string>& args) {
@@ -200,7 +201,7 @@ void start_game(Launcher& l, bool expansion) {
     l.game_name = expansion ? "Varrow's Reach" : "Korvash 3";
     l.ready_file = ready_path(SDL_GetTicksNS());
     std::error_code ec;
-    fs::remove(l.ready_file, ec);  // the name carries the ticks: none is expected
+    fs::remove(platform::u8path(l.ready_file), ec);  // the name carries the ticks: none is expected
 
     const bool own = same_install(l, expansion ? 1 : 0, std::string());
     const std::vector<std::string> args = game_start_args(l, expansion);

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/launcher_play/play.h"
 #include "tolvek/files/kit_paths.h"
@@ -18,12 +19,12 @@ namespace fs = std::filesystem;
 
 void remove_quietly(const std::string& path) {
     std::error_code ec;
-    fs::remove(path, ec);
+    fs::remove(platform::u8path(path), ec);
 }
 
 bool exists_at_all(const std::string& path) {
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(path, ec);
+    const fs::file_status st = fs::symlink_status(platform::u8path(path), ec);
     return !ec && st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
 }
 
@@ -132,7 +133,7 @@ void watch_game(Launcher& l) {
     if (elapsed - l.says_polled_ms >= 250.0) {
         l.says_polled_ms = elapsed;
         std::string said;
-        if (!tolvek::read_first_line(status_file, said)) said.clear();
+        if (!tolvek::read_first_line(platform::u8path(status_file), said)) said.clear();
         if (!said.empty() && said != l.game_says) {
             l.game_says = said;
             std::printf("kv3launcher: the game says: %s\n", said.c_str());

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/launcher.h"
@@ -393,7 +394,7 @@ std::int32_t build_notes(Launcher& l) {
 
 bool same_folder(const std::string& a, const std::string& b) {
     std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
+    const bool same = fs::equivalent(platform::u8path(a), platform::u8path(b), ec);
     return !ec && same;
 }
 

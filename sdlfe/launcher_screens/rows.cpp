@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "platform/shown_path.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_installs/status.h"
@@ -94,20 +95,20 @@ std::string launcher_game_files(const Launcher& l, std::int32_t g) {
         l.opts.data_folder, "unlinked_" + std::string(upgrades::update::catalog_game(g).key));
     if (!unlinked.empty()) {
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(unlinked, ec))) return {};
+        if (fs::exists(fs::symlink_status(platform::u8path(unlinked), ec))) return {};
     }
     const std::string install = g == 1                  ? l.vr_folder
                                 : l.korv3_install_known ? l.korv3_install_folder
                                                         : std::string();
     if (install.empty()) return {};
     std::error_code ec;
-    if (!fs::is_regular_file(fs::status(fs::path(install) / "kv3-install.txt", ec))) return {};
-    const fs::path folder = weakly_canonical_or_normal(install);
+    if (!fs::is_regular_file(fs::status(platform::u8path(install) / "kv3-install.txt", ec))) return {};
+    const fs::path folder = weakly_canonical_or_normal(platform::u8path(install));
     const std::string& data = g == 1 ? l.opts.vr_data_folder : l.opts.data_folder;
     for (const std::string& candidate : {l.game_folder[i], data}) {
         if (candidate.empty()) continue;
-        if (weakly_canonical_or_normal(fs::path(candidate) / "install").compare(folder) == 0)
-            return folder.string();
+        if (weakly_canonical_or_normal(platform::u8path(candidate) / "install").compare(folder) == 0)
+            return platform::u8text(folder);
     }
     return {};
 }

@@ -21,6 +21,7 @@
 #include "sdlfe/render/frame_report.h"
 #include "sdlfe/render/render3d.h"
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/render/pipeline_base.h"
 
 namespace sdlfe {
@@ -948,7 +949,8 @@ std::string save_shot(const char* path, FrameImage& image) {
     SDL_DestroySurface(surface);
     if (bytes.empty()) return std::string("the picture could not be made: ") + SDL_GetError();
     errno = 0;
-    if (!platform::replace_file(path, bytes, ".part")) return platform::replace_failure_reason(errno);
+    if (!platform::replace_file(platform::u8path(path), bytes, ".part"))
+        return platform::replace_failure_reason(errno);
     return {};
 }
 

@@ -21,6 +21,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/net/remote_entities.h"
 #include "korv3/setup/install_check.h"
+#include "platform/os/utf8_path.h"
 #include "platform/sound_output.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/editor/editor_ui.h"
@@ -53,14 +54,14 @@ constexpr std::string_view kNoticePrefix = "menu: the update notice:";
 
 std::string joined(const std::string& folder, const char* name) {
     if (folder.empty()) return {};
-    return (fs::path(folder) / name).string();
+    return platform::u8text(platform::u8path(folder) / platform::u8path(name));
 }
 
 std::string absolute_normal(const std::string& path) {
     if (path.empty()) return {};
     std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return (error ? fs::path(path) : absolute).lexically_normal().string();
+    const fs::path absolute = fs::absolute(platform::u8path(path), error);
+    return platform::u8text((error ? platform::u8path(path) : absolute).lexically_normal());
 }
 
 float mission_seconds() {
@@ -258,9 +259,9 @@ tolvek::sdl::Theme session_theme() {
     tolvek::sdl::Theme theme;
     theme.title = "KORVASH 3";
     // The game's colours are the kit's own, which a new theme already has.
-    const std::string badge = (fs::path(tolvek::base_folder()) / "badge_kv3.png").string();
+    const std::string badge = platform::u8text(platform::u8path(tolvek::base_folder()) / "badge_kv3.png");
     std::error_code error;
-    if (fs::is_regular_file(badge, error)) theme.badge = badge;
+    if (fs::is_regular_file(platform::u8path(badge), error)) theme.badge = badge;
     std::printf("kv3: menu: badge %s\n",
                 theme.badge.empty() ? "missing (badge_kv3.png not beside the program)" : "badge_kv3.png");
     std::fflush(stdout);

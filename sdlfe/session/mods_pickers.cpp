@@ -7,6 +7,7 @@
 
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mods_screen_hooks.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/desktop/picker.h"
 #include "sdlfe/startup/args.h"
@@ -46,7 +47,7 @@ int choose_game_for(std::string_view game_key) {
 std::string export_start(const std::string& documents_folder, const std::string& suggested_name) {
     if (documents_folder.empty()) return suggested_name;
     std::string text;
-    if (!tolvek::path_utf8(std::filesystem::path(documents_folder) / suggested_name, text))
+    if (!tolvek::path_utf8(platform::u8path(documents_folder) / platform::u8path(suggested_name), text))
         return suggested_name;
     return text;
 }

@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/setup_menu/game_menu_impl.h"
-#include "tolvek/files/kit_paths.h"
 #include "tolvek/download/setup_catalog.h"
+#include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/backup.h"
 #include "tolvek/kit/live_settings.h"
 #include "tolvek/kit/versions.h"
@@ -267,7 +268,7 @@ void GameMenu::Impl::download_update_job(const UpdateCheck& check, const std::st
     Outcome applied;
     std::string from;
     if (ok) {
-        from = std::filesystem::path(archive).filename().string() + " from " +
+        from = platform::u8text(platform::u8path(archive).filename()) + " from " +
                (github ? "github" : "the mirror");
         applied = steps.apply(hooks.update_source, hooks.install_kind, hooks.data_folder, archive, github,
                               check.newest, check_log);
@@ -420,8 +421,8 @@ void GameMenu::Impl::reset_settings() {
     }
     say("menu: reset: settings copied to " + backup.folder);
     namespace fs = std::filesystem;
-    std::string place =
-        fs::path(backup.folder).lexically_relative(fs::path(hooks.data_folder)).generic_string();
+    std::string place = platform::u8generic(
+        platform::u8path(backup.folder).lexically_relative(platform::u8path(hooks.data_folder)));
     if (place.empty() || (place.size() > 1 && place.compare(0, 2, "..") == 0)) place = backup.folder;
     if (hooks.reset_game_settings && hooks.reset_game_settings()) {
         say("menu: reset: done");

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "draxel/qtwod/draw_list.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/setup_menu/game_menu_impl.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/versions.h"
@@ -154,7 +155,7 @@ void GameMenu::Impl::start_notes() {
     if (!hooks.data_folder.empty()) {
         namespace fs = std::filesystem;
         std::error_code error;
-        if (fs::remove(fs::path(hooks.data_folder) / "setup-hint.txt", error))
+        if (fs::remove(platform::u8path(hooks.data_folder) / "setup-hint.txt", error))
             say("menu: the old start count (setup-hint.txt) removed");
     }
     if (!hooks.start_note.empty()) {

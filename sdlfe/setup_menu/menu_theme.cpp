@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/setup_menu/game_menu.h"
 #include "sdlfe/setup_menu/menu_assets.h"
 
@@ -53,7 +54,7 @@ namespace {
 // readable.
 std::vector<std::uint8_t> file_bytes(const std::string& path) {
     if (path.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::u8path(path), std::ios::binary);
     if (!in) return {};
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) return {};

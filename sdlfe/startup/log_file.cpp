@@ -214,7 +214,7 @@ void print_report_line(const std::string& line) {
 
 void tell_caller_of_failure(int code) {
     if (code == 0 || g_caller_error < 0 || g_log_path.empty()) return;
-    std::FILE* log = std::fopen(g_log_path.c_str(), "rb");
+    std::FILE* log = platform::u8fopen(g_log_path, "rb");
     if (log == nullptr) return;
     // The last line that is not empty, read from the log's last 64 KiB.
     constexpr long kTail = 64 * 1024;
@@ -390,8 +390,8 @@ bool log_to_file(const std::string& folder, const std::string& base, bool keep_o
 
 bool capture_log(LogCapture& capture, const std::string& folder, const std::string& base) {
     namespace fs = std::filesystem;
-    const fs::path log_path = platform::u8path(folder) / (base + ".log");
-    const fs::path old_path = platform::u8path(folder) / (base + ".old.log");
+    const fs::path log_path = platform::u8path(folder) / platform::u8path(base + ".log");
+    const fs::path old_path = platform::u8path(folder) / platform::u8path(base + ".old.log");
 
     std::error_code ec;
     const fs::file_status status = fs::status(log_path, ec);
@@ -470,11 +470,11 @@ void write_status_file(std::string_view text) {
     if (ready_path.empty()) return;
     const std::string status_path = ready_path + ".status";
     if (text.empty()) {
-        std::remove(status_path.c_str());
+        platform::u8remove(status_path);
         return;
     }
     // A status cut short (a full disk) is not put in place; the previous one stays.
-    platform::replace_file(status_path, text, ".new");
+    platform::replace_file(platform::u8path(status_path), text, ".new");
 }
 
 void note_first_frame() {
@@ -483,7 +483,7 @@ void note_first_frame() {
     write_status_file({});
     // Made by the replacement of files, so that a fifo or a device given as
     // the name is never opened (a fifo would hold the game at its first frame).
-    const bool made = platform::replace_file(ready_path, {}, ".new");
+    const bool made = platform::replace_file(platform::u8path(ready_path), {}, ".new");
     const int error = errno;
     const std::uint64_t ms = start_ticks_ms ? start_ticks_ms() : 0;
     // Differs from the old game: a ready file that could not be made was

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "korv3/datafolder/data_folder.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/startup/log_file.h"
 #include "tolvek/datafolder/portable.h"
 #include "tolvek/datafolder/user_folder.h"
@@ -38,7 +39,7 @@ std::string default_program_folder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
-    return exe.parent_path().string();
+    return platform::u8text(exe.parent_path());
 #else
     // The front end names the folder on the other systems.
     return {};
@@ -87,8 +88,8 @@ std::string make_pref_path(const FolderServices& sys, std::string_view org, std:
     std::string f = pref_folder_for_system(env, org, app);
     if (f.empty()) return {};
     std::error_code ec;
-    fs::create_directories(fs::path(f), ec);
-    if (!fs::is_directory(fs::symlink_status(fs::path(f), ec))) return {};
+    fs::create_directories(platform::u8path(f), ec);
+    if (!fs::is_directory(fs::symlink_status(platform::u8path(f), ec))) return {};
     return f;
 }
 
@@ -203,7 +204,8 @@ std::string portable_copy_in(const std::string& user_data, std::string_view titl
     if (!appdata.empty()) source = tolvek::join_path(tolvek::join_path(appdata, kFamilyFolder), title);
     if (!source.empty()) {
         const tolvek::DataFolderPointer p = korv3::data_folder::read_pointer(source);
-        if (p.pointed && is_regular(fs::path(p.folder) / tolvek::kMarkerFile)) source = p.folder;
+        if (p.pointed && is_regular(platform::u8path(p.folder) / platform::u8path(tolvek::kMarkerFile)))
+            source = p.folder;
     }
     const tolvek::CopyInResult copy =
         tolvek::copy_in_portable(source, user_data, {{"pilots", "configs", "keys"}, {"settings.reg"}});
@@ -264,7 +266,7 @@ bool settings_folder(std::string& write_dir, bool show_boxes, bool* followed, st
             std::fflush(sys.out);
         }
         // Shown once for each place the program runs from.
-        const fs::path said = fs::path(usual) / "portable-unwritable-said.txt";
+        const fs::path said = platform::u8path(usual) / "portable-unwritable-said.txt";
         const std::string program = program_folder_of(sys);
         const std::optional<std::string> last = first_line_of(said);
         if (!last || *last != program) {
@@ -290,7 +292,7 @@ bool settle_write_dir(std::string& write_dir, bool show_boxes, std::string_view 
     while (write_dir.size() > 1 && write_dir.back() == '/') write_dir.pop_back();
     if (write_dir.empty()) return true;
     std::error_code ec;
-    fs::create_directories(fs::path(write_dir), ec);
+    fs::create_directories(platform::u8path(write_dir), ec);
     if (ec && sys.err)
         std::fprintf(sys.err, "kv3: cannot make the write dir %s: %s\n", write_dir.c_str(),
                      ec.message().c_str());

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/update/curl.h"
 #include "sdlfe/update/homes.h"
 #include "sdlfe/update/test_doors.h"
@@ -38,7 +39,7 @@ bool is_picture(const std::string& bytes) {
 // when it is missing or unreadable, and, with a line, when it is larger.
 std::string read_cached_catalog(const fs::path& path) {
     std::string text;
-    switch (platform::read_regular_file(path.string(), text, upgrades::update::kMaxCatalogBytes)) {
+    switch (platform::read_regular_file(platform::u8text(path), text, upgrades::update::kMaxCatalogBytes)) {
         case platform::ReadWhole::ok:
             return text;
         case platform::ReadWhole::too_large:
@@ -54,14 +55,14 @@ std::string read_cached_catalog(const fs::path& path) {
 bool entry_exists(const std::string& folder, const std::string& name) {
     if (folder.empty()) return false;
     std::error_code ec;
-    return fs::exists(fs::symlink_status(fs::path(folder) / name, ec));
+    return fs::exists(fs::symlink_status(platform::u8path(folder) / platform::u8path(name), ec));
 }
 
 }  // namespace
 
 std::string catalog_cache_folder(const CatalogJob& job) {
     if (job.write_folder.empty()) return {};
-    return tolvek::path_text_or(fs::path(job.write_folder) / "catalog", "");
+    return tolvek::path_text_or(platform::u8path(job.write_folder) / "catalog", "");
 }
 
 std::vector<std::string> split_catalog_override(std::string_view value) {
@@ -122,7 +123,7 @@ void fetch_catalog_art(const GamesCatalog& catalog, const std::string& address,
                 say(": art " + *name + " not fetched: " + (fetched ? std::string("not a PNG") : error));
                 continue;
             }
-            platform::replace_file(fs::path(cache_folder) / *name, answer, ".part");
+            platform::replace_file(platform::u8path(cache_folder) / platform::u8path(*name), answer, ".part");
         }
     }
 }
@@ -151,7 +152,7 @@ bool fetch_games_catalog(const CatalogJob& job, bool allow_file) {
     }
     if (!best) return false;
 
-    const fs::path cache(catalog_cache_folder(job));
+    const fs::path cache(platform::u8path(catalog_cache_folder(job)));
     std::error_code ec;
     fs::create_directories(cache, ec);
     const std::string cached = read_cached_catalog(cache / "games.json");
@@ -163,11 +164,13 @@ bool fetch_games_catalog(const CatalogJob& job, bool allow_file) {
             old.catalog().revision >= best->catalog.catalog().revision) {
             say(": revision " + std::to_string(best->catalog.catalog().revision) + ", the cache's is " +
                 std::to_string(old.catalog().revision) + ": kept");
-            fetch_catalog_art(old.catalog(), best->address, cache.string(), job.assets_folder, allow_file);
+            fetch_catalog_art(old.catalog(), best->address, platform::u8text(cache), job.assets_folder,
+                              allow_file);
             return false;
         }
     }
-    fetch_catalog_art(best->catalog.catalog(), best->address, cache.string(), job.assets_folder, allow_file);
+    fetch_catalog_art(best->catalog.catalog(), best->address, platform::u8text(cache), job.assets_folder,
+                      allow_file);
     if (!platform::replace_file(cache / "games.json", best->text, ".part")) return false;
     say(": revision " + std::to_string(best->catalog.catalog().revision) + " cached");
     return true;
@@ -184,9 +187,10 @@ void load_games_catalog(const CatalogJob& job, bool check_run) {
     const CheckedCatalog& builtin = upgrades::update::builtin_games_catalog();
     const std::string builtin_line =
         ": the built-in one (revision " + std::to_string(builtin.catalog().revision) + ")";
-    const std::string text = job.write_folder.empty()
-                                 ? std::string()
-                                 : read_cached_catalog(fs::path(catalog_cache_folder(job)) / "games.json");
+    const std::string text =
+        job.write_folder.empty()
+            ? std::string()
+            : read_cached_catalog(platform::u8path(catalog_cache_folder(job)) / "games.json");
     if (text.empty()) {
         say(builtin_line);
         return;

@@ -13,8 +13,9 @@
 #include <thread>
 
 #include "platform/os/regular_file.h"
-#include "sdlfe/update/closing.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/update/child_exit.h"
+#include "sdlfe/update/closing.h"
 #include "tolvek/files/kit_paths.h"
 
 namespace fs = std::filesystem;
@@ -125,7 +126,7 @@ std::string curl_path() {
     const char* root = std::getenv("SystemRoot");
     fs::path path;
     if (root) {
-        path = fs::path(root) / "System32" / "curl.exe";
+        path = platform::u8path(root) / "System32" / "curl.exe";
     } else {
         // Not on Windows: the system's own curl.
         path = "/usr/bin/curl";
@@ -192,7 +193,7 @@ bool curl_fetch(const std::string& address, int seconds, std::string& answer, st
         "kv3-update-" + std::to_string(count) + "-" + std::to_string(next_fetch_number()) + ".json";
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);
-    const fs::path answer_file = ec ? fs::path(name) : temp / name;
+    const fs::path answer_file = ec ? platform::u8path(name) : temp / platform::u8path(name);
     const std::string answer_text = tolvek::path_text_or(answer_file, name);
     // Differs from the old game: the answer file is made here first, exclusively and private, so no link can stand in.
     if (!child::create_private_file(answer_text)) {
@@ -229,7 +230,7 @@ bool curl_fetch(const std::string& address, int seconds, std::string& answer, st
     SDL_DestroyProcess(process);
     // The size is checked before the answer is read, and no more is read than the limit allows.
     const bool too_large =
-        platform::read_regular_file(answer_file.string(), answer,
+        platform::read_regular_file(platform::u8text(answer_file), answer,
                                     max_bytes > 0 ? static_cast<std::size_t>(max_bytes) : SIZE_MAX) ==
         platform::ReadWhole::too_large;
     remove_quietly(answer_file);
@@ -256,7 +257,7 @@ bool curl_download_file(const std::string& address, const std::string& file, std
     }
     std::string protocol;
     if (!protocol_of(address, allow_file, protocol, error)) return false;
-    const fs::path target(file);
+    const fs::path target(platform::u8path(file));
     fs::path part = target;
     part += ".part";
     remove_quietly(part);

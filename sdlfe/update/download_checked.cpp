@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/update/test_doors.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/kit/signature.h"
@@ -119,7 +120,7 @@ private:
 
 void remove_quietly(const std::string& file) {
     std::error_code ec;
-    fs::remove(fs::path(file), ec);
+    fs::remove(platform::u8path(file), ec);
 }
 
 }  // namespace
@@ -201,7 +202,7 @@ FetchResult download_checked(const upgrades::update::Release& release, const std
             report("the download stopped: " + error);
             continue;
         }
-        const std::string actual = tolvek::sha256_file(file);
+        const std::string actual = tolvek::sha256_file(platform::u8path(file));
         if (actual != expected) {
             remove_quietly(file);
             attempt = FetchResult{};

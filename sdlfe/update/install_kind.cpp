@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 
 namespace fs = std::filesystem;
@@ -15,7 +16,7 @@ namespace {
 
 fs::path without_trailing_separators(std::string_view text) {
     while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.remove_suffix(1);
-    return fs::path(text);
+    return platform::u8path(text);
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ InstallKind install_kind_in(std::string_view program_folder) {
         const fs::path programs = fs::weakly_canonical(without_trailing_separators(value), e2);
         if (e1 || e2) continue;
         const fs::path relative = program.lexically_relative(programs);
-        const std::string text = relative.generic_string();
+        const std::string text = platform::u8generic(relative);
         if (!text.empty() && text[0] != '.') return kind_windows_setup_machine;
     }
     return kind_windows_setup_user;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/update/curl.h"
 #include "sdlfe/update/homes.h"
 #include "sdlfe/update/test_doors.h"
@@ -86,7 +87,7 @@ bool start_detached(const std::string& program) {
 tolvek::Outcome run_new_setup(const std::string& path) {
     tolvek::Outcome outcome;
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(path), ec)) {
+    if (!fs::is_regular_file(platform::u8path(path), ec)) {
         outcome.text = "The downloaded file is gone: nothing was installed.";
         return outcome;
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/utf8_path.h"
 #include "sdlfe/update/download_checked.h"
 #include "sdlfe/update/test_doors.h"
 #include "tolvek/files/kit_paths.h"
@@ -34,8 +35,9 @@ UpdateDownload download_launcher_update(const upgrades::update::Release& release
         return result;
     }
     std::error_code ec;
-    fs::create_directories(fs::path(folder), ec);
-    const std::string file = tolvek::path_text_or(fs::path(folder) / asset->name, "");
+    fs::create_directories(platform::u8path(folder), ec);
+    const std::string file =
+        tolvek::path_text_or(platform::u8path(folder) / platform::u8path(asset->name), "");
     const FetchResult fetched =
         download_checked(release, asset->name, file, progress, allow_file, "update download");
     switch (fetched.kind) {

@@ -35,6 +35,7 @@
 #include "korv3/engine/media/screenshot.h"
 #include "korv3/engine/mission/mission_world.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "platform/render3d.h"
 #include "platform/shown_path.h"
 
@@ -221,7 +222,7 @@ bool write_pixels_bmp(const std::string& path, std::int32_t width, std::int32_t 
     for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(2 + i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
     bytes[10] = 54;
     bytes.append(image.pixels.begin(), image.pixels.end());
-    return platform::replace_file(path, bytes, ".part");
+    return platform::replace_file(platform::u8path(path), bytes, ".part");
 }
 
 bool write_frame_bmp(platform::Render3D& renderer, const std::string& path) {

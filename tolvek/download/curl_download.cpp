@@ -1,7 +1,5 @@
 #include "tolvek/download/curl_download.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +45,8 @@ void retry_pause(std::chrono::milliseconds span) {
 }
 
 bool is_regular_file(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::error_code ec;
+    return fs::is_regular_file(platform::u8path(path), ec);
 }
 
 std::uint64_t file_size_or_zero(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include "platform/os/utf8_path.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -263,7 +264,7 @@ struct Encoder {
         stream->time_base = codec->time_base;
         // Differs from the old game: the pictures go to a file made new, as
         // every other writer's, never through a link planted at its name.
-        file = platform::open_temporary_file(path);
+        file = platform::open_temporary_file(platform::u8path(path));
         auto* buffer = file != nullptr ? static_cast<unsigned char*>(av_malloc(kIoBuffer)) : nullptr;
         out->pb = buffer != nullptr ? avio_alloc_context(buffer, kIoBuffer, 1, file, nullptr, &write_to_file, nullptr)
                                     : nullptr;

@@ -1,6 +1,7 @@
 #include "tools/kv3import/frames_out.h"
 
 #include <cstdio>
+#include "platform/os/utf8_path.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -23,7 +24,7 @@ bool write_y4m(const std::string& source, const std::string& output, std::uint32
     const auto on_size = [&](std::int32_t width, std::int32_t height) {
         w = width;
         h = height;
-        if (!out.open(output, ".part")) return false;
+        if (!out.open(platform::u8path(output), ".part")) return false;
         file = out.file();
         return std::fprintf(file, "YUV4MPEG2 W%d H%d F%u:%u Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", w, h, rate,
                             scale) > 0;

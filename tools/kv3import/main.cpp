@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "tools/kv3import/run.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // Folder and file names arrive as UTF-8 texts.
+    platform::U8Arguments texts(argc, argv);
+    std::vector<std::string> args(texts.argv() + 1, texts.argv() + texts.argc());
     return kv3import::run(args);
 }

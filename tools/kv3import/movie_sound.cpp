@@ -3,6 +3,7 @@
 #include "platform/os/regular_file.h"
 
 #include <cstdio>
+#include "platform/os/utf8_path.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -62,7 +63,7 @@ std::string wav_bytes(const MovieHeader& h) {
 bool write_whole_file(const std::string& path, std::string_view bytes) {
     // Differs from the old game: the file is made new, never opened through
     // a link planted at its name.
-    std::FILE* f = platform::open_temporary_file(path);
+    std::FILE* f = platform::open_temporary_file(platform::u8path(path));
     if (!f) return false;
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include "platform/os/utf8_path.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -51,8 +52,8 @@ std::string lower(std::string_view s) {
 // The install folder named by kv3.cfg's last "install=" line.
 std::string install_from_cfg(const std::string& write_dir) {
     std::string text;
-    if (platform::read_regular_file((fs::path(write_dir) / "kv3.cfg").string(), text, std::size_t{16} << 20) !=
-        platform::ReadWhole::ok)
+    if (platform::read_regular_file(platform::u8text(platform::u8path(write_dir) / "kv3.cfg"), text,
+                                    std::size_t{16} << 20) != platform::ReadWhole::ok)
         return {};
     std::string install;
     std::string_view rest = text;
@@ -70,12 +71,13 @@ std::string install_from_cfg(const std::string& write_dir) {
 std::vector<fs::path> video_folders(const std::string& install) {
     std::vector<fs::path> out;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(install), ec);
+    fs::directory_iterator it(platform::u8path(install), ec);
     if (ec) return out;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::error_code dir_ec;
-        if (lower(it->path().filename().string()) == "video" && it->is_directory(dir_ec)) out.push_back(it->path());
+        if (lower(platform::u8text(it->path().filename())) == "video" && it->is_directory(dir_ec))
+            out.push_back(it->path());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -99,19 +101,20 @@ std::vector<Movie> movie_list(const std::vector<fs::path>& folders, const Settin
     std::vector<Movie> list;
     for (const fs::path& folder : folders)
         for (const fs::path& entry : entries_of(folder)) {
-            const std::string ext = lower(entry.extension().string());
+            const std::string ext = lower(platform::u8text(entry.extension()));
             if (ext != ".webm" && ext != ".avi") continue;
-            const std::string name = lower(entry.stem().string());
+            const std::string name = lower(platform::u8text(entry.stem()));
             if (!s.only.empty() && name != s.only) continue;
             if (s.missing) {
                 std::error_code ec;
-                if (fs::exists(fs::symlink_status(out_dir / (name + ".fmv"), ec))) continue;
+                if (fs::exists(fs::symlink_status(out_dir / platform::u8path(name + ".fmv"), ec))) continue;
             }
             auto held = std::find_if(list.begin(), list.end(), [&](const Movie& m) { return m.name == name; });
             if (held == list.end()) {
-                list.push_back({entry.string(), name});
-            } else if (ext == ".avi" && lower(fs::path(held->source).extension().string()) == ".webm") {
-                held->source = entry.string();
+                list.push_back({platform::u8text(entry), name});
+            } else if (ext == ".avi" &&
+                       lower(platform::u8text(platform::u8path(held->source).extension())) == ".webm") {
+                held->source = platform::u8text(entry);
             }
         }
     std::sort(list.begin(), list.end(), [](const Movie& a, const Movie& b) { return a.name < b.name; });
@@ -151,7 +154,8 @@ private:
 
 void Runner::remove_parts(const std::string& base) {
     std::error_code ec;
-    for (const char* ext : {".m1v.part", ".wav.part", ".fmv.part"}) fs::remove(base + ext, ec);
+    for (const char* ext : {".m1v.part", ".wav.part", ".fmv.part"})
+        fs::remove(platform::u8path(base + ext), ec);
 }
 
 // Moves the finished files from their ".part" names into place, NAME.fmv
@@ -160,7 +164,7 @@ void Runner::remove_parts(const std::string& base) {
 // has already moved, so what stays is never half this run's set.
 bool Runner::put_in_place(const std::string& base, bool with_wav, std::string& error) {
     std::error_code ec;
-    const fs::path fmv = base + ".fmv";
+    const fs::path fmv = platform::u8path(base + ".fmv");
     // A header of an earlier run must not stand beside files of this one
     // should a later step fail; a folder of that name is left to fail below.
     const fs::file_status st = fs::symlink_status(fmv, ec);
@@ -175,8 +179,8 @@ bool Runner::put_in_place(const std::string& base, bool with_wav, std::string& e
     exts.push_back(".fmv");
     std::vector<fs::path> placed;
     for (const std::string& ext : exts) {
-        const fs::path to = base + ext;
-        if (!platform::rename_into_place(base + ext + ".part", to)) {
+        const fs::path to = platform::u8path(base + ext);
+        if (!platform::rename_into_place(platform::u8path(base + ext + ".part"), to)) {
             const int code = errno;
             for (const fs::path& done : placed) fs::remove(done, ec);
             errno = code;
@@ -225,16 +229,17 @@ bool Runner::avi_movie(const Movie& m, const std::string& base) {
 }
 
 bool Runner::compact_movie(const Movie& m, const std::string& base) {
-    const fs::path source(m.source);
-    const std::string stem = source.stem().string();
+    const fs::path source(platform::u8path(m.source));
+    const std::string stem = platform::u8text(source.stem());
     const fs::path folder = source.parent_path();
     const std::string header_name = stem + ".fmvh";
-    const fs::path header_path = folder / header_name;
+    const fs::path header_path = folder / platform::u8path(header_name);
     MovieHeader h;
     std::string error;
     std::string header_text;
     bool ok = true;
-    const platform::ReadWhole read = platform::read_regular_file(header_path.string(), header_text, std::size_t{64} << 20);
+    const platform::ReadWhole read =
+        platform::read_regular_file(platform::u8text(header_path), header_text, std::size_t{64} << 20);
     if (read != platform::ReadWhole::ok) {
         error = "no " + header_name;
         ok = false;
@@ -245,7 +250,8 @@ bool Runner::compact_movie(const Movie& m, const std::string& base) {
             ok = false;
         }
     }
-    if (ok && h.has_audio) ok = decode_compact_sound(h, (folder / (stem + ".flac")).string(), error);
+    if (ok && h.has_audio)
+        ok = decode_compact_sound(h, platform::u8text(folder / platform::u8path(stem + ".flac")), error);
     std::uint32_t frames = h.video.length;
     if (ok) {
         // A source that cannot be read says so when it is converted below.
@@ -277,7 +283,7 @@ bool Runner::compact_movie(const Movie& m, const std::string& base) {
 }
 
 int Runner::conversion(const std::vector<fs::path>& folders, int failures) {
-    const fs::path out_dir = fs::path(s_.write_dir) / "video";
+    const fs::path out_dir = platform::u8path(s_.write_dir) / "video";
     std::error_code ec;
     fs::create_directories(out_dir, ec);
     const std::vector<Movie> list = movie_list(folders, s_, out_dir);
@@ -285,19 +291,19 @@ int Runner::conversion(const std::vector<fs::path>& folders, int failures) {
     int converted = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Movie& m = list[i];
-        const std::string base = (out_dir / m.name).string();
-        const bool webm = lower(fs::path(m.source).extension().string()) == ".webm";
+        const std::string base = platform::u8text(out_dir / platform::u8path(m.name));
+        const bool webm = lower(platform::u8text(platform::u8path(m.source).extension())) == ".webm";
         if (webm ? compact_movie(m, base) : avi_movie(m, base))
             ++converted;
         else
             ++failures;
         std::fprintf(hooks_.out, "progress %zu %zu %s\n", i + 1, list.size(), m.name.c_str());
     }
-    std::fprintf(hooks_.out, "kv3import: %d movies into %s%s\n", converted, out_dir.string().c_str(),
+    std::fprintf(hooks_.out, "kv3import: %d movies into %s%s\n", converted, platform::u8text(out_dir).c_str(),
                  failures ? ", some failed" : "");
     if (s_.shapes)
         for (const Movie& m : list) {
-            const std::string line = measure_shapes((out_dir / m.name).string());
+            const std::string line = measure_shapes(platform::u8text(out_dir / platform::u8path(m.name)));
             if (!line.empty()) {
                 std::fprintf(hooks_.out, "shape %s\n", line.c_str());
             } else {
@@ -313,8 +319,9 @@ int Runner::frames_out(const std::vector<fs::path>& folders) {
     std::string source;
     for (const fs::path& folder : folders) {
         for (const fs::path& entry : entries_of(folder))
-            if (lower(entry.extension().string()) == ".avi" && lower(entry.stem().string()) == want) {
-                source = entry.string();
+            if (lower(platform::u8text(entry.extension())) == ".avi" &&
+                lower(platform::u8text(entry.stem())) == want) {
+                source = platform::u8text(entry);
                 break;
             }
         if (!source.empty()) break;
@@ -394,7 +401,7 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
     }
     int failures = 0;
     if (!s.cue.empty()) {
-        const std::string music = (fs::path(s.write_dir) / "music").string();
+        const std::string music = platform::u8text(platform::u8path(s.write_dir) / "music");
         std::string error;
         const int n = tolvek::write_cd_tracks(
             s.cue, music,

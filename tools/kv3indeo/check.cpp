@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/driver_records.h"
 #include "tools/kv3indeo/protocol/protocol.h"
@@ -263,7 +264,8 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
                 // fifo or a folder (/dev/full) made its two files beside it
                 // (/dev/full.bmp); such a name is refused and nothing written.
                 std::error_code named_ec;
-                const std::filesystem::file_status named = std::filesystem::status(args.out, named_ec);
+                const std::filesystem::file_status named =
+                    std::filesystem::status(platform::u8path(args.out), named_ec);
                 const bool no_file_place =
                     !named_ec && std::filesystem::exists(named) && !std::filesystem::is_regular_file(named);
                 const std::string refused = "it names something that is no regular file (" + args.out + ")";

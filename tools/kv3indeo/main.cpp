@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/utf8_path.h"
 #include "tools/kv3indeo/check.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    platform::U8Arguments texts(argc, argv);
+    std::vector<std::string> args(texts.argv() + 1, texts.argv() + texts.argc());
     return indeo::run(args);
 }

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
+#include "platform/os/utf8_path.h"
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/system.h"
 
@@ -81,8 +83,11 @@ std::vector<std::string> process_modules() {
     if (!K32EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &bytes)) return out;
     const DWORD count = bytes / sizeof(HMODULE) < 512 ? bytes / sizeof(HMODULE) : 512;
     for (DWORD i = 0; i < count; ++i) {
-        char path[261] = {};
-        if (GetModuleFileNameA(modules[i], path, 260)) out.emplace_back(path);
+        // The wide name: the narrow one is in the code page, which cannot hold
+        // every folder's name.
+        wchar_t path[MAX_PATH + 1] = {};
+        if (GetModuleFileNameW(modules[i], path, MAX_PATH))
+            out.push_back(platform::u8text(std::filesystem::path(path)));
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include "draxel/qutil/compat.h"
 #include "draxel/qvideo/surface16.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -113,12 +114,12 @@ bool write_bmp24(BmpImage& image, const char* name) {
     put32(h + 10, 54);
     // A folder that cannot be made shows as the write's failure.
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::filesystem::create_directories(platform::u8path(path).parent_path(), ec);
     // Differs from the old game: the picture was written in place, so a failed
     // write left a file cut short and whatever held the name (a link, a fifo, a
     // device) was written through; it is written whole under a temporary name
     // and renamed in, and never in place of something that is no regular file.
-    return platform::replace_file_with(path, ".part", [&image](std::FILE* file) {
+    return platform::replace_file_with(platform::u8path(path), ".part", [&image](std::FILE* file) {
         bool written = std::fwrite(image.header, 1, 54, file) == 54;
         if (written && !image.pixels.empty())
             written = std::fwrite(image.pixels.data(), 1, image.pixels.size(), file) == image.pixels.size();

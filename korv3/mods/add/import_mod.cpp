@@ -11,6 +11,7 @@
 #include "korv3/mods/export/mod_hand_over.h"
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_info.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -189,7 +190,7 @@ ModAddDone import_mod(const std::string& write_dir, const std::string& picked, c
 std::vector<std::string> mods_take_incoming(const std::string& write_dir, const std::string& install) {
     std::vector<std::string> lines;
     if (write_dir.empty() || install.empty()) return lines;
-    const fs::path incoming = fs::path(write_dir) / "mods-incoming";
+    const fs::path incoming = platform::u8path(write_dir) / "mods-incoming";
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(incoming, ec))) return lines;
     std::vector<fs::path> folders;
@@ -205,17 +206,17 @@ std::vector<std::string> mods_take_incoming(const std::string& write_dir, const 
         // Differs from the old game: a folder whose copy never became whole
         // (no "files") is left alone rather than added half.
         if (!fs::is_directory(fs::symlink_status(f / "files", ec))) continue;
-        const std::string source = incoming_source(read_text_file((f / kIncomingMarker).string()));
+        const std::string source = incoming_source(read_text_file(platform::u8text(f / kIncomingMarker)));
         const ModAddDone done = import_mod(
-            write_dir, (f / "files").string(), install, [running](const std::string&) { return running; },
-            nullptr, source);
+            write_dir, platform::u8text(f / "files"), install,
+            [running](const std::string&) { return running; }, nullptr, source);
         lines.push_back("import: handed over by the other game: " + done.message);
         // Differs from the old game: a refusal that passes with time (no free
         // name, a failed move) keeps the folder for the next start.
         if (!done.added && passing_refusal(done.message)) continue;
         std::string reason;
-        if (!remove_marked_folder(f.string(), kIncomingMarker, &reason))
-            lines.push_back("import: " + f.string() + " not removed: " + reason);
+        if (!remove_marked_folder(platform::u8text(f), kIncomingMarker, &reason))
+            lines.push_back("import: " + platform::u8text(f) + " not removed: " + reason);
     }
     std::error_code rec;
     if (fs::is_directory(fs::symlink_status(incoming, rec)) && fs::is_empty(incoming, rec) && !rec)

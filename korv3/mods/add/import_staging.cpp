@@ -17,6 +17,7 @@
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/utf8_paths.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -59,7 +60,8 @@ std::string import_staging_folder(const std::string& write_dir, std::string& err
     const auto ticks = std::chrono::system_clock::now().time_since_epoch().count() / 100;
     const long long t = static_cast<long long>(ticks % 1000000007LL);
     for (int n = 0; n < 1000; ++n) {
-        const fs::path folder = root / ("import-" + std::to_string(t) + "-" + std::to_string(n));
+        const fs::path folder =
+            root / platform::u8path("import-" + std::to_string(t) + "-" + std::to_string(n));
         std::error_code cec;
         if (!fs::create_directory(folder, cec) || cec) continue;
         std::ofstream marker(folder / kImportStagingMarker, std::ios::binary);

@@ -8,6 +8,7 @@
 #include "draxel/qreader/text_form.h"
 #include "korv3/mechtables/weapon_table.h"
 #include "korv3/mods/utf8_paths.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -26,7 +27,7 @@ struct ArchiveHolder {
 std::vector<std::uint8_t> install_reader_entry(const std::string& install, std::string_view name) {
     const std::filesystem::path path = utf8_path(install) / "qbd" / "reader.qbd";
     ArchiveHolder archive;
-    if (!archive.a.open(path.string().c_str())) return {};
+    if (!archive.a.open(platform::u8text(path).c_str())) return {};
     const std::int32_t i = archive.a.find_entry(std::string(name).c_str());
     if (i < 0) return {};
     std::uint32_t size = archive.a.index[i].size;

@@ -343,7 +343,7 @@ std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& p
         std::int64_t entry_bytes = 0;
         fs::create_directories(target.parent_path(), ec);
         if (is_folder(target)) return "it holds a file and a folder of the same name (" + clean + ")";
-        std::unique_ptr<std::FILE, FileCloser> out(std::fopen(native_text(target).c_str(), "wb"));
+        std::unique_ptr<std::FILE, FileCloser> out(platform::u8fopen(native_text(target), "wb"));
         if (!out) return "cannot write " + clean;
         if (!buffer) buffer.reset(new char[kBuffer]);
         for (;;) {
@@ -991,12 +991,13 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
     const long long n = static_cast<long long>(ns % 1000000007LL);
     fs::path staging;
     for (int i = 0; i < 100 && staging.empty(); ++i) {
-        const fs::path candidate = staging_root / ("add-" + std::to_string(n) + "-" + std::to_string(i));
+        const fs::path candidate =
+            staging_root / platform::u8path("add-" + std::to_string(n) + "-" + std::to_string(i));
         std::error_code cec;
         if (fs::create_directory(candidate, cec) && !cec) staging = candidate;
     }
     if (staging.empty()) return refuse("cannot make a folder in " + text_of(staging_root));
-    if (std::FILE* f = std::fopen(native_text(staging / kMarker).c_str(), "w")) {
+    if (std::FILE* f = platform::u8fopen(native_text(staging / kMarker), "w")) {
         std::fputs("A mod being added by the game; removed when it is done.\n", f);
         std::fclose(f);
     }

@@ -13,6 +13,7 @@
 #include "korv3/mods/check/mod_check.h"
 #include "korv3/mods/check/mod_report.h"
 #include "korv3/mods/mod_names.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -45,10 +46,10 @@ void write_mod_txt(const fs::path& copy, const StagedMod& staged, std::int32_t g
         out << "# It was packed as the contents of the game's qbd folder, with no qbd folder of its own: the "
                "game "
                "put\n# those files under qbd, where it reads them.\n";
-    const std::vector<ModWorld> worlds = world_missions(copy.string());
+    const std::vector<ModWorld> worlds = world_missions(platform::u8text(copy));
     if (worlds.empty()) return;
     std::vector<std::string> log;
-    const std::vector<std::string> lines = write_world_missions(copy.string(), worlds, log);
+    const std::vector<std::string> lines = write_world_missions(platform::u8text(copy), worlds, log);
     out << "# Worlds the game does not have, found in its qbd folder: each one's line, its Instant Action "
            "maps and "
            "a\n# campaign of its missions in number order.\n";
@@ -80,7 +81,7 @@ std::array<std::int32_t, 4> keep_changed_entries(const std::string& mod_folder, 
         if (!is_reader_archive(rel)) continue;
         const std::string game = find_ignoring_case(install, rel);
         std::error_code ec;
-        if (game.empty() || !fs::is_regular_file(fs::symlink_status(game, ec))) {
+        if (game.empty() || !fs::is_regular_file(fs::symlink_status(platform::u8path(game), ec))) {
             ++counts[3];
             continue;
         }
@@ -100,7 +101,7 @@ std::array<std::int32_t, 4> keep_changed_entries(const std::string& mod_folder, 
 ModFinish finish_added_mod(const std::string& write_dir, StagedMod& staged, std::int32_t game,
                            const std::string& install) {
     ModFinish result;
-    const fs::path copy(staged.folder);
+    const fs::path copy(platform::u8path(staged.folder));
     std::error_code ec;
     if (staged.staging.empty() || staged.folder.empty() || !fs::is_directory(fs::symlink_status(copy, ec)))
         return verdict(std::move(result), staged, "Not added: it is gone from the staging folder.");
@@ -117,7 +118,7 @@ ModFinish finish_added_mod(const std::string& write_dir, StagedMod& staged, std:
     for (const std::string& rel : findings.left_out) {
         if (path_leaves_folder(rel)) continue;
         std::error_code rec;
-        fs::remove(copy / rel, rec);
+        fs::remove(copy / platform::u8path(rel), rec);
         if (!rec) result.left_out.push_back(rel);
     }
     result.warnings = static_cast<std::int32_t>(findings.warning_records.size());
@@ -147,11 +148,11 @@ ModFinish finish_added_mod(const std::string& write_dir, StagedMod& staged, std:
         if (words.back() != '.') words += '.';
         return verdict(std::move(result), staged, std::move(words));
     }
-    const fs::path mods = fs::path(write_dir) / "mods";
+    const fs::path mods = platform::u8path(write_dir) / "mods";
     fs::create_directories(mods, ec);
     std::vector<std::string> taken;
     for (fs::directory_iterator it(mods, ec), end; !ec && it != end; it.increment(ec))
-        taken.push_back(lower_bytes(it->path().filename().string()));
+        taken.push_back(lower_bytes(platform::u8text(it->path().filename())));
     const std::string base = safe_file_name(staged.name);
     std::string name;
     for (int n = 1; n <= 999 && name.empty(); ++n) {
@@ -183,15 +184,15 @@ ModFinish finish_added_mod(const std::string& write_dir, StagedMod& staged, std:
         marker << "Added by the game from " << staged.source << ".\n"
                << "The game only ever removes or replaces a mod folder with this file in it.\n";
     }
-    const fs::path target = mods / name;
+    const fs::path target = mods / platform::u8path(name);
     fs::rename(copy, target, ec);
     if (ec) return verdict(std::move(result), staged, kCannotMoveMod + ec.message() + ").");
     staged.drop_staging();
     result.added = true;
     result.folder = name;
-    mod_parse(read_text_file((target / "mod.txt").string()), result.info);
+    mod_parse(read_text_file(platform::u8text(target / "mod.txt")), result.info);
     result.info.folder = name;
-    result.info.path = target.generic_string();
+    result.info.path = platform::u8generic(target);
     return result;
 }
 

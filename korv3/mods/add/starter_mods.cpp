@@ -15,6 +15,7 @@
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/utf8_paths.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -46,7 +47,7 @@ constexpr Button kGermanButtons[] = {
 Produced translation(const std::string& install) {
     Produced p;
     qloc::TextTable table;
-    const std::string dll = (fs::path(install) / "Korv3Msg.dll").string();
+    const std::string dll = platform::u8text(platform::u8path(install) / "Korv3Msg.dll");
     if (!qloc::read_message_dll(dll.c_str(), table)) {
         p.reason = "the install's Korv3Msg.dll did not read";
         return p;
@@ -99,7 +100,7 @@ Chosen stock_mech(const std::string& install) {
             if (mech_valid(i)) rows.push_back({mech_key(i), mech_tech(i), mech_class(i), mech_mass(i)});
     } else {
         InstallStockTables from_install;
-        const std::string archive = (utf8_path(install) / "qbd" / "reader.qbd").string();
+        const std::string archive = platform::u8text(utf8_path(install) / "qbd" / "reader.qbd");
         stock_tables_from_archive(archive.c_str(), from_install);
         for (const StockMechRow& m : from_install.tables.mechs)
             if (m.key != nullptr) rows.push_back({m.key, m.tech, m.klass, m.tonnage});
@@ -298,7 +299,7 @@ Produced produce(std::string_view kind, const std::string& install) {
 // Raw bytes, so that the lines end in LF alone on every platform.
 bool write_bytes(const fs::path& path, const std::string& content) {
     if (platform::file_fault(platform::FileOp::make_file, path)) return false;
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    std::FILE* f = platform::u8fopen(platform::u8text(path), "wb");
     if (f == nullptr) return false;
     bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
     if (platform::file_fault(platform::FileOp::write, path)) ok = false;
@@ -330,22 +331,23 @@ tolvek::Outcome make_starter_mods(std::string_view kind, const std::string& inst
                                   const std::string& mods_folder) {
     tolvek::Outcome out;
     const std::string name = "starter_" + std::string(kind);
-    const fs::path folder = fs::path(mods_folder) / name;
-    out.folder = folder.string();
+    const fs::path folder = platform::u8path(mods_folder) / platform::u8path(name);
+    out.folder = platform::u8text(folder);
     const Produced p = produce(kind, install);
     if (!p.reason.empty()) {
         out.text = "Not made: " + p.reason + ".";
         return out;
     }
     std::error_code ec;
-    fs::create_directories(mods_folder, ec);
+    fs::create_directories(platform::u8path(mods_folder), ec);
     // Differs from the old game: a mods folder that could not be made (a
     // file of its name there, no right to make it) was told as the starter's
     // folder being there already.
-    if (!fs::is_directory(mods_folder, ec)) {
+    if (!fs::is_directory(platform::u8path(mods_folder), ec)) {
         out.text = "Not made: the mods folder " + mods_folder + " could not be made" +
-                   (fs::exists(fs::symlink_status(mods_folder, ec)) ? " (something that is no folder is there)"
-                                                                    : "") +
+                   (fs::exists(fs::symlink_status(platform::u8path(mods_folder), ec))
+                        ? " (something that is no folder is there)"
+                        : "") +
                    ".";
         return out;
     }
@@ -360,12 +362,12 @@ tolvek::Outcome make_starter_mods(std::string_view kind, const std::string& inst
         return out;
     }
     for (const auto& [file, content] : p.files) {
-        const fs::path path = folder / fs::path(file);
+        const fs::path path = folder / platform::u8path(file);
         fs::create_directories(path.parent_path(), ec);
         if (!write_bytes(path, content)) {
             // A part of the file is worse than none: the folder keeps what was written before it.
             fs::remove(path, ec);
-            out.text = "Not made in full: " + path.string() + " could not be written.";
+            out.text = "Not made in full: " + platform::u8text(path) + " could not be written.";
             return out;
         }
     }

@@ -7,6 +7,7 @@
 #include "korv3/mods/campaigns/campaigns.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -50,7 +51,9 @@ std::vector<std::string> move_mods_to_campaigns(std::string_view write_folder) {
     // Without old ticks nothing is handed out or marked, and without the old
     // pilots folder of the mods no pilots move: the mods folder is left unread.
     std::error_code old_ec;
-    if (old_ticks.empty() && !fs::is_directory(fs::status(fs::path(root) / "pilots" / "mods", old_ec))) return {};
+    if (old_ticks.empty() &&
+        !fs::is_directory(fs::status(platform::u8path(root) / "pilots" / "mods", old_ec)))
+        return {};
     const std::vector<ModInfo> mods = scan_mods(write_folder);
     std::vector<std::string> plain, campaign_ticks;
     for (const std::string& tick : old_ticks) {
@@ -65,9 +68,10 @@ std::vector<std::string> move_mods_to_campaigns(std::string_view write_folder) {
     for (const CampaignEntry& entry : list) {
         if (entry.campaign.empty()) continue;
         std::error_code ec;
-        const fs::path old_folder = fs::path(root) / "pilots" / "mods" / entry.mod / entry.campaign;
+        const fs::path old_folder = platform::u8path(root) / "pilots" / "mods" / platform::u8path(entry.mod) /
+                                    platform::u8path(entry.campaign);
         if (!fs::is_regular_file(fs::symlink_status(old_folder / "kv3-campaign.txt", ec))) continue;
-        const fs::path new_folder = fs::path(campaign_folder(write_folder, entry.key)) / "pilots";
+        const fs::path new_folder = platform::u8path(campaign_folder(write_folder, entry.key)) / "pilots";
         if (fs::symlink_status(new_folder, ec).type() != fs::file_type::not_found) continue;
         if (!make_campaign_folder(write_folder, entry, nullptr)) continue;
         fs::remove(new_folder / "games", ec);
@@ -84,8 +88,8 @@ std::vector<std::string> move_mods_to_campaigns(std::string_view write_folder) {
         const bool takes = entry.key == game_key || (!entry.mod.empty() && holds(campaign_ticks, entry.mod));
         if (!takes || plain.empty()) continue;
         std::error_code ec;
-        if (fs::symlink_status(fs::path(campaign_folder(write_folder, entry.key)) / "mods.txt", ec).type() !=
-            fs::file_type::not_found)
+        if (fs::symlink_status(platform::u8path(campaign_folder(write_folder, entry.key)) / "mods.txt", ec)
+                .type() != fs::file_type::not_found)
             continue;
         if (write_campaign_mods(write_folder, entry, plain))
             tick_lines.push_back("mods: " + entry.key + " takes the " + std::to_string(plain.size()) +
@@ -95,7 +99,7 @@ std::vector<std::string> move_mods_to_campaigns(std::string_view write_folder) {
     std::vector<std::string> lines = std::move(pilot_lines);
     lines.insert(lines.end(), tick_lines.begin(), tick_lines.end());
     std::error_code ec;
-    if (fs::is_regular_file(fs::status(cfg_path, ec)) && !old_ticks.empty()) {
+    if (fs::is_regular_file(fs::status(platform::u8path(cfg_path), ec)) && !old_ticks.empty()) {
         const std::string end = cfg.size() >= 2 && cfg.find("\r\n") != std::string::npos ? "\r\n" : "\n";
         std::string text = cfg;
         if (!text.empty() && text.back() != '\n') text += end;

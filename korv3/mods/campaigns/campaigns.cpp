@@ -11,6 +11,7 @@
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mod_info.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -69,7 +70,7 @@ bool ModInfo::is_campaign_only() const {
     const std::string qbd = find_ignoring_case(path, "qbd");
     if (qbd.empty()) return true;
     std::error_code ec;
-    const bool empty = fs::is_empty(qbd, ec);
+    const bool empty = fs::is_empty(platform::u8path(qbd), ec);
     return !ec && empty;
 }
 
@@ -118,8 +119,9 @@ std::vector<CampaignEntry> list_campaigns(std::string_view write_folder, const s
                 c.campaign = file.key_name;
                 c.title = file.name.empty() ? shown : file.name;
             } else {
-                c.campaign =
-                    !file.key_name.empty() ? file.key_name : without_txt(fs::path(value).filename().string());
+                c.campaign = !file.key_name.empty()
+                                 ? file.key_name
+                                 : without_txt(platform::u8text(platform::u8path(value).filename()));
                 c.title = shown;
                 c.problem = file.error;
             }
@@ -130,11 +132,11 @@ std::vector<CampaignEntry> list_campaigns(std::string_view write_folder, const s
 
     std::vector<std::string> leftovers;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(std::string(write_folder)) / "campaigns", ec);
+    fs::directory_iterator it(platform::u8path(write_folder) / "campaigns", ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code status_ec;
         if (!it->is_directory(status_ec) || !is_regular(it->path() / kMarker)) continue;
-        const std::string name = it->path().filename().string();
+        const std::string name = platform::u8text(it->path().filename());
         if (!find_campaign(list, name)) leftovers.push_back(name);
     }
     std::sort(leftovers.begin(), leftovers.end());
@@ -168,7 +170,8 @@ const ModInfo* find_mod(const std::vector<ModInfo>& mods, std::string_view name)
 }
 
 std::string campaign_folder(std::string_view write_folder, std::string_view key) {
-    std::string out = (fs::path(std::string(write_folder)) / "campaigns" / std::string(key)).string();
+    std::string out =
+        platform::u8text((platform::u8path(write_folder) / "campaigns" / platform::u8path(key)));
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
@@ -183,7 +186,7 @@ std::string campaign_configs_folder(std::string_view key) {
 
 bool make_campaign_folder(std::string_view write_folder, const CampaignEntry& entry, std::string* reason) {
     const std::string folder = campaign_folder(write_folder, entry.key);
-    const fs::path dir(folder);
+    const fs::path dir(platform::u8path(folder));
     const fs::path marker = dir / kMarker;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(dir, ec)) && !is_regular(marker)) {
@@ -207,21 +210,21 @@ bool make_campaign_folder(std::string_view write_folder, const CampaignEntry& en
 
 bool write_file_replacing(const std::string& path, std::string_view text) {
     std::error_code ec;
-    const fs::path target(path);
+    const fs::path target(platform::u8path(path));
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     const std::string fresh = path + ".new";
     bool ok;
     {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        std::ofstream out(platform::u8path(fresh), std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
         ok = static_cast<bool>(out);
     }
     if (ok) {
-        fs::rename(fresh, target, ec);
+        fs::rename(platform::u8path(fresh), target, ec);
         ok = !ec;
     }
-    if (!ok) fs::remove(fresh, ec);
+    if (!ok) fs::remove(platform::u8path(fresh), ec);
     return ok;
 }
 

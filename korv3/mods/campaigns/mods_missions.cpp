@@ -9,6 +9,7 @@
 #include "draxel/qutil/compat.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/mod_campaign.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/safe_path.h"
 
 namespace fs = std::filesystem;
@@ -32,13 +33,15 @@ std::vector<std::int32_t> folder_numbers(const fs::path& folder, bool& failed) {
     fs::directory_iterator it(folder, ec);
     if (ec) return numbers;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (const std::optional<std::int32_t> n = mission_archive_number(it->path().filename().string()))
+        if (const std::optional<std::int32_t> n =
+                mission_archive_number(platform::u8text(it->path().filename())))
             numbers.push_back(*n);
     }
     // Differs from the old game: a listing that breaks off is told in the log
     // and leaves the whole list empty, instead of an error thrown at the screen.
     if (ec) {
-        std::printf("kv3: MODS: %s could not be listed: %s\n", folder.string().c_str(), ec.message().c_str());
+        std::printf("kv3: MODS: %s could not be listed: %s\n", platform::u8text(folder).c_str(),
+                    ec.message().c_str());
         failed = true;
         return {};
     }
@@ -97,7 +100,8 @@ std::vector<ModsMission> mod_missions(const ModInfo& mod) {
         // blank names no folder of the mod, and the folder is joined through the
         // path check, so no listing leaves the mod.
         fs::path folder;
-        if (!plain_world_name(world) || !tolvek::safe_join(fs::path(mod.path), "qbd/" + world, folder))
+        if (!plain_world_name(world) ||
+            !tolvek::safe_join(platform::u8path(mod.path), "qbd/" + world, folder))
             continue;
         for (const std::int32_t n : folder_numbers(folder, failed)) result.push_back({world, n});
         if (failed) return {};
@@ -113,7 +117,7 @@ std::vector<ModsMission> mod_and_game_missions(const ModInfo& mod, const std::st
         const std::string world = world_name(i);
         const std::string found = find_ignoring_case(install, "qbd/" + world);
         if (found.empty()) continue;
-        for (const std::int32_t n : folder_numbers(fs::path(found), failed)) {
+        for (const std::int32_t n : folder_numbers(platform::u8path(found), failed)) {
             const bool held = std::any_of(result.begin(), result.end(), [&](const ModsMission& r) {
                 return r.number == n && compat::stricmp_ascii(r.world.c_str(), world.c_str()) == 0;
             });

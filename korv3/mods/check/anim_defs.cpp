@@ -19,6 +19,7 @@
 #include "korv3/mods/check/mod_check.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3::anim_defs {
 
@@ -110,8 +111,8 @@ std::vector<std::string> own_files(const fs::path& folder, Keep keep) {
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code sec;
         if (!fs::is_regular_file(it->symlink_status(sec))) continue;
-        const std::string name = it->path().filename().string();
-        if (keep(name)) out.push_back(it->path().string());
+        const std::string name = platform::u8text(it->path().filename());
+        if (keep(name)) out.push_back(platform::u8text(it->path()));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -162,8 +163,8 @@ bool read_def_file(const std::string& path, const fs::path& folder, std::string&
         // opened here.
         if (name.empty() || !qeff::plain_document_name(name)) return {};
         std::string text;
-        if (platform::read_regular_file((folder / std::string(name)).string(), text, kMaxDefFileBytes) !=
-            platform::ReadWhole::ok)
+        if (platform::read_regular_file(platform::u8text(folder / platform::u8path(name)), text,
+                                        kMaxDefFileBytes) != platform::ReadWhole::ok)
             return {};
         return text;
     };
@@ -174,7 +175,7 @@ bool read_def_file(const std::string& path, const fs::path& folder, std::string&
 }
 
 bool read_def_file(const std::string& path, std::string& key, std::string& bytes, std::string& error) {
-    return read_def_file(path, fs::path(path).parent_path(), key, bytes, error);
+    return read_def_file(path, platform::u8path(path).parent_path(), key, bytes, error);
 }
 
 namespace {
@@ -309,7 +310,8 @@ std::vector<DefFile> mod_def_files(std::string_view game_path, std::string_view 
             if (f == &f2 && f2 == f1) continue;
             // Most mods hold no definition folder: their names tell so without asking the disk.
             if (mod_lacks(j, *f)) continue;
-            const fs::path folder = fs::path(mounts.mod_folders[static_cast<std::size_t>(j)]) / *f;
+            const fs::path folder =
+                platform::u8path(mounts.mod_folders[static_cast<std::size_t>(j)]) / platform::u8path(*f);
             if (!is_real_folder(folder)) continue;
             // A folder with metadata.json is a whole archive in JSON form.
             if (f == &f1 && has_entry(folder / "metadata.json")) continue;
@@ -469,10 +471,10 @@ void mod_models_into_world(std::string_view game_path, std::vector<std::string>*
         for (const std::string* f : {&f1, &f2}) {
             if (f == &f2 && f2 == f1) continue;
             if (mod_lacks(static_cast<int>(j), *f)) continue;
-            const fs::path folder = fs::path(mod) / *f;
+            const fs::path folder = platform::u8path(mod) / platform::u8path(*f);
             if (!is_real_folder(folder)) continue;
             for (const std::string& path : own_files(folder, model_file_name_ok)) {
-                const std::string file = fs::path(path).filename().string();
+                const std::string file = platform::u8text(platform::u8path(path).filename());
                 if (!taken.insert(lower(file)).second) continue;
                 const std::string name = file.substr(0, file.size() - 5);
                 if (qcls::list_find(kNamedNodeList, name.c_str()) != nullptr) {
@@ -508,7 +510,7 @@ bool is_def_file(std::string_view mod_folder, std::string_view path, std::string
         return true;
     }
     if (parts.size() == 4 && parts[0] == "qbd" && parts[2] == "anim") {
-        const fs::path folder = (fs::path(mod_folder) / std::string(path)).parent_path();
+        const fs::path folder = (platform::u8path(mod_folder) / platform::u8path(path)).parent_path();
         if (has_entry(folder / "metadata.json") || parts[3] == "metadata.json") return false;
         world = parts[1];
         return true;
@@ -536,18 +538,18 @@ std::string def_file_key(const std::string& path) {
 
 int build_for_original(std::string_view dir, std::string_view install, std::vector<std::string>& lines) {
     int errors = 0;
-    const fs::path mod(dir);
+    const fs::path mod(platform::u8path(dir));
     // Differs from the old game: a mod folder that is none, or one without a
     // definition to build, said nothing and ended as a success.
     if (!is_real_folder(mod)) {
-        lines.push_back("error: " + slashes(mod.string()) + " is no folder");
+        lines.push_back("error: " + slashes(platform::u8text(mod)) + " is no folder");
         return 1;
     }
     std::vector<std::string> worlds;
     std::vector<std::string> left_out;
     {
         std::error_code ec;
-        fs::directory_iterator it(fs::path(install) / "qbd", ec), end;
+        fs::directory_iterator it(platform::u8path(install) / "qbd", ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             std::error_code sec;
             if (!fs::is_directory(it->status(sec))) continue;
@@ -555,11 +557,11 @@ int build_for_original(std::string_view dir, std::string_view install, std::vect
             if (fs::symlink_status(anim, sec).type() == fs::file_type::not_found) continue;
             // A fifo, a device or a link to one would hold the build or read for good.
             if (!fs::is_regular_file(fs::status(anim, sec))) {
-                left_out.push_back(it->path().filename().string() + ": " + slashes(anim.string()) +
-                                   " is no regular file: left out");
+                left_out.push_back(platform::u8text(it->path().filename()) + ": " +
+                                   slashes(platform::u8text(anim)) + " is no regular file: left out");
                 continue;
             }
-            worlds.push_back(it->path().filename().string());
+            worlds.push_back(platform::u8text(it->path().filename()));
         }
     }
     std::sort(left_out.begin(), left_out.end());
@@ -567,7 +569,7 @@ int build_for_original(std::string_view dir, std::string_view install, std::vect
     std::sort(worlds.begin(), worlds.end());
     std::size_t definitions = 0;
     for (const std::string& world : worlds) {
-        const fs::path sources[2] = {mod / "qbd" / world / "anim", mod / "qbd" / "anim"};
+        const fs::path sources[2] = {mod / "qbd" / platform::u8path(world) / "anim", mod / "qbd" / "anim"};
         std::vector<DefFile> accepted;
         std::set<std::string> taken;
         for (const fs::path& folder : sources) {
@@ -587,7 +589,7 @@ int build_for_original(std::string_view dir, std::string_view install, std::vect
             std::error_code ec;
             fs::directory_iterator it(folder, ec), end;
             for (; !ec && it != end; it.increment(ec)) {
-                const std::string name = it->path().filename().string();
+                const std::string name = platform::u8text(it->path().filename());
                 if (name.size() >= 10 && ends_with(lower(name), ".flt.json")) names.push_back(name);
             }
             std::sort(names.begin(), names.end());
@@ -600,7 +602,8 @@ int build_for_original(std::string_view dir, std::string_view install, std::vect
         if (accepted.empty()) continue;
 
         std::string original;
-        const std::string install_file = (fs::path(install) / "qbd" / world / "anim.qbd").string();
+        const std::string install_file =
+            platform::u8text(platform::u8path(install) / "qbd" / platform::u8path(world) / "anim.qbd");
         if (platform::read_capped_file(install_file, original, platform::kMaxGameFileBytes, "an animation file") !=
             platform::ReadWhole::ok)
             original.clear();
@@ -611,9 +614,9 @@ int build_for_original(std::string_view dir, std::string_view install, std::vect
             ++errors;
             continue;
         }
-        const fs::path out_folder = mod / "original" / "qbd" / world;
+        const fs::path out_folder = mod / "original" / "qbd" / platform::u8path(world);
         const fs::path out = out_folder / "anim.qbd";
-        const std::string shown = slashes(out.string());
+        const std::string shown = slashes(platform::u8text(out));
         std::error_code ec;
         fs::create_directories(out_folder, ec);
         // Differs from the old game: a backup, folder or output that could not
@@ -623,14 +626,14 @@ int build_for_original(std::string_view dir, std::string_view install, std::vect
         bool ok = true;
         if (fs::symlink_status(out, ec).type() != fs::file_type::not_found) {
             std::error_code copy_ec;
-            const std::string bak = out.string() + ".bak";
+            const std::string bak = platform::u8text(out) + ".bak";
             std::string before;
-            ok = platform::read_capped_file(out.string(), before, platform::kMaxGameFileBytes, "an animation file") ==
-                     platform::ReadWhole::ok &&
+            ok = platform::read_capped_file(platform::u8text(out), before, platform::kMaxGameFileBytes,
+                                            "an animation file") == platform::ReadWhole::ok &&
                  write_file_replacing(bak, before);
             if (!ok) lines.push_back("error: " + world + ": " + slashes(bak) + " could not be written");
         }
-        if (ok && !write_file_replacing(out.string(), merged)) {
+        if (ok && !write_file_replacing(platform::u8text(out), merged)) {
             lines.push_back("error: " + world + ": " + shown + " could not be written");
             ok = false;
         }
@@ -648,7 +651,7 @@ int build_for_original(std::string_view dir, std::string_view install, std::vect
                         " added, written to " + shown);
     }
     if (definitions == 0 && errors == 0) {
-        lines.push_back("error: " + slashes(mod.string()) +
+        lines.push_back("error: " + slashes(platform::u8text(mod)) +
                         " holds no animation definition for a world of the install (qbd/WORLD/anim/*.json or "
                         "qbd/anim/*.json)");
         ++errors;

@@ -35,6 +35,7 @@
 #include "korv3/mods/mount/mod_strings.h"
 #include "korv3/mods/salvage_keys.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -123,7 +124,7 @@ public:
         findings_.install_known = !install_.empty();
         Borrowed borrowed;
         std::error_code ec;
-        if (!std::filesystem::is_directory(folder_, ec)) {
+        if (!std::filesystem::is_directory(platform::u8path(folder_), ec)) {
             add_error(folder_ + " is no folder");
             return std::move(lines_);
         }
@@ -194,7 +195,7 @@ private:
             // Differs from the old game: a mod.txt that is there but is no file that can be read (a
             // folder, a fifo) is a refused mod.txt, not the sign of an install overlay.
             std::error_code ec;
-            const std::filesystem::file_status st = std::filesystem::status(path, ec);
+            const std::filesystem::file_status st = std::filesystem::status(platform::u8path(path), ec);
             add_error(std::string("mod.txt: ") +
                       (read == platform::ReadWhole::too_large
                            ? "mod.txt is larger than " + std::to_string(platform::kMaxTextFileBytes) +
@@ -230,7 +231,7 @@ private:
                 continue;
             }
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(folder_ + "/" + v + ".gs", ec) &&
+            if (!std::filesystem::is_regular_file(platform::u8path(folder_ + "/" + v + ".gs"), ec) &&
                 (scanned == nullptr || !scanned->script_in_archive)) {
                 add_warning(
                     where,
@@ -289,9 +290,9 @@ private:
 
     // The campaign= lines and the salvage keys.
     void check_campaigns() {
-        std::filesystem::path folder = std::filesystem::path(folder_).lexically_normal();
+        std::filesystem::path folder = platform::u8path(folder_).lexically_normal();
         if (folder.filename().empty()) folder = folder.parent_path();
-        const std::string mod_name = folder.filename().string();
+        const std::string mod_name = platform::u8text(folder.filename());
         std::vector<std::string> keys;
         for (const std::string& c : mod_.campaigns) {
             CampaignFile campaign;
@@ -351,7 +352,7 @@ private:
         if (install_.empty()) return true;
         std::error_code ec;
         const std::string found = find_ignoring_case(install_, "qbd/" + world + "/draxel.qbd");
-        return (!found.empty() && std::filesystem::is_regular_file(found, ec)) || mod_has;
+        return (!found.empty() && std::filesystem::is_regular_file(platform::u8path(found), ec)) || mod_has;
     }
 
     // The mech= and weapon= rows.
@@ -382,8 +383,8 @@ private:
             findings_.mechs.push_back(k);
             std::error_code ec;
             const std::string dfn = "dfn_" + k + ".qrd";
-            const bool loose =
-                std::filesystem::is_regular_file(std::filesystem::path(folder_) / "qbd" / dfn, ec);
+            const bool loose = std::filesystem::is_regular_file(
+                platform::u8path(folder_) / "qbd" / platform::u8path(dfn), ec);
             lines_.push_back("mech " + k + ": ok, " + std::to_string(row.mass) + " t, the models of " +
                              row.model +
                              (loose ? ", its qbd/" + dfn : ", its " + dfn + " from a reader archive"));
@@ -467,7 +468,7 @@ private:
         if (install_.empty()) return false;
         std::error_code ec;
         const std::string found = find_ignoring_case(install_, rel);
-        return !found.empty() && std::filesystem::is_regular_file(found, ec);
+        return !found.empty() && std::filesystem::is_regular_file(platform::u8path(found), ec);
     }
 
     // The game's missions and worlds that a replacing file touches.
@@ -503,7 +504,7 @@ private:
     void check_by_kind(const std::string& p, const std::string& l) {
         const std::size_t slash = l.rfind('/');
         const std::string name = slash == std::string::npos ? l : l.substr(slash + 1);
-        const std::string full = (std::filesystem::path(folder_) / p).generic_string();
+        const std::string full = platform::u8generic(platform::u8path(folder_) / platform::u8path(p));
         const bool texture_library =
             name == "rimage.qbd" ||
             (name.ends_with(".qbd") && (name.starts_with("rtexture") || name.starts_with("rmechtex") ||
@@ -799,7 +800,8 @@ private:
     // strings.txt, read by the mod texts' reader through the mod's folder as the only mount.
     void check_strings() {
         std::error_code ec;
-        const std::filesystem::file_status st = std::filesystem::symlink_status(folder_ + "/strings.txt", ec);
+        const std::filesystem::file_status st =
+            std::filesystem::symlink_status(platform::u8path(folder_ + "/strings.txt"), ec);
         // Differs from the old game: a strings.txt that is no regular file (a
         // fifo would have held the game's start for good) was passed over
         // without a word.

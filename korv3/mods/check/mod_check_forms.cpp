@@ -11,6 +11,7 @@
 #include "korv3/mods/check/file_sources.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/archive/zip.h"
 #include "upgrades/json/draxel_json.h"
 #include "upgrades/json/mod_files.h"
@@ -98,7 +99,7 @@ private:
     void draxel_zip() {
         const char* rebuild = "the world in it is not read; the draxel.qbd is used";
         tolvek::ZipFile zip;
-        if (!tolvek::zip_open(zip, full_)) {
+        if (!tolvek::zip_open(zip, platform::u8path(full_))) {
             warn(path_, kNotAZip, rebuild);
         } else {
             std::vector<std::uint8_t> bytes;
@@ -135,7 +136,7 @@ private:
     void anim_zip() {
         const char* rebuild = "the animations in it are not read; the anim.qbd's are used";
         tolvek::ZipFile zip;
-        if (!tolvek::zip_open(zip, full_)) {
+        if (!tolvek::zip_open(zip, platform::u8path(full_))) {
             warn(path_, kNotAZip, rebuild);
         } else {
             std::map<std::string, tolvek::ZipEntry> by_name;
@@ -197,7 +198,7 @@ private:
                            : kind == Kind::motion ? "this file is not read; the archive's motion is used"
                                                   : "this file is not read; an archive's entry of that name is used";
         tolvek::ZipFile zip;
-        if (!tolvek::zip_open(zip, full_)) {
+        if (!tolvek::zip_open(zip, platform::u8path(full_))) {
             warn(path_, kNotAZip, whole);
             tolvek::zip_close(zip);
             return;

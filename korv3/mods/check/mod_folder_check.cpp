@@ -149,7 +149,7 @@ std::string mod_checksums_check(const std::string& folder, bool& had_checksums) 
 
     std::map<std::string, std::string> listed, names;
     {
-        std::unique_ptr<std::FILE, FileCloser> f(platform::open_regular_file(sums.string()));
+        std::unique_ptr<std::FILE, FileCloser> f(platform::open_regular_file(platform::u8text(sums)));
         if (!f) return "cannot read " + text_of(sums.filename());
         std::string line;
         long number = 0;

@@ -11,6 +11,7 @@
 #include "korv3/mods/mod_names.h"
 #include "korv3/mods/mount/mounted_mods.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -64,7 +65,7 @@ std::vector<std::string> mod_report(std::string_view mod_folder, std::string_vie
 }
 
 bool write_left_out_file(std::string_view mod_folder, const std::vector<ModWarning>& warnings) {
-    std::ofstream out(fs::path(std::string(mod_folder)) / "kv3-mod-left-out.txt",
+    std::ofstream out(platform::u8path(mod_folder) / "kv3-mod-left-out.txt",
                       std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out << kLeftOutHeader;
@@ -77,7 +78,7 @@ bool write_left_out_file(std::string_view mod_folder, const std::vector<ModWarni
 }
 
 std::string mod_reports_folder(std::string_view write_folder) {
-    return generic((fs::path(std::string(write_folder)) / "mod-reports").generic_string());
+    return generic(platform::u8generic(platform::u8path(write_folder) / "mod-reports"));
 }
 
 bool write_mod_report(std::string_view write_folder, std::string_view key,
@@ -88,11 +89,11 @@ bool write_mod_report(std::string_view write_folder, std::string_view key,
     };
     if (!key_names_a_file(key)) return fail("the mod's folder name cannot name a file");
     const std::string folder = mod_reports_folder(write_folder);
-    const fs::path marker = fs::path(folder) / kReportsMarker;
+    const fs::path marker = platform::u8path(folder) / kReportsMarker;
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(folder, ec);
+    const fs::file_status st = fs::symlink_status(platform::u8path(folder), ec);
     if (ec || !fs::exists(st)) {
-        fs::create_directories(folder, ec);
+        fs::create_directories(platform::u8path(folder), ec);
         if (ec) return fail("cannot make " + folder + " (" + ec.message() + ")");
         std::ofstream m(marker, std::ios::binary | std::ios::trunc);
         m << kReportsMarkerLine;
@@ -100,14 +101,15 @@ bool write_mod_report(std::string_view write_folder, std::string_view key,
     } else if (fs::is_symlink(st) || !fs::is_directory(st) || !is_plain_file(marker)) {
         return fail(folder + " is not a folder the game made, so nothing is written into it");
     }
-    const std::string file = generic((fs::path(folder) / (std::string(key) + ".txt")).generic_string());
-    const fs::file_status fst = fs::symlink_status(file, ec);
+    const std::string file =
+        generic(platform::u8generic(platform::u8path(folder) / platform::u8path(std::string(key) + ".txt")));
+    const fs::file_status fst = fs::symlink_status(platform::u8path(file), ec);
     if (fs::is_symlink(fst) || fs::is_directory(fst))
         return fail(file + " is not a file the game can replace");
     std::string text;
     for (const std::string& line : lines) text += line + '\n';
     // Replaced whole, and never in place of a fifo, a device or a socket.
-    if (!platform::replace_file(fs::path(file), text, ".part"))
+    if (!platform::replace_file(platform::u8path(file), text, ".part"))
         return fail("cannot write " + file + " (" + platform::replace_failure_reason(errno) + ")");
     if (path) *path = file;
     return true;

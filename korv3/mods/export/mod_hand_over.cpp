@@ -6,6 +6,7 @@
 
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_names.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -36,7 +37,7 @@ std::string incoming_source(std::string_view text) {
 
 bool hand_over_mod(const std::string& folder, const std::string& mod_name, const std::string& source,
                    const OtherGameFolders& other, std::string& outcome) {
-    const fs::path base = fs::path(other.write_dir) / "mods-incoming";
+    const fs::path base = platform::u8path(other.write_dir) / "mods-incoming";
     std::error_code ec;
     fs::create_directories(base, ec);
     if (ec) {
@@ -49,7 +50,7 @@ bool hand_over_mod(const std::string& folder, const std::string& mod_name, const
     const std::string name = safe_file_name(mod_name);
     fs::path candidate;
     for (int n = 1; n <= 99 && candidate.empty(); ++n) {
-        const fs::path p = base / (n == 1 ? name : name + " (" + std::to_string(n) + ")");
+        const fs::path p = base / platform::u8path((n == 1 ? name : name + " (" + std::to_string(n) + ")"));
         std::error_code cec;
         if (fs::create_directory(p, cec) && !cec) candidate = p;
     }
@@ -65,14 +66,15 @@ bool hand_over_mod(const std::string& folder, const std::string& mod_name, const
     // Differs from the old game: the copy goes to a temporary name and is
     // renamed to "files" only when whole, so a start cannot take up half a mod.
     const fs::path part = candidate / kFilesPart;
-    fs::copy(folder, part, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    fs::copy(platform::u8path(folder), part, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+             ec);
     if (!ec) fs::rename(part, candidate / "files", ec);
     if (ec) {
         outcome = ec.message();
-        remove_marked_folder(candidate.string(), kIncomingMarker);
+        remove_marked_folder(platform::u8text(candidate), kIncomingMarker);
         return false;
     }
-    outcome = candidate.string();
+    outcome = platform::u8text(candidate);
     return true;
 }
 

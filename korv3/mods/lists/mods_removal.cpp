@@ -8,6 +8,7 @@
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/lists/mods_rows.h"
 #include "korv3/mods/mod_info.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -31,12 +32,12 @@ RemovalPlan refused(std::string why, bool by_hand = false) {
 }
 
 fs::path mod_folder(std::string_view write_folder, std::string_view mod) {
-    return fs::path(std::string(write_folder)) / "mods" / std::string(mod);
+    return platform::u8path(write_folder) / "mods" / platform::u8path(mod);
 }
 
 bool folder_exists(const std::string& path) {
     std::error_code ec;
-    const fs::file_status s = fs::symlink_status(path, ec);
+    const fs::file_status s = fs::symlink_status(platform::u8path(path), ec);
     return !ec && fs::exists(s);
 }
 
@@ -51,7 +52,7 @@ std::int32_t count_kv3_files(const fs::path& folder) {
         if (is_link(p)) continue;
         std::error_code status_ec;
         if (!fs::is_regular_file(fs::symlink_status(p, status_ec)) || status_ec) continue;
-        const std::string name = ascii_lower(p.filename().string());
+        const std::string name = ascii_lower(platform::u8text(p.filename()));
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".kv3") == 0) ++n;
     }
     return n;
@@ -59,7 +60,7 @@ std::int32_t count_kv3_files(const fs::path& folder) {
 
 void campaign_file_counts(std::string_view write_folder, std::string_view key, std::int32_t* pilots,
                           std::int32_t* games) {
-    const fs::path pilots_folder = fs::path(campaign_folder(write_folder, key)) / "pilots";
+    const fs::path pilots_folder = platform::u8path(campaign_folder(write_folder, key)) / "pilots";
     if (pilots != nullptr) *pilots = count_kv3_files(pilots_folder);
     if (games != nullptr) *games = count_kv3_files(pilots_folder / "games");
 }

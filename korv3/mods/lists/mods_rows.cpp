@@ -15,6 +15,7 @@
 #include "korv3/mods/mod_file_kinds.h"
 #include "korv3/mods/mod_files.h"
 #include "korv3/mods/salvage_keys.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -149,17 +150,18 @@ ModAnimFiles mod_anim_files(const std::string& folder) {
     namespace fs = std::filesystem;
     ModAnimFiles out;
     std::error_code ec;
-    const fs::path qbd = fs::path(folder) / "qbd";
+    const fs::path qbd = platform::u8path(folder) / "qbd";
     if (!fs::is_directory(qbd, ec)) return out;
     fs::recursive_directory_iterator it(qbd, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code sec;
         if (!it->is_regular_file(sec)) continue;
-        const std::string rel = ascii_lower(fs::relative(it->path(), folder, sec).generic_string());
+        const std::string rel =
+            ascii_lower(platform::u8generic(fs::relative(it->path(), platform::u8path(folder), sec)));
         if (sec || is_unread_anim_path(rel)) continue;
         std::string world;
         if (anim_defs::is_def_file(folder, rel, world)) {
-            const std::string key = anim_defs::def_file_key(it->path().string());
+            const std::string key = anim_defs::def_file_key(platform::u8text(it->path()));
             if (!key.empty()) out.defs.emplace_back(world, key);
             continue;
         }

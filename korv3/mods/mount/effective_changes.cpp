@@ -16,6 +16,7 @@
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mods/ascii_text.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -63,7 +64,7 @@ struct NodeHolder {
 
 bool is_regular(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
+    return !path.empty() && fs::is_regular_file(platform::u8path(path), ec);
 }
 
 const KnownFile* known_row(const std::string& target) {
@@ -117,7 +118,7 @@ const std::string& game_folder_of(GameEntriesCache& cache, std::string_view game
                                    slash == std::string::npos ? folder : folder.substr(slash + 1));
     }
     std::error_code ec;
-    if (!path.empty() && !fs::is_directory(path, ec)) path.clear();
+    if (!path.empty() && !fs::is_directory(platform::u8path(path), ec)) path.clear();
     return cache.folders.emplace(folder, std::move(path)).first->second;
 }
 

@@ -19,6 +19,7 @@
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_import.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/digest/fnv1a.h"
 
 namespace korv3 {
@@ -55,7 +56,7 @@ std::string record_name(const std::uint8_t* record) {
 
 bool is_regular(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
+    return !path.empty() && fs::is_regular_file(platform::u8path(path), ec);
 }
 
 bool is_regular(const fs::path& path) {
@@ -86,7 +87,7 @@ void fnv_separator(std::uint64_t& h) {
 // A relative archive name that stays inside the merged folder: no root, no
 // drive, no "..".
 bool stays_inside(std::string_view name) {
-    const fs::path p{std::string(name)};
+    const fs::path p{platform::u8path(name)};
     if (name.empty() || p.has_root_path() || name.find(':') != std::string_view::npos) return false;
     for (const fs::path& part : p)
         if (part == "..") return false;
@@ -278,7 +279,7 @@ bool build_archive(const MergePlanArchive& a, const fs::path& merged, std::vecto
         image.size = base.size();
     }
 
-    const fs::path target = merged / fs::path(a.name);
+    const fs::path target = merged / platform::u8path(a.name);
     fs::path part = target;
     part += ".part";
     std::error_code ec;
@@ -296,7 +297,7 @@ bool build_archive(const MergePlanArchive& a, const fs::path& merged, std::vecto
             fs::rename(part, target, ec);
             written = !ec;
         }
-        if (!written) reason = "could not be written into " + merged.generic_string();
+        if (!written) reason = "could not be written into " + platform::u8generic(merged);
     }
     if (!written) {
         fs::remove(part, ec);
@@ -351,11 +352,11 @@ std::string merge_plan_key(const std::vector<MergePlanArchive>& plan) {
             fnv_bytes(h, layer.path);
             fnv_separator(h);
             std::error_code ec;
-            const std::uintmax_t size = fs::file_size(layer.path, ec);
+            const std::uintmax_t size = fs::file_size(platform::u8path(layer.path), ec);
             fnv_bytes(h, std::to_string(ec ? std::numeric_limits<std::uint64_t>::max()
                                            : static_cast<std::uint64_t>(size)));
             fnv_separator(h);
-            const fs::file_time_type time = fs::last_write_time(layer.path, ec);
+            const fs::file_time_type time = fs::last_write_time(platform::u8path(layer.path), ec);
             const std::int64_t ticks = ec ? std::numeric_limits<std::int64_t>::min()
                                           : static_cast<std::int64_t>(time.time_since_epoch().count());
             fnv_bytes(h, std::to_string(ticks));
@@ -369,27 +370,27 @@ std::string merge_plan_key(const std::vector<MergePlanArchive>& plan) {
 
 void clean_merged_folder(std::string_view write_folder, std::string_view keep) {
     if (write_folder.empty()) return;
-    const fs::path parent = fs::path(std::string(write_folder)) / "mod-merged";
+    const fs::path parent = platform::u8path(write_folder) / "mod-merged";
     std::error_code ec;
-    if (!fs::is_directory(parent, ec) || is_link(parent.string())) return;
+    if (!fs::is_directory(parent, ec) || is_link(platform::u8text(parent))) return;
     std::vector<fs::path> gathered;
     fs::directory_iterator it(parent, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code status_ec;
         if (!it->is_directory(status_ec) || it->is_symlink(status_ec)) continue;
-        if (it->path().filename().string() == keep) continue;
+        if (platform::u8text(it->path().filename()) == keep) continue;
         gathered.push_back(it->path());
     }
-    for (const fs::path& folder : gathered) remove_marked_folder(folder.string(), kMarker);
+    for (const fs::path& folder : gathered) remove_marked_folder(platform::u8text(folder), kMarker);
 }
 
 void register_merged_archives(const std::vector<MergePlanArchive>& plan, std::string_view merged_folder,
                               const ReadEntryNames* read_names) {
     for (const MergePlanArchive* a : by_written_name(plan)) {
-        const fs::path target = fs::path(std::string(merged_folder)) / fs::path(a->name);
+        const fs::path target = platform::u8path(merged_folder) / platform::u8path(a->name);
         if (!is_regular(target)) continue;
         MergedArchive record;
-        record.merged_path = target.generic_string();
+        record.merged_path = platform::u8generic(target);
         record.source_path = a->layers.front().path;
         for (const MergeLayer& layer : a->layers) {
             if (!layer.is_entries) continue;
@@ -462,8 +463,8 @@ std::string mod_merge_build(std::string_view write_folder, const std::vector<std
     if (!cleaned) clean_merged_folder(write_folder, key);
     if (plan.empty()) return std::string();
 
-    const fs::path merged = fs::path(std::string(write_folder)) / "mod-merged" / key;
-    const std::string merged_text = merged.generic_string();
+    const fs::path merged = platform::u8path(write_folder) / "mod-merged" / platform::u8path(key);
+    const std::string merged_text = platform::u8generic(merged);
     if (is_regular(merged / kComplete) && is_regular(merged / kMarker)) {
         register_merged_archives(plan, merged_text);
         add_line(lines, "mods: " + std::to_string(plan.size()) +

@@ -11,6 +11,7 @@
 #include "draxel/qutil/cp1252.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/utf8_paths.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -81,7 +82,7 @@ std::int32_t read_mod_files(TextsById& texts, const IdsByName& names, PendingNam
     std::int32_t taken = 0;
     const Mounts mounts = mount_list();
     for (auto it = mounts.mod_folders.rbegin(); it != mounts.mod_folders.rend(); ++it) {
-        const std::string path = (std::filesystem::path(*it) / "strings.txt").string();
+        const std::string path = platform::u8text(platform::u8path(*it) / "strings.txt");
         std::string label = path;
         for (char& c : label)
             if (c == '\\') c = '/';
@@ -90,7 +91,7 @@ std::int32_t read_mod_files(TextsById& texts, const IdsByName& names, PendingNam
         // A plain file by the lists the lookups hold needs no look of its own.
         std::error_code ec;
         if (!plain_file_in(*it, "strings.txt") &&
-            std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+            std::filesystem::is_symlink(std::filesystem::symlink_status(platform::u8path(path), ec))) {
             lines.push_back("mod strings: " + label + " is a link, which the game does not follow; not read");
             continue;
         }
@@ -108,7 +109,7 @@ ModStringsReport read_over_installed_table(std::string_view install) {
     if (const qloc::TextTable* installed = qloc::current_table()) {
         table = *installed;
     } else if (!install.empty()) {
-        const std::string dll = (utf8_path(install) / "Korv3Msg.dll").string();
+        const std::string dll = platform::u8text(utf8_path(install) / "Korv3Msg.dll");
         if (!qloc::read_message_dll(dll.c_str(), table)) {
             table = {};
             std::printf("kv3: mod strings: %s did not read, so strings.txt's message names find no id\n",

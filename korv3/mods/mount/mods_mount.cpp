@@ -18,6 +18,7 @@
 #include "korv3/mods/mount/mod_merge.h"
 #include "korv3/mods/mount/mounted_mods.h"
 #include "korv3/mods/salvage_keys.h"
+#include "platform/os/utf8_path.h"
 
 namespace korv3 {
 
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 // An existing entry that is neither a folder nor a link.
 bool is_plain_file(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_regular_file(fs::symlink_status(path, ec));
+    return !path.empty() && fs::is_regular_file(fs::symlink_status(platform::u8path(path), ec));
 }
 
 const ModInfo* find_key(const std::vector<ModInfo>& mods, const std::string& key) {
@@ -172,7 +173,7 @@ ScriptPlaces script_places(const std::vector<std::string>& folders) {
         // Differs from the old game: a folder named interp.qbd is passed over, as
         // the game's own reading of its files passes it over.
         std::error_code ec;
-        if (found.empty() || !fs::is_regular_file(found, ec)) continue;
+        if (found.empty() || !fs::is_regular_file(platform::u8path(found), ec)) continue;
         places.script_names = interp_script_names(found);
         break;
     }
@@ -270,7 +271,7 @@ std::vector<std::string> mods_mount(const ModsScan& scan, const std::vector<std:
     salvage_reset();
     mod_campaigns().clear();
 
-    const std::string mods_folder = (fs::path(std::string(write_folder)) / "mods").generic_string();
+    const std::string mods_folder = platform::u8generic(platform::u8path(write_folder) / "mods");
     // Where a new mech's files are looked for: every usable ticked mod, also
     // those mounted after the one whose row it is, then the game.
     std::vector<std::string> mech_folders;

@@ -40,8 +40,8 @@ protected:
         c->user_made = 1;
         return c;
     }
-    fs::path pilot_path(const std::string& name) const { return dir_ / "pilots" / (name + ".kv3"); }
-    fs::path save_file(const std::string& name) const { return dir_ / "pilots" / "games" / name; }
+    fs::path pilot_path(const std::string& name) const { return root_ / "pilots" / (name + ".kv3"); }
+    fs::path save_file(const std::string& name) const { return root_ / "pilots" / "games" / name; }
 
     // A pilot with a lab, an instant-action and two saved campaign games.
     korv3::PilotFile* full_pilot(const char* name) {
@@ -71,6 +71,9 @@ protected:
         for (auto& p : korv3::pilot_list()) p->changed = false;
         korv3::pilot_list().clear();
     }
+
+    // The write folder the pilots' files go under.
+    fs::path root_ = dir_.path();
 };
 
 TEST_F(PilotFileTest, ANewPilotIsTheHeaderFourGamesAndNoCampaign) {
@@ -445,6 +448,42 @@ TEST_F(PilotFileTest, RenamingMovesTheFilesAndDeletingAnswers) {
     EXPECT_FALSE(fs::exists(save_file("Cat0103.kv3")));
     EXPECT_EQ(korv3::pilot_list().size(), 1u);
     EXPECT_FALSE(korv3::pilot_delete("Cat"));
+}
+
+// The write folder travels as a UTF-8 text to every file call of the pilots:
+// one named in Greek, Japanese or accented letters takes a pilot's file and
+// its saves, gives them back whole and moves them on a rename.
+TEST_F(PilotFileTest, AWriteFolderNamedBeyondAsciiTakesThePilotAndGivesItBack) {
+    for (const char8_t* folder : {u8"Πιλότοι", u8"操縦士の記録", u8"Café Ünter"}) {
+        // The fixture names the folder in the system's own terms; the game is
+        // handed its UTF-8 text.
+        root_ = dir_.path() / fs::path(std::u8string(folder));
+        const std::u8string text = root_.u8string();
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        korv3::set_write_folder(std::string(text.begin(), text.end()));
+        korv3::install_game_paths();
+
+        ASSERT_TRUE(full_pilot("Ann")->save());
+        const std::string first = bytes_of(pilot_path("Ann"));
+        ASSERT_GT(first.size(), 249u) << "the pilot's file stands in the folder so named";
+        forget_all();
+
+        korv3::PilotFile* back = korv3::pilot_register("Ann");
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->campaign_games.size(), 3u);
+        EXPECT_EQ(back->campaign_games[2]->mission, 3);
+        EXPECT_EQ(back->lab->player.mech, 5);
+        ASSERT_TRUE(back->save());
+        EXPECT_EQ(bytes_of(pilot_path("Ann")), first);
+
+        ASSERT_TRUE(back->rename("Cat"));
+        EXPECT_TRUE(fs::exists(pilot_path("Cat")));
+        EXPECT_FALSE(fs::exists(pilot_path("Ann")));
+        EXPECT_TRUE(fs::exists(save_file("Cat0102.kv3")));
+        EXPECT_TRUE(korv3::pilot_delete("Cat"));
+        EXPECT_FALSE(fs::exists(pilot_path("Cat")));
+        forget_all();
+    }
 }
 
 TEST_F(PilotFileTest, ReleasingOthersSavesTheChangedOnes) {

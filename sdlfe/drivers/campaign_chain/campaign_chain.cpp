@@ -44,6 +44,7 @@
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/weapon/weapon_file.h"
+#include "platform/os/utf8_path.h"
 #include "platform/printf_check.h"
 #include "sdlfe/session/drivers.h"
 #include "sdlfe/session/session.h"
@@ -1442,7 +1443,7 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
         return true;
     };
     world.file_exists = [](const std::string& path) {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::FILE* file = platform::u8fopen(path, "rb");
         if (file == nullptr) return false;
         std::fclose(file);
         return true;

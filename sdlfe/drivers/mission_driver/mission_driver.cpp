@@ -20,9 +20,9 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qtwod/dialog.h"
 #include "korv3/ai/entity_module.h"
-#include "korv3/ai_records/entity_record.h"
-#include "korv3/ai/valve.h"
 #include "korv3/ai/sensors.h"
+#include "korv3/ai/valve.h"
+#include "korv3/ai_records/entity_record.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/camera/camera_control.h"
@@ -42,6 +42,7 @@
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
+#include "platform/os/utf8_path.h"
 #include "platform/printf_check.h"
 #include "sdlfe/drivers/fight_check/fight_check.h"
 #include "sdlfe/input/keycodes.h"
@@ -115,7 +116,7 @@ std::string series_name(const std::string& shot, std::int32_t frame) {
     // (/dev/full) made the series' pictures beside it (/dev/full_3.bmp); such
     // a shot has no series, and its own failure is told.
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(shot, ec);
+    const std::filesystem::file_status status = std::filesystem::status(platform::u8path(shot), ec);
     if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {};
     std::string stem = shot;
     if (stem.size() >= 4 && stem.compare(stem.size() - 4, 4, ".bmp") == 0) stem.resize(stem.size() - 4);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
 #include "tolvek/gamefolder/move_ops.h"
@@ -38,7 +39,7 @@ bool same_existing(const fs::path& a, const fs::path& b) {
 
 bool marker_names_this_game(const fs::path& folder) {
     std::string bytes;
-    const std::string path = (folder / tolvek::kGameFolderMark).string();
+    const std::string path = platform::u8text(folder / platform::u8path(tolvek::kGameFolderMark));
     if (platform::read_regular_file(path, bytes, kMaxMarkBytes) != platform::ReadWhole::ok) return false;
     std::size_t start = 0;
     while (start <= bytes.size()) {
@@ -56,7 +57,7 @@ bool marker_names_this_game(const fs::path& folder) {
 }  // namespace
 
 std::string folder_text(const fs::path& path) {
-    return tolvek::path_text_or(path, path.string());
+    return tolvek::path_text_or(path, platform::u8text(path));
 }
 
 fs::path comparable_path(const fs::path& path) {
@@ -93,7 +94,7 @@ bool folder_holds(const fs::path& a, const fs::path& b) {
 
 bool is_program_like(std::string_view name) {
     const std::string lower = ascii_lower(name);
-    const std::string ext = ascii_lower(fs::path(lower).extension().string());
+    const std::string ext = ascii_lower(platform::u8text(platform::u8path(lower).extension()));
     if (ext == ".exe" || ext == ".app" || ext == ".appimage") return true;
     if (lower.size() >= 5 && lower.compare(0, 5, "unins") == 0) return true;
     static constexpr std::array<std::string_view, 4> kPrograms{"kv3launcher", "kv3vr", "kv3", "kv1"};
@@ -109,8 +110,8 @@ bool is_earlier_game_folder(const fs::path& folder, const std::string& game_fold
     if (ec || fs::is_symlink(own) || tolvek::is_link(folder)) return false;
     const fs::file_status st = fs::status(folder, ec);
     if (ec || !fs::is_directory(st)) return false;
-    if (!game_folder.empty() && exists_here(fs::path(game_folder)) &&
-        same_existing(folder, fs::path(game_folder)))
+    if (!game_folder.empty() && exists_here(platform::u8path(game_folder)) &&
+        same_existing(folder, platform::u8path(game_folder)))
         return false;
     if (!marker_names_this_game(folder)) return false;
     fs::directory_iterator it(folder, ec);
@@ -148,7 +149,7 @@ void remove_earlier_game_folder(const fs::path& folder, std::vector<std::string>
         return;
     }
     std::error_code rm_ec;
-    const fs::path mark = folder / tolvek::kGameFolderMark;
+    const fs::path mark = folder / platform::u8path(tolvek::kGameFolderMark);
     if (platform::file_fault(platform::FileOp::remove, mark)) {
         rm_ec = std::make_error_code(std::errc::permission_denied);
     } else {

@@ -15,6 +15,7 @@
 #include "korv3/oldgame/old_install.h"
 #include "korv3/setup/install_check.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "platform/shown_path.h"
 #include "tolvek/updater/usage_counts.h"
 
@@ -52,7 +53,7 @@ void put_err(const GameFilesServices& s, const std::string& line) {
 
 bool is_folder(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
+    return !path.empty() && fs::is_directory(platform::u8path(path), ec);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ FilesInUseQuery files_in_use_query(const GameFilesArgs& args) {
     q.settings_folder = args.write_dir;
     q.cfg_install = args.cfg_install;
     if (!args.write_dir.empty()) {
-        q.candidates.push_back((fs::path(args.write_dir) / "install").string());
+        q.candidates.push_back(platform::u8text(platform::u8path(args.write_dir) / "install"));
         // The same reading as kv3.cfg's other folder lines, the code-page rule included.
         q.games_kv3 = korv3::read_games_kv3_line(args.write_dir);
     }
@@ -100,8 +101,9 @@ void mark_setup(const GameFilesServices& s, const std::string& settings_folder) 
     // Nothing else depends on the mark, so the start goes on; but without it the
     // next start cannot count this install, and the log says why.
     if (!marked)
-        put_out(s, format_line("kv3: first setup: %s could not be written\n",
-                               (fs::path(settings_folder) / tolvek::sdl::kFirstSetupMarkName).string()));
+        put_out(s,
+                format_line("kv3: first setup: %s could not be written\n",
+                            (platform::u8path(settings_folder) / tolvek::sdl::kFirstSetupMarkName).string()));
 }
 
 bool save(const GameFilesServices& s, const std::string& settings_folder, const std::string& install) {
@@ -119,11 +121,11 @@ FilesInUse files_in_use(const FilesInUseQuery& q) {
     };
     // Differs from the old game: the games folder's "install" keeps this system's separators; every
     // "/" turned into "\" named no folder where "\" is no separator.
-    if (!q.games_kv3.empty()) add((fs::path(q.games_kv3) / "install").string());
+    if (!q.games_kv3.empty()) add(platform::u8text(platform::u8path(q.games_kv3) / "install"));
     add(korv3::marked_install_folder("kv3", ""));
     const std::size_t launcher_count = candidates.size();
     add(q.cfg_install);
-    if (!q.settings_folder.empty()) add((fs::path(q.settings_folder) / "install").string());
+    if (!q.settings_folder.empty()) add(platform::u8text(platform::u8path(q.settings_folder) / "install"));
     const std::size_t guess_start = candidates.size();
     for (const std::string& g : korv3::guess_old_game_folders(false)) add(g);
     const std::size_t guess_end = candidates.size();
@@ -186,7 +188,7 @@ bool same_folder(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     if (a == b) return true;
     std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
+    const bool same = fs::equivalent(platform::u8path(a), platform::u8path(b), ec);
     return !ec && same;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "korv3/config/kv3cfg.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/startup/game_folder/earlier_game_folder.h"
 #include "sdlfe/update/install_kind.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
@@ -47,12 +48,12 @@ bool entry_there(const fs::path& path) {
 
 bool regular_file_in(const fs::path& folder, const char* name) {
     std::error_code ec;
-    return fs::is_regular_file(folder / name, ec) && !ec;
+    return fs::is_regular_file(folder / platform::u8path(name), ec) && !ec;
 }
 
 bool own_copy(const std::string& folder) {
-    return regular_file_in(fs::path(folder), "kv3-install.txt") ||
-           regular_file_in(fs::path(folder), "virirod-files.sha256");
+    return regular_file_in(platform::u8path(folder), "kv3-install.txt") ||
+           regular_file_in(platform::u8path(folder), "virirod-files.sha256");
 }
 
 bool accept_all(const std::string&) {
@@ -113,8 +114,8 @@ std::string default_game_files_folder(const std::string& settings_folder, const 
     // Differs from the old game: the folder keeps this system's separators
     // instead of having every "/" made a backslash, so it names a folder that
     // exists on disk.
-    if (!place.folder.empty()) return install_text(fs::path(place.folder));
-    if (!settings_folder.empty()) return install_text(fs::path(settings_folder));
+    if (!place.folder.empty()) return install_text(platform::u8path(place.folder));
+    if (!settings_folder.empty()) return install_text(platform::u8path(settings_folder));
     return {};
 }
 
@@ -149,8 +150,8 @@ GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder,
         place.text + ")");
     if (place.folder.empty() || settings_folder.empty()) return result;
     result.folder = place.folder;
-    const fs::path game(place.folder);
-    const fs::path settings(settings_folder);
+    const fs::path game(platform::u8path(place.folder));
+    const fs::path settings(platform::u8path(settings_folder));
     const fs::path game_install = game / "install";
     const fs::path game_video = game / "video";
     std::vector<std::string>& lines = result.lines;
@@ -174,7 +175,7 @@ GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder,
     bool there = false;
     if (!configured_install.empty()) {
         std::error_code ec;
-        there = fs::equivalent(fs::path(configured_install), game_install, ec) && !ec;
+        there = fs::equivalent(platform::u8path(configured_install), game_install, ec) && !ec;
     }
 
     const fs::path settings_install = settings / "install";
@@ -191,7 +192,7 @@ GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder,
     bool movies = there;
     if (!there) {
         const fs::path configured =
-            configured_install.empty() ? fs::path() : tidy(fs::path(configured_install));
+            configured_install.empty() ? fs::path() : tidy(platform::u8path(configured_install));
         const fs::path earlier = configured.parent_path();
         if (!configured.empty() && configured.filename() == "install" &&
             is_earlier_game_folder(earlier, place.folder)) {

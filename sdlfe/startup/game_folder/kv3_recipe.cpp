@@ -18,6 +18,7 @@
 #include "korv3/setup/install_lacks.h"
 #include "korv3/source/look_for_game.h"
 #include "korv3/source/source_rules.h"
+#include "platform/os/utf8_path.h"
 
 namespace sdlfe {
 
@@ -87,13 +88,14 @@ std::string files_in_use_folder(const RecipePlaces& places) {
 
 // Where a fresh install's music goes; empty when the settings folder has it already.
 std::string music_target(const std::string& second_folder, const std::string& write_dir) {
-    if (!write_dir.empty() && korv3::music_present({(fs::path(write_dir) / "music").string()})) return {};
-    return (fs::path(second_folder.empty() ? write_dir : second_folder) / "music").string();
+    if (!write_dir.empty() && korv3::music_present({platform::u8text(platform::u8path(write_dir) / "music")}))
+        return {};
+    return platform::u8text(platform::u8path(second_folder.empty() ? write_dir : second_folder) / "music");
 }
 
 bool is_folder(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
+    return !path.empty() && fs::is_directory(platform::u8path(path), ec);
 }
 
 std::vector<tolvek::sdl::CopyRow> list_copies(const RecipePlaces& places) {
@@ -103,9 +105,10 @@ std::vector<tolvek::sdl::CopyRow> list_copies(const RecipePlaces& places) {
         if (!c.empty()) candidates.push_back(c);
     };
     add(in_use);
-    if (!places.games_kv3.empty()) add((fs::path(places.games_kv3) / "install").string());
+    if (!places.games_kv3.empty()) add(platform::u8text(platform::u8path(places.games_kv3) / "install"));
     add(places.cfg_install);
-    if (!places.settings_folder.empty()) add((fs::path(places.settings_folder) / "install").string());
+    if (!places.settings_folder.empty())
+        add(platform::u8text(platform::u8path(places.settings_folder) / "install"));
     for (const std::string& g : korv3::guess_old_game_folders(false)) add(g);
     for (const std::string& s : places.candidates) add(s);
 
@@ -145,8 +148,10 @@ tolvek::sdl::InstallResult add_disc_files(const RecipePlaces& places, const std:
         nothing.message = "The game files in use lack nothing a disc has.";
         return nothing;
     }
-    const std::string music = needs.music_missing ? (fs::path(needs.media_folder) / "music").string() : "";
-    const std::string movies = needs.movies_missing ? (fs::path(needs.media_folder) / "video").string() : "";
+    const std::string music =
+        needs.music_missing ? platform::u8text(platform::u8path(needs.media_folder) / "music") : "";
+    const std::string movies =
+        needs.movies_missing ? platform::u8text(platform::u8path(needs.media_folder) / "video") : "";
     return to_install_result(korv3::setup::add_from_disc(from, movies, music, to_ours(progress)));
 }
 

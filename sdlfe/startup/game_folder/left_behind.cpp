@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/startup/code_page.h"
 #include "sdlfe/startup/game_folder/earlier_game_folder.h"
 #include "tolvek/digest/sha256.h"
@@ -33,7 +34,8 @@ void each_line(std::string_view text, Each each) {
 
 std::string read_small(const fs::path& path) {
     std::string bytes;
-    if (platform::read_regular_file(path.string(), bytes, kMaxRecordBytes) != platform::ReadWhole::ok)
+    if (platform::read_regular_file(platform::u8text(path), bytes, kMaxRecordBytes) !=
+        platform::ReadWhole::ok)
         return {};
     return bytes;
 }
@@ -41,7 +43,7 @@ std::string read_small(const fs::path& path) {
 // A text read back from a record, as a path: an earlier version may have
 // written it in the system's legacy code page.
 fs::path record_path(const std::string& text) {
-    return fs::path(from_legacy_code_page(text));
+    return platform::u8path(from_legacy_code_page(text));
 }
 
 bool status_gone(const fs::path& path, bool follow) {
@@ -154,7 +156,7 @@ std::vector<std::string> parse_said(std::string_view text) {
 std::vector<fs::path> clear_left_behind(const std::string& settings_folder,
                                         const std::vector<LeftBehindPair>& pairs,
                                         const BelongsToGame& belongs, std::vector<std::string>& messages) {
-    const fs::path record = fs::path(settings_folder) / kLeftBehindFile;
+    const fs::path record = platform::u8path(settings_folder) / kLeftBehindFile;
     std::vector<LeftBehindPair> work = pairs;
     for (const auto& [from, to] : parse_left_behind(read_small(record)))
         work.emplace_back(record_path(from), record_path(to));
@@ -211,14 +213,15 @@ std::vector<fs::path> clear_left_behind(const std::string& settings_folder,
 std::vector<std::string> left_behind_waiting(const std::string& settings_folder) {
     std::vector<std::string> waiting;
     if (settings_folder.empty()) return waiting;
-    for (auto& [from, to] : parse_left_behind(read_small(fs::path(settings_folder) / kLeftBehindFile)))
+    for (auto& [from, to] :
+         parse_left_behind(read_small(platform::u8path(settings_folder) / kLeftBehindFile)))
         waiting.push_back(std::move(from));
     return waiting;
 }
 
 std::string left_behind_note(const std::string& settings_folder, const std::vector<std::string>& pending) {
     if (settings_folder.empty()) return {};
-    const fs::path said_path = fs::path(settings_folder) / kLeftSaidFile;
+    const fs::path said_path = platform::u8path(settings_folder) / kLeftSaidFile;
     const std::vector<std::string> said = parse_said(read_small(said_path));
     std::string note;
     std::string new_said;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/family_root.h"
 #include "tolvek/manifest/files_record.h"
 
@@ -34,7 +35,7 @@ std::string env(const char* name) {
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
-    return (fs::path(folder) / name).string();
+    return platform::u8text(platform::u8path(folder) / platform::u8path(name));
 }
 
 // The table's absence is said once a run.
@@ -66,7 +67,7 @@ void add_place(std::vector<std::string>& places, const std::string& folder) {
     if (folder.empty()) return;
     // A trailing separator, like a "." element, names the same folder.
     const auto normal = [](const std::string& text) {
-        fs::path n = fs::path(text).lexically_normal();
+        fs::path n = platform::u8path(text).lexically_normal();
         if (!n.has_filename() && n.has_relative_path()) n = n.parent_path();
         return n;
     };

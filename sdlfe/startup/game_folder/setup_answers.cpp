@@ -14,6 +14,7 @@
 #include "korv3/source/source_rules.h"
 #include "platform/os/process.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/startup/game_folder/game_folder.h"
 #include "sdlfe/startup/game_folder/kv3_recipe.h"
 #include "sdlfe/startup/settings_folder.h"
@@ -161,7 +162,7 @@ SetupServed serve_kv3_setup(const Args& args) {
     tolvek::sdl::SetupOptions options;
     options.write_dir = args.write_dir;
     const std::string program = platform::os::own_program_path();
-    if (!program.empty()) options.program_dir = std::filesystem::path(program).parent_path().string();
+    if (!program.empty()) options.program_dir = platform::u8text(platform::u8path(program).parent_path());
     options.install_dir = default_game_files_folder(args.write_dir, "");
     options.install = args.cfg_install;
     // Test builds only: the shared sources table filled from a file, as the old game's media would.
@@ -236,7 +237,8 @@ int serve_setup_ask(Args args, const SetupAskServices& s) {
     const SetupServed served = s.serve ? s.serve(args) : serve_kv3_setup(args);
     if (!served.install_folder.empty()) {
         std::error_code ec;
-        std::filesystem::create_directories(args.write_dir, ec);  // a failure shows in the save
+        std::filesystem::create_directories(platform::u8path(args.write_dir),
+                                            ec);  // a failure shows in the save
         const bool saved = s.save_install ? s.save_install(args.write_dir, served.install_folder)
                                           : korv3::cfg_set_install(args.write_dir, served.install_folder);
         if (saved) std::fprintf(stderr, "kv3: install %s saved to kv3.cfg\n", served.install_folder.c_str());

@@ -8,6 +8,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/oldgame/indeo_codec.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/movies/movie_import.h"
 #include "sdlfe/vfw/vfw_helper.h"
@@ -56,7 +57,7 @@ std::string find_indeo_helper_in(const std::string& option, const std::string& p
     if (option == "-") return {};
     if (!option.empty()) return option;
     if (program_folder.empty()) return {};
-    const fs::path path = fs::path(program_folder) / kHelperName;
+    const fs::path path = platform::u8path(program_folder) / kHelperName;
     std::error_code ec;
     if (!fs::exists(path, ec) || ec) return {};
     std::string text;
@@ -104,7 +105,7 @@ std::string one_line(std::string_view text) {
 std::string music_folder_text(const std::string& media_folder, bool windows_texts) {
     if (media_folder.empty()) return "music";
     std::string text;
-    if (!tolvek::path_utf8(fs::path(media_folder) / "music", text)) text = media_folder + "/music";
+    if (!tolvek::path_utf8(platform::u8path(media_folder) / "music", text)) text = media_folder + "/music";
     if (windows_texts)
         for (char& c : text)
             if (c == '/') c = '\\';

@@ -12,6 +12,7 @@
 
 #include "korv3/oldgame/importer_run.h"
 #include "korv3/oldgame/media.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/startup/log_file.h"
 
 namespace sdlfe {
@@ -29,7 +30,7 @@ std::int32_t movies_left(const std::string& source, const std::string& media) {
 }
 
 fs::path marker_path(const std::string& media) {
-    return fs::path(media) / "video" / "import-failed";
+    return platform::u8path(media) / "video" / "import-failed";
 }
 
 bool marker_exists(const std::string& media) {
@@ -40,7 +41,7 @@ bool marker_exists(const std::string& media) {
 void write_marker(const std::string& media, int exit_code, std::int32_t left) {
     std::error_code ec;
     fs::create_directories(marker_path(media).parent_path(), ec);
-    if (std::FILE* f = std::fopen(marker_path(media).string().c_str(), "w")) {
+    if (std::FILE* f = platform::u8fopen(platform::u8text(marker_path(media)), "w")) {
         std::fprintf(f, "kv3import exited %d, %d movies not made\n", exit_code, left);
         std::fclose(f);
     }
@@ -244,7 +245,7 @@ bool convert_movies_at_start(const std::string& source, const std::string& media
 bool convert_movies_for_install(const std::string& install, const std::string& media, bool forced) {
     const bool first = convert_movies_at_start(install, media, forced);
     std::error_code ec;
-    const bool same = fs::equivalent(fs::path(install), fs::path(media), ec) && !ec;
+    const bool same = fs::equivalent(platform::u8path(install), platform::u8path(media), ec) && !ec;
     if (same) return first;
     const bool second = convert_movies_at_start(media, media, forced);
     return first && second;

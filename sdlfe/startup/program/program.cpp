@@ -52,23 +52,24 @@
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon_links.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "platform/video_for_windows.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
-#include "sdlfe/startup/program/anim_mods.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/code_page.h"
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/game_folder/disc_install_cli.h"
 #include "sdlfe/startup/game_folder/game_files.h"
 #include "sdlfe/startup/game_folder/game_folder.h"
-#include "sdlfe/startup/log_file.h"
-#include "sdlfe/startup/movies/movie_helper.h"
-#include "sdlfe/startup/program/net_game.h"
 #include "sdlfe/startup/game_folder/old_game_box.h"
 #include "sdlfe/startup/game_folder/old_installs.h"
+#include "sdlfe/startup/game_folder/setup_answers.h"
+#include "sdlfe/startup/log_file.h"
+#include "sdlfe/startup/movies/movie_helper.h"
+#include "sdlfe/startup/program/anim_mods.h"
+#include "sdlfe/startup/program/net_game.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
-#include "sdlfe/startup/game_folder/setup_answers.h"
 #include "sdlfe/startup/update_source.h"
 #include "upgrades/editor/help.h"
 #include "upgrades/json/anim_from_mod.h"
@@ -84,7 +85,7 @@ namespace {
 int write_guide(const std::string& path) {
     // Differs from the old game: a guide that could not be written is said so,
     // never reported as written, and the program ends with 1.
-    if (!platform::replace_file(path, korv3::write_editor_guide(), ".saving")) {
+    if (!platform::replace_file(platform::u8path(path), korv3::write_editor_guide(), ".saving")) {
         const std::string reason = platform::replace_failure_reason(errno);
         std::fprintf(stderr, "kv3: the editor's guide could not be written to %s (%s)\n", path.c_str(),
                      reason.c_str());
@@ -99,7 +100,7 @@ int write_reference(const std::string& path) {
     // Differs from the old game: it printed the written line and left a
     // truncated file when the write failed; here the file is put in place
     // whole or not at all, and a failure is said so and ends with 1.
-    if (!platform::replace_file(path, korv3::write_modding_reference(), ".saving")) {
+    if (!platform::replace_file(platform::u8path(path), korv3::write_modding_reference(), ".saving")) {
         const std::string reason = platform::replace_failure_reason(errno);
         std::fprintf(stderr, "kv3: the modding reference could not be written to %s (%s)\n", path.c_str(),
                      reason.c_str());
@@ -153,7 +154,7 @@ void print_lines(const std::vector<std::string>& lines) {
 
 bool is_folder(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(path, ec);
+    return !path.empty() && std::filesystem::is_directory(platform::u8path(path), ec);
 }
 
 // The stock table the pilots need comes from the player's reader archive

@@ -19,6 +19,7 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "sdlfe/twod/text/system_fonts.h"
 
 namespace sdlfe {
@@ -51,14 +52,14 @@ std::string find_in_tree(const std::filesystem::path& folder, std::string_view f
         const std::filesystem::directory_entry& entry = *it;
         std::error_code kind_ec;
         if (entry.is_regular_file(kind_ec)) {
-            if (same_ignoring_case(entry.path().filename().string(), file_name))
+            if (same_ignoring_case(platform::u8text(entry.path().filename()), file_name))
                 files.push_back(entry.path());
         } else if (!entry.is_symlink(kind_ec) && entry.is_directory(kind_ec)) {
             // Linked folders are not followed, so a link loop cannot hold the walk.
             folders.push_back(entry.path());
         }
     }
-    if (!files.empty()) return std::min_element(files.begin(), files.end())->string();
+    if (!files.empty()) return platform::u8text(*std::min_element(files.begin(), files.end()));
     if (depth <= 0) return {};
     std::sort(folders.begin(), folders.end());
     for (const auto& sub : folders) {
@@ -70,7 +71,7 @@ std::string find_in_tree(const std::filesystem::path& folder, std::string_view f
 
 bool is_file(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    return !path.empty() && std::filesystem::is_regular_file(platform::u8path(path), ec);
 }
 
 struct State {
@@ -141,7 +142,7 @@ std::string find_font_in_folders(const std::vector<std::string>& folders, std::s
     if (file_name.empty()) return {};
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;
-        std::string found = find_in_tree(folder, file_name, kFolderDepth);
+        std::string found = find_in_tree(platform::u8path(folder), file_name, kFolderDepth);
         if (!found.empty()) return found;
     }
     return {};

@@ -1,5 +1,6 @@
 // A test child for the Windows build's process tests:
 //   child args             writes each argument after the program's on a line of its own
+//   child u8args           the same of the arguments read as UTF-8 texts
 //   child env NAME         writes the variable's value (or "<none>")
 //   child echo CODE        writes "to stderr" to standard error, copies standard
 //                          input to standard output, then ends with exit code CODE
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os/utf8_path.h"
+
 int main(int argc, char** argv) {
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
@@ -22,6 +25,11 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "args") {
         for (int i = 2; i < argc; ++i) std::printf("%s\n", argv[i]);
+        return 0;
+    }
+    if (mode == "u8args") {
+        platform::U8Arguments texts(argc, argv);
+        for (int i = 2; i < texts.argc(); ++i) std::printf("%s\n", texts.argv()[i]);
         return 0;
     }
     if (mode == "env" && argc > 2) {

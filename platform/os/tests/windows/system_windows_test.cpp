@@ -21,6 +21,7 @@
 #include "platform/os/process.h"
 #include "platform/os/shared_library.h"
 #include "platform/os/text_windows.h"
+#include "platform/os/utf8_path.h"
 #include "testing/testing.h"
 
 namespace {
@@ -28,6 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::os::PipedOptions;
 using platform::os::PipeStatus;
+
+std::string utf8(const char8_t* text) {
+    const std::u8string s(text);
+    return std::string(s.begin(), s.end());
+}
 
 // The test child, built beside this program.
 std::string child_program() {
@@ -138,6 +144,34 @@ TEST(WindowsProcess, ArgumentsArriveAsTheyWereGiven) {
     int code = -1;
     EXPECT_TRUE(child->wait(true, &code));
     EXPECT_EQ(code, 0);
+}
+
+// Main's argv holds the arguments in the code page, which cannot hold a Greek
+// or a Japanese name on a Western system; read as UTF-8 they come back whole,
+// as the arguments the programs take their folder and file names from.
+TEST(WindowsProcess, ArgumentsReadAsUtf8KeepNamesOutsideTheCodePage) {
+    const std::vector<std::string> args = {utf8(u8"C:\\Παιχνίδια\\Ωμέγα φάκελος"),
+                                           utf8(u8"ゲームのデータ.kv3"), utf8(u8"with space é ü"), "plain",
+                                           ""};
+    std::vector<std::string> asked = {"u8args"};
+    asked.insert(asked.end(), args.begin(), args.end());
+    auto child = start_child(asked, false, false);
+    ASSERT_TRUE(child);
+    std::string expected;
+    for (const std::string& a : args) expected += a + "\n";
+    EXPECT_EQ(read_all(*child), expected);
+    int code = -1;
+    EXPECT_TRUE(child->wait(true, &code));
+    EXPECT_EQ(code, 0);
+}
+
+// A path's text as UTF-8, with the system's separators or with "/" between
+// the parts, whatever the letters of its names.
+TEST(WindowsUtf8Paths, APathsTextKeepsItsNamesWithEitherSeparator) {
+    const fs::path p = fs::path(std::u8string(u8"C:\\Ωμέγα\\ゲーム/σώσμα.kv3"));
+    EXPECT_EQ(platform::u8path(utf8(u8"C:\\Ωμέγα\\ゲーム/σώσμα.kv3")), p);
+    EXPECT_EQ(platform::u8text(p), utf8(u8"C:\\Ωμέγα\\ゲーム/σώσμα.kv3"));
+    EXPECT_EQ(platform::u8generic(p), utf8(u8"C:/Ωμέγα/ゲーム/σώσμα.kv3"));
 }
 
 TEST(WindowsProcess, AMissingProgramGivesTheSystemsReasonAndCode) {
