@@ -640,6 +640,9 @@ TEST_F(Kv3Clicks, TheQuitBoxAnswersEscapeTabSpaceAndReturnFromTheKeyboard) {
             std::string key;
             words >> key;
             if (key.empty()) continue;
+            // A player's keys go to the window they look at: on a busy test
+            // display another program's window may have taken the focus since.
+            xdotool("windowfocus --sync " + window);
             xdotool("keydown " + key);
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             xdotool("keyup " + key);
