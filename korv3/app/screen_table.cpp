@@ -56,8 +56,4 @@ void register_menu_routines(GameEngine& engine) {
     };
 }
 
-void drop_all_screens() {
-    if (GameEngine* e = current_engine) e->release_menus();
-}
-
 }  // namespace korv3

@@ -11,7 +11,5 @@ class GameEngine;
 
 // Registers the shell's screen and state makers with the engine's factory.
 void register_menu_routines(GameEngine& engine);
-// Deletes every screen and state the facade still holds (the end of a run).
-void drop_all_screens();
 
 }  // namespace korv3
