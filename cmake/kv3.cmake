@@ -106,12 +106,18 @@ endfunction()
 # (ENVIRONMENT_MODIFICATION's form, such as
 # "ASAN_OPTIONS=string_append::detect_leaks=0"): it is applied after the test
 # preset's own environment, so it can override what the preset sets.
+# WINDOWS marks a program of a Windows side's own tests (a tests/windows/
+# folder): only the Windows build builds it, also in the game's and the front
+# end's folders, whose other tests it leaves to the Linux builds.
 function(kv3_test name)
   if(NOT KV3_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SDL;POINTER;SERIAL;DOORS" "PREFIX;LABELS;ENV_MOD;POINTER_TESTS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SDL;POINTER;SERIAL;DOORS;WINDOWS" "PREFIX;LABELS;ENV_MOD;POINTER_TESTS" "SOURCES;DEPS" ${ARGN})
   if(A_DOORS AND NOT KV3_TEST_DOORS)
+    return()
+  endif()
+  if(A_WINDOWS AND NOT WIN32)
     return()
   endif()
   # The Windows build tests the system's side (the platform layer, the kit, the
@@ -124,7 +130,7 @@ function(kv3_test name)
   # through the platform layer and are tested by the Linux builds; the Windows
   # build runs the programs themselves (sdlfe/kv3/CMakeLists.txt).
   file(RELATIVE_PATH _kv3_dir "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  if(WIN32 AND (name IN_LIST KV3_WINDOWS_LEFT_OUT OR _kv3_dir MATCHES "^(korv3|sdlfe|tools|testing)(/|$)"))
+  if(WIN32 AND NOT A_WINDOWS AND (name IN_LIST KV3_WINDOWS_LEFT_OUT OR _kv3_dir MATCHES "^(korv3|sdlfe|tools|testing)(/|$)"))
     # Kept as a target for the rules that name it, never built (cmake/windows_tests.cmake).
     add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
     target_link_libraries(${name} PRIVATE kv3_options kv3_testing ${A_DEPS} GTest::gtest_main)

@@ -2,9 +2,6 @@
 
 #include "korv3/gamedata/old_names.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +10,7 @@
 
 #include "draxel/qutil/cp1252.h"
 #include "platform/os/code_page.h"
+#include "platform/os/move_no_replace.h"
 #include "platform/os/registry.h"
 #include "platform/os/utf8_path.h"
 
@@ -70,19 +68,6 @@ bool anything_at(const fs::path& p, bool& unknown) {
     return st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
 }
 
-// Differs from the old game: the move never replaces a file that appeared at
-// the right name after the check; where the file system cannot promise that,
-// the plain rename is used.
-bool move_without_replacing(const fs::path& from, const fs::path& to) {
-#ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    return !ec;
-}
-
 void log_line(std::FILE* out, const char* format, const std::string& path) {
     if (!out) return;
     std::fprintf(out, format, path.c_str());
@@ -118,8 +103,10 @@ void fix_folder(const fs::path& folder, unsigned code_page, const OldNamesServic
                      platform::u8text(*e));
             continue;
         }
+        // Differs from the old game: the move never replaces a file that appeared
+        // at the right name after the check.
         if (sys.move ? sys.move(platform::u8text(*e), platform::u8text(right))
-                     : move_without_replacing(*e, right)) {
+                     : platform::os::move_without_replacing(*e, right)) {
             log_line(sys.out, "kv3: an old name put right: %s\n", platform::u8text(right));
         } else {
             log_line(sys.out, "kv3: an old name could not be put right: %s\n", platform::u8text(*e));

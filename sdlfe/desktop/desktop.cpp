@@ -106,4 +106,12 @@ std::string vulkan_advice(int mode) {
     return advice;
 }
 
+std::string_view graphics_in_use() {
+#ifdef _WIN32
+    return "Vulkan on Windows";
+#else
+    return "Vulkan on Linux";
+#endif
+}
+
 }  // namespace sdlfe

@@ -36,4 +36,10 @@ int vulkan_check_mode();
 // What to tell the player for a check mode; empty for 0.
 std::string vulkan_advice(int mode);
 
+// The graphics this system's build draws the game's window with, as the
+// start's failure to open the window names them: "Vulkan on Linux", and on
+// Windows, whose build's SDL carries only its Vulkan driver (Direct3D's
+// shaders are not built), "Vulkan on Windows".
+std::string_view graphics_in_use();
+
 }  // namespace sdlfe

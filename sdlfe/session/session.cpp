@@ -477,7 +477,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
             args.window_given ? WindowSize{args.window_size[0], args.window_size[1]} : kDefaultWindowSize);
     driver_preload().reset();
     if (!window_made) {
-        std::string message = "Korvash 3 could not open its window or graphics (Vulkan on Linux): ";
+        std::string message =
+            "Korvash 3 could not open its window or graphics (" + std::string(graphics_in_use()) + "): ";
         const std::string reason = SDL_GetError();
         message += reason;
         // No display at all (SDL found no video device, or was told to draw off screen): what to do instead.

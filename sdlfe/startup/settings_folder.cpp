@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "korv3/datafolder/data_folder.h"
+#include "platform/os/process.h"
 #include "platform/os/utf8_path.h"
 #include "sdlfe/startup/log_file.h"
 #include "tolvek/datafolder/portable.h"
@@ -35,15 +36,9 @@ std::optional<std::string> env_get(const FolderServices& sys, const char* name) 
 }
 
 std::string default_program_folder() {
-#if defined(__linux__)
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return platform::u8text(exe.parent_path());
-#else
-    // The front end names the folder on the other systems.
-    return {};
-#endif
+    const std::string exe = platform::os::own_program_path();
+    if (exe.empty()) return {};
+    return platform::u8text(platform::u8path(exe).parent_path());
 }
 
 std::string program_folder_of(const FolderServices& sys) {

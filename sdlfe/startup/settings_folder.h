@@ -56,7 +56,7 @@ std::string pref_folder_for_system(const EnvFn& env, std::string_view org, std::
 struct FolderServices {
     // Empty members take the plain defaults noted beside them.
     EnvFn env;                                    // std::getenv
-    std::function<std::string()> program_folder;  // the folder of /proc/self/exe; "" when unknown
+    std::function<std::string()> program_folder;  // the folder of own_program_path(); "" when unknown
     // Makes and answers the per-user preference folder (trailing separator
     // kept); "" when there is none. Default: pref_folder_for_system, made.
     std::function<std::string(std::string_view org, std::string_view app)> pref_path;

@@ -6,10 +6,12 @@
 //                          input to standard output, then ends with exit code CODE
 //   child exit CODE        ends at once with exit code CODE
 //   child sleep            waits for standard input to end
+//   child wait             waits until it is stopped
 // Its output is binary: no carriage return is added to a line end.
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
         while (_read(0, &c, 1) > 0) {
         }
         return 0;
+    }
+    if (mode == "wait") {
+        for (;;) Sleep(INFINITE);
     }
     return 2;
 }
