@@ -20,12 +20,23 @@ if(WIN32)
   target_include_directories(PkgConfig::LIBARCHIVE INTERFACE ${KV3_WIN_INCLUDE})
   target_compile_definitions(PkgConfig::LIBARCHIVE INTERFACE LIBARCHIVE_STATIC)
   target_link_libraries(PkgConfig::LIBARCHIVE INTERFACE kv3_win_archive)
+  # The archive library's table (tolvek/archive/archive_library.h) holds the
+  # linked functions here.
+  add_library(kv3_archive_api INTERFACE)
+  target_link_libraries(kv3_archive_api INTERFACE PkgConfig::LIBARCHIVE)
   add_library(PkgConfig::SODIUM INTERFACE IMPORTED)
   target_include_directories(PkgConfig::SODIUM INTERFACE ${KV3_WIN_INCLUDE})
   target_compile_definitions(PkgConfig::SODIUM INTERFACE SODIUM_STATIC)
   target_link_libraries(PkgConfig::SODIUM INTERFACE ${KV3_WIN_SODIUM})
 else()
   pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+  # The program loads the archive library on first use through its table
+  # (tolvek/archive/archive_library.h): its users take the headers only, and
+  # no program names the library among those it needs at its start.
+  add_library(kv3_archive_api INTERFACE)
+  target_include_directories(kv3_archive_api INTERFACE ${LIBARCHIVE_INCLUDE_DIRS})
+  target_compile_options(kv3_archive_api INTERFACE ${LIBARCHIVE_CFLAGS_OTHER})
+  target_link_libraries(kv3_archive_api INTERFACE ${CMAKE_DL_LIBS})
   # libsodium checks the Ed25519 signatures of what the kit fetches.
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 endif()

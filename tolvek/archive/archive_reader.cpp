@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <unistd.h>
 
 #if !defined(_WIN32)
@@ -18,12 +16,27 @@
 #endif
 
 #include "platform/os/regular_file.h"
+#include "tolvek/archive/archive_library.h"
 
 namespace tolvek {
 
 namespace {
 
 constexpr std::size_t kBlock = 65536;
+
+// The library's functions; only called once library_loaded has answered true
+// (every handle the reader holds was made after it did).
+const ArchiveLibrary& api() {
+    return *archive_library().functions;
+}
+
+// True when the library could be loaded; else the reader's error says why,
+// and the open fails as it would on a damaged archive.
+bool library_loaded(std::string& error) {
+    const ArchiveLibraryLoad& load = archive_library();
+    if (!load.functions) error = load.error;
+    return load.functions != nullptr;
+}
 
 constexpr std::size_t kSectorSize = 2048;
 constexpr std::size_t kRawSectorSize = 2352;
@@ -75,7 +88,7 @@ bool succeeded(int r) {
 }
 
 std::string error_or(archive* handle, const char* fallback) {
-    const char* text = handle ? archive_error_string(handle) : nullptr;
+    const char* text = handle ? api().archive_error_string(handle) : nullptr;
     return (text && *text) ? std::string(text) : std::string(fallback);
 }
 
@@ -86,12 +99,12 @@ std::string error_or(archive* handle, const char* fallback) {
 unsigned internal_filters(unsigned wanted) {
     static const unsigned internal = [] {
         unsigned found = 0;
-        archive* probe = archive_read_new();
+        archive* probe = api().archive_read_new();
         if (!probe) return found;
-        if (archive_read_support_filter_gzip(probe) == ARCHIVE_OK) found |= ArchiveKinds::gzip;
-        if (archive_read_support_filter_bzip2(probe) == ARCHIVE_OK) found |= ArchiveKinds::bzip2;
-        if (archive_read_support_filter_xz(probe) == ARCHIVE_OK) found |= ArchiveKinds::xz;
-        archive_read_free(probe);
+        if (api().archive_read_support_filter_gzip(probe) == ARCHIVE_OK) found |= ArchiveKinds::gzip;
+        if (api().archive_read_support_filter_bzip2(probe) == ARCHIVE_OK) found |= ArchiveKinds::bzip2;
+        if (api().archive_read_support_filter_xz(probe) == ARCHIVE_OK) found |= ArchiveKinds::xz;
+        api().archive_read_free(probe);
         return found;
     }();
     return wanted & internal;
@@ -100,19 +113,19 @@ unsigned internal_filters(unsigned wanted) {
 // Every format and filter the library has, or only those of `kinds`.
 void add_support(archive* handle, const ArchiveKinds* kinds) {
     if (!kinds) {
-        archive_read_support_filter_all(handle);
-        archive_read_support_format_all(handle);
+        api().archive_read_support_filter_all(handle);
+        api().archive_read_support_format_all(handle);
         return;
     }
     const unsigned filters = internal_filters(kinds->filters);
-    if (filters & ArchiveKinds::gzip) archive_read_support_filter_gzip(handle);
-    if (filters & ArchiveKinds::bzip2) archive_read_support_filter_bzip2(handle);
-    if (filters & ArchiveKinds::xz) archive_read_support_filter_xz(handle);
-    if (kinds->formats & ArchiveKinds::zip) archive_read_support_format_zip(handle);
-    if (kinds->formats & ArchiveKinds::sevenzip) archive_read_support_format_7zip(handle);
-    if (kinds->formats & ArchiveKinds::rar) archive_read_support_format_rar(handle);
-    if (kinds->formats & ArchiveKinds::rar5) archive_read_support_format_rar5(handle);
-    if (kinds->formats & ArchiveKinds::tar) archive_read_support_format_tar(handle);
+    if (filters & ArchiveKinds::gzip) api().archive_read_support_filter_gzip(handle);
+    if (filters & ArchiveKinds::bzip2) api().archive_read_support_filter_bzip2(handle);
+    if (filters & ArchiveKinds::xz) api().archive_read_support_filter_xz(handle);
+    if (kinds->formats & ArchiveKinds::zip) api().archive_read_support_format_zip(handle);
+    if (kinds->formats & ArchiveKinds::sevenzip) api().archive_read_support_format_7zip(handle);
+    if (kinds->formats & ArchiveKinds::rar) api().archive_read_support_format_rar(handle);
+    if (kinds->formats & ArchiveKinds::rar5) api().archive_read_support_format_rar5(handle);
+    if (kinds->formats & ArchiveKinds::tar) api().archive_read_support_format_tar(handle);
 }
 
 }  // namespace
@@ -129,7 +142,7 @@ struct ArchiveReader::State {
     State& operator=(const State&) = delete;
     // The handle goes first: closing it may still call back into the source.
     ~State() {
-        if (handle) archive_read_free(handle);
+        if (handle) api().archive_read_free(handle);
         if (fd >= 0) ::close(fd);
     }
 
@@ -146,13 +159,13 @@ struct ArchiveReader::State {
             // A source that claims more than it was given room for has broken its
             // contract; the bytes past the buffer cannot be trusted.
             if (static_cast<std::uint64_t>(got) > state->buffer.size()) {
-                archive_set_error(handle, EIO, "byte source overran its buffer");
+                api().archive_set_error(handle, EIO, "byte source overran its buffer");
                 return -1;
             }
             *out = state->buffer.data();
             return static_cast<la_ssize_t>(got);
         } catch (const std::exception& e) {
-            archive_set_error(handle, EIO, "%s", e.what());
+            api().archive_set_error(handle, EIO, "%s", e.what());
             return -1;
         }
     }
@@ -173,8 +186,9 @@ bool ArchiveReader::open(const std::string& path, const ArchiveKinds& kinds) {
 // with the error set, when the library cannot make one.
 bool ArchiveReader::new_handle(const ArchiveKinds* kinds) {
     state_.reset();
+    if (!library_loaded(error_)) return false;
     state_ = std::make_unique<State>();
-    state_->handle = archive_read_new();
+    state_->handle = api().archive_read_new();
     if (!state_->handle) {
         error_ = "cannot open";
         return false;
@@ -192,7 +206,7 @@ bool ArchiveReader::open_path(const std::string& path, const ArchiveKinds* kinds
         error_ = "Failed to open '" + path + "'";  // the library's own text for a file it cannot open
         return false;
     }
-    if (!succeeded(archive_read_open_fd(state_->handle, state_->fd, kBlock))) {
+    if (!succeeded(api().archive_read_open_fd(state_->handle, state_->fd, kBlock))) {
         error_ = error_or(state_->handle, "cannot open");
         return false;
     }
@@ -203,7 +217,7 @@ bool ArchiveReader::open_memory(const void* data, std::size_t size, const Archiv
     [[maybe_unused]] Utf8Names utf8;
     if (!new_handle(&kinds)) return false;
     // The library only reads the bytes; its signature predates const.
-    if (!succeeded(archive_read_open_memory(state_->handle, const_cast<void*>(data), size))) {
+    if (!succeeded(api().archive_read_open_memory(state_->handle, const_cast<void*>(data), size))) {
         error_ = error_or(state_->handle, "cannot open");
         return false;
     }
@@ -214,20 +228,21 @@ bool ArchiveReader::open_source(ByteSource source, bool iso_only, const ArchiveK
                                 const char* fallback) {
     [[maybe_unused]] Utf8Names utf8;
     state_.reset();
+    if (!library_loaded(error_)) return false;
     state_ = std::make_unique<State>();
     state_->source = std::move(source);
-    state_->handle = archive_read_new();
+    state_->handle = api().archive_read_new();
     if (!state_->handle) {
         error_ = fallback;
         return false;
     }
     if (iso_only) {
-        archive_read_support_format_iso9660(state_->handle);
+        api().archive_read_support_format_iso9660(state_->handle);
     } else {
         add_support(state_->handle, kinds);
     }
     if (!succeeded(
-            archive_read_open(state_->handle, state_.get(), nullptr, &State::read_callback, nullptr))) {
+            api().archive_read_open(state_->handle, state_.get(), nullptr, &State::read_callback, nullptr))) {
         error_ = error_or(state_->handle, fallback);
         return false;
     }
@@ -254,25 +269,25 @@ bool ArchiveReader::next(Entry& entry) {
     [[maybe_unused]] Utf8Names utf8;
     archive_entry* ae = nullptr;
     for (;;) {
-        int r = archive_read_next_header(state_->handle, &ae);
+        int r = api().archive_read_next_header(state_->handle, &ae);
         if (r == ARCHIVE_EOF) return false;
         // A warning still delivers the entry.
         if (!succeeded(r) || !ae) {
             error_ = error_or(state_->handle, "damaged archive");
             return false;
         }
-        const char* name = archive_entry_pathname(ae);
+        const char* name = api().archive_entry_pathname(ae);
         entry.name = name ? name : "";
         std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
         // An ISO image's record of its root folder is no entry of it.
-        if (entry.name != "." || archive_entry_filetype(ae) != AE_IFDIR) break;
+        if (entry.name != "." || api().archive_entry_filetype(ae) != AE_IFDIR) break;
     }
-    entry.size = archive_entry_size_is_set(ae) ? archive_entry_size(ae) : -1;
-    const auto type = archive_entry_filetype(ae);
+    entry.size = api().archive_entry_size_is_set(ae) ? api().archive_entry_size(ae) : -1;
+    const auto type = api().archive_entry_filetype(ae);
     entry.is_folder = type == AE_IFDIR;
-    entry.is_other = (type != AE_IFDIR && type != AE_IFREG) || archive_entry_hardlink(ae) != nullptr ||
-                     archive_entry_symlink(ae) != nullptr;
-    entry.mode = static_cast<std::uint16_t>(archive_entry_perm(ae) & 07777);
+    entry.is_other = (type != AE_IFDIR && type != AE_IFREG) || api().archive_entry_hardlink(ae) != nullptr ||
+                     api().archive_entry_symlink(ae) != nullptr;
+    entry.mode = static_cast<std::uint16_t>(api().archive_entry_perm(ae) & 07777);
     state_->has_entry = true;
     return true;
 }
@@ -281,7 +296,7 @@ std::int64_t ArchiveReader::read(void* buffer, std::size_t size) {
     if (!state_ || !state_->handle || !state_->has_entry) return -1;
     size = std::min<std::size_t>(size, static_cast<std::size_t>(std::numeric_limits<la_ssize_t>::max()));
     [[maybe_unused]] Utf8Names utf8;
-    la_ssize_t got = archive_read_data(state_->handle, buffer, size);
+    la_ssize_t got = api().archive_read_data(state_->handle, buffer, size);
     if (got < 0) {
         error_ = error_or(state_->handle, "damaged entry");
         return -1;
@@ -293,7 +308,7 @@ ArchiveKinds ArchiveReader::kinds_found() const {
     ArchiveKinds found;
     if (!state_ || !state_->handle) return found;
     archive* handle = state_->handle;
-    switch (archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) {
+    switch (api().archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) {
         case ARCHIVE_FORMAT_ZIP:
             found.formats = ArchiveKinds::zip;
             break;
@@ -312,8 +327,8 @@ ArchiveKinds ArchiveReader::kinds_found() const {
         default:
             return {};
     }
-    for (int i = 0; i < archive_filter_count(handle); ++i) {
-        switch (archive_filter_code(handle, i)) {
+    for (int i = 0; i < api().archive_filter_count(handle); ++i) {
+        switch (api().archive_filter_code(handle, i)) {
             case ARCHIVE_FILTER_NONE:
                 break;
             case ARCHIVE_FILTER_GZIP:
@@ -340,7 +355,7 @@ std::int64_t ArchiveReader::bytes_read() const {
     if (!state_ || !state_->handle) return 0;
     // -1 names the filter nearest the archive file itself: its bytes before
     // any decompression. The library answers -1 when it has no filters.
-    la_int64_t n = archive_filter_bytes(state_->handle, -1);
+    la_int64_t n = api().archive_filter_bytes(state_->handle, -1);
     return n > 0 ? static_cast<std::int64_t>(n) : 0;
 }
 

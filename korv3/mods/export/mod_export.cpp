@@ -1,8 +1,5 @@
 #include "korv3/mods/export/mod_export.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include "korv3/mods/mod_names.h"
 #include "korv3/mods/utf8_paths.h"
 #include "platform/os/regular_file.h"
+#include "tolvek/archive/archive_library.h"
 
 namespace korv3 {
 
@@ -24,6 +22,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBufferBytes = 65536;
+
+// The archive library's functions; called only after the export found them
+// loaded.
+const tolvek::ArchiveLibrary& api() {
+    return *tolvek::archive_library().functions;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -60,27 +64,27 @@ struct EntryWriter {
     void entry(const std::string& source, const std::string& name, std::uint64_t size,
                const DataSource& data) {
         if (!error.empty()) return;
-        archive_entry* e = archive_entry_new();
+        archive_entry* e = api().archive_entry_new();
         const std::string path = top + "/" + (name.empty() ? source : name);
-        archive_entry_set_pathname_utf8(e, path.c_str());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, static_cast<la_int64_t>(size));
-        archive_entry_set_mtime(e, mtime_of(source), 0);
-        if (archive_write_header(zip, e) != ARCHIVE_OK) {
-            const char* why = archive_error_string(zip);
+        api().archive_entry_set_pathname_utf8(e, path.c_str());
+        api().archive_entry_set_filetype(e, AE_IFREG);
+        api().archive_entry_set_perm(e, 0644);
+        api().archive_entry_set_size(e, static_cast<la_int64_t>(size));
+        api().archive_entry_set_mtime(e, mtime_of(source), 0);
+        if (api().archive_write_header(zip, e) != ARCHIVE_OK) {
+            const char* why = api().archive_error_string(zip);
             record("cannot write " + source + ": " + (why ? why : ""));
         } else if (!data(zip)) {
             record("cannot write " + source + " (is the disk full?)");
         }
-        archive_entry_free(e);
+        api().archive_entry_free(e);
     }
 };
 
 DataSource bytes_source(const std::uint8_t* data, std::size_t size) {
     return [data, size](archive* a) {
         if (size == 0) return true;
-        return archive_write_data(a, data, size) == static_cast<la_ssize_t>(size);
+        return api().archive_write_data(a, data, size) == static_cast<la_ssize_t>(size);
     };
 }
 
@@ -190,15 +194,18 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
         "the zip would hold more than " + size_text(limits.max_bytes) + ", more than a mod may hold";
     if (total > limits.max_bytes) return fail(too_much);
 
+    if (const tolvek::ArchiveLibraryLoad& library = tolvek::archive_library(); !library.functions)
+        return fail(library.error);
+
     const std::string saving = zip_text + ".saving";
     EntryWriter w;
     w.top = top;
     w.mod_folder = utf8_path(folder_text);
-    w.zip = archive_write_new();
-    archive_write_set_format_zip(w.zip);
-    archive_write_set_format_option(w.zip, "zip", "compression", "deflate");
-    archive_write_set_format_option(w.zip, "zip", "hdrcharset", "UTF-8");
-    if (archive_write_open_filename(w.zip, saving.c_str()) != ARCHIVE_OK) {
+    w.zip = api().archive_write_new();
+    api().archive_write_set_format_zip(w.zip);
+    api().archive_write_set_format_option(w.zip, "zip", "compression", "deflate");
+    api().archive_write_set_format_option(w.zip, "zip", "hdrcharset", "UTF-8");
+    if (api().archive_write_open_filename(w.zip, saving.c_str()) != ARCHIVE_OK) {
         w.record("cannot write " + last_part(saving));
     } else {
         w.start = std::time(nullptr);
@@ -248,7 +255,7 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
             w.entry(path, {}, size, [&](archive* a) {
                 return stream_announced(
                     in.get(), size, buffer, digest, [a](const std::uint8_t* bytes, std::size_t n) {
-                        return archive_write_data(a, bytes, n) == static_cast<la_ssize_t>(n);
+                        return api().archive_write_data(a, bytes, n) == static_cast<la_ssize_t>(n);
                     });
             });
             add_line(sums, digest.final_hex(), path);
@@ -262,11 +269,11 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
         w.entry("kv3-checksums.txt", {}, sums.size(),
                 bytes_source(reinterpret_cast<const std::uint8_t*>(sums.data()), sums.size()));
     }
-    if (archive_write_close(w.zip) != ARCHIVE_OK) {
-        const char* why = archive_error_string(w.zip);
+    if (api().archive_write_close(w.zip) != ARCHIVE_OK) {
+        const char* why = api().archive_error_string(w.zip);
         w.record(std::string("cannot finish the zip: ") + (why ? why : ""));
     }
-    archive_write_free(w.zip);
+    api().archive_write_free(w.zip);
 
     std::error_code ec;
     if (!w.error.empty()) {
