@@ -24,58 +24,29 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/ai/entity_module.h"
-#include "korv3/ai/path_follower.h"
-#include "korv3/ai_editor/ai_editor.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
-#include "korv3/datafix/mission_fixes.h"
-#include "korv3/editor_save/save_services.h"
-#include "korv3/editor_windows/editor_windows.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/base/rumble.h"
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entries/game_commands.h"
-#include "korv3/engine/hooks/mission_hook_objects.h"
 #include "korv3/engine/media/screenshot.h"
-#include "korv3/engine/player/player_create.h"
-#include "korv3/forcefx/effect_file_update.h"
-#include "korv3/forcefx/force_effects.h"
-#include "korv3/hud_wiring/hud_wiring.h"
-#include "korv3/mech/mechlib.h"
-#include "korv3/mech_wiring/mech_wiring.h"
-#include "korv3/mods/mods_settings.h"
-#include "korv3/mods/mount/mod_strings.h"
 #include "korv3/net/message_layer.h"
-#include "korv3/net_editor/mods_edit.h"
-#include "korv3/net_editor/net_editor.h"
-#include "korv3/turret/wired_turrets.h"
-#include "korv3/vehicle_unit/vehicle_unit.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/run_limit.h"
-#include "platform/record/recording_render3d.h"
-#include "platform/regfile/reg_file.h"
-#include "platform/silent/silent_sound_output.h"
-#include "sdlfe/desktop/alert.h"
-#include "sdlfe/desktop/clock.h"
 #include "sdlfe/desktop/desktop.h"
-#include "sdlfe/desktop/pointer_hands_off.h"
-#include "sdlfe/editor/editor_ui.h"
-#include "sdlfe/force/force_device.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/input/keycodes.h"
-#include "sdlfe/input/qin_host.h"
-#include "sdlfe/music/music_output.h"
-#include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/session/devices/devices.h"
 #include "sdlfe/session/drivers.h"
-#include "sdlfe/session/menu_hooks.h"
-#include "sdlfe/session/mods_pickers.h"
+#include "sdlfe/session/editor/session_editor.h"
+#include "sdlfe/session/menu/menu_hooks.h"
+#include "sdlfe/session/mods/install_hooks.h"
+#include "sdlfe/session/mods/restart_hooks.h"
 #include "sdlfe/session/net_platform.h"
 #include "sdlfe/session/pilot_door.h"
-#include "sdlfe/session/restart_hooks.h"
-#include "sdlfe/session/test_hooks.h"
-#include "sdlfe/sound/sound_output.h"
+#include "sdlfe/session/test_hooks/test_hooks.h"
+#include "sdlfe/session/wirings/module_wirings.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/log_file.h"
@@ -87,16 +58,11 @@
 #include "sdlfe/window/focus.h"
 #include "sdlfe/window/pump.h"
 #include "sdlfe/window/window.h"
-#include "upgrades/editor/editor.h"
-#include "upgrades/switches/switches.h"
 
 namespace sdlfe {
 
 namespace {
 
-constexpr std::int32_t kGameWidth = 640;
-constexpr std::int32_t kGameHeight = 480;
-constexpr std::int32_t kMixingRate = 44100;
 constexpr std::uint32_t kRamBeforeRead = 4096;
 
 SdlInput* g_session_input = nullptr;
@@ -154,13 +120,8 @@ private:
 // destroyed first, on every path out of the session.
 struct ProcessWideReset {
     ~ProcessWideReset() {
-        // The HUDs' 2D objects leave their layers while the 2D host still stands.
-        korv3::forget_vehicle_huds();
-        korv3::release_entity_icons();
-        // A mission still loaded at the end keeps the mech library open; its
-        // trees hold models of the process-wide model pool, so it closes here,
-        // before the pool goes with the program's other statics.
-        korv3::mechlib_close();
+        // The game modules' own: the HUDs' 2D objects, the entity icons, the mech library.
+        session::release_module_state();
         qgame::App::set_instance(nullptr);
         korv3::movie_player() = korv3::MoviePlayer{};
         qin::shutdown();
@@ -170,15 +131,6 @@ struct ProcessWideReset {
     }
 };
 
-// The vehicle unit's eight hook objects and the vehicle callbacks are installed with the facade;
-// its registry starts empty when the engine is wired and ends empty when it is unwired. The brain
-// hooks' field-base questions and the mission hooks' station and waynet calls go to it as well.
-void wire_vehicle_unit(const korv3::EngineLink* link) {
-    (void)korv3::install_vehicle_hooks(link);
-    korv3::install_vehicle_unit_calls(link);
-    korv3::reset_vehicles();
-}
-
 }  // namespace
 
 SdlInput* session_input() {
@@ -186,42 +138,6 @@ SdlInput* session_input() {
 }
 
 namespace session {
-
-void register_module_wirings() {
-    // The AI's entity module: its sensor, animation-owner and entity-fact hooks.
-    korv3::set_entity_module_wiring(&korv3::wire_entity_module);
-    // The cockpit HUD: its hooks, its entries in the call tables and the facade's HUD slots.
-    korv3::register_hud_wiring();
-    // The vehicle unit: its eight hook objects and the vehicle callbacks.
-    korv3::add_game_module_wiring(&wire_vehicle_unit);
-    // The turret module: its WiredTurrets over the engine link.
-    korv3::add_game_module_wiring(&korv3::wire_turret_module);
-    // The navigation tiles the engine promises round the player at a mission's start.
-    korv3::add_game_module_wiring(&korv3::ai::nav::wire_nav_prebuild);
-    // The mech module's entries that reach the AI's target code and handles.
-    korv3::register_mech_wiring();
-    // The player module: the mission's player node and vehicles, the launch, the camera control.
-    korv3::add_game_module_wiring(&korv3::wire_player_module);
-    // The mission's objective and valve hooks.
-    korv3::add_game_module_wiring(&korv3::wire_mission_hook_objects);
-    // The in-game command that opens the Mech AI window (EDIT VEHICLES).
-    korv3::add_game_module_wiring(&korv3::wire_ai_editor);
-}
-
-void unregister_module_wirings() {
-    korv3::set_entity_module_wiring(nullptr);
-    korv3::unregister_hud_wiring();
-    korv3::remove_game_module_wiring(&wire_vehicle_unit);
-    korv3::remove_game_module_wiring(&korv3::wire_turret_module);
-    korv3::unregister_mech_wiring();
-    korv3::remove_game_module_wiring(&korv3::wire_player_module);
-    korv3::remove_game_module_wiring(&korv3::wire_ai_editor);
-}
-
-std::uint64_t StepClock::ticks_ms() {
-    total += 1000.0 / 60.0;
-    return static_cast<std::uint64_t>(total);
-}
 
 std::uint32_t movie_wait_ms(double next_s, double now_s, bool presented) {
     constexpr double kUnknownMs = 5.0;
@@ -242,10 +158,6 @@ std::uint32_t MoviePace::wait_ms(double clock_ms, std::uint64_t wall_ms) {
     // Far behind (the frames took longer than the movie's time): start again from now.
     if (ahead < -100.0) wall_at_zero_ = wall - clock_ms;
     return ahead <= 0.0 ? 0u : static_cast<std::uint32_t>(std::min(ahead, 100.0));
-}
-
-std::uint64_t ReadClock::ticks_ms() {
-    return static_cast<std::uint64_t>(clock_->total);
 }
 
 WindowMode window_mode(const Args& args, bool first_start) {
@@ -276,17 +188,19 @@ bool scripted_input(const Args& args) {
 }
 
 bool nothing_leads_on(const Args& args) {
-    if (!unattended_run(args) || args.frames > 0 || !args.shot_file.empty() || scripted_input(args)) return false;
+    if (!unattended_run(args) || args.frames > 0 || !args.shot_file.empty() || scripted_input(args))
+        return false;
     // What may take a run out of the menus by itself: the chains, a briefing's
     // clicks, a campaign entry's start, a joined host that starts its game
     // (a host's own lobby waits for a START nobody presses), --win and --lose.
-    if (!args.campaign_chain.empty() || !args.action_chain.empty() || !args.briefing.empty() || !args.entry.empty() ||
-        !args.join.empty() || !args.net_lan.empty() || args.win > 0 || args.lose > 0)
+    if (!args.campaign_chain.empty() || !args.action_chain.empty() || !args.briefing.empty() ||
+        !args.entry.empty() || !args.join.empty() || !args.net_lan.empty() || args.win > 0 || args.lose > 0)
         return false;
 #ifdef KV3_TEST_DOORS
     // The test doors that play the menus: the screen pilot, the setup menu's
     // keys, the lobby's rounds, the editor's opening.
-    for (const char* door : {"KV3_TEST_PILOT", "KV3_MENU_AT", "KV3_MENU_KEYS", "KV3_TEST_LOBBY_ROUNDS", "KV3_EDITOR_AT"})
+    for (const char* door :
+         {"KV3_TEST_PILOT", "KV3_MENU_AT", "KV3_MENU_KEYS", "KV3_TEST_LOBBY_ROUNDS", "KV3_EDITOR_AT"})
         if (const char* value = std::getenv(door); value != nullptr && *value != '\0') return false;
 #endif
     return true;
@@ -304,7 +218,8 @@ std::vector<std::string> drivers_not_reached(const Args& args, const PassCounter
                              std::to_string(counters.frames) + " frames";
     if (counters.game_in_frame < 0) {
         if (args.frames_ingame > 0)
-            lines.push_back("kv3: --frames-ingame " + std::to_string(args.frames_ingame) + " not reached: " + none);
+            lines.push_back("kv3: --frames-ingame " + std::to_string(args.frames_ingame) +
+                            " not reached: " + none);
         if (args.shot_frame_ingame > 0)
             lines.push_back("kv3: --shot-frame-ingame " + std::to_string(args.shot_frame_ingame) +
                             " not reached: " + none);
@@ -314,9 +229,9 @@ std::vector<std::string> drivers_not_reached(const Args& args, const PassCounter
         if (c.players < 1 || c.players > static_cast<std::int32_t>(players_seen.size())) continue;
         if (players_seen[static_cast<std::size_t>(c.players - 1)] >= 0) continue;
         lines.push_back("kv3: --click-players " + std::to_string(c.x) + "," + std::to_string(c.y) + "@" +
-                        std::to_string(c.frame) + "/" + std::to_string(c.players) + " not reached: " +
-                        std::to_string(c.players) + " players were never in, in " + std::to_string(counters.frames) +
-                        " frames");
+                        std::to_string(c.frame) + "/" + std::to_string(c.players) +
+                        " not reached: " + std::to_string(c.players) + " players were never in, in " +
+                        std::to_string(counters.frames) + " frames");
     }
     return lines;
 }
@@ -379,7 +294,8 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
         }
         // The idle comes before the pass's frame: a pass that presented no
         // frame is counted at the next one.
-        if (counters.passes++ > 0 && !counters.observed && counters.unobserved_pass) counters.unobserved_pass();
+        if (counters.passes++ > 0 && !counters.observed && counters.unobserved_pass)
+            counters.unobserved_pass();
         counters.observed = false;
     };
 }
@@ -486,8 +402,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
         const bool off_screen = driver != nullptr && (std::string_view(driver) == "offscreen" ||
                                                       std::string_view(driver) == "dummy");
         if (off_screen || reason.find("No available video device") != std::string::npos)
-            message += "\n\nThere is no display to show the game on. Start kv3 from a desktop session; for an "
-                       "unattended run give it a virtual display (xvfb-run -a kv3 ...).";
+            message +=
+                "\n\nThere is no display to show the game on. Start kv3 from a desktop session; for an "
+                "unattended run give it a virtual display (xvfb-run -a kv3 ...).";
         const std::string advice = vulkan_advice(vulkan_check_mode());
         if (!advice.empty()) message += "\n\n" + advice;
         show_start_error(message, args.hidden);
@@ -521,39 +438,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
         }
     } const frame_shown_reset{window};
 
-    // Input.
-    SdlInput input;
-    g_session_input = &input;
-    input.joystick = args.joystick;
-    input.joystick_axes = args.joystick_axes;
-
-    // Force device: its joystick is the one the input has open.
-    SdlForceDevice force([&input] { return input.sdl_joystick(); }, [] { return SDL_GetTicks(); });
-    // The player's rumble switch: the force device reads it, and applies a change at once.
-    force.rumble_option = [] { return korv3::rumble; };
-    // The 1.0 version of the game's effect file is updated in memory as it loads.
-    force.fix_effect_file = [](std::vector<std::uint8_t>& bytes) { korv3::ffe_upgrade_file(bytes); };
-    korv3::rumble_listener() = [&force] { force.update_rumble(); };
-    // The listener captures the force device: it is emptied before the device goes.
-    struct RumbleListenerReset {
-        ~RumbleListenerReset() { korv3::rumble_listener() = nullptr; }
-    } const rumble_listener_reset;
-
-    input.window = window.window;
-    input.window_frame = &window.frame;
-    input.raw_mouse_on = [] { return korv3::raw_mouse_switch(); };
     session::PassCounters counters;
-    // The MODS screens' copy of the install joins here.
-    fill_mods_screen_hooks(args, window.window);
-    // The install this session plays, for the MODS screen's lists and reports.
-    korv3::mods_install_folder() = args.install;
-    // The reader's fixes of the old files (the layouts the rebuild adds, such
-    // as the MODS screens', and the 1.0 data's fixes) apply to every entry
-    // this session reads.
-    korv3::install_data_hooks();
-    struct DataHooksReset {
-        ~DataHooksReset() { korv3::remove_data_hooks(); }
-    } const data_hooks_reset;
+    // The install this session plays: the MODS screens' hooks, the install
+    // folder and the reader's fixes of the old files.
+    const InstallHooks install_hooks(args, window.window);
 
     // Window mode.
     const session::WindowMode mode = session::window_mode(args, env_set("KV3_FIRST_START"));
@@ -561,67 +449,33 @@ int run(const Args& args, platform::VideoForWindows* video) {
     window.fullscreen = mode.fullscreen;
     window.desktop_sizing = mode.desktop;
 
-    // Input host.
-    SdlQinHost qin_host(&input, kGameWidth, kGameHeight);
-    qin::set_current_host(&qin_host);
-    // The input module starts on these devices when the engine starts it.
-    qin::set_input_device(&input);
-
-    // Platform clock. The game's random seed was fixed by the start-up already.
-    SdlClock clock(args.frame_ms > 0 ? static_cast<std::uint32_t>(args.frame_ms) : 0u,
-                   session::clock_paced(args));
-
-    // Test clocks.
-    session::StepClock step_clock;
-    session::ReadClock read_clock(&step_clock);
-
-    // Nobody answers a system box in an unattended run: it is logged instead.
-    SdlAlert alert(window.window, session::unattended_run(args));
-
-    // The renderer's recorder, when asked for.
-    std::unique_ptr<platform::RecordingRender3D> recorder;
-    if (const char* spec = std::getenv("KV3_R3D_RECORD"); spec != nullptr && window.renderer) {
-        std::string path;
-        std::int32_t first = 0;
-        std::int32_t end = 0;
-        if (platform::parse_record_spec(spec, path, first, end)) {
-            std::printf("kv3: recording the renderer's calls to %s\n", path.c_str());
-            recorder = std::make_unique<platform::RecordingRender3D>(*window.renderer, path, first, end);
-        }
-    }
-    platform::Render3D* const render =
-        recorder ? static_cast<platform::Render3D*>(recorder.get()) : window.renderer.get();
-
-    SdlScreen2D screen(render);
-
-    // Sound: silent with --nosound, a movie viewed without sound reading the movie's clock.
-    std::unique_ptr<platform::SoundOutput> sound;
-    if (args.nosound) {
-        sound = std::make_unique<platform::SilentSoundOutput>(
-            !args.movie.empty() ? static_cast<platform::Clock*>(&read_clock) : &clock);
-    } else {
-        sound = std::make_unique<SdlSoundOutput>(kMixingRate);
-    }
-    const std::unique_ptr<platform::MusicOutput> music = make_music_output(args.nosound, pointer_hands_off());
+    // The devices: the input and its host, the force device, the clocks, the
+    // boxes, the recorder, the 2D screen, the sound, the music, the settings.
+    SessionDevices devices(args, window, session::unattended_run(args), session::clock_paced(args));
+    SdlInput& input = devices.input;
+    g_session_input = &input;
+    SdlClock& clock = devices.clock;
+    session::StepClock& step_clock = devices.step_clock;
+    platform::Render3D* const render = devices.render;
+    const std::unique_ptr<platform::SoundOutput>& sound = devices.sound;
 
     // The platform record.
     NetHolders net_holders;
     korv3::MountFiles files;
-    platform::RegFile settings(args.write_dir.empty() ? std::string() : args.write_dir + "/settings.reg");
     korv3::Platform services;
     services.window = &window;
-    services.alert = &alert;
+    services.alert = &devices.alert;
     services.clock = &clock;
     services.step_clock = !args.movie.empty() && args.nosound ? &step_clock : nullptr;
-    services.input = &qin_host;
-    services.force = &force;
+    services.input = &devices.qin_host;
+    services.force = &devices.force;
     services.video = video;
     services.sound = sound.get();
-    services.music = music.get();
+    services.music = devices.music.get();
     services.files = &files;
     services.render3d = render;
-    services.screen2d = &screen;
-    services.settings = args.write_dir.empty() ? nullptr : &settings;
+    services.screen2d = &devices.screen;
+    services.settings = args.write_dir.empty() ? nullptr : devices.settings.get();
     const int ram = SDL_GetSystemRAM();
     services.memory_mib = ram > 0 ? static_cast<std::uint32_t>(ram) : kRamBeforeRead;
     services.window_width = static_cast<std::uint32_t>(std::max(0, args.window_size[0]));
@@ -636,7 +490,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     korv3::GameEngine engine(services, session::old_command_line(args));
     std::optional<int> exit_status;
     SdlPump* running_pump = nullptr;
-    engine.make_force_effects = &korv3::make_force_effects;
+    use_force_effects(engine);
     // The 3D textures' filtering follows the detail settings' texture level,
     // within what the device affords.
     if (window.renderer) {
@@ -655,7 +509,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
             if (window.renderer) window.renderer->filtering_asked = nullptr;
         }
     } const filtering_reset{window};
-    engine.mod_strings = [](qloc::TextTable& table) { return korv3::mod_strings(table.texts, table.ids, &table.ids); };
+    use_mod_strings(engine);
     // A mission frame prepares its picture only for somebody: a shown window,
     // a shot or a series picture asked of the renderer, or a run that may
     // read its pictures back at any frame (a shot later on, the renderer's
@@ -663,7 +517,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // game's own screenshot of the canvas by a key that a scripted tap
     // presses). Of the other frames every step, hook and HUD value still runs.
     const bool reads_pictures = !args.shot_file.empty() || !args.launcher_shot.empty() ||
-                                recorder != nullptr || !args.campaign_chain.empty() ||
+                                devices.recorder != nullptr || !args.campaign_chain.empty() ||
                                 !args.action_chain.empty() || env_set("KV3_MENU_SHOT") ||
                                 env_set("KV3_GPU_COUNT") || env_set("KV3_R3D_STATS");
     if (window.renderer && !reads_pictures) {
@@ -686,11 +540,13 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // viewed without sound, its step clock's readings keep the wall clock's pace.
     if (services.step_clock != nullptr) {
         engine.movie_wait = [&step_clock, pace = session::MoviePace{}](double, double, bool) mutable {
-            if (const std::uint32_t ms = pace.wait_ms(step_clock.total, SDL_GetTicks()); ms != 0) SDL_Delay(ms);
+            if (const std::uint32_t ms = pace.wait_ms(step_clock.total, SDL_GetTicks()); ms != 0)
+                SDL_Delay(ms);
         };
     } else if (args.frame_ms <= 0) {
         engine.movie_wait = [](double next_s, double now_s, bool presented) {
-            if (const std::uint32_t ms = session::movie_wait_ms(next_s, now_s, presented); ms != 0) SDL_Delay(ms);
+            if (const std::uint32_t ms = session::movie_wait_ms(next_s, now_s, presented); ms != 0)
+                SDL_Delay(ms);
         };
     }
     engine.boxes_allowed = session::boxes_allowed(args);
@@ -699,7 +555,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     TestHooks test_hooks;
     MenuPause menu_pause;
     read_test_hooks(test_hooks, menu_pause, args.debug_camera);
-    if (test_hooks.box_answer_set) engine.message_box_override = box_answer_hook(engine, test_hooks.box_answer);
+    if (test_hooks.box_answer_set)
+        engine.message_box_override = box_answer_hook(engine, test_hooks.box_answer);
 
     // 2D host and application.
     SdlTwodHost twod_host(&engine);
@@ -779,47 +636,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
     apply_open_options(args, [&app] { app.set_pending(true, false); });
 
     SdlPump pump(&input, &app);
-    // The in-game editor: Shift+F12 toggles it (the MODS mission's switch
-    // joins here), its windows are drawn with Dear ImGui over the frame while
-    // it is open, and the events its windows want go to them before the game.
-    // Its saves go through the save prompt and Save Changes; a game started
-    // into a campaign (--entry) is saved into a copy of it, whose save state
-    // begins when the editor first opens and ends with the session.
-    korv3::join_editor_saves(args.write_dir, !args.entry.empty());
-    // " EDIT AI NETS" and the edited net's frames reach the AI net editor.
-    korv3::install_net_editor();
-    // " EDIT VEHICLES" opens the Mech AI window; its saves read the open
-    // archives' aiv.qrd.
-    korv3::install_ai_editor();
-    // " MISSION SETTINGS", " TELEPORT", " EDIT WEAPONS" and the net menu's
-    // node rows open their windows.
-    korv3::install_editor_windows();
-    korv3::editor_toggle = [] { korv3::mods_edit_toggle(); };
-    const auto editor_on = [] { return korv3::editor_state().on != 0; };
-    input.editor_open = editor_on;
-    EditorUi editor_ui(window.window, window.device, editor_on);
-    if (window.renderer) {
-        window.renderer->overlay_drawer = [&editor_ui](SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
-                                                       std::uint32_t, std::uint32_t) {
-            editor_ui.frame(command_buffer, image);
-        };
-        // Its windows are drawn only while the editor is on.
-        window.renderer->overlay_drawer_draws = editor_on;
-    }
-    // Before the editor's drawing ends: nothing calls it afterwards.
-    struct EditorUnhook {
-        SdlWindow& window;
-        SdlPump& pump;
-        ~EditorUnhook() {
-            if (window.renderer) {
-                window.renderer->overlay_drawer = nullptr;
-                window.renderer->overlay_drawer_draws = nullptr;
-            }
-            pump.event_filter = nullptr;
-            korv3::editor_toggle = nullptr;
-            korv3::leave_editor_saves();
-        }
-    } const editor_unhook{window, pump};
+    // The in-game editor: its saves, its windows and its drawing over the
+    // frame while it is open; its hooks go before its drawing ends.
+    SessionEditor editor(args, window, input, pump);
+    EditorUi& editor_ui = editor.ui();
 
     // The in-game setup menu over the game: its record of the game's values
     // and callbacks, built once everything it reaches exists; the session's
@@ -847,7 +667,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (args.hidden) pump.pump_interval_ns = 1'000'000;
     session::install_pass_hooks(pump, args, clock, counters);
     // A viewer ends the loop itself, after its frames or its screenshot.
-    // Differs from the old game: a viewer that could not load what it shows ends the session with 1, not a blank loop.
+    // Differs from the old game: a viewer that could not load what it shows ends the session with 1, not a
+    // blank loop.
     if (start.viewer) pump.quit_check = [&start] { return start.viewer->failed(); };
     // A mission opened from the command line: its run driver ends the run
     // through the session's stop flag.
@@ -937,8 +758,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (start.viewer && (!args.taps.empty() || !menu_clicks.empty())) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
-            for (const session::ScriptedPointer& p : session::scripted_pointer_at(menu_clicks, counters.frames,
-                                                                                       static_cast<std::int32_t>(engine.canvas_width()))) {
+            for (const session::ScriptedPointer& p : session::scripted_pointer_at(
+                     menu_clicks, counters.frames, static_cast<std::int32_t>(engine.canvas_width()))) {
                 qin::MouseRecord& mouse = qin::input_state().mouse;
                 mouse.x = p.x;
                 mouse.y = p.y;
@@ -1021,7 +842,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
         pilot_hooks.look_path = args.write_dir + "/pilot_look.bmp";
     }
     // Its time is the fixed clock's step a presented frame.
-    const std::shared_ptr<PilotDoor> pilot_door = PilotDoor::from_environment(std::move(pilot_hooks), 1.0f / 30.0f);
+    const std::shared_ptr<PilotDoor> pilot_door =
+        PilotDoor::from_environment(std::move(pilot_hooks), 1.0f / 30.0f);
     if (pilot_door) {
         engine.frame_observer = [inner = std::move(engine.frame_observer), pilot_door](std::int32_t frame) {
             if (inner) inner(frame);
@@ -1070,14 +892,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // there a while it ends as failed, with its line (the drivers that waited
     // for a mission say theirs at the end).
     if (menus_start && session::nothing_leads_on(args)) {
-        pump.quit_check = [inner = std::move(pump.quit_check), &app, &exit_status, shown = (const qgame::State*)nullptr,
-                           since = std::uint64_t{0}]() mutable {
+        pump.quit_check = [inner = std::move(pump.quit_check), &app, &exit_status,
+                           shown = (const qgame::State*)nullptr, since = std::uint64_t{0}]() mutable {
             if (inner && inner()) return true;
             const korv3::GameStates& states = korv3::GameStates::instance();
             const qgame::State* top = app.current_state();
             // A menu screen, not the intro's movies nor a mission's states.
-            const bool menus = top != nullptr && top != &states.intro && top != &states.load && top != &states.core &&
-                               top != &states.fade && top != &states.pause && top != &states.key_list;
+            const bool menus = top != nullptr && top != &states.intro && top != &states.load &&
+                               top != &states.core && top != &states.fade && top != &states.pause &&
+                               top != &states.key_list;
             const std::uint64_t now = SDL_GetTicks();
             if (!menus || top != shown) {
                 shown = menus ? top : nullptr;
@@ -1085,8 +908,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 return false;
             }
             if (now - since < session::kMenusIdleMs) return false;
-            std::printf("kv3: the unattended run is in the menus and nothing it was given leads it on: it ends "
-                        "as failed\n");
+            std::printf(
+                "kv3: the unattended run is in the menus and nothing it was given leads it on: it ends "
+                "as failed\n");
             std::fflush(stdout);
             if (!exit_status) exit_status = 1;
             return true;
@@ -1127,7 +951,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // The drivers' lines of what never came: the fight check's, the menus'
     // hook's (the multiplayer mission, the players awaited); each fails the run.
     for (RunDriver* driver : {fight_check.get(), menus_soak.get()})
-        if (driver != nullptr && driver->failed_after_loop() && exit_status.value_or(result) == 0) exit_status = 1;
+        if (driver != nullptr && driver->failed_after_loop() && exit_status.value_or(result) == 0)
+            exit_status = 1;
     const std::string report =
         session::frame_time_report(start.mission_start ? mission_frame_times : counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);

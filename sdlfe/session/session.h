@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-
 namespace korv3 {
 class GameEngine;
 class Korv3App;
@@ -44,30 +42,6 @@ void begin_session_ahead();
 SdlInput* session_input();
 
 namespace session {
-
-// The movie clock: every reading advances it by one sixtieth of a second, so
-// that a movie viewed without sound advances at a fixed rate whatever the
-// real time.
-class StepClock final : public platform::Clock {
-public:
-    std::uint64_t ticks_ms() override;
-    void delay(std::uint32_t /*ms*/) override {}
-    std::uint64_t ticks_ns() override { return 0; }
-    double total = 0.0;  // milliseconds
-};
-
-// The step clock's time read without advancing it: the silent sound output
-// sees the movie's time without moving it on.
-class ReadClock final : public platform::Clock {
-public:
-    explicit ReadClock(const StepClock* clock) : clock_(clock) {}
-    std::uint64_t ticks_ms() override;
-    void delay(std::uint32_t /*ms*/) override {}
-    std::uint64_t ticks_ns() override { return 0; }
-
-private:
-    const StepClock* clock_;
-};
 
 // The milliseconds a movie's loop waits after a step on the real clock: none
 // after a step that presented a frame; else until the movie's next picture
@@ -210,12 +184,6 @@ struct ScriptedPointer {
 inline constexpr std::int32_t kMenuScreenWidth = 640;
 std::vector<ScriptedPointer> scripted_pointer_at(const std::vector<ScriptedClick>& clicks, std::int32_t frame,
                                                  std::int32_t screen_width);
-
-// Registers the game modules that are wired with every facade the session
-// makes (the AI's entity module, the cockpit HUD and the vehicle unit); run
-// before the facade. The second takes them back.
-void register_module_wirings();
-void unregister_module_wirings();
 
 }  // namespace session
 

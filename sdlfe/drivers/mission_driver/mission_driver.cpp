@@ -48,7 +48,7 @@
 #include "sdlfe/input/keycodes.h"
 #include "sdlfe/session/drivers.h"
 #include "sdlfe/session/session.h"
-#include "sdlfe/session/test_hooks.h"
+#include "sdlfe/session/test_hooks/test_hooks.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/window/window.h"

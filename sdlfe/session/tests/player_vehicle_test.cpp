@@ -25,6 +25,7 @@
 #include "korv3/options/detail_options.h"
 #include "platform/clock.h"
 #include "sdlfe/session/session.h"
+#include "sdlfe/session/wirings/module_wirings.h"
 
 namespace {
 

@@ -23,7 +23,9 @@
 #include "korv3/turret/wired_turrets.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 #include "platform/clock.h"
+#include "sdlfe/session/devices/devices.h"
 #include "sdlfe/session/session.h"
+#include "sdlfe/session/wirings/module_wirings.h"
 #include "sdlfe/startup/args.h"
 
 namespace {

@@ -57,6 +57,7 @@
 #include "korv3/weapon/weapon_file.h"
 #include "platform/clock.h"
 #include "sdlfe/session/session.h"
+#include "sdlfe/session/wirings/module_wirings.h"
 #include "sdlfe/twod/twod_host.h"
 #include "upgrades/editor/editor_hooks.h"
 

@@ -1,4 +1,4 @@
-#include "sdlfe/session/test_hooks.h"
+#include "sdlfe/session/test_hooks/test_hooks.h"
 
 #include <SDL3/SDL.h>
 
@@ -16,7 +16,7 @@
 #include "platform/os/regular_file.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/render/window_frame.h"
-#include "sdlfe/session/menu_hooks.h"
+#include "sdlfe/session/menu/menu_hooks.h"
 #include "sdlfe/setup_menu/game_menu.h"
 #include "sdlfe/twod/twod_host.h"
 #include "sdlfe/window/pump.h"

@@ -1,4 +1,4 @@
-#include "sdlfe/session/restart_hooks.h"
+#include "sdlfe/session/mods/restart_hooks.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // exit it asks for, the leave callback only for a start into an entry, and
 // the options that open the main menu on multiplayer or Instant Action.
 
-#include "sdlfe/session/restart_hooks.h"
+#include "sdlfe/session/mods/restart_hooks.h"
 
 #include <gtest/gtest.h>
 

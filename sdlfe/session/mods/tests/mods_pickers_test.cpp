@@ -2,7 +2,7 @@
 // --pick and --save-pick, the pickers' requests, and what a picker's answer
 // leaves in the screens' mailbox.
 
-#include "sdlfe/session/mods_pickers.h"
+#include "sdlfe/session/mods/mods_pickers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // it, the record's values, the settings reset, the UPGRADES page's lines,
 // the addresses it opens and the session's input and window hooks.
 
-#include "sdlfe/session/menu_hooks.h"
+#include "sdlfe/session/menu/menu_hooks.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 #include "sdlfe/editor/editor_ui.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/session/session.h"
-#include "sdlfe/session/test_hooks.h"
+#include "sdlfe/session/test_hooks/test_hooks.h"
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/restart.h"

@@ -1,4 +1,4 @@
-#include "sdlfe/session/mods_pickers.h"
+#include "sdlfe/session/mods/mods_pickers.h"
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_filesystem.h>

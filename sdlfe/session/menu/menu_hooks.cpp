@@ -1,4 +1,4 @@
-#include "sdlfe/session/menu_hooks.h"
+#include "sdlfe/session/menu/menu_hooks.h"
 
 #include <SDL3/SDL.h>
 
