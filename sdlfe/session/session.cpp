@@ -188,19 +188,17 @@ bool scripted_input(const Args& args) {
 }
 
 bool nothing_leads_on(const Args& args) {
-    if (!unattended_run(args) || args.frames > 0 || !args.shot_file.empty() || scripted_input(args))
-        return false;
+    if (!unattended_run(args) || args.frames > 0 || !args.shot_file.empty() || scripted_input(args)) return false;
     // What may take a run out of the menus by itself: the chains, a briefing's
     // clicks, a campaign entry's start, a joined host that starts its game
     // (a host's own lobby waits for a START nobody presses), --win and --lose.
-    if (!args.campaign_chain.empty() || !args.action_chain.empty() || !args.briefing.empty() ||
-        !args.entry.empty() || !args.join.empty() || !args.net_lan.empty() || args.win > 0 || args.lose > 0)
+    if (!args.campaign_chain.empty() || !args.action_chain.empty() || !args.briefing.empty() || !args.entry.empty() ||
+        !args.join.empty() || !args.net_lan.empty() || args.win > 0 || args.lose > 0)
         return false;
 #ifdef KV3_TEST_DOORS
     // The test doors that play the menus: the screen pilot, the setup menu's
     // keys, the lobby's rounds, the editor's opening.
-    for (const char* door :
-         {"KV3_TEST_PILOT", "KV3_MENU_AT", "KV3_MENU_KEYS", "KV3_TEST_LOBBY_ROUNDS", "KV3_EDITOR_AT"})
+    for (const char* door : {"KV3_TEST_PILOT", "KV3_MENU_AT", "KV3_MENU_KEYS", "KV3_TEST_LOBBY_ROUNDS", "KV3_EDITOR_AT"})
         if (const char* value = std::getenv(door); value != nullptr && *value != '\0') return false;
 #endif
     return true;
@@ -218,8 +216,7 @@ std::vector<std::string> drivers_not_reached(const Args& args, const PassCounter
                              std::to_string(counters.frames) + " frames";
     if (counters.game_in_frame < 0) {
         if (args.frames_ingame > 0)
-            lines.push_back("kv3: --frames-ingame " + std::to_string(args.frames_ingame) +
-                            " not reached: " + none);
+            lines.push_back("kv3: --frames-ingame " + std::to_string(args.frames_ingame) + " not reached: " + none);
         if (args.shot_frame_ingame > 0)
             lines.push_back("kv3: --shot-frame-ingame " + std::to_string(args.shot_frame_ingame) +
                             " not reached: " + none);
@@ -229,9 +226,9 @@ std::vector<std::string> drivers_not_reached(const Args& args, const PassCounter
         if (c.players < 1 || c.players > static_cast<std::int32_t>(players_seen.size())) continue;
         if (players_seen[static_cast<std::size_t>(c.players - 1)] >= 0) continue;
         lines.push_back("kv3: --click-players " + std::to_string(c.x) + "," + std::to_string(c.y) + "@" +
-                        std::to_string(c.frame) + "/" + std::to_string(c.players) +
-                        " not reached: " + std::to_string(c.players) + " players were never in, in " +
-                        std::to_string(counters.frames) + " frames");
+                        std::to_string(c.frame) + "/" + std::to_string(c.players) + " not reached: " +
+                        std::to_string(c.players) + " players were never in, in " + std::to_string(counters.frames) +
+                        " frames");
     }
     return lines;
 }
@@ -294,8 +291,7 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
         }
         // The idle comes before the pass's frame: a pass that presented no
         // frame is counted at the next one.
-        if (counters.passes++ > 0 && !counters.observed && counters.unobserved_pass)
-            counters.unobserved_pass();
+        if (counters.passes++ > 0 && !counters.observed && counters.unobserved_pass) counters.unobserved_pass();
         counters.observed = false;
     };
 }
@@ -402,9 +398,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
         const bool off_screen = driver != nullptr && (std::string_view(driver) == "offscreen" ||
                                                       std::string_view(driver) == "dummy");
         if (off_screen || reason.find("No available video device") != std::string::npos)
-            message +=
-                "\n\nThere is no display to show the game on. Start kv3 from a desktop session; for an "
-                "unattended run give it a virtual display (xvfb-run -a kv3 ...).";
+            message += "\n\nThere is no display to show the game on. Start kv3 from a desktop session; for an "
+                       "unattended run give it a virtual display (xvfb-run -a kv3 ...).";
         const std::string advice = vulkan_advice(vulkan_check_mode());
         if (!advice.empty()) message += "\n\n" + advice;
         show_start_error(message, args.hidden);
@@ -540,13 +535,11 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // viewed without sound, its step clock's readings keep the wall clock's pace.
     if (services.step_clock != nullptr) {
         engine.movie_wait = [&step_clock, pace = session::MoviePace{}](double, double, bool) mutable {
-            if (const std::uint32_t ms = pace.wait_ms(step_clock.total, SDL_GetTicks()); ms != 0)
-                SDL_Delay(ms);
+            if (const std::uint32_t ms = pace.wait_ms(step_clock.total, SDL_GetTicks()); ms != 0) SDL_Delay(ms);
         };
     } else if (args.frame_ms <= 0) {
         engine.movie_wait = [](double next_s, double now_s, bool presented) {
-            if (const std::uint32_t ms = session::movie_wait_ms(next_s, now_s, presented); ms != 0)
-                SDL_Delay(ms);
+            if (const std::uint32_t ms = session::movie_wait_ms(next_s, now_s, presented); ms != 0) SDL_Delay(ms);
         };
     }
     engine.boxes_allowed = session::boxes_allowed(args);
@@ -555,8 +548,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     TestHooks test_hooks;
     MenuPause menu_pause;
     read_test_hooks(test_hooks, menu_pause, args.debug_camera);
-    if (test_hooks.box_answer_set)
-        engine.message_box_override = box_answer_hook(engine, test_hooks.box_answer);
+    if (test_hooks.box_answer_set) engine.message_box_override = box_answer_hook(engine, test_hooks.box_answer);
 
     // 2D host and application.
     SdlTwodHost twod_host(&engine);
@@ -667,8 +659,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (args.hidden) pump.pump_interval_ns = 1'000'000;
     session::install_pass_hooks(pump, args, clock, counters);
     // A viewer ends the loop itself, after its frames or its screenshot.
-    // Differs from the old game: a viewer that could not load what it shows ends the session with 1, not a
-    // blank loop.
+    // Differs from the old game: a viewer that could not load what it shows ends the session with 1, not a blank loop.
     if (start.viewer) pump.quit_check = [&start] { return start.viewer->failed(); };
     // A mission opened from the command line: its run driver ends the run
     // through the session's stop flag.
@@ -758,8 +749,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (start.viewer && (!args.taps.empty() || !menu_clicks.empty())) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
-            for (const session::ScriptedPointer& p : session::scripted_pointer_at(
-                     menu_clicks, counters.frames, static_cast<std::int32_t>(engine.canvas_width()))) {
+            for (const session::ScriptedPointer& p : session::scripted_pointer_at(menu_clicks, counters.frames,
+                                                                                       static_cast<std::int32_t>(engine.canvas_width()))) {
                 qin::MouseRecord& mouse = qin::input_state().mouse;
                 mouse.x = p.x;
                 mouse.y = p.y;
@@ -842,8 +833,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
         pilot_hooks.look_path = args.write_dir + "/pilot_look.bmp";
     }
     // Its time is the fixed clock's step a presented frame.
-    const std::shared_ptr<PilotDoor> pilot_door =
-        PilotDoor::from_environment(std::move(pilot_hooks), 1.0f / 30.0f);
+    const std::shared_ptr<PilotDoor> pilot_door = PilotDoor::from_environment(std::move(pilot_hooks), 1.0f / 30.0f);
     if (pilot_door) {
         engine.frame_observer = [inner = std::move(engine.frame_observer), pilot_door](std::int32_t frame) {
             if (inner) inner(frame);
@@ -892,15 +882,14 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // there a while it ends as failed, with its line (the drivers that waited
     // for a mission say theirs at the end).
     if (menus_start && session::nothing_leads_on(args)) {
-        pump.quit_check = [inner = std::move(pump.quit_check), &app, &exit_status,
-                           shown = (const qgame::State*)nullptr, since = std::uint64_t{0}]() mutable {
+        pump.quit_check = [inner = std::move(pump.quit_check), &app, &exit_status, shown = (const qgame::State*)nullptr,
+                           since = std::uint64_t{0}]() mutable {
             if (inner && inner()) return true;
             const korv3::GameStates& states = korv3::GameStates::instance();
             const qgame::State* top = app.current_state();
             // A menu screen, not the intro's movies nor a mission's states.
-            const bool menus = top != nullptr && top != &states.intro && top != &states.load &&
-                               top != &states.core && top != &states.fade && top != &states.pause &&
-                               top != &states.key_list;
+            const bool menus = top != nullptr && top != &states.intro && top != &states.load && top != &states.core &&
+                               top != &states.fade && top != &states.pause && top != &states.key_list;
             const std::uint64_t now = SDL_GetTicks();
             if (!menus || top != shown) {
                 shown = menus ? top : nullptr;
@@ -908,9 +897,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 return false;
             }
             if (now - since < session::kMenusIdleMs) return false;
-            std::printf(
-                "kv3: the unattended run is in the menus and nothing it was given leads it on: it ends "
-                "as failed\n");
+            std::printf("kv3: the unattended run is in the menus and nothing it was given leads it on: it ends "
+                        "as failed\n");
             std::fflush(stdout);
             if (!exit_status) exit_status = 1;
             return true;
@@ -951,8 +939,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // The drivers' lines of what never came: the fight check's, the menus'
     // hook's (the multiplayer mission, the players awaited); each fails the run.
     for (RunDriver* driver : {fight_check.get(), menus_soak.get()})
-        if (driver != nullptr && driver->failed_after_loop() && exit_status.value_or(result) == 0)
-            exit_status = 1;
+        if (driver != nullptr && driver->failed_after_loop() && exit_status.value_or(result) == 0) exit_status = 1;
     const std::string report =
         session::frame_time_report(start.mission_start ? mission_frame_times : counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);
