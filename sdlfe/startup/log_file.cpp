@@ -214,6 +214,7 @@ void print_report_line(const std::string& line) {
 
 void tell_caller_of_failure(int code) {
     if (code == 0 || g_caller_error < 0 || g_log_path.empty()) return;
+    settle_standard_streams();
     std::FILE* log = platform::u8fopen(g_log_path, "rb");
     if (log == nullptr) return;
     // The last line that is not empty, read from the log's last 64 KiB.
@@ -264,15 +265,19 @@ void LogFilter::put(std::string_view text) {
     if (full_ || text.empty()) return;
     if (written_ + text.size() > max_log_bytes) {
         full_ = true;
-        char note[160];
-        const int n = std::snprintf(note, sizeof note,
-                                    "kv3: log: the log reached its bound of %llu bytes: nothing more is written to it\n",
-                                    static_cast<unsigned long long>(max_log_bytes));
-        if (n > 0) write_(note, static_cast<std::size_t>(n));
+        const std::string note = "kv3: log: the log reached its bound of " + std::to_string(max_log_bytes) +
+                                 " bytes: nothing more is written to it" + line_end_;
+        write_(note.data(), note.size());
         return;
     }
     written_ += text.size();
     write_(text.data(), text.size());
+}
+
+void LogFilter::say_repeats() {
+    if (repeats_ == 0) return;
+    put("kv3: log: the line above came " + std::to_string(repeats_) + " more times" + line_end_);
+    repeats_ = 0;
 }
 
 void LogFilter::line(std::string_view text) {
@@ -282,10 +287,7 @@ void LogFilter::line(std::string_view text) {
         ++repeats_;
         return;
     }
-    if (repeats_ > 0) {
-        put("kv3: log: the line above came " + std::to_string(repeats_) + " more times\n");
-        repeats_ = 0;
-    }
+    say_repeats();
     last_.assign(text);
     put(text);
 }
@@ -324,8 +326,7 @@ void LogFilter::finish() {
         partial.clear();
     }
     if (repeats_ > 0) {
-        put("kv3: log: the line above came " + std::to_string(repeats_) + " more times\n");
-        repeats_ = 0;
+        say_repeats();
         last_.clear();
     }
 }

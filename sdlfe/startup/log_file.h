@@ -73,10 +73,13 @@ extern std::uint64_t max_log_bytes;
 // before it is counted, not written again (one line says how many times it
 // came once another comes or the log ends), and past max_log_bytes one line
 // says so and the rest is dropped. Partial lines wait for their end. Safe for
-// several writers; `write` puts whole bytes in the log.
+// several writers; `write` puts whole bytes in the log. The filter's own
+// lines end with `line_end` (a log written in Windows' text mode ends its
+// lines with "\r\n").
 class LogFilter {
 public:
-    explicit LogFilter(std::function<void(const char*, std::size_t)> write) : write_(std::move(write)) {}
+    explicit LogFilter(std::function<void(const char*, std::size_t)> write, std::string_view line_end = "\n")
+        : write_(std::move(write)), line_end_(line_end) {}
     // Bytes of stream 0 or 1 (each keeps its own partial line).
     void feed(int stream, const char* data, std::size_t size);
     // Writes what waits: the count of a repeated line and the partial lines.
@@ -84,8 +87,10 @@ public:
 
 private:
     void line(std::string_view text);
+    void say_repeats();
     void put(std::string_view text);
     std::function<void(const char*, std::size_t)> write_;
+    std::string line_end_;
     std::mutex mutex_;
     std::string partial_[2];
     std::string last_;

@@ -28,13 +28,18 @@ int open_log_file(const std::string& path);
 // or, with `append`, at its end.
 bool reopen_standard_output(const std::string& path, bool append);
 
-// Puts the file route's filter (LogFilter) between the program's standard
-// streams and descriptors 1 and 2; where the system's C library cannot put a
-// writer of the program's own behind a stream, the streams write to the log
-// unfiltered.
+// Puts the file route's filter (LogFilter) between what the program writes on
+// its standard streams and the log that descriptors 1 and 2 are open on: on
+// POSIX the streams become the filter's own, on Windows descriptors 1 and 2
+// write into a pipe that a thread reads into the filter. At the process's end
+// (exit, a return from main) what the filter holds is written.
 void filter_standard_streams();
-// Gives the program its own standard streams back, what the filter holds said first.
+// Gives the program its own standard streams back, what the filter holds said
+// first; to be called too before an end that skips the exit's steps (_Exit).
 void unfilter_standard_streams();
+// Waits until everything written on the standard streams so far has passed
+// the filter into the log (on Windows the pipe's reader lags behind).
+void settle_standard_streams();
 
 // A write of the calling thread to a pipe whose reader has gone fails, rather
 // than ending the process.

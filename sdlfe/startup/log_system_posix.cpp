@@ -141,6 +141,9 @@ void unfilter_standard_streams() {
     stderr = g_plain_err;
 }
 
+// The filter runs on the writer's own thread: what was written stands in the log.
+void settle_standard_streams() {}
+
 // Puts the filter between the program's standard streams and the log.
 void filter_standard_streams() {
     const bool again = g_file_filter != nullptr;

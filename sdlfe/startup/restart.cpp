@@ -1,6 +1,7 @@
 #include "sdlfe/startup/restart.h"
 
 #include "platform/os/process.h"
+#include "sdlfe/startup/log_system.h"
 
 #include <algorithm>
 #include <array>
@@ -185,7 +186,9 @@ bool restart_self(std::string_view /*program_name*/, const std::vector<std::stri
     }
     if (!start_program_again(path, args, error)) return false;
     // Closing the standard streams closes the log file, so the new run finds it
-    // complete; then end at once, with nothing else of this run left to run.
+    // complete (what the log's filter holds written first: the end skips the
+    // exit's steps); then end at once, with nothing else of this run left to run.
+    unfilter_standard_streams();
     std::fflush(nullptr);
     std::fclose(stdout);
     std::fclose(stderr);

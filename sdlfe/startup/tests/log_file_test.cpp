@@ -675,6 +675,7 @@ TEST(LogFilter, CountsRepeatsKeepsPartialLinesAndStopsAtItsBound) {
         std::uint64_t bound;
         std::vector<std::pair<int, std::string>> feeds;
         std::string logged;
+        const char* line_end = "\n";
     };
     std::vector<std::pair<int, std::string>> flood;
     for (int i = 0; i < 20; ++i) flood.push_back({0, "line " + std::to_string(100 + i) + "\n"});
@@ -687,12 +688,18 @@ TEST(LogFilter, CountsRepeatsKeepsPartialLinesAndStopsAtItsBound) {
         {"bound", 45, flood,
          "line 100\nline 101\nline 102\nline 103\nline 104\nkv3: log: the log reached its bound of 45 bytes: "
          "nothing more is written to it\n"},
+        {"its own lines end as the log's", 50,
+         {{0, "a\r\n"}, {0, "a\r\n"}, {0, "b\r\n"}, {0, "c\r\n"}},
+         "a\r\nkv3: log: the line above came 1 more times\r\nb\r\nkv3: log: the log reached its bound of 50 bytes: "
+         "nothing more is written to it\r\n",
+         "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sdlfe::max_log_bytes = c.bound;
         std::string logged;
-        sdlfe::LogFilter filter([&logged](const char* data, std::size_t size) { logged.append(data, size); });
+        sdlfe::LogFilter filter([&logged](const char* data, std::size_t size) { logged.append(data, size); },
+                                c.line_end);
         for (const auto& [stream, text] : c.feeds) filter.feed(stream, text.data(), text.size());
         filter.finish();
         EXPECT_EQ(logged, c.logged);

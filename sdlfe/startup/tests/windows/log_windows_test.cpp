@@ -1,0 +1,155 @@
+// The log's file route on Windows (under Wine in CI): what the program writes
+// on its standard streams passes the filter on its way into kv3.log through a
+// pipe and its reader, the bound holds, the last lines written before the end
+// are there, and a program started with the log as its standard error keeps
+// no end of the pipe. Each case runs log_child (built beside this program)
+// with its streams on a pipe, as a program started with no console is.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/piped.h"
+#include "platform/os/process.h"
+#include "platform/os/utf8_path.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv3test::read_file;
+using kv3test::TempDir;
+using platform::os::PipeStatus;
+
+struct ChildRun {
+    int code = -1;
+    std::string output;  // what the child wrote on the streams it was given
+    std::string log;
+};
+
+// Runs log_child with `args`, its standard output and error on one pipe, and
+// reads its log once it has ended. A child that has not ended after a minute
+// hangs: it is ended and the test fails.
+ChildRun run_child(const TempDir& dir, std::vector<std::string> args) {
+    platform::os::PipedOptions options;
+    options.arguments = {
+        platform::u8text(fs::path(platform::os::own_program_path()).parent_path() / "sdlfe_log_child.exe")};
+    for (std::string& a : args) options.arguments.push_back(std::move(a));
+    options.stdin_pipe = false;
+    options.stderr_joined = true;
+    options.background = true;
+    std::string reason;
+    auto child = platform::os::start_piped_program(options, &reason);
+    ChildRun run;
+    if (!child) {
+        ADD_FAILURE() << reason;
+        return run;
+    }
+    const ULONGLONG give_up = GetTickCount64() + 60000;
+    for (;;) {
+        char buffer[4096];
+        PipeStatus status = PipeStatus::failed;
+        const std::size_t n = child->read(buffer, sizeof buffer, status);
+        if (status == PipeStatus::ready) {
+            run.output.append(buffer, n);
+        } else if (status != PipeStatus::not_ready) {
+            break;
+        } else if (GetTickCount64() > give_up) {
+            ADD_FAILURE() << "the child did not end";
+            child->kill(true);
+            break;
+        } else {
+            Sleep(1);
+        }
+    }
+    EXPECT_TRUE(child->wait(true, &run.code));
+    run.log = read_file(dir / "kv3.log");
+    return run;
+}
+
+// The whole log: lines end with "\r\n", as the log is written in text mode,
+// the filter's own lines too.
+TEST(WindowsLog, TheFileRouteFiltersTheStreamsAndKeepsTheLastLines) {
+    struct Case {
+        const char* mode;
+        int code;
+        std::string log;
+    };
+    const Case cases[] = {
+        // A repeat counted, both streams and a raw write in their order, and
+        // at main's return the repeat's count and the partial line.
+        {"lines", 0,
+         "kv3: interp: source x.gs refused\r\nkv3: log: the line above came 999 more times\r\n"
+         "kv3: an error line\r\nkv3: raw descriptor 2\r\nkv3: said twice\r\n"
+         "kv3: log: the line above came 1 more times\r\nkv3: no line end"},
+        // exit() called on another thread than main's.
+        {"exit", 7, "kv3: the last line\r\n"},
+        // The started program writes the log itself, not into the pipe: this
+        // program's end waits for nobody.
+        {"child", 0,
+         "kv3: the started program writes to the log\r\n"
+         "kv3: the program started writes its errors to a file\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        const ChildRun run = run_child(dir, {c.mode, platform::u8text(dir.path())});
+        EXPECT_EQ(run.code, c.code) << run.output;
+        EXPECT_EQ(run.log, c.log);
+    }
+}
+
+// Past the bound one line says so and nothing more is written: with a small
+// bound set, and with the program's own of 64 MiB.
+TEST(WindowsLog, TheBoundHolds) {
+    struct Case {
+        std::vector<std::string> bound_arg;
+        std::uint64_t bound;
+    };
+    const Case cases[] = {{{"4096"}, 4096}, {{}, std::uint64_t{64} << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound);
+        TempDir dir;
+        std::vector<std::string> args = {"bound", platform::u8text(dir.path())};
+        args.insert(args.end(), c.bound_arg.begin(), c.bound_arg.end());
+        const ChildRun run = run_child(dir, args);
+        EXPECT_EQ(run.code, 0) << run.output;
+        const std::string note = "kv3: log: the log reached its bound of " + std::to_string(c.bound) +
+                                 " bytes: nothing more is written to it\r\n";
+        ASSERT_GE(run.log.size(), note.size());
+        const std::string_view lines(run.log.data(), run.log.size() - note.size());
+        EXPECT_EQ(run.log.substr(lines.size()), note);
+        // Whole lines of 65 bytes up to the bound, the next one left out.
+        EXPECT_LE(lines.size(), c.bound);
+        EXPECT_GT(lines.size() + 65, c.bound);
+        EXPECT_EQ(lines.size() % 65, 0u);
+        EXPECT_TRUE(lines.ends_with("\r\n"));
+        EXPECT_EQ(run.log.find("past the bound"), std::string::npos);
+    }
+}
+
+// A crash's line and the line written before it both reach the log.
+TEST(WindowsLog, ACrashKeepsTheLinesBeforeIt) {
+    TempDir dir;
+    const ChildRun run = run_child(dir, {"crash", platform::u8text(dir.path())});
+    EXPECT_EQ(static_cast<DWORD>(run.code), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << run.output;
+    EXPECT_NE(run.log.find("kv3: the line before the crash\r\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("kv3: crashed: exception 0xc0000005"), std::string::npos) << run.log;
+}
+
+// A failed run's last line, read back from the log, reaches the caller: the
+// pipe's reader has put it there first.
+TEST(WindowsLog, AFailureIsToldFromTheLogsLastLine) {
+    TempDir dir;
+    const ChildRun run = run_child(dir, {"fail", platform::u8text(dir.path())});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.log, "kv3: the reason it failed\r\n");
+    EXPECT_NE(run.output.find("kv3: the reason it failed"), std::string::npos) << run.output;
+}
+
+}  // namespace
