@@ -3,8 +3,9 @@
 // process (an access fault, a bad instruction, a division fault, the abort
 // signal), which write one prepared line to standard error and end the
 // process with a known code. Everything a handler uses is prepared when it is
-// installed; inside a handler only the system's own write, a pause and the
-// process's end are called (no heap, no lock, no C library formatting).
+// installed; inside a handler only the system's own write, a pause, the
+// process's end and the caller's before_line are called (no heap, no lock, no
+// C library formatting).
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,12 @@ struct FatalHandlerSetup {
     // signal handler, where nothing of the sort is safe), it is called with
     // the reason ("exception 0x%08lx") before the process ends; may be null.
     void (*fault_box)(const char* reason) = nullptr;
+    // Called by each handler before its line, for a log that takes what was
+    // written on standard error later than the system's own write does (a
+    // thread copying a pipe into it): what was written before the crash then
+    // stands before the line. May be null; must be as safe inside a handler
+    // as the rest.
+    void (*before_line)() = nullptr;
 };
 
 inline constexpr int kCrashTestExit = 70;

@@ -19,6 +19,7 @@ char g_name[64] = "kv3";
 char g_abort_line[96] = "kv3: crashed: aborted\n";
 std::size_t g_abort_length = 0;
 bool g_crash_test = false;
+void (*g_before_line)() = nullptr;
 
 // The alternate stack: a fault from a stack overflow has no stack of its own
 // left to run its handler on.
@@ -42,6 +43,7 @@ std::uintptr_t fault_address(const siginfo_t* info, void* context) {
 // sort is safe in a signal handler); it writes its prepared line and ends.
 void on_fault(int signal_number, siginfo_t* info, void* context) {
     char line[160];
+    if (g_before_line != nullptr) g_before_line();
     const std::size_t length = format_fault_line(
         line, sizeof line, g_name, static_cast<unsigned long>(signal_number), fault_address(info, context));
     write_error_bytes(line, length);
@@ -58,6 +60,7 @@ void on_fault(int signal_number, siginfo_t* info, void* context) {
 }
 
 void on_abort(int) {
+    if (g_before_line != nullptr) g_before_line();
     write_error_bytes(g_abort_line, g_abort_length);
     crash_pause();
     end_process_now(g_crash_test ? kCrashTestExit : kAbortExit);
@@ -76,6 +79,7 @@ void install_fatal_handlers(const FatalHandlerSetup& setup) {
     g_abort_line[at] = '\0';
     g_abort_length = at;
     g_crash_test = setup.crash_test;
+    g_before_line = setup.before_line;
 
     stack_t stack{};
     stack.ss_sp = g_alt_stack;

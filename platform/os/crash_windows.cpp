@@ -16,6 +16,7 @@ char g_name[64] = "kv3";
 char g_abort_line[96] = "kv3: crashed: aborted\n";
 std::size_t g_abort_length = 0;
 bool g_crash_test = false;
+void (*g_before_line)() = nullptr;
 void (*g_fault_box)(const char* reason) = nullptr;
 
 // The filter of an exception no one handled: the prepared line, the box the
@@ -26,6 +27,7 @@ LONG WINAPI on_fault(EXCEPTION_POINTERS* info) {
     const unsigned long code = record != nullptr ? record->ExceptionCode : 0;
     const auto address = record != nullptr ? reinterpret_cast<std::uintptr_t>(record->ExceptionAddress) : 0;
     char line[160];
+    if (g_before_line != nullptr) g_before_line();
     write_error_bytes(line, format_fault_line(line, sizeof line, g_name, code, address));
     crash_pause();
     if (g_fault_box != nullptr) {
@@ -39,6 +41,7 @@ LONG WINAPI on_fault(EXCEPTION_POINTERS* info) {
 }
 
 void on_abort(int) {
+    if (g_before_line != nullptr) g_before_line();
     write_error_bytes(g_abort_line, g_abort_length);
     crash_pause();
     end_process_now(g_crash_test ? kCrashTestExit : kAbortExit);
@@ -57,6 +60,7 @@ void install_fatal_handlers(const FatalHandlerSetup& setup) {
     g_abort_line[at] = '\0';
     g_abort_length = at;
     g_crash_test = setup.crash_test;
+    g_before_line = setup.before_line;
     g_fault_box = setup.fault_box;
 
     // Room kept on this thread's stack for the filter of a stack overflow.

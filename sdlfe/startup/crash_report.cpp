@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "platform/os/crash.h"
+#include "sdlfe/startup/log_system.h"
 
 namespace sdlfe {
 
@@ -58,6 +59,7 @@ void install_crash_handlers(const std::string& name, const std::string& log_path
     setup.name = r.name;
     setup.crash_test = r.crash_test;
     setup.fault_box = &fault_box;
+    setup.before_line = &catch_up_standard_streams;
     platform::os::install_fatal_handlers(setup);
 
     if (crash_test != nullptr) set_off_test_crash(crash_test);
@@ -92,6 +94,7 @@ std::string crash_box_text(const char* reason) {
 
 void show_crash_box(const char* reason) {
     std::fflush(stderr);
+    catch_up_standard_streams();
     platform::os::crash_pause();
     if (report().crash_test) platform::os::end_process_now(platform::os::kCrashTestExit);
     if (!report().show_box) return;

@@ -40,6 +40,10 @@ void unfilter_standard_streams();
 // Waits until everything written on the standard streams so far has passed
 // the filter into the log (on Windows the pipe's reader lags behind).
 void settle_standard_streams();
+// The same for a crash's handler, before its line goes to the log directly:
+// waits a fifth of a second at most for the pipe's reader (on Windows) to
+// have taken everything and to wait for more; no lock, no heap.
+void catch_up_standard_streams();
 
 // A write of the calling thread to a pipe whose reader has gone fails, rather
 // than ending the process.

@@ -143,6 +143,7 @@ void unfilter_standard_streams() {
 
 // The filter runs on the writer's own thread: what was written stands in the log.
 void settle_standard_streams() {}
+void catch_up_standard_streams() {}
 
 // Puts the filter between the program's standard streams and the log.
 void filter_standard_streams() {

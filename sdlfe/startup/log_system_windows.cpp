@@ -8,6 +8,7 @@
 #include <psapi.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -110,13 +111,22 @@ void write_log(const char* data, std::size_t size) {
     }
 }
 
+// Whether the reader is in its read (and so has taken everything, once it
+// stays there), and the chunks it has taken, for catch_up_standard_streams.
+std::atomic<bool> g_reader_waits{false};
+std::atomic<std::uint32_t> g_chunks_taken{0};
+
 DWORD WINAPI read_pipe(void* filter) {
     char buffer[4096];
     for (;;) {
         DWORD n = 0;
+        g_reader_waits = true;
         // Ends when descriptors 1 and 2, the pipe's only writers, are closed.
-        if (!ReadFile(g_pipe_read, buffer, sizeof buffer, &n, nullptr) || n == 0) return 0;
+        const bool read = ReadFile(g_pipe_read, buffer, sizeof buffer, &n, nullptr) && n > 0;
+        g_reader_waits = false;
+        if (!read) return 0;
         static_cast<LogFilter*>(filter)->feed(0, buffer, n);
+        ++g_chunks_taken;
     }
 }
 
@@ -230,6 +240,22 @@ void filter_standard_streams() {
     // The last lines in the pipe reach the log before the process ends.
     if (!g_end_registered) std::atexit(&unfilter_standard_streams);
     g_end_registered = true;
+}
+
+// A read that returns at once while the pipe holds bytes, the reader has
+// taken them all once it has sat in its read, taking nothing, for a few
+// milliseconds. (The pipe itself cannot be asked: a read end's I/O waits for
+// the reader's read to end.)
+void catch_up_standard_streams() {
+    if (g_reader == nullptr) return;
+    std::uint32_t seen = g_chunks_taken;
+    int quiet = 0;
+    for (int ms = 0; ms < 200 && quiet < 3; ++ms) {
+        Sleep(1);
+        const std::uint32_t now = g_chunks_taken;
+        quiet = g_reader_waits && now == seen ? quiet + 1 : 0;
+        seen = now;
+    }
 }
 
 void settle_standard_streams() {

@@ -133,13 +133,14 @@ TEST(WindowsLog, TheBoundHolds) {
     }
 }
 
-// A crash's line and the line written before it both reach the log.
+// The line written before a crash reaches the log, before the crash's line
+// (which the handler writes to the log directly).
 TEST(WindowsLog, ACrashKeepsTheLinesBeforeIt) {
     TempDir dir;
     const ChildRun run = run_child(dir, {"crash", platform::u8text(dir.path())});
     EXPECT_EQ(static_cast<DWORD>(run.code), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << run.output;
-    EXPECT_NE(run.log.find("kv3: the line before the crash\r\n"), std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("kv3: crashed: exception 0xc0000005"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.rfind("kv3: the line before the crash\r\nkv3: crashed: exception 0xc0000005 at ", 0), 0u)
+        << run.log;
 }
 
 // A failed run's last line, read back from the log, reaches the caller: the
