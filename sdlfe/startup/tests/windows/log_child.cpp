@@ -3,14 +3,16 @@
 //   log_child lines FOLDER          a line said over and over, both streams, a raw
 //                                   descriptor write, a repeat and a partial line
 //                                   left when main returns
-//   log_child exit FOLDER           a last line, then exit() from a thread of its own
+//   log_child exit FOLDER           a megabyte of lines and a last line, then exit()
+//                                   from a thread of its own
 //   log_child bound FOLDER [BYTES]  more distinct lines than the bound (BYTES, else
 //                                   the program's own) lets in, then one more
 //   log_child crash FOLDER          a line, then an access fault with the crash
 //                                   handlers installed
 //   log_child child FOLDER          starts itself as a program that holds this
 //                                   one's standard error, then returns
-//   log_child fail FOLDER           a line, then the failure told to the caller
+//   log_child fail FOLDER           a megabyte of lines and a last line, then the
+//                                   failure told to the caller
 //   log_child hold                  writes a line to standard error, says on
 //                                   standard output what that is, then waits
 //                                   for its standard input to end
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
     if (!sdlfe::log_to_file(folder, "kv3")) return 101;
     if (mode == "lines") return lines();
     if (mode == "exit") {
+        // A megabyte ahead of it, which the pipe's reader is still taking at the end.
+        write_distinct(1u << 20);
         std::printf("kv3: the last line\n");
         std::thread([] { std::exit(7); }).join();
         return 102;
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "child") return child();
     if (mode == "fail") {
+        write_distinct(1u << 20);
         std::printf("kv3: the reason it failed\n");
         sdlfe::tell_caller_of_failure(1);
         return 1;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,17 @@ ChildRun run_child(const TempDir& dir, std::vector<std::string> args) {
     return run;
 }
 
+// The lines log_child writes a megabyte at a time, as the log holds them.
+std::string distinct_lines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "kv3: line %053d\r\n", i);
+        text += line;
+    }
+    return text;
+}
+
 // The whole log: lines end with "\r\n", as the log is written in text mode,
 // the filter's own lines too.
 TEST(WindowsLog, TheFileRouteFiltersTheStreamsAndKeepsTheLastLines) {
@@ -88,7 +100,7 @@ TEST(WindowsLog, TheFileRouteFiltersTheStreamsAndKeepsTheLastLines) {
          "kv3: an error line\r\nkv3: raw descriptor 2\r\nkv3: said twice\r\n"
          "kv3: log: the line above came 1 more times\r\nkv3: no line end"},
         // exit() called on another thread than main's.
-        {"exit", 7, "kv3: the last line\r\n"},
+        {"exit", 7, distinct_lines(16384) + "kv3: the last line\r\n"},
         // The started program writes the log itself, not into the pipe: this
         // program's end waits for nobody.
         {"child", 0,
@@ -100,7 +112,11 @@ TEST(WindowsLog, TheFileRouteFiltersTheStreamsAndKeepsTheLastLines) {
         TempDir dir;
         const ChildRun run = run_child(dir, {c.mode, platform::u8text(dir.path())});
         EXPECT_EQ(run.code, c.code) << run.output;
-        EXPECT_EQ(run.log, c.log);
+        // Told by its end and size: a log of a megabyte would not be read whole.
+        const auto tail = [](const std::string& text) { return text.substr(text.size() > 300 ? text.size() - 300 : 0); };
+        EXPECT_TRUE(run.log == c.log) << run.log.size() << " bytes, not " << c.log.size() << "; it ends\n"
+                                      << tail(run.log) << "\nnot\n"
+                                      << tail(c.log);
     }
 }
 
@@ -144,13 +160,13 @@ TEST(WindowsLog, ACrashKeepsTheLinesBeforeIt) {
 }
 
 // A failed run's last line, read back from the log, reaches the caller: the
-// pipe's reader has put it there first.
+// pipe's reader, a megabyte behind, has put it there first.
 TEST(WindowsLog, AFailureIsToldFromTheLogsLastLine) {
     TempDir dir;
     const ChildRun run = run_child(dir, {"fail", platform::u8text(dir.path())});
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.log, "kv3: the reason it failed\r\n");
-    EXPECT_NE(run.output.find("kv3: the reason it failed"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.log == distinct_lines(16384) + "kv3: the reason it failed\r\n") << run.log.size();
+    EXPECT_EQ(run.output, "kv3: the reason it failed\r\n");
 }
 
 }  // namespace
