@@ -199,7 +199,7 @@ void stop_pipe() {
     // Nothing else holds a writer (they are never inherited); should anything
     // still, the reader is given a while, then its read is cancelled, and the
     // end goes on.
-    if (WaitForSingleObject(g_reader, 10000) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(g_reader, 5000) == WAIT_TIMEOUT) {
         CancelSynchronousIo(g_reader);
         WaitForSingleObject(g_reader, 1000);
     }
@@ -242,9 +242,9 @@ void filter_standard_streams() {
     g_end_registered = true;
 }
 
-// A read that returns at once while the pipe holds bytes, the reader has
-// taken them all once it has sat in its read, taking nothing, for a few
-// milliseconds. (The pipe itself cannot be asked: a read end's I/O waits for
+// The reader's read returns at once while the pipe holds bytes: once it has
+// sat in its read for a few milliseconds, taking nothing, it has taken them
+// all. (The pipe itself cannot be asked: other I/O on the read end waits for
 // the reader's read to end.)
 void catch_up_standard_streams() {
     if (g_reader == nullptr) return;
