@@ -77,6 +77,22 @@ TEST(FatalHandlers, EachPathWritesItsLineAndEndsWithItsCode) {
                 "^" + long_name.substr(0, 63) + ": crashed: aborted\n$");
 }
 
+void install_with_step_before() {
+    FatalHandlerSetup setup;
+    setup.crash_test = true;
+    setup.before_line = [] { platform::os::write_error_bytes("before\n", 7); };
+    platform::os::install_fatal_handlers(setup);
+}
+
+// The caller's step runs first: what it lets through stands before the line.
+TEST(FatalHandlers, TheCallersStepComesBeforeTheLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((install_with_step_before(), platform::os::set_off_access_fault()), ::testing::ExitedWithCode(70),
+                "^before\nkv3: crashed: exception 0x0000000b at 0x[0-9a-f]+\n$");
+    EXPECT_EXIT((install_with_step_before(), std::abort()), ::testing::ExitedWithCode(70),
+                "^before\nkv3: crashed: aborted\n$");
+}
+
 // The handler of a stack overflow runs on its own stack.
 TEST(FatalHandlers, AStackOverflowIsReportedToo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
