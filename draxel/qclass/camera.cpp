@@ -58,6 +58,39 @@ void own_into(CameraData* c, qmath::Matrix43* out) {
     }
 }
 
+// The camera's six plane vectors in camera space, and turned into the world
+// through the camera's world matrix.
+void camera_plane_normals(CameraData* camera) {
+    qmath::Matrix43 slot;
+    qmath::matrix_push(&slot);
+    qmath::matrix_identity();
+    qmath::matrix_rotate_y(camera->half_fov[0]);
+    const float x_axis[3] = {1.0f, 0.0f, 0.0f};
+    qmath::rotate_points_to(x_axis, camera->planes, 1);
+    qmath::matrix_identity();
+    qmath::matrix_rotate_x(camera->half_fov[1]);
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    qmath::rotate_points_to(down, camera->planes + 6, 1);
+    qmath::matrix_pop();
+    float* p = camera->planes;
+    p[3] = -p[0];
+    p[4] = p[1];
+    p[5] = p[2];
+    p[9] = p[6];
+    p[10] = -p[7];
+    p[11] = p[8];
+    for (int k = 12; k < 18; ++k) p[k] = 0.0f;
+    p[17] = 1.0f;
+}
+
+void camera_planes_to_world(CameraData* camera) {
+    qmath::Matrix43 slot;
+    std::memcpy(slot.m, camera->world_matrix, sizeof slot.m);
+    qmath::matrix_push(&slot);
+    qmath::rotate_points_to(camera->planes, camera->world_planes, 6);
+    qmath::matrix_pop();
+}
+
 }  // namespace
 
 CameraCallbacks& camera_callbacks() {
@@ -325,16 +358,26 @@ int camera_place(Node* node, CameraData* c, const float* eye_offset) {
     return 0;
 }
 
+qmod::PlanesCamera camera_planes(const CameraData* camera) {
+    qmod::PlanesCamera planes;
+    if (camera == nullptr) return planes;
+    planes.world_position = camera->world_position;
+    planes.near_centre = camera->near_centre;
+    planes.far_centre = camera->far_centre;
+    planes.world_planes = camera->world_planes;
+    return planes;
+}
+
 int camera_compute_view(Node* node, const float* eye_offset) {
     CameraData* c = camera_data(node);
     camera_place(node, c, eye_offset);
     c->updating = 1;
     if (c->planes_stale) {
         c->planes_stale = 0;
-        qmod::camera_plane_normals(c);
+        camera_plane_normals(c);
     }
     c->updating = 0;
-    qmod::camera_planes_to_world(c);
+    camera_planes_to_world(c);
     if (c->pyramid_stale) {
         c->pyramid_stale = 0;
         const float f = c->clip_far;

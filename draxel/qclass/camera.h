@@ -10,6 +10,10 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qmath/matrix_stack.h"
 
+namespace qmod {
+struct PlanesCamera;
+}  // namespace qmod
+
 namespace qcls {
 
 enum : std::uint32_t {
@@ -168,6 +172,9 @@ Node* camera_world(Node* camera);
 int camera_add_child(Node* camera, Node* child);
 int camera_place(Node* node, CameraData* data, const float* eye_offset);
 int camera_compute_view(Node* node, const float* eye_offset);
+// What the model draw's sphere test reads of the camera (draxel/qmodel/view.h):
+// pointers into its record; none for a null camera.
+qmod::PlanesCamera camera_planes(const CameraData* camera);
 int camera_update(Node* node);
 CameraState* current_camera();
 // The world loader's and mission start's reset of the module state.

@@ -14,52 +14,23 @@
 #include <cstdint>
 
 #include "draxel/qclass/node.h"
+#include "draxel/qmodel/light_record.h"
 
 namespace qcls {
 
-enum : std::uint32_t {
-    kLightChanged = 0x1,
-    kLightAimed = 0x4,
-    kLightDirected = 0x8,
-    kLightPoint = 0x10,
-    kLightSaturated = 0x20,
-    kLightSubdivide = 0x40,
-    kLightStatic = 0x80,
-    kLightStaticLit = 0x100,
-};
-inline constexpr std::uint32_t kLightNewFlags = 0x233;
-inline constexpr std::size_t kLightFileBytes = 208;
-
-struct LightData {
-    float orientation[3];
-    float position[3];
-    std::uint8_t lighting[72];
-    float world_position[3];
-    std::uint32_t reserved_108;
-    std::uint8_t lighting_112[8];
-    float view_position[3];
-    float shine[3];
-    std::uint8_t lighting_144[12];
-    float diffuse;
-    float ambient;
-    float colour[3];
-    std::uint32_t flags;
-    float near_range, far_range;
-    float near_squared, far_squared;
-    float range_factor;
-    std::int32_t world_count;
-    std::uint32_t reserved_204;
-    // ---- Memory only.
-    Node** worlds;
-};
-static_assert(offsetof(LightData, world_position) == 96);
-static_assert(offsetof(LightData, shine) == 132);
-static_assert(offsetof(LightData, diffuse) == 156);
-static_assert(offsetof(LightData, flags) == 176);
-static_assert(offsetof(LightData, near_range) == 180);
-static_assert(offsetof(LightData, range_factor) == 196);
-static_assert(offsetof(LightData, world_count) == 200);
-static_assert(offsetof(LightData, worlds) >= kLightFileBytes);
+// The light's record and flags stand with the lighting that reads them
+// (draxel/qmodel/light_record.h); the scene graph's names for them:
+using qmod::kLightAimed;
+using qmod::kLightChanged;
+using qmod::kLightDirected;
+using qmod::kLightFileBytes;
+using qmod::kLightNewFlags;
+using qmod::kLightPoint;
+using qmod::kLightSaturated;
+using qmod::kLightStatic;
+using qmod::kLightStaticLit;
+using qmod::kLightSubdivide;
+using qmod::LightData;
 
 enum : std::uint32_t {
     kSoundChanged = 0x1,

@@ -14,9 +14,13 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qmath/matrix_stack.h"
 
+namespace qmod {
+struct LightData;
+}  // namespace qmod
+
 namespace qcls {
 
-struct LightData;
+using qmod::LightData;
 struct SoundData;
 
 enum : std::uint32_t {

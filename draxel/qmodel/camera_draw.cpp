@@ -560,7 +560,7 @@ void view_set_camera(qcls::Node* camera) {
     v.camera = camera;
     qcls::CameraData* c = qcls::camera_data(camera);
     if (c == nullptr) return;
-    set_planes_camera(c);
+    set_planes_camera(qcls::camera_planes(c));
     v.clip.min[2] = c->clip_near;
     v.clip.max[2] = c->clip_far;
     std::int32_t x = 0, y = 0, w = kDefaultWindowWidth, h = kDefaultWindowHeight;
@@ -596,6 +596,42 @@ void view_set_camera(qcls::Node* camera) {
 
 qcls::Node* view_current_camera() {
     return g_view_camera;
+}
+
+void lights_begin(qcls::Node** nodes, LightData** data, std::int32_t count) {
+    FrameLights& f = frame_lights();
+    f.nodes = nodes;
+    f.data = data;
+    f.count = count;
+    f.active = 0;
+    f.directed = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        qcls::Node* node = nodes[i];
+        if (node == nullptr || (node->flags & qcls::kActive) == 0) continue;
+        // Only a light node's own record is read as a light.
+        if (node->class_type != qcls::kClassLight || data[i] == nullptr || data[i] != node->class_data)
+            continue;
+        if (f.active == kMaxLights) {
+            qerr::report(512, "qModel\\gmod_light", 283, "Not enough MAX_LIGHTS: 128; requesting more.");
+            break;
+        }
+        LightSlot& slot = f.slots[f.active];
+        slot.light = data[i];
+        slot.node = node;
+        if (data[i] != nullptr && (data[i]->flags & kLightDirected) != 0) f.directed = f.active;
+        ++f.active;
+    }
+    f.any = f.active > 0 ? 1 : 0;
+}
+
+int world_lights_begin(qcls::Node* world, std::int32_t unlit) {
+    qcls::WorldData* w = world != nullptr ? static_cast<qcls::WorldData*>(world->class_data) : nullptr;
+    if (w == nullptr || unlit != 0) {
+        lights_begin(nullptr, nullptr, 0);
+        return 0;
+    }
+    lights_begin(w->lights, w->light_data, w->light_count);
+    return 0;
 }
 
 int world_lights_place(qcls::Node* world) {
@@ -949,10 +985,10 @@ void draw_world_rings(qcls::Node* world, qcls::Node* camera, qcls::CameraData* c
             for (std::int32_t i = 0; i < w->light_count && w->lights != nullptr && w->light_data != nullptr;
                  ++i) {
                 qcls::Node* ln = w->lights[i];
-                qcls::LightData* l = w->light_data[i];
+                LightData* l = w->light_data[i];
                 if (ln == nullptr || l == nullptr || (ln->flags & qcls::kActive) == 0) continue;
                 if (ln->class_type != qcls::kClassLight || ln->class_data != l) continue;
-                if ((l->flags & kLightRanged) != 0 && (l->flags & qcls::kLightPoint) != 0) {
+                if ((l->flags & kLightRanged) != 0 && (l->flags & kLightPoint) != 0) {
                     float q = 0.0f;
                     for (int k = 0; k < 3; ++k) {
                         const float v = cell->centre[k] - l->world_position[k];

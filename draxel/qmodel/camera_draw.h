@@ -23,7 +23,17 @@ struct CameraData;
 
 namespace qmod {
 
+struct LightData;
 struct Model;
+
+// The frame's lights (frame_lights.h) taken from the given light nodes: the
+// active ones whose class data is the record beside them, at most 128 (the
+// rest refused with an error); from a world's list, or none for an unlit
+// camera.
+void lights_begin(qcls::Node** nodes, LightData** data, std::int32_t count);
+int world_lights_begin(qcls::Node* world, std::int32_t unlit);
+// Places every light of the world's list (the scene's light placing).
+int world_lights_place(qcls::Node* world);
 
 inline constexpr std::int32_t kClipMaskSlots = 64;
 

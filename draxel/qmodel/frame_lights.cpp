@@ -3,11 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "draxel/qclass/light_sound.h"
-#include "draxel/qclass/world.h"
-#include "draxel/qerror/qerr.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/light_record.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qvideo/fog.h"
 
@@ -49,49 +47,13 @@ FrameLights& frame_lights() {
     return g_lights;
 }
 
-void lights_begin(qcls::Node** nodes, qcls::LightData** data, std::int32_t count) {
-    FrameLights& f = g_lights;
-    f.nodes = nodes;
-    f.data = data;
-    f.count = count;
-    f.active = 0;
-    f.directed = -1;
-    for (std::int32_t i = 0; i < count; ++i) {
-        qcls::Node* node = nodes[i];
-        if (node == nullptr || (node->flags & qcls::kActive) == 0) continue;
-        // Only a light node's own record is read as a light.
-        if (node->class_type != qcls::kClassLight || data[i] == nullptr || data[i] != node->class_data)
-            continue;
-        if (f.active == kMaxLights) {
-            qerr::report(512, "qModel\\gmod_light", 283, "Not enough MAX_LIGHTS: 128; requesting more.");
-            break;
-        }
-        LightSlot& slot = f.slots[f.active];
-        slot.light = data[i];
-        slot.node = node;
-        if (data[i] != nullptr && (data[i]->flags & qcls::kLightDirected) != 0) f.directed = f.active;
-        ++f.active;
-    }
-    f.any = f.active > 0 ? 1 : 0;
-}
-
-int world_lights_begin(qcls::Node* world, std::int32_t unlit) {
-    qcls::WorldData* w = world != nullptr ? static_cast<qcls::WorldData*>(world->class_data) : nullptr;
-    if (w == nullptr || unlit != 0) {
-        lights_begin(nullptr, nullptr, 0);
-        return 0;
-    }
-    lights_begin(w->lights, w->light_data, w->light_count);
-    return 0;
-}
-
 std::int32_t lights_reach_sphere(const float* c, float r) {
     FrameLights& f = g_lights;
     float distance[kMaxLights];
     std::int32_t reaching = 0;
     for (std::int32_t i = 0; i < f.active; ++i) {
         LightSlot& s = f.slots[i];
-        const qcls::LightData* l = s.light;
+        const LightData* l = s.light;
         distance[i] = 0.0f;
         if ((l->flags & kLightRanged) == 0 || i == f.directed) {
             s.full = s.reach = 1;
@@ -114,7 +76,7 @@ std::int32_t lights_reach_sphere(const float* c, float r) {
     for (std::int32_t i = 0; i < f.active; ++i) {
         const LightSlot& s = f.slots[i];
         if (s.reach == 0) continue;
-        const qcls::LightData* l = s.light;
+        const LightData* l = s.light;
         float strength = 1.0f;
         if (s.full == 0) {
             const float e = distance[i] - r;

@@ -16,7 +16,6 @@
 
 namespace qcls {
 struct Node;
-struct LightData;
 }  // namespace qcls
 
 namespace qvid {
@@ -24,6 +23,8 @@ struct VertexAttrs;
 }
 
 namespace qmod {
+
+struct LightData;
 
 inline constexpr std::int32_t kMaxLights = 128;
 
@@ -34,7 +35,7 @@ enum : std::uint32_t {
 };
 
 struct LightSlot {
-    qcls::LightData* light = nullptr;
+    LightData* light = nullptr;
     qcls::Node* node = nullptr;
     std::int32_t full = 0;   // reaches the whole current sphere at full strength
     std::int32_t reach = 0;  // reaches the current sphere
@@ -66,7 +67,7 @@ std::int32_t gfx_flags_in_force();
 
 struct FrameLights {
     qcls::Node** nodes = nullptr;
-    qcls::LightData** data = nullptr;
+    LightData** data = nullptr;
     std::int32_t count = 0;
     std::int32_t any = 0;
     std::int32_t active = 0;
@@ -87,10 +88,8 @@ struct FrameLights {
 };
 FrameLights& frame_lights();
 
-void lights_begin(qcls::Node** nodes, qcls::LightData** data, std::int32_t count);
-int world_lights_begin(qcls::Node* world, std::int32_t unlit);
-// Places every light of the world's list (the scene's light placing).
-int world_lights_place(qcls::Node* world);
+// The frame's lights are collected from the world's light nodes with the
+// camera pass, which knows the scene graph (camera_draw.h).
 std::int32_t lights_reach_sphere(const float* centre, float radius);
 // Bits: 0x1 the fog touches the model, 0x2 some light reaches it, 0x4 the
 // node fog is on.

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "draxel/qclass/light_sound.h"
 #include "draxel/qimage/texture_slots.h"
+#include "draxel/qmath/rotation.h"
+#include "draxel/qmath/viewport.h"
+#include "draxel/qmodel/frame_lights.h"
+#include "draxel/qmodel/light_record.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/view.h"
-#include "draxel/qmath/rotation.h"
 #include "draxel/qutil/math3d.h"
-#include "draxel/qmath/viewport.h"
-#include "draxel/qmodel/frame_lights.h"
 #include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/pipeline.h"
 
@@ -31,7 +31,7 @@ float clamp01(float x) {
 float dot3(const float* a, const float* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
-const float* toward(const qcls::LightData* l) {
+const float* toward(const LightData* l) {
     return reinterpret_cast<const float*>(l->lighting_144);
 }
 
@@ -84,14 +84,14 @@ std::int32_t light_polygon_vertices(const float* shade_values, const float* norm
         }
         for (std::int32_t s = 0; s < f.active && s < kMaxLights; ++s) {
             const LightSlot& slot = f.slots[s];
-            const qcls::LightData* l = slot.light;
+            const LightData* l = slot.light;
             if (slot.reach == 0 || l == nullptr) continue;
-            if (shade_values != nullptr && (l->flags & qcls::kLightStaticLit) != 0) continue;
-            if (subdivided != 0 && (l->flags & qcls::kLightSubdivide) != 0) continue;
+            if (shade_values != nullptr && (l->flags & kLightStaticLit) != 0) continue;
+            if (subdivided != 0 && (l->flags & kLightSubdivide) != 0) continue;
             const float d = l->diffuse;
             const float e = l->ambient;
             const float* L = toward(l);
-            if ((l->flags & qcls::kLightDirected) != 0) {
+            if ((l->flags & kLightDirected) != 0) {
                 float base = 0;
                 if (flat) {
                     base = clamp1(e);
@@ -115,9 +115,9 @@ std::int32_t light_polygon_vertices(const float* shade_values, const float* norm
                 lit = true;
                 continue;
             }
-            const bool saturated = (l->flags & qcls::kLightSaturated) != 0;
+            const bool saturated = (l->flags & kLightSaturated) != 0;
             if (saturated && keep_fog) continue;
-            const bool aimed = (l->flags & qcls::kLightAimed) != 0;
+            const bool aimed = (l->flags & kLightAimed) != 0;
             bool facing = true;
             if (aimed) {
                 float nl = dot3(polygon_normal(), L);
@@ -247,7 +247,7 @@ std::int32_t light_polygon_vertices(const float* shade_values, const float* norm
 namespace {
 
 struct SubLights {
-    const qcls::LightData* lights[kMaxLights];
+    const LightData* lights[kMaxLights];
     std::int32_t count = 0;
 };
 
@@ -259,7 +259,7 @@ void collect_subdividing(SubLights* out) {
     for (std::int32_t s = 0; s < f.active && s < kMaxLights; ++s) {
         const LightSlot& slot = f.slots[s];
         if (slot.reach == 0 || slot.light == nullptr) continue;
-        const std::uint32_t want = qcls::kLightPoint | qcls::kLightSubdivide;
+        const std::uint32_t want = kLightPoint | kLightSubdivide;
         if ((slot.light->flags & want) == want) out->lights[out->count++] = slot.light;
     }
 }
@@ -335,7 +335,7 @@ void subdivide_light_vertex(std::int32_t index) {
     SubVertex& v = g_sub.vertices[index];
     std::memcpy(v.lit, v.base, sizeof v.lit);
     for (std::int32_t i = 0; i < g_lights_in_use.count; ++i) {
-        const qcls::LightData* l = g_lights_in_use.lights[i];
+        const LightData* l = g_lights_in_use.lights[i];
         const float d2 = distance2(l->view_position, v.view);
         if (d2 >= l->far_squared) continue;
         float g = l->diffuse + l->ambient;
@@ -418,7 +418,7 @@ int subdivide_polygon(std::int32_t n, std::uint32_t per_vertex_shade, std::uint3
         const float* centre = g_sub.vertices[n].view;
         std::int32_t kept = 0;
         for (std::int32_t i = 0; i < g_lights_in_use.count; ++i) {
-            const qcls::LightData* l = g_lights_in_use.lights[i];
+            const LightData* l = g_lights_in_use.lights[i];
             const float reach = l->far_range + radius;
             if (distance2(l->view_position, centre) < reach * reach) g_lights_in_use.lights[kept++] = l;
         }
@@ -494,7 +494,7 @@ int subdivide_polygon(std::int32_t n, std::uint32_t per_vertex_shade, std::uint3
             const float s = qmath::fast_sqrt(s2);
             bool split = false;
             for (std::int32_t i = 0; i < g_lights_in_use.count; ++i) {
-                const qcls::LightData* l = g_lights_in_use.lights[i];
+                const LightData* l = g_lights_in_use.lights[i];
                 const float q = distance2(l->view_position, centre);
                 if (q >= (l->far_range + s) * (l->far_range + s)) continue;
                 const float inner = l->near_range - s;
@@ -627,11 +627,11 @@ void light_mesh_polygons(Model* model, const float* positions, const float* norm
         bool used = false;
         for (std::int32_t s = 0; s < f.active && s < kMaxLights; ++s) {
             const LightSlot& slot = f.slots[s];
-            const qcls::LightData* l = slot.light;
+            const LightData* l = slot.light;
             if (l == nullptr || (l->flags & 0x100) == 0) continue;
             const float D = l->diffuse, E = l->ambient;
             const float* dir = toward(l);
-            if ((l->flags & qcls::kLightDirected) != 0) {
+            if ((l->flags & kLightDirected) != 0) {
                 for (std::int32_t k = 0; k < n; ++k) {
                     if (ignore_normals) {
                         sums[k] += clamp1(E);
@@ -644,7 +644,7 @@ void light_mesh_polygons(Model* model, const float* positions, const float* norm
                 continue;
             }
             if (slot.reach == 0) continue;
-            const bool aimed = (l->flags & qcls::kLightAimed) != 0;
+            const bool aimed = (l->flags & kLightAimed) != 0;
             float K = clamp1(D + E);
             bool spot_test = false;
             if (aimed) {

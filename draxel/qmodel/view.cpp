@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "draxel/qclass/camera.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmodel/lighting.h"
@@ -19,7 +18,7 @@ ZoneTestState g_zones;
 CameraDrawCallbacks g_callbacks{nullptr, nullptr, &shadow_gather, &shadow_transform_slopes,
                                 &shadow_filter_window};
 GroundPolygon g_ground;
-qcls::CameraData* g_planes_camera = nullptr;
+PlanesCamera g_planes_camera;
 float g_vertices[kTransformedVertices * 3];
 float g_normals[kTransformedVertices * 3];
 
@@ -59,57 +58,25 @@ int set_normals_switch(std::int32_t value) {
     return 0;
 }
 
-void camera_plane_normals(qcls::CameraData* camera) {
-    qmath::Matrix43 slot;
-    qmath::matrix_push(&slot);
-    qmath::matrix_identity();
-    qmath::matrix_rotate_y(camera->half_fov[0]);
-    const float x_axis[3] = {1.0f, 0.0f, 0.0f};
-    qmath::rotate_points_to(x_axis, camera->planes, 1);
-    qmath::matrix_identity();
-    qmath::matrix_rotate_x(camera->half_fov[1]);
-    const float down[3] = {0.0f, -1.0f, 0.0f};
-    qmath::rotate_points_to(down, camera->planes + 6, 1);
-    qmath::matrix_pop();
-    float* p = camera->planes;
-    p[3] = -p[0];
-    p[4] = p[1];
-    p[5] = p[2];
-    p[9] = p[6];
-    p[10] = -p[7];
-    p[11] = p[8];
-    for (int k = 12; k < 18; ++k) p[k] = 0.0f;
-    p[17] = 1.0f;
-}
-
-void camera_planes_to_world(qcls::CameraData* camera) {
-    qmath::Matrix43 slot;
-    std::memcpy(slot.m, camera->world_matrix, sizeof slot.m);
-    qmath::matrix_push(&slot);
-    qmath::rotate_points_to(camera->planes, camera->world_planes, 6);
-    qmath::matrix_pop();
-}
-
-void set_planes_camera(qcls::CameraData* camera) {
+void set_planes_camera(const PlanesCamera& camera) {
     g_planes_camera = camera;
 }
 
-qcls::CameraData* planes_camera() {
+const PlanesCamera& planes_camera() {
     return g_planes_camera;
 }
-
 std::int32_t sphere_in_camera(const float* centre, std::int32_t* mask, float radius) {
     const std::int32_t asked = *mask;
     *mask = 0;
-    const qcls::CameraData* c = g_planes_camera;
-    if (c == nullptr) return 0;
+    const PlanesCamera& c = g_planes_camera;
+    if (c.world_planes == nullptr) return 0;
     // The fifth plane first, then the four sides, the far plane last.
     static constexpr int kOrder[6] = {4, 0, 1, 2, 3, 5};
     for (int plane : kOrder) {
         const std::int32_t bit = 1 << plane;
         if ((asked & bit) == 0) continue;
-        const float* point = plane < 4 ? c->world_position : (plane == 4 ? c->near_centre : c->far_centre);
-        const float* n = c->world_planes + 3 * plane;
+        const float* point = plane < 4 ? c.world_position : (plane == 4 ? c.near_centre : c.far_centre);
+        const float* n = c.world_planes + 3 * plane;
         const float d =
             n[0] * (centre[0] - point[0]) + n[1] * (centre[1] - point[1]) + n[2] * (centre[2] - point[2]);
         if (d <= -radius) return bit;

@@ -18,7 +18,6 @@
 
 namespace qcls {
 struct Node;
-struct CameraData;
 }  // namespace qcls
 
 namespace qmod {
@@ -98,13 +97,19 @@ inline constexpr std::int32_t kDefaultWindowHeight = 480;
 void view_set_camera(qcls::Node* camera);
 qcls::Node* view_current_camera();
 
-// The camera's six plane vectors in camera space, and turned into the world
-// through the camera's world matrix.
-void camera_plane_normals(qcls::CameraData* camera);
-void camera_planes_to_world(qcls::CameraData* camera);
-// The camera whose world planes the sphere test uses.
-void set_planes_camera(qcls::CameraData* camera);
-qcls::CameraData* planes_camera();
+// What the sphere test reads of the camera whose world planes it uses: its
+// world position, the centres of its near and far planes and its six plane
+// vectors in the world. They point into the camera's own record, which the
+// scene graph keeps (qcls::camera_planes), so the test follows the camera as
+// it moves; with none set every sphere passes.
+struct PlanesCamera {
+    const float* world_position = nullptr;
+    const float* near_centre = nullptr;
+    const float* far_centre = nullptr;
+    const float* world_planes = nullptr;
+};
+void set_planes_camera(const PlanesCamera& camera);
+const PlanesCamera& planes_camera();
 // 0 when no plane named by the mask rejects the sphere, the mask then naming
 // the planes it crosses; else the bit of the rejecting plane. Without a
 // camera every sphere passes untouched.

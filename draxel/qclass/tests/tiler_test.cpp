@@ -20,7 +20,7 @@ protected:
     Tiler() : Scene(true) {}
     void SetUp() override {
         Scene::SetUp();
-        qmod::set_planes_camera(nullptr);
+        qmod::set_planes_camera({});
     }
     qcls::CameraData* place(qcls::Node* camera) {
         qmath::Matrix43 slot;

@@ -17,6 +17,7 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/viewport.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/frame_lights.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"

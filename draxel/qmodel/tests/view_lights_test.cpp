@@ -14,6 +14,7 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmath/viewport.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/frame_lights.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/view.h"
@@ -32,7 +33,7 @@ protected:
     }
     void TearDown() override {
         qmod::view_reset();
-        qmod::set_planes_camera(nullptr);
+        qmod::set_planes_camera({});
         qvid::fog_state().accelerated = 0;
         Scene::TearDown();
     }
@@ -118,7 +119,7 @@ TEST_F(View, AWindowlessCameraTakesTheDefaultSize) {
         EXPECT_EQ(v.screen[3], 479.999f);
         EXPECT_EQ(qmath::viewport().half_width, 320.0f);
         EXPECT_EQ(qmath::viewport().half_height, 240.0f);
-        EXPECT_EQ(qmod::planes_camera(), qcls::camera_data(camera));
+        EXPECT_EQ(qmod::planes_camera().world_planes, qcls::camera_data(camera)->world_planes);
     }
 }
 
@@ -133,7 +134,7 @@ TEST_F(View, ThePlaneVectorsFaceIntoTheFrustum) {
     qcls::camera_compute_view(camera, nullptr);
     qmath::matrix_pop();
     qcls::CameraData* c = qcls::camera_data(camera);
-    qmod::set_planes_camera(c);
+    qmod::set_planes_camera(qcls::camera_planes(c));
     EXPECT_EQ(c->planes[12], 0.0f);
     EXPECT_EQ(c->planes[17], 1.0f);
     struct Row {
