@@ -13,7 +13,6 @@
 #include "korv3/app/connect_screen.h"
 #include "korv3/app/ia_mods_screen.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/player/player_create.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -24,6 +23,7 @@
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/pilot/pilot_hooks.h"
+#include "korv3/player/player_create.h"
 
 namespace korv3 {
 

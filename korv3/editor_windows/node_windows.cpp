@@ -13,9 +13,9 @@
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_view.h"
-#include "korv3/engine/player/player_create.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/net_editor/net_editor.h"
+#include "korv3/player/player_create.h"
 
 namespace korv3 {
 

@@ -17,9 +17,11 @@
 //  - engine/world_hooks/ and engine/mission_hooks/: the game's bodies of
 //    korv3::MissionHooks, the world's load and release first, the rest of
 //    the load, the running mission and its end derived from them;
-//  - engine/hooks/: the objective and valve hooks the running mission
-//    reaches above the facade (its opening lines map every wired hook set);
-//  - engine/player/: the launch of the player's mech into a loaded mission;
+//  - korv3/mission_wiring/: the objective and valve hooks the running
+//    mission reaches above the engine and the AI (its opening lines map every
+//    wired hook set);
+//  - korv3/player/: the launch of the player's mech into a loaded mission,
+//    above the engine and the AI as well;
 //  - korv3/objectives/ and korv3/missionmap/: the objectives' own module and
 //    the mission's map, which these pieces use.
 

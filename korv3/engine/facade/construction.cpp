@@ -1,6 +1,8 @@
 // The engine's facade/ folder: the facade's construction and destruction and the
 // operations it carries out itself. It includes every folder below it (the slot
-// folders, mission_hooks/ and wiring/); only player/ and hooks/ stand above it.
+// folders, mission_hooks/ and wiring/) and is the engine's top folder: the
+// player module and the mission's wiring stand above the AI (korv3/player/,
+// korv3/mission_wiring/).
 //
 #include "draxel/qutil/freed_notice.h"
 #include "korv3/engine/base/game_engine.h"

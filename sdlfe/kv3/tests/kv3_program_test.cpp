@@ -4985,7 +4985,7 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
 #define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) LABEL,
 #define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) LABEL,
 const char* const kPlayerAndLaunchLabels[] = {
-#include "korv3/engine/player/launch_hooks.def"
+#include "korv3/player/launch_hooks.def"
 #include "korv3/mission/player_hooks.def"
 };
 #undef KV3_HOOK

@@ -37,7 +37,6 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
-#include "korv3/engine/player/launch.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/hud/shade.h"
@@ -49,6 +48,7 @@
 #include "korv3/objectives/objective_hooks.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_hooks.h"
+#include "korv3/player/launch.h"
 #include "korv3/repair/repair.h"
 #include "korv3/stealth/stealth.h"
 #include "korv3/turret/turret_hooks.h"
@@ -700,7 +700,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
-#include "korv3/engine/player/launch_hooks.def"
+#include "korv3/player/launch_hooks.def"
     }
     {
         using Cls = korv3::EntityFacts;

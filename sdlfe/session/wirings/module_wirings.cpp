@@ -4,11 +4,11 @@
 #include "korv3/ai/path_follower.h"
 #include "korv3/ai_editor/ai_editor.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/hooks/mission_hook_objects.h"
-#include "korv3/engine/player/player_create.h"
 #include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech_wiring/mech_wiring.h"
+#include "korv3/mission_wiring/mission_hook_objects.h"
+#include "korv3/player/player_create.h"
 #include "korv3/turret/wired_turrets.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 

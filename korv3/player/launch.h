@@ -37,7 +37,7 @@ public:
 
 #define KV3_HOOK KV3_HOOK_DECLARE
 #define KV3_HOOK_OWN KV3_HOOK_OWN_DECLARE
-#include "korv3/engine/player/launch_hooks.def"
+#include "korv3/player/launch_hooks.def"
 #undef KV3_HOOK
 #undef KV3_HOOK_OWN
 
@@ -74,7 +74,7 @@ inline constexpr CockpitCycle kCockpitCycles[3] = {
 // Places the player's mech and settles it: one update of 1/30 s with bit 0
 // of its run flags off, then it is started and not shut down. The game
 // record's value at 128 goes to its AI state.
-// (The launch itself is launch_player_mech, korv3/engine/player/player_create.h.)
+// (The launch itself is launch_player_mech, korv3/player/player_create.h.)
 void place_player_mech(std::uint32_t game, const float* position, float heading);
 
 // The campaign's lance at launch (kind 1): the mechs of lance slots 1 on at

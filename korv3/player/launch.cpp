@@ -1,4 +1,4 @@
-#include "korv3/engine/player/launch.h"
+#include "korv3/player/launch.h"
 
 #include <cstdint>
 #include <cstring>
@@ -21,10 +21,9 @@
 #include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/engine/netplay/net_entries.h"
 #include "korv3/engine/netplay/net_game_wiring.h"
-#include "korv3/engine/player/player_create.h"
 #include "korv3/hud/hud.h"
-#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/hud/message_panel.h"
+#include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
@@ -38,6 +37,7 @@
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/player/player_create.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "upgrades/switches/switches.h"
 
@@ -45,7 +45,7 @@ namespace korv3 {
 
 namespace {
 
-#define KV3_HOOK_TABLE "korv3/engine/player/launch_hooks.def"
+#define KV3_HOOK_TABLE "korv3/player/launch_hooks.def"
 #include "draxel/qgame/hook_table.inc"
 static_assert(kOperationCount == 48);
 
@@ -92,7 +92,7 @@ KV3_HOOK_DEFAULTS_BEGIN
 
 #define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) KV3_HOOK_DEFINE(LaunchHooks, R, NAME, LABEL, PARAMS, ARGS)
 #define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
-#include "korv3/engine/player/launch_hooks.def"
+#include "korv3/player/launch_hooks.def"
 #undef KV3_HOOK
 #undef KV3_HOOK_OWN
 

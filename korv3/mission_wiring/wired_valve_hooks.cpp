@@ -1,4 +1,4 @@
-#include "korv3/engine/hooks/wired_valve_hooks.h"
+#include "korv3/mission_wiring/wired_valve_hooks.h"
 
 #include <bit>
 #include <cstdio>

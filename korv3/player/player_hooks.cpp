@@ -1,4 +1,4 @@
-#include "korv3/engine/player/player_hooks.h"
+#include "korv3/player/player_hooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +13,6 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
-#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/brain.h"
@@ -21,6 +20,7 @@
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/target_hooks.h"
+#include "korv3/ai_records/ai_target.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/base/wiring.h"
@@ -29,8 +29,6 @@
 #include "korv3/engine/entities/query_entries.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/netplay/net_entries.h"
-#include "korv3/engine/player/launch.h"
-#include "korv3/engine/player/player_create.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
@@ -45,6 +43,8 @@
 #include "korv3/mission/player_time.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/player/launch.h"
+#include "korv3/player/player_create.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/vehicle_unit/waynet_queries.h"

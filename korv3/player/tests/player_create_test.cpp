@@ -3,9 +3,9 @@
 // masks at its place, the report lines of what cannot be made, a long record
 // name without the fixes, and the launch of the player's mech.
 
-#include "korv3/engine/player/player_create.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud_wiring/hud_wiring.h"
+#include "korv3/player/player_create.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,6 @@
 #include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
-#include "korv3/engine/player/launch.h"
-#include "korv3/engine/player/player_hooks.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
@@ -55,6 +53,8 @@
 #include "korv3/mission/player_time.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/player/launch.h"
+#include "korv3/player/player_hooks.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "upgrades/switches/switches.h"
 

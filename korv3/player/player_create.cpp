@@ -1,5 +1,5 @@
-#include "korv3/engine/player/player_create.h"
-#include "korv3/engine/player/player_hooks.h"
+#include "korv3/player/player_create.h"
+#include "korv3/player/player_hooks.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -37,7 +37,6 @@
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/media/screenshot.h"
-#include "korv3/engine/player/launch.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud_wiring/hud_wiring.h"
 #include "korv3/mech/ai_controls.h"
@@ -51,6 +50,7 @@
 #include "korv3/mission/vehicle_names.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/player/launch.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "upgrades/switches/switches.h"
 

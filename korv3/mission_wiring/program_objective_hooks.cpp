@@ -1,4 +1,4 @@
-#include "korv3/engine/hooks/program_objective_hooks.h"
+#include "korv3/mission_wiring/program_objective_hooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // salvage store, lookups that find nothing, and the report line whose format
 // may carry names from the objectives file.
 
-#include "korv3/engine/hooks/program_objective_hooks.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/mission_wiring/program_objective_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,6 @@
 #include "korv3/engine/base/tests/fake_platform.h"
 #include "korv3/engine/base/wiring.h"
 #include "korv3/engine/calls/call_tables.h"
-#include "korv3/engine/hooks/mission_hook_objects.h"
-#include "korv3/engine/hooks/wired_valve_hooks.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_lists.h"
@@ -42,6 +40,8 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
+#include "korv3/mission_wiring/mission_hook_objects.h"
+#include "korv3/mission_wiring/wired_valve_hooks.h"
 #include "korv3/objectives/objective_hooks.h"
 #include "korv3/objectives/objectives.h"
 #include "korv3/options/video_modes.h"

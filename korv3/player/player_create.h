@@ -1,6 +1,7 @@
 #pragma once
-// The engine's player/ folder: the player module above the facade, whose slots it
-// calls; it includes the folders below the facade.
+// The player folder (korv3/player/): the player module above the engine's
+// facade, whose slots it calls, and above the AI, which links the engine's
+// core.
 //
 // The player module as far as it populates a mission: the player's scene node
 // with its once-a-step action, the nominal gravity of "player.qrd", the

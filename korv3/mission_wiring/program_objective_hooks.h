@@ -1,7 +1,7 @@
 #pragma once
-// The engine's hooks/ folder: the mission's hook objects that reach the AI, the HUD
-// and the vehicles above the facade, whose slots they call; they include the
-// folders below the facade.
+// The mission's wiring (korv3/mission_wiring/): the mission's hook objects
+// that reach the AI, the HUD and the vehicles, whose slots they call. It
+// stands above the engine and above the AI, which links the engine's core.
 //
 // Where every wired hook set stands. A module's hooks are an interface of the
 // module itself, whose defaults answer without a game; the game's working
@@ -10,15 +10,17 @@
 //  - here: the objective hooks (program_objective_hooks) and the valve hooks
 //    (wired_valve_hooks), made current for each wired engine by
 //    wire_mission_hook_objects (mission_hook_objects.h);
-//  - mission_hooks/: the mission module's hooks (wired_mission_hooks), whose
-//    share that loads and lets go of a world stands below them in
-//    world_hooks/ (WorldLoadHooks); wiring/wire_engine.cpp makes them current
-//    with the camera's view hooks (wiring/view_hooks.h);
-//  - mission/: the pilot hooks (program_pilot_hooks), and options/: the
-//    options hooks (wired_options), both made current by the facade's
-//    constructor (facade/construction.cpp);
-//  - player/: the player hooks (player_hooks.h) and the launch hooks
-//    (launch.h), made current by wire_player_module (player_create.h);
+//  - korv3/engine/mission_hooks/: the mission module's hooks
+//    (wired_mission_hooks), whose share that loads and lets go of a world
+//    stands below them in engine/world_hooks/ (WorldLoadHooks);
+//    engine/wiring/wire_engine.cpp makes them current with the camera's view
+//    hooks (engine/wiring/view_hooks.h);
+//  - korv3/engine/mission/: the pilot hooks (program_pilot_hooks), and
+//    engine/options/: the options hooks (wired_options), both made current by
+//    the facade's constructor (engine/facade/construction.cpp);
+//  - korv3/player/: the player hooks (player_hooks.h) and the launch hooks
+//    (launch.h), made current by wire_player_module (player_create.h); it
+//    stands above the AI as this folder does;
 //  - above the engine, because they reach modules that link it: the HUD's,
 //    the repair's and the shade's hooks (korv3/hud/hud_wiring.cpp,
 //    wired_shade.cpp); the mech's build, data and library hooks and the AI
