@@ -50,6 +50,7 @@
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/log_file.h"
+#include "sdlfe/startup/log_system.h"
 #include "sdlfe/startup/program/program.h"
 #include "sdlfe/twod/twod_host.h"
 #include "sdlfe/viewers/start_target.h"
@@ -419,6 +420,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     end_on_display_loss([] {
         if (qnet::Transport* transport = qnet::session_state().transport) transport->close_session();
         release_player_data();
+        // The end skips the exit's steps: what the log's filter holds is written first.
+        unfilter_standard_streams();
     });
 
     // A hidden window shows no frame: only those shot or read back are drawn,
