@@ -1,11 +1,11 @@
 // The facade's answers about the game's own state: whether frames go on with
 // the window inactive, the network pump, the move to the fixed state 4, the
-// in-game editor's frame, the current pilot's campaign and Instant Action
-// games (and the Instant Action game's restart), the running mission's outcome
-// flags, the fades into the fixed states and the network game's message
-// handling, and the values the application lends through the facade's
-// application links. Each answers 0 (or does nothing) when the object it
-// reads is missing.
+// current pilot's campaign and Instant Action games (and the Instant Action
+// game's restart), the running mission's outcome flags, the fades into the
+// fixed states and the network game's message handling, and the values the
+// application lends through the facade's application links. Each answers 0
+// (or does nothing) when the object it reads is missing. The in-game editor's
+// frame stands with the mission's hooks (mission_hooks/editor_slots.cpp).
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +19,6 @@
 #include "korv3/net/remote_entities.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
-#include "upgrades/editor/editor.h"
 
 namespace korv3 {
 
@@ -60,14 +59,6 @@ void GameEngine::switch_to_state_4() {
     switch_to_state(kState4);
 }
 
-// The MODS mission's step runs first inside the editor's frame.
-std::int32_t GameEngine::editor_frame() {
-    return korv3::editor_frame();
-}
-
-void GameEngine::editor_draw_menu() {
-    korv3::editor_draw_menu();
-}
 
 std::int32_t GameEngine::campaign_value() {
     CampaignGame* game = pilot_campaign();
