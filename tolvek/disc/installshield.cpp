@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/os/atomic_wait.h"
 #include "platform/os/memory_pages.h"
 #include "tolvek/archive/zip.h"
 #include "tolvek/digest/md5.h"
@@ -171,7 +172,7 @@ public:
         if (threads_.empty()) return;
         for (Slot& slot : slots_) {
             slot.progress.fetch_or(kStop, std::memory_order_release);
-            slot.progress.notify_all();
+            platform::os::atomic_notify_all(slot.progress);
         }
         stop_ring();
         for (std::thread& thread : threads_) thread.join();
@@ -196,7 +197,7 @@ public:
         const std::uint64_t number = ++posted_;
         std::atomic<std::uint64_t>& entry = ring_[number % kRing];
         entry.store((number << kSlotBits) | static_cast<std::uint64_t>(index), std::memory_order_release);
-        entry.notify_all();
+        platform::os::atomic_notify_all(entry);
         return index;
     }
 
@@ -208,7 +209,7 @@ public:
     void publish(int index, std::uint64_t bytes) {
         Slot& slot = slots_[index];
         slot.progress.store(bytes, std::memory_order_release);
-        slot.progress.notify_all();
+        platform::os::atomic_notify_all(slot.progress);
     }
 
     // The slot's file is all there: `bytes` at `base`.
@@ -216,14 +217,14 @@ public:
         Slot& slot = slots_[index];
         if (!slot.base) slot.base = base;
         slot.progress.store(bytes | kWhole, std::memory_order_release);
-        slot.progress.notify_all();
+        platform::os::atomic_notify_all(slot.progress);
     }
 
     // The slot's sums, once every lane has summed the whole file.
     FileSums wait(int index) {
         Slot& slot = slots_[index];
         for (int done; (done = slot.lanes_done.load(std::memory_order_acquire)) < per_file_;)
-            slot.lanes_done.wait(done, std::memory_order_acquire);
+            platform::os::atomic_wait(slot.lanes_done, done);
         return std::move(slot.sums);
     }
 
@@ -249,7 +250,7 @@ private:
     void stop_ring() {
         for (std::atomic<std::uint64_t>& entry : ring_) {
             entry.fetch_or(kStop, std::memory_order_release);
-            entry.notify_all();
+            platform::os::atomic_notify_all(entry);
         }
     }
 
@@ -258,7 +259,7 @@ private:
         std::atomic<std::uint64_t>& entry = ring_[number % kRing];
         for (std::uint64_t seen; ((seen = entry.load(std::memory_order_acquire)) >> kSlotBits) != number;) {
             if (seen & kStop) return -1;
-            entry.wait(seen, std::memory_order_acquire);
+            platform::os::atomic_wait(entry, seen);
         }
         return static_cast<int>(entry.load(std::memory_order_relaxed) & ((1u << kSlotBits) - 1));
     }
@@ -318,7 +319,7 @@ private:
                     continue;
                 }
                 if (seen & kWhole) break;
-                slot.progress.wait(seen, std::memory_order_acquire);
+                platform::os::atomic_wait(slot.progress, seen);
             }
             if (md5_lane) {
                 md5.final(slot.sums.md5.data());
@@ -327,7 +328,7 @@ private:
                 slot.sums.sha256 = sha.final_hex();
             }
             slot.lanes_done.fetch_add(1, std::memory_order_release);
-            slot.lanes_done.notify_all();
+            platform::os::atomic_notify_all(slot.lanes_done);
         }
     }
 
@@ -499,7 +500,7 @@ public:
 
     // Waits until the unit is inflated or has failed; true when it was.
     static bool wait(Unit& u) {
-        while (!u.done.load(std::memory_order_acquire)) u.done.wait(false, std::memory_order_acquire);
+        while (!u.done.load(std::memory_order_acquire)) platform::os::atomic_wait(u.done, false);
         return u.error.empty();
     }
 
@@ -518,7 +519,7 @@ private:
             if (!expand(*u, &lanes_, sums_, &stop_) && u->error.empty())
                 u->error = u->path + ": not inflated";
             u->done.store(true, std::memory_order_release);
-            u->done.notify_all();
+            platform::os::atomic_notify_all(u->done);
         }
     }
 

@@ -1,0 +1,26 @@
+#pragma once
+// Waiting for an atomic value to change, and waking the threads that wait.
+// On Windows the C++ library's own std::atomic wait has no system wait under
+// it: it checks the value and then sleeps on a shared condition without
+// holding its lock, so a wake that falls between the two is lost and the
+// waiter sleeps for good. These go to the system's address wait there, and to
+// std::atomic's own elsewhere.
+
+#include <atomic>
+#include <cstdint>
+
+namespace platform::os {
+
+// Returns once `value` holds something other than `old` (read with acquire
+// order); at once when it already does.
+void atomic_wait(const std::atomic<std::uint64_t>& value, std::uint64_t old);
+void atomic_wait(const std::atomic<int>& value, int old);
+void atomic_wait(const std::atomic<bool>& value, bool old);
+
+// Wakes every thread waiting in atomic_wait on `value`; call it after the
+// store that changed it.
+void atomic_notify_all(std::atomic<std::uint64_t>& value);
+void atomic_notify_all(std::atomic<int>& value);
+void atomic_notify_all(std::atomic<bool>& value);
+
+}  // namespace platform::os

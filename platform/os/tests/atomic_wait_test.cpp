@@ -1,0 +1,110 @@
+// The atomic waits: threads that take turns through one value, each waiting
+// for its own turn and waking the others when it has taken it, all reach the
+// end. A wake lost between a waiter's look at the value and its sleep leaves
+// every thread waiting for good; the turns then stop, which the guard says
+// (and ends the program) instead of hanging the run.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/os/atomic_wait.h"
+
+namespace {
+
+// Ends the program when the turns have not all been taken long after they
+// should have been: a lost wake leaves the threads asleep with no end.
+class StoppedTurnsGuard {
+public:
+    explicit StoppedTurnsGuard(const std::atomic<std::uint64_t>& taken, std::uint64_t all)
+        : thread_([this, &taken, all] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!ended_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; })) {
+                  std::fprintf(stderr, "the turns stopped at %llu of %llu: a wake was lost\n",
+                               static_cast<unsigned long long>(taken.load()),
+                               static_cast<unsigned long long>(all));
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~StoppedTurnsGuard() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Work of a varying length between turns, so that the waiters go to sleep
+// and are woken at every point of their way there.
+volatile unsigned g_sink = 0;
+void work(std::uint64_t turn) {
+    const unsigned steps = static_cast<unsigned>((turn * 2654435761u) % 2000u);
+    for (unsigned i = 0; i < steps; ++i) g_sink = g_sink + i;
+}
+
+// `threads` threads take `turns` turns each; turn n is thread n % threads's,
+// and the value shows it as encode(n).
+template <class T, class Encode>
+std::uint64_t take_turns(int threads, std::uint64_t turns, Encode encode) {
+    std::atomic<T> value{encode(0)};
+    std::atomic<std::uint64_t> taken{0};
+    const std::uint64_t all = turns * static_cast<std::uint64_t>(threads);
+    {
+        const StoppedTurnsGuard guard(taken, all);
+        std::vector<std::thread> team;
+        for (int me = 0; me < threads; ++me)
+            team.emplace_back([&, me] {
+                for (std::uint64_t k = 0; k < turns; ++k) {
+                    const std::uint64_t mine = k * static_cast<std::uint64_t>(threads) + static_cast<std::uint64_t>(me);
+                    for (T seen; (seen = value.load(std::memory_order_acquire)) != encode(mine);)
+                        platform::os::atomic_wait(value, seen);
+                    work(mine);
+                    taken.fetch_add(1, std::memory_order_relaxed);
+                    value.store(encode(mine + 1), std::memory_order_release);
+                    platform::os::atomic_notify_all(value);
+                }
+            });
+        for (std::thread& t : team) t.join();
+    }
+    return taken.load();
+}
+
+TEST(AtomicWait, ThreadsTakingTurnsThroughOneValueAllReachTheEnd) {
+    struct Case {
+        const char* kind;
+        std::uint64_t (*run)();
+        std::uint64_t all;
+    };
+    const Case cases[] = {
+        {"64-bit counter, four threads",
+         [] { return take_turns<std::uint64_t>(4, 25000, [](std::uint64_t n) { return n; }); }, 100000},
+        {"int counter, three threads",
+         [] { return take_turns<int>(3, 10000, [](std::uint64_t n) { return static_cast<int>(n); }); }, 30000},
+        // Two threads can share a flag: it tells whose turn it is.
+        {"flag, two threads",
+         [] { return take_turns<bool>(2, 20000, [](std::uint64_t n) { return n % 2 == 1; }); }, 40000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(c.run(), c.all);
+    }
+}
+
+}  // namespace
