@@ -170,7 +170,7 @@ void set_game_file_finder(GameFileFinder finder) {
 std::string find_game_file(const char* path) {
     if (GameFileFinder finder = g_finder.load(std::memory_order_acquire)) return finder(path);
     std::error_code ec;
-    if (path != nullptr && *path != '\0' && std::filesystem::is_regular_file(path, ec)) return path;
+    if (path != nullptr && *path != '\0' && std::filesystem::is_regular_file(platform::u8path(path), ec)) return path;
     return {};
 }
 

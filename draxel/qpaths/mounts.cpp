@@ -417,7 +417,7 @@ private:
     std::mutex lock_;
     static std::string working_folder() {
         std::error_code error;
-        const std::string at = std::filesystem::current_path(error).generic_string();
+        const std::string at = platform::u8generic(std::filesystem::current_path(error));
         return error || at.empty() || at[0] != '/' ? std::string() : at;
     }
 
@@ -514,14 +514,14 @@ bool is_absolute(std::string_view p) {
 bool is_regular(const std::string& path) {
     if (path.empty()) return false;
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::status(platform::u8path(path), ec);
     return !ec && fs::is_regular_file(st);
 }
 
 bool exists_any(const std::string& path) {
     if (path.empty()) return false;
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::status(platform::u8path(path), ec);
     return !ec && fs::exists(st);
 }
 
@@ -933,21 +933,23 @@ bool canonical_inside(const std::string& folder, const std::string& file, bool f
                       bool may_be_folder = false) {
     if (const std::optional<bool> plain = inside_without_links(folder, file, file_exists)) return *plain;
     std::error_code ec;
-    fs::path root = fs::canonical(folder, ec);
+    fs::path root = fs::canonical(platform::u8path(folder), ec);
     if (ec) {
         // The folder may be spelled in another case than the disk's, or not be
         // made yet (then no link can lie in it).
         const std::string resolved = find_ignoring_case_in(folder, "");
-        root = resolved.empty() ? fs::weakly_canonical(folder, ec) : fs::canonical(resolved, ec);
+        root = resolved.empty() ? fs::weakly_canonical(platform::u8path(folder), ec)
+                                : fs::canonical(platform::u8path(resolved), ec);
         if (ec) return false;
     }
     // A link that leads nowhere yet would be followed by fopen when it creates
     // the file, wherever it points.
-    if (!file_exists && fs::is_symlink(fs::symlink_status(file, ec))) return false;
-    const fs::path target = file_exists ? fs::canonical(file, ec) : fs::weakly_canonical(file, ec);
+    if (!file_exists && fs::is_symlink(fs::symlink_status(platform::u8path(file), ec))) return false;
+    const fs::path target = file_exists ? fs::canonical(platform::u8path(file), ec)
+                                        : fs::weakly_canonical(platform::u8path(file), ec);
     if (ec) return false;
-    const std::string r = root.string();
-    const std::string t = target.string();
+    const std::string r = platform::u8generic(root);
+    const std::string t = platform::u8generic(target);
     if (r.empty()) return false;
     if (may_be_folder && t == r) return true;
     if (r.back() == '/') return t.size() > r.size() && t.compare(0, r.size(), r) == 0;
@@ -1090,7 +1092,7 @@ public:
                 const std::string inner = tolvek::join_path(folder, name);
                 // A linked folder may lead anywhere, up to the disk's root: such a mod is asked on the disk.
                 std::error_code ec;
-                if (fs::is_symlink(fs::symlink_status(inner, ec)) || ec) return false;
+                if (fs::is_symlink(fs::symlink_status(platform::u8path(inner), ec)) || ec) return false;
                 if (depth + 1 >= kDeepest || !walk(inner, h, false, depth + 1)) return false;
             }
             return true;
@@ -1661,7 +1663,7 @@ std::string why_not_readable(PathArg path) {
     }
     for (const std::string& place : places) {
         std::error_code ec;
-        const fs::file_status st = fs::status(place, ec);
+        const fs::file_status st = fs::status(platform::u8path(place), ec);
         if (place.empty() || ec || !fs::exists(st)) continue;
         if (fs::is_directory(st)) return place + " is a folder, not a file";
         if (!fs::is_regular_file(st)) return place + " is no regular file (a fifo, a socket or a device)";
@@ -1789,7 +1791,7 @@ std::vector<std::string> mount_list_dir(PathArg pattern) {
                 if (listed->kinds[i] != HeldNames::Entry::file) continue;
             } else {
                 std::error_code ec;
-                const fs::file_status st = fs::symlink_status(tolvek::join_path(folder, entry), ec);
+                const fs::file_status st = fs::symlink_status(platform::u8path(tolvek::join_path(folder, entry)), ec);
                 if (ec || !fs::is_regular_file(st)) continue;
             }
             std::string name;
@@ -1841,7 +1843,7 @@ bool plain_file_in(PathArg folder, PathArg path) {
     if (held && (held->path.empty() || held->kind != HeldNames::Entry::unknown))
         return held->kind == HeldNames::Entry::file;
     std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(tolvek::join_path(folder, path), ec));
+    return fs::is_regular_file(fs::symlink_status(platform::u8path(tolvek::join_path(folder, path)), ec));
 }
 
 bool held_folder_entries(PathArg folder, std::vector<std::string>& names,
