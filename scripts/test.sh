@@ -29,8 +29,10 @@ bash scripts/setup.sh
 # The Windows side: the platform layer, the engine's modules, the kit, the
 # upgrades and the three programs cross-built with MinGW-w64, the tests run
 # under Wine (in a Wine prefix of the build's own, no display needed; among
-# them kv3.exe's version); then the Windows-only files that preset does not
-# build (the game's tests), compiled for syntax.
+# them kv3.exe's version, and kv3.exe installing the synthetic disc, playing a
+# hidden c1m1 and drawing the main menu, under displays those tests start
+# themselves); then the Windows-only files that preset does not build (the
+# game's tests), compiled for syntax.
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$KV3_JOBS"
 ctest --preset windows -j "$KV3_JOBS"

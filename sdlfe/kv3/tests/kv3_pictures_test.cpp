@@ -53,17 +53,8 @@ TEST_F(Kv3Pictures, EveryScreenFamilysShotShowsItsDialogsControlsAndWords) {
         all.insert(all.end(), more.begin(), more.end());
         return all;
     };
-    // The main menu's seven buttons, 200 x 36, at x 420 from y 50, 50 apart,
-    // NEW CAMPAIGN at 20, 50.
-    std::vector<Button> menu;
-    const char* names[7] = {"INSTANTACTION", "NEWCAMPAIGN", "MULTIPLAYER", "TRAINING", "OPTIONS", "CREDITS", "QUIT"};
-    const Rgb colours[7] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40},  {230, 220, 40},
-                            {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
-    for (int i = 0; i < 7; ++i)
-        menu.push_back({names[i], i == 1 ? Area{20, 50, 200, 36} : Area{420, 50 + 50 * i, 200, 36}, colours[i]});
     const std::vector<ScreenCase> cases = {
-        // The version line in debug_font at the screen's bottom right.
-        {"main menu", 60, with({}), menu, {{{530, 455, 110, 25}, "debug_font"}}},
+        {"main menu", 60, with({}), main_menu_buttons(), {{kMainMenuVersionLine, "debug_font"}}},
         {"game options", 60, with({"--click-at", "520,268@30"}),
          {{"ACCEPT", {360, 420, 120, 30}, {40, 220, 60}},
           {"BACK", {500, 420, 120, 30}, {230, 50, 40}},

@@ -1,9 +1,7 @@
 #pragma once
 // What the program tests that judge kv3's pictures share: a run of the real
 // kv3 on the synthetic game (with a face for its fonts) that takes one shot,
-// and the checks of the synthetic buttons and fonts. The places and colours
-// come from the synthetic dialogs (testing/synthetic), never from the
-// program's own shots.
+// and the checks of the synthetic buttons and fonts (shot_checks.h).
 
 #include <gtest/gtest.h>
 
@@ -13,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "sdlfe/kv3/tests/shot_checks.h"
 #include "testing/picture.h"
 #include "testing/program_run.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 
 namespace kv3shots {
-
-using kv3test::Area;
-using kv3test::Picture;
-using kv3test::Rgb;
 
 // The shell's quoting of one word, as the program tests' runner quotes it.
 using kv3test::shell_quote;
@@ -35,41 +30,6 @@ using kv3test::shell_quote;
             GTEST_SKIP() << "no display; run under xvfb-run";                                \
         }                                                                                    \
     } while (false)
-
-// The mean colour of a part of a picture.
-inline Rgb mean(const Picture& p) {
-    long sum[3] = {0, 0, 0};
-    for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3)
-        for (int c = 0; c < 3; ++c) sum[c] += p.rgb[i + static_cast<std::size_t>(c)];
-    const long n = static_cast<long>(std::max<std::size_t>(p.pixels(), 1));
-    return {static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n)};
-}
-
-// A synthetic button: a ramp of its colour from half to nearly full, left to
-// right, in a light frame. Its right quarter shows nearly the colour itself.
-struct Button {
-    const char* name;
-    Area place;
-    Rgb colour;
-};
-
-inline std::string button_fault(const Picture& shot, const Button& b) {
-    const Area right{b.place.x + b.place.width * 3 / 4, b.place.y + 4, b.place.width / 4 - 4,
-                     b.place.height - 8};
-    const Rgb seen = mean(kv3test::crop(shot, right));
-    const Rgb want{b.colour.r * 15 / 16, b.colour.g * 15 / 16, b.colour.b * 15 / 16};
-    if (std::abs(seen.r - want.r) > 40 || std::abs(seen.g - want.g) > 40 || std::abs(seen.b - want.b) > 40)
-        return std::string(b.name) + ": seen " + std::to_string(seen.r) + "," + std::to_string(seen.g) + "," +
-               std::to_string(seen.b) + " where its colour " + std::to_string(want.r) + "," +
-               std::to_string(want.g) + "," + std::to_string(want.b) + " should be";
-    return "";
-}
-
-// A synthetic font's colour; none that any pixel has when the font is unknown.
-inline Rgb font(const char* name) {
-    const kv3test::SyntheticFont* f = kv3test::synthetic_font(name);
-    return f != nullptr ? Rgb{f->red, f->green, f->blue} : Rgb{-999, -999, -999};
-}
 
 class ShotTest : public ::testing::Test {
 protected:
