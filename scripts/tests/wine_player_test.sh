@@ -73,6 +73,11 @@ case $step in
   disc)
     rm -rf "$work"
     mkdir -p "$work"
+    # A program that breaks has its calls told in its output, and ends: the
+    # crash box Wine's debugger opens where there is a display would wait
+    # for a click for good.
+    run reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f ||
+      fail "the crash box could not be turned off: $out"
     run "$build/kv3testgame.exe" --only disc "$(winpath "$disc")"
     rc=$?
     [ "$rc" = 0 ] || fail "kv3testgame.exe ended with $rc"
