@@ -15,7 +15,7 @@
 #include "draxel/qclass/node_copy.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_build_hooks.h"

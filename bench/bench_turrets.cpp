@@ -10,9 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "draxel/switches/switches.h"
 #include "korv3/turret/tests/turret_fixture.h"
 #include "korv3/turret/turret.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

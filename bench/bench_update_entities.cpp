@@ -11,7 +11,7 @@
 
 #include "bench/baseline.h"
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"

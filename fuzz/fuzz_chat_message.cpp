@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/netplay/net_entries.h"
 #include "korv3/net/session.h"
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "sdlfe/indeo_protocol/protocol.h"
 #include "tools/kv3indeo/codec.h"
-#include "tools/kv3indeo/protocol/protocol.h"
 #include "tools/kv3indeo/serve.h"
 
 namespace {

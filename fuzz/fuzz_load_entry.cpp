@@ -10,7 +10,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 static std::vector<char> g_bytes;
 static std::FILE* opener(const char*, const char*) {
     if (g_bytes.empty()) return nullptr;

@@ -15,7 +15,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/node_writer.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

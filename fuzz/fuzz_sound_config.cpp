@@ -18,9 +18,9 @@
 #include "draxel/qsnd/sound_groups.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
+#include "draxel/switches/switches.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/silent/silent_sound_output.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

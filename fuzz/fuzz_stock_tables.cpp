@@ -14,10 +14,10 @@
 #include <string>
 
 #include "draxel/qloc/text_table.h"
+#include "draxel/switches/switches.h"
 #include "fuzz/fuzz_input.h"
 #include "korv3/mechtables/install_tables.h"
 #include "korv3/mechtables/mech_tables.h"
-#include "upgrades/switches/switches.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = kv3fuzz::input_path("fuzz_stock_tables");

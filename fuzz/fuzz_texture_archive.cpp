@@ -12,8 +12,8 @@
 #include <string>
 
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/switches/switches.h"
 #include "fuzz/fuzz_input.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/video_for_windows.h"
-#include "tools/kv3indeo/protocol/protocol.h"
+#include "sdlfe/indeo_protocol/protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return 0;

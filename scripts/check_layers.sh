@@ -64,7 +64,7 @@ fi
 # The engine's roles, bottom first: a file of a folder includes only its own
 # folder and the folders before it. Its tests are programs over the roles and
 # may reach any of them.
-engine_order=(calls base media world entries entities entity_entries netplay vehicles mission drive devices options movies sounds flow lab scene world_hooks mission_hooks game_wiring wiring facade)
+engine_order=(base media world entries entities entity_entries netplay vehicles mission drive devices options movies sounds flow lab scene world_hooks mission_hooks game_wiring wiring facade)
 engine_up=""
 for ((i = 0; i < ${#engine_order[@]}; i++)); do
     here=korv3/engine/${engine_order[i]}

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qcls::di {
 

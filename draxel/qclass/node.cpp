@@ -10,10 +10,10 @@
 
 #include "draxel/qclass/class_steps.h"
 #include "draxel/qclass/list.h"
-#include "draxel/qmodel/model.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qerror/qerr.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/switches/switches.h"
 
 namespace qcls {
 

@@ -13,7 +13,6 @@
 #include "draxel/qclass/entry_temp_file.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
-#include "draxel/qutil/freed_notice.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -23,10 +22,11 @@
 #include "draxel/qeffect/anim_save.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qutil/freed_notice.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
-#include "upgrades/switches/switches.h"
 
 namespace qeff {
 

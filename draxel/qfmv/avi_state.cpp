@@ -8,7 +8,7 @@
 
 #include "draxel/qfmv/host.h"
 #include "draxel/qvideo/surface16.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qfmv {
 

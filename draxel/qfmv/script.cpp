@@ -12,7 +12,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/compat.h"
 #include "draxel/qvideo/surface16.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qfmv {
 

@@ -17,7 +17,7 @@
 #include "draxel/qmodel/model_build.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qutil/game_rand.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qgeo {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "draxel/qmath/rotation.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qgeo {
 

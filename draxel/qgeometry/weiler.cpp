@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "draxel/qerror/qerr.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qgeo {
 

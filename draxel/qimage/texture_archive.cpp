@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "draxel/qutil/compat.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qimg {
 

@@ -7,7 +7,7 @@
 #include "draxel/qin/host.h"
 #include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qin {
 namespace {

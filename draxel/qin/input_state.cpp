@@ -7,7 +7,7 @@
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/host.h"
 #include "draxel/qin/keyboard.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qin {
 namespace {

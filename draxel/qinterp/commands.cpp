@@ -23,7 +23,7 @@
 #include "draxel/qmodel/model.h"
 #include "draxel/qreader/key_observer.h"
 #include "draxel/qutil/compat.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qint {
 

@@ -6,7 +6,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qinterp/globals.h"
 #include "draxel/qmodel/model.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qint {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "draxel/switches/switches.h"
 #include "platform/os/call_frames.h"
-#include "upgrades/switches/switches.h"
 
 // Every float step is its own float expression and every double step its own
 // double expression (contraction is off in the build), so each sum below is

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 // As in matrix_stack.cpp: every step is its own expression of the precision it
 // names, and nothing is regrouped.

@@ -4,7 +4,7 @@
 
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qvideo/fog.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qmath {
 

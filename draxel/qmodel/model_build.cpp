@@ -9,7 +9,7 @@
 #include "draxel/qmodel/frame_step.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qutil/math3d.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qmod {
 

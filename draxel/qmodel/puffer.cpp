@@ -9,11 +9,11 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmath/viewport.h"
-#include "draxel/qmodel/view.h"
-#include "draxel/qvideo/clip.h"
 #include "draxel/qmodel/frame_step.h"
+#include "draxel/qmodel/view.h"
 #include "draxel/qutil/game_rand.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/qvideo/clip.h"
+#include "draxel/switches/switches.h"
 
 namespace qmod {
 

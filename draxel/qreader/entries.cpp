@@ -18,9 +18,9 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qutil/compat.h"
 #include "draxel/qutil/stdio_nolock.h"
+#include "draxel/switches/switches.h"
 #include "platform/os/piece_ahead.h"
 #include "platform/os/regular_file.h"
-#include "upgrades/switches/switches.h"
 
 namespace qrdr {
 

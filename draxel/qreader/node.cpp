@@ -15,7 +15,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qutil/stdio_nolock.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -7,7 +7,7 @@
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qsnd/sound_wave.h"
 #include "draxel/qutil/math3d.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qsnd {
 

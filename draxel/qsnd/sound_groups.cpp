@@ -12,7 +12,7 @@
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qutil/compat.h"
 #include "draxel/qutil/game_rand.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qsnd {
 

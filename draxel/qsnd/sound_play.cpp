@@ -10,7 +10,7 @@
 #include "draxel/qsnd/sound_groups.h"
 #include "draxel/qsnd/sound_wave.h"
 #include "draxel/qutil/compat.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qsnd {
 

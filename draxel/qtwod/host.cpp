@@ -18,7 +18,7 @@
 #include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/raster.h"
 #include "draxel/qvideo/surface16.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qtwod {
 

@@ -10,7 +10,7 @@
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/reader_items.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qtwod {
 

@@ -7,11 +7,11 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/valve.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/weapon/weapon_values.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3::ai {
 

@@ -1,8 +1,8 @@
 #include "korv3/ai/command_target.h"
 
-#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/targets.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/ai_records/entity_record.h"
+#include "korv3/calls/call_tables.h"
 
 namespace korv3::ai {
 namespace {

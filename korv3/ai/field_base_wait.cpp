@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain_hooks.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3::ai {
 

@@ -19,7 +19,7 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 
 namespace korv3::ai {
 

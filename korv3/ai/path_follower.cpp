@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "draxel/qclass/update.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/nav_check.h"
 #include "korv3/ai/nav_world.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
 #include "korv3/mech/vehicle_record.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3::ai::nav {
 

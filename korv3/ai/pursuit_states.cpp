@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/approach.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/states.h"
 #include "korv3/ai/turning.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3::ai {
 

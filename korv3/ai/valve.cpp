@@ -1,6 +1,6 @@
 #include "korv3/ai/valve.h"
 
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace korv3::ai {
 

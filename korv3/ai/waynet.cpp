@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/rdr_file.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

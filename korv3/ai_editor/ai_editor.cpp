@@ -13,7 +13,7 @@
 #include "korv3/ai/region.h"
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"

@@ -7,6 +7,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/briefing/briefing_rules.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
@@ -15,7 +16,6 @@
 #include "korv3/pilot/game_queries.h"
 #include "korv3/pilot/pilot_file.h"
 #include "platform/os/utf8_path.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

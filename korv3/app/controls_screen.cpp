@@ -13,11 +13,11 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/options/detail_options.h"
 #include "platform/input.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

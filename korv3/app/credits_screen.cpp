@@ -7,8 +7,8 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/layout_place.h"
+#include "draxel/switches/switches.h"
 #include "korv3/engine/base/game_engine.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

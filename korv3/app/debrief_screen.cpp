@@ -5,6 +5,7 @@
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/game_states.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mission/mission.h"
@@ -12,7 +13,6 @@
 #include "korv3/pilot/game_queries.h"
 #include "korv3/pilot/pilot_file.h"
 #include "upgrades/editor/editor_message.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

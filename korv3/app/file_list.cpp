@@ -8,8 +8,8 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/window.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/arrow_repeat.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

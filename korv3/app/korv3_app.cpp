@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "draxel/qgame/hook_form.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/screen_table.h"
@@ -13,7 +14,6 @@
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/old_globals.h"
 #include "korv3/mechconfig/display_names.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

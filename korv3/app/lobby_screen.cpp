@@ -14,9 +14,10 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/team_screen.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/netplay/net_entries.h"
 #include "korv3/mechconfig/config_item.h"
@@ -29,7 +30,6 @@
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
 #include "korv3/pilot/game.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

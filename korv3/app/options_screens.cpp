@@ -8,11 +8,11 @@
 #include "draxel/qgame/app.h"
 #include "draxel/qin/controls_file.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/wide_menus.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/rumble.h"
 #include "korv3/options/video_modes.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

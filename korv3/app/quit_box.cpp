@@ -5,9 +5,9 @@
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/keyboard.h"
 #include "draxel/qtwod/window.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/game_states.h"
 #include "korv3/engine/base/game_engine.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -11,12 +11,12 @@
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/image.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/media/replace_picture.h"
 #include "korv3/options/video_modes.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

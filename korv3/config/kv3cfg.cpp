@@ -12,10 +12,10 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/cp1252.h"
+#include "draxel/switches/switches.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
 #include "tolvek/files/join_path.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace korv3 {
 

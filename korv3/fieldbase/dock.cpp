@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/fieldbase/field_base.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

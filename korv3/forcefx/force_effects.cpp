@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "platform/force_device.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

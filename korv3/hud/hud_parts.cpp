@@ -9,13 +9,13 @@
 #include "draxel/qmath/rotation.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/switches/switches.h"
 #include "korv3/engine/base/frame_steps.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/fix_switches.h"
 #include "korv3/options/video_modes.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -11,7 +11,7 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/view.h"
 #include "korv3/ai/sensors.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/hud/shade.h"
 #include "korv3/mech/mech_parts.h"

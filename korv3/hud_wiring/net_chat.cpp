@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/netplay/net_entries.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"

@@ -1,6 +1,6 @@
 #include "korv3/mech/ai_controls.h"
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_motion.h"
 #include "korv3/mech/vehicle_record.h"
 

@@ -5,9 +5,9 @@
 
 #include "draxel/qclass/object3d.h"
 #include "draxel/qmodel/view.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -3,7 +3,7 @@
 #include "korv3/mech/mech_command.h"
 
 #include "draxel/qin/default_commands.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_hits.h"

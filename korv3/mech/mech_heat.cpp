@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "draxel/qutil/game_rand.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/mech_parts.h"
@@ -13,7 +14,6 @@
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_keys.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

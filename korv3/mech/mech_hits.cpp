@@ -9,7 +9,8 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qutil/game_rand.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/gait_clips.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
@@ -22,7 +23,6 @@
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/weapon/weapon_groups.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

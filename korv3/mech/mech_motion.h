@@ -3,7 +3,7 @@
 // the gait from the speed, turning, crouching, the speed boost, the jump
 // jets, landing, falling over from a hard landing or a stagger, and the queue
 // of whole-body actions with the root motion they carry. Every step can be
-// replaced through the mech callback table (korv3/engine/calls/call_tables.h).
+// replaced through the mech callback table (korv3/calls/call_tables.h).
 //
 // The motion fields of the mech live in its `mech_motion` record; the motion
 // state, heat, in-the-air flag and crouch depth are the vehicle record's own.

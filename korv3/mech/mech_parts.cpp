@@ -12,7 +12,7 @@
 #include "draxel/qmath/viewport.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qutil/math3d.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"

@@ -9,10 +9,10 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qutil/math3d.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/mech_anim.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -12,9 +12,9 @@
 #include "draxel/qmodel/model.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/mech_definition.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

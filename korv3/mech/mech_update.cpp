@@ -7,7 +7,7 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qutil/math3d.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_build_hooks.h"

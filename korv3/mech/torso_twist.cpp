@@ -9,12 +9,12 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmath/viewport.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -18,7 +18,8 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/math3d.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/ground_pick/distance_pick.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_data.h"
@@ -27,7 +28,6 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/weapon/shot.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

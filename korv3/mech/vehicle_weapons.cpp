@@ -1,7 +1,7 @@
 // The vehicle record's weapon groups, kept apart from the definition code:
 // the weapon module's header and the definition's share a record name.
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"

@@ -14,10 +14,10 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/compat.h"
 #include "draxel/qutil/freed_notice.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

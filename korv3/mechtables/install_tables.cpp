@@ -17,8 +17,8 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mechtables/weights.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "draxel/qreader/key_observer.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace korv3 {
 namespace {

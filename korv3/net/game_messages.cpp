@@ -7,7 +7,7 @@
 
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim_save.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/net_game.h"

@@ -7,7 +7,8 @@
 
 #include "draxel/qmath/rotation.h"
 #include "draxel/qutil/math3d.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/net/message_layer.h"
@@ -15,7 +16,6 @@
 #include "korv3/net/net_game_bytes.h"
 #include "korv3/net/remote_entities.h"
 #include "korv3/net/session.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

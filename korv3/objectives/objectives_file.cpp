@@ -12,10 +12,10 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
 #include "korv3/objectives/objectives.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

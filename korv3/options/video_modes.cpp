@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "draxel/switches/switches.h"
 #include "korv3/options/detail_options.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -8,12 +8,12 @@
 #include <system_error>
 
 #include "draxel/qpaths/mounts.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechtables/mod_numbers.h"
 #include "platform/os/utf8_path.h"
 #include "tolvek/files/safe_path.h"
 #include "tolvek/files/windows_name.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

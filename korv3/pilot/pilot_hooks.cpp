@@ -4,12 +4,12 @@
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qsave/save_archive.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/mount/saved_mods.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -9,6 +9,7 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qmodel/view.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/targets.h"
@@ -39,7 +40,6 @@
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/player/player_create.h"
 #include "korv3/weapon/weapon_keys.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "draxel/qgame/hook_form.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 
 namespace qcls {
 struct Node;

@@ -21,6 +21,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
@@ -28,12 +29,12 @@
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
 #include "korv3/camera/view_hooks.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/media/screenshot.h"
@@ -52,7 +53,6 @@
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/player/launch.h"
 #include "korv3/veh_basic/veh_basic.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

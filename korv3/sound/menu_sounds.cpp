@@ -8,7 +8,7 @@
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/host.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace korv3 {
 

@@ -7,9 +7,9 @@
 
 #include "draxel/qmath/decay.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/targets.h"
 #include "korv3/weapon/weapon.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3::tur {
 namespace {

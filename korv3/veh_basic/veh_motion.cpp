@@ -8,8 +8,8 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qmath/viewport.h"
 #include "draxel/qutil/math3d.h"
+#include "draxel/switches/switches.h"
 #include "korv3/weapon/shot.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

@@ -13,11 +13,11 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qutil/freed_notice.h"
+#include "draxel/switches/switches.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_groups.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "draxel/qgame/unported.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 
 namespace qcls {
 struct Node;

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "draxel/qutil/game_rand.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace korv3 {
 

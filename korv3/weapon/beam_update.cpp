@@ -5,7 +5,7 @@
 
 #include "draxel/qutil/compat.h"
 #include "draxel/qutil/game_rand.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace korv3 {
 namespace {

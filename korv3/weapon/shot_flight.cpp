@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_math.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "draxel/qclass/cls_di.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 
 namespace korv3 {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/shot_math.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "draxel/qreader/entries.h"
+#include "draxel/switches/switches.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "korv3/weapon/weapon_values.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

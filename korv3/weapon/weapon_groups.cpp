@@ -10,10 +10,10 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/key_observer.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/switches/switches.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_values.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

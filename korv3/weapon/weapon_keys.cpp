@@ -7,9 +7,9 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qsave/save_archive.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon_values.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

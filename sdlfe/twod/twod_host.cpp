@@ -21,12 +21,12 @@
 #include "draxel/qutil/cp1252.h"
 #include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/switches/switches.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/movies/movie_stream.h"
 #include "korv3/sound/menu_sounds.h"
-#include "upgrades/switches/switches.h"
 
 namespace sdlfe {
 

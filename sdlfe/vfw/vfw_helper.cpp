@@ -8,7 +8,7 @@
 #include <span>
 #include <utility>
 
-#include "tools/kv3indeo/protocol/protocol.h"
+#include "sdlfe/indeo_protocol/protocol.h"
 
 namespace sdlfe {
 

@@ -4,7 +4,7 @@
 # kv3import run as programs.
 kv3_test(synthetic_media_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/synthetic_media_test.cpp
   DEPS kv3_synthetic_game qsnd qreader qarchive qpaths qerror qutil qfmv korv3_sound korv3_fmvimport
-       kv3indeo_helper platform_record upgrades_switches)
+       kv3indeo_helper platform_record draxel_switches)
 if(KV3_TESTS)
   target_compile_definitions(synthetic_media_test PRIVATE
     KV3INDEO_BINARY="$<TARGET_FILE:kv3indeo>"

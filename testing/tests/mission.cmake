@@ -4,7 +4,7 @@
 kv3_test(synthetic_mission_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/synthetic_mission_test.cpp
   DEPS kv3_synthetic_game qclass qeffect qmodel qimage qvid qarchive qerror qreader qloc qtwod
        korv3_ai korv3_objectives korv3_briefing korv3_engine korv3_mission korv3_mods korv3_pilot
-       korv3_mechtables upgrades_switches)
+       korv3_mechtables draxel_switches)
 # Its document's figures are read against the mission's data.
 if(TARGET synthetic_mission_test)
   target_compile_definitions(synthetic_mission_test PRIVATE KV3_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs")

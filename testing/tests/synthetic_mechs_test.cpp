@@ -28,6 +28,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsis/si_script.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechanim/mech_anim.h"
@@ -43,7 +44,6 @@
 #include "testing/synthetic/mechs.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

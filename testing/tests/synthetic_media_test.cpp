@@ -27,6 +27,7 @@
 #include "draxel/qsnd/sound_config.h"
 #include "draxel/qsnd/sound_groups.h"
 #include "draxel/qsnd/sound_state.h"
+#include "draxel/switches/switches.h"
 #include "korv3/fmvimport/imported_movie.h"
 #include "korv3/sound/mech_sounds.h"
 #include "korv3/sound/menu_sounds.h"
@@ -34,7 +35,6 @@
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tools/kv3indeo/avi_file.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

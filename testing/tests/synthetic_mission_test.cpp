@@ -40,6 +40,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qvideo/fog.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
@@ -61,7 +62,6 @@
 #include "testing/synthetic/mechs.h"
 #include "testing/synthetic/tree.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

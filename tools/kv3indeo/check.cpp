@@ -16,9 +16,9 @@
 
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
+#include "sdlfe/indeo_protocol/protocol.h"
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/driver_records.h"
-#include "tools/kv3indeo/protocol/protocol.h"
 #include "tools/kv3indeo/serve.h"
 #include "tools/kv3indeo/system.h"
 

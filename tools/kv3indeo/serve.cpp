@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "sdlfe/indeo_protocol/protocol.h"
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/driver_records.h"
-#include "tools/kv3indeo/protocol/protocol.h"
 
 namespace indeo {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sdlfe/indeo_protocol/protocol.h"
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/driver_records.h"
-#include "tools/kv3indeo/protocol/protocol.h"
 
 namespace indeo {
 

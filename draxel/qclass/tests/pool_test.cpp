@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "draxel/qclass/list.h"
-#include "draxel/qmodel/model.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qclass/tree.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/matrix_stack.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace scene_test {
 

@@ -5,7 +5,7 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qutil/game_rand.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace anim_test {
 

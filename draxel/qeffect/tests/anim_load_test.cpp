@@ -12,8 +12,8 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/tests/anim_fixture.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace anim_test {
 namespace {

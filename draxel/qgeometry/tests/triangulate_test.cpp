@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "draxel/qgeometry/triangulate.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qgeometry/weiler.h"
+#include "draxel/switches/switches.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "draxel/switches/switches.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

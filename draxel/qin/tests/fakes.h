@@ -21,8 +21,8 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/switches/switches.h"
 #include "platform/input.h"
-#include "upgrades/switches/switches.h"
 
 namespace qin_test {
 

@@ -4,7 +4,7 @@
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qinterp/tests/fixture.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace qinterp_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/viewport.h"
 #include "draxel/qvideo/fog.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "draxel/qmath/viewport.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qutil/game_rand.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/entry_edits.h"
 #include "draxel/qreader/node.h"
+#include "draxel/switches/switches.h"
 #include "testing/qbd_writer.h"
-#include "testing/qrd_writer.h"
 #include "testing/qrd_tree_text.h"
+#include "testing/qrd_writer.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

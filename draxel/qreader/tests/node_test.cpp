@@ -13,9 +13,9 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/detached_tree.h"
 #include "draxel/qreader/entry_edits.h"
+#include "draxel/switches/switches.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qsnd/sound_wave.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "platform/record/recording_sound_output.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace qsndtest {
 

@@ -15,7 +15,7 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/tests/fake_host.h"
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <optional>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/tests/ai_fixture.h"
 #include "korv3/ai/valve.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "korv3/ai_records/entity_record.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 
 namespace {
 

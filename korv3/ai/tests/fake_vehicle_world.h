@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/tests/fake_brain_controls.h"
 #include "korv3/ai/tests/recording_brain_hooks.h"
-#include "upgrades/switches/switches.h"
 
 namespace kv3test {
 

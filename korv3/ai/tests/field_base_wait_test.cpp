@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain_hooks.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
@@ -14,7 +15,6 @@
 #include "korv3/ai/tests/fake_vehicle_world.h"
 #include "korv3/ai/tests/nav_fixture.h"
 #include "korv3/ai/valve.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

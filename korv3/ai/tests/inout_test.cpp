@@ -17,12 +17,12 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/anim_owner_hooks.h"
 #include "korv3/ai/entity_module.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

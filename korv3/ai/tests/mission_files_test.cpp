@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "draxel/qreader/entries.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net105.h"
 #include "korv3/ai/net_edit.h"
@@ -15,7 +16,6 @@
 #include "korv3/ai/valve_file.h"
 #include "korv3/ai/waynet.h"
 #include "testing/qbd_writer.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

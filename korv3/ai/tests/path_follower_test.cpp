@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/tests/nav_fixture.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/approach.h"
 #include "korv3/ai/brain.h"
@@ -11,7 +12,6 @@
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/tests/fake_vehicle_world.h"
 #include "korv3/ai/valve.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

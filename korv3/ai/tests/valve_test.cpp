@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

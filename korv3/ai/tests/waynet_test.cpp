@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/veh_basic/tests/veh_motion_fake.h"
 #include "korv3/veh_basic/veh_motion.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

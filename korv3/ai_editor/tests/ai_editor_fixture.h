@@ -14,7 +14,7 @@
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai_editor/ai_editor.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"

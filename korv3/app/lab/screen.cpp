@@ -6,6 +6,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/lab/rules.h"
 #include "korv3/app/lab/state.h"
 #include "korv3/engine/base/game_engine.h"
@@ -15,7 +16,6 @@
 #include "korv3/mechconfig/store.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/weapon/weapon_keys.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -18,6 +18,7 @@
 #include "draxel/qreader/node_writer.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
@@ -25,7 +26,6 @@
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "testing/qrd_entry_source.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 // The engine table's index of a rating (weights.h, whose engine record's name

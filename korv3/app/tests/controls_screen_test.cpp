@@ -21,18 +21,18 @@
 #include "draxel/qreader/node_writer.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/controls_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/screen_table.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_file.h"
 #include "platform/message_pump.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/game_states.h"
 #include "korv3/engine/base/frame_steps.h"
 #include "korv3/engine/base/game_clock.h"
 #include "platform/clock.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

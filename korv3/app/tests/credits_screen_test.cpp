@@ -15,12 +15,12 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/layout_place.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/credits_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/base/menu_objects.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

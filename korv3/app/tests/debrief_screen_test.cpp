@@ -14,6 +14,7 @@
 #include "draxel/qreader/node_writer.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/debrief_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/options/detail_options.h"
@@ -21,7 +22,6 @@
 #include "korv3/pilot/pilot_file.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
@@ -18,7 +19,6 @@
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -13,18 +13,18 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qsave/save_archive.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/mount/mounted_mods.h"
 #include "korv3/mods/mount/saved_mods.h"
 #include "korv3/options/detail_options.h"
 #include "platform/clock.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

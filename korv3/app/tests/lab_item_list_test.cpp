@@ -16,6 +16,7 @@
 #include "draxel/qmodel/strips.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/lab/item_list.h"
 #include "korv3/app/lab/screen.h"
 #include "korv3/app/menu_screens.h"
@@ -27,7 +28,6 @@
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

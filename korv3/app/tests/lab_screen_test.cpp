@@ -25,6 +25,7 @@
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab/rules.h"
 #include "korv3/app/screen_table.h"
@@ -43,7 +44,6 @@
 #include "korv3/pilot/pilot_file.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 // lab_weights_fixture.cpp
 void install_lab_weights();

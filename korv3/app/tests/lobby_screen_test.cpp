@@ -14,7 +14,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/team_screen.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/netplay/net_entries.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"

@@ -20,6 +20,7 @@
 #include "draxel/qreader/node_writer.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/options_screens.h"
 #include "korv3/app/tests/engine_record.h"
@@ -29,7 +30,6 @@
 #include "korv3/options/detail_options.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/action_screen.h"
 #include "korv3/app/bring_pilot.h"
 #include "korv3/app/game_states.h"
@@ -32,7 +33,6 @@
 #include "korv3/pilot/pilot_hooks.h"
 #include "platform/message_pump.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

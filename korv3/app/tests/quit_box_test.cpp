@@ -10,13 +10,13 @@
 
 #include "draxel/qin/tests/fakes.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/quit_box.h"
 #include "korv3/app/screen_table.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/base/game_engine.h"
 #include "platform/clock.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

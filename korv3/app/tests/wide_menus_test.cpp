@@ -12,16 +12,16 @@
 
 #include "draxel/qgame/app.h"
 #include "draxel/qimage/texture_archive.h"
-#include "korv3/app/main_menu.h"
-#include "platform/message_pump.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/controls_screen.h"
+#include "korv3/app/main_menu.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/app/wide_menus.h"
 #include "korv3/options/video_modes.h"
-#include "upgrades/switches/switches.h"
+#include "platform/message_pump.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "draxel/switches/switches.h"
 #include "korv3/config/kv3cfg.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/config/kv3cfg.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/switches/switches.h"
+#include "korv3/config/kv3cfg.h"
 #include "platform/os/regular_file.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

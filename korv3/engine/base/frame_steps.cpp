@@ -10,8 +10,8 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "korv3/engine/base/game_clock.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

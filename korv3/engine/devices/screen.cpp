@@ -25,6 +25,7 @@
 #include "draxel/qvideo/raster.h"
 #include "draxel/qvideo/screen.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/switches/switches.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/base/frame_steps.h"
 #include "korv3/engine/base/game_engine.h"
@@ -33,7 +34,6 @@
 #include "platform/render3d.h"
 #include "platform/screen2d.h"
 #include "platform/window.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 
 namespace qcls {
 struct Node;

@@ -11,7 +11,7 @@
 #include "draxel/qmath/rotation.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/ai_records/brain_facts.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_helpers.h"
 #include "korv3/engine/entities/salvage.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/pointer_set.h"
-#include "korv3/engine/calls/call_tables.h"
 
 namespace korv3 {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 
 namespace korv3 {
 

@@ -1,7 +1,7 @@
 #include "korv3/engine/entries/beam_world_entries.h"
 
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_clock.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/weapon/beam_update.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_math.h"

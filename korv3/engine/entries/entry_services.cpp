@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "draxel/qsnd/sound_play.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/camera/camera_control.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net/message_layer.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "draxel/qin/command_map.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/cheat/cheat.h"
-#include "korv3/engine/calls/call_tables.h"
 
 namespace korv3 {
 

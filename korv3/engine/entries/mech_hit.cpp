@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"

@@ -1,10 +1,10 @@
 #include "korv3/engine/entries/squad_menu_entries.h"
 
 #include "korv3/ai_records/ai_target.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/vehicle_record.h"
 

@@ -39,16 +39,17 @@
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/weather.h"
 #include "draxel/qtwod/widgets.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/engine_options.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/rumble.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entity_entries/vehicle_tables.h"
 #include "korv3/engine/lab/lab_world.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
-#include "korv3/engine/options/wired_options.h"
 #include "korv3/engine/movies/fmv_host.h"
+#include "korv3/engine/options/wired_options.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"
@@ -64,7 +65,6 @@
 #include "platform/alert.h"
 #include "platform/screen2d.h"
 #include "platform/window.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

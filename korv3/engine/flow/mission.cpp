@@ -20,6 +20,7 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/weather.h"
+#include "draxel/switches/switches.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
@@ -40,7 +41,6 @@
 #include "korv3/mission/mission.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -13,6 +13,7 @@
 #include "draxel/qgame/app.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai_records/ai_target.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/entities/command_target.h"
@@ -32,7 +33,6 @@
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -22,6 +22,7 @@
 #include "draxel/qutil/math3d.h"
 #include "draxel/qvideo/draw_control.h"
 #include "draxel/qvideo/fog.h"
+#include "draxel/switches/switches.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/lab/lab_world.h"
 #include "korv3/mech/mech_skin.h"
@@ -36,7 +37,6 @@
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
 #include "platform/render3d.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

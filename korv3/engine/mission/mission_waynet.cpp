@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 

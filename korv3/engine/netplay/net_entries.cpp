@@ -8,10 +8,10 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 
+#include "korv3/calls/call_tables.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_queries.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/query_entries.h"

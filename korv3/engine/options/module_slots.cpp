@@ -14,6 +14,7 @@
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qvideo/fog.h"
+#include "draxel/switches/switches.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/entities/entity_queries.h"
@@ -25,7 +26,6 @@
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "platform/render3d.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 

@@ -1,6 +1,6 @@
 #include "korv3/engine/vehicles/kill_credit.h"
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/vehicles/mech_part_entries.h"

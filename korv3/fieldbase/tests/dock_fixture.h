@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "draxel/qclass/node.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/valve.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/fieldbase/tests/field_base_fake.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3::testing {
 

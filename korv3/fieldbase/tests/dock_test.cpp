@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "draxel/switches/switches.h"
 #include "korv3/ai/valve.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/fieldbase/tests/dock_fixture.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3::testing {
 

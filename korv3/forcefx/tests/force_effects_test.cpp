@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "platform/force_device.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include "draxel/qmath/rotation.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/switches/switches.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/fix_switches.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

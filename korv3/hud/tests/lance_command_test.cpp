@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_module.h"
-#include "korv3/ai_records/entity_record.h"
 #include "korv3/ai/tests/fake_brain_controls.h"
+#include "korv3/ai_records/ai_target.h"
+#include "korv3/ai_records/entity_record.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
-#include "korv3/mech/pocket_state.h"
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/pocket_state.h"
 #include "korv3/mech/vehicle_record.h"
 #include "platform/clock.h"
 

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "draxel/qvideo/surface16.h"
-#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/tests/fake_brain_controls.h"
-#include "korv3/engine/calls/call_tables.h"
-#include "korv3/mech/pocket_state.h"
+#include "korv3/ai_records/ai_target.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/hud/lance_command.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/pocket_state.h"
 #include "korv3/mech/vehicle_record.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/model.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "draxel/qclass/object3d.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "draxel/qutil/game_rand.h"
+#include "draxel/switches/switches.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 
@@ -249,7 +249,7 @@ TEST_F(Heat, HeatSwitchedOffStaysCold) {
 
 }  // namespace
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/weapon/shot_types.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_keys.h"

@@ -17,7 +17,8 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_build.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
@@ -28,7 +29,6 @@
 #include "korv3/mechanim/mech_anim.h"
 #include "korv3/mechanim/motion_archive.h"
 #include "korv3/mechanim/tests/motion_writer.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

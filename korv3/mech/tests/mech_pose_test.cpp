@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "draxel/qutil/math3d.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/mech_anim.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

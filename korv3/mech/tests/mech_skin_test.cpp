@@ -15,9 +15,9 @@
 #include "draxel/qmodel/model.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mechdef/mech_definition.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

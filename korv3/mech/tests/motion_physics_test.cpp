@@ -18,13 +18,13 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/view.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_motion.h"
 #include "korv3/mech/vehicle_record.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/weapon.h"

@@ -12,15 +12,15 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qsnd/sound_state.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/net_object.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mechdef/mech_definition.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include "korv3/ai/target_hooks.h"
 #include "korv3/ai/target_record.h"
 #include "korv3/ai/targets.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/mission/mission_effects.h"
-#include "korv3/mech_wiring/mech_wiring.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mech_wiring/mech_wiring.h"
 #include "korv3/weapon/shot.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <climits>
 #include <vector>
 
+#include "draxel/switches/switches.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mechtables/weights.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

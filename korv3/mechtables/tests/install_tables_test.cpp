@@ -17,13 +17,13 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
+#include "draxel/switches/switches.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "testing/open_counter.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

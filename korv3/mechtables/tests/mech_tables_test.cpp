@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "draxel/qreader/key_observer.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
+#include "draxel/switches/switches.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/net/net_game.h"
 #include "korv3/net/remote_entities.h"
 

@@ -14,7 +14,7 @@
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim_save.h"
 #include "draxel/qutil/math3d.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"

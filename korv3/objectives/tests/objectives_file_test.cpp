@@ -8,6 +8,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node_writer.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/objectives/objectives.h"
@@ -15,7 +16,6 @@
 #include "korv3/objectives/tests/recording_objective_hooks.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

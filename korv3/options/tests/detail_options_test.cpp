@@ -12,10 +12,10 @@
 
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/switches/switches.h"
 #include "korv3/settings/named_settings.h"
 #include "platform/regfile/reg_file.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

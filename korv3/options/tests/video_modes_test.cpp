@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "draxel/switches/switches.h"
 #include "korv3/options/detail_options.h"
-#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "draxel/qloc/text_table.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/switches/switches.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/net/message_layer.h"
-#include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace kv3test {
 

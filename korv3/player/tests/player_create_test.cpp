@@ -29,18 +29,19 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
 #include "korv3/camera/view_hooks.h"
 #include "korv3/engine/base/frame_steps.h"
 #include "korv3/engine/base/tests/fake_platform.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/mech/ai_controls.h"
@@ -56,7 +57,6 @@
 #include "korv3/player/launch.h"
 #include "korv3/player/player_hooks.h"
 #include "korv3/veh_basic/veh_basic.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "draxel/qreader/text_form.h"
+#include "draxel/switches/switches.h"
 #include "korv3/turret/tests/turret_fixture.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

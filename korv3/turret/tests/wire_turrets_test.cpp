@@ -10,8 +10,8 @@
 
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensors.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/vehicles/mech_part_entries.h"
 #include "korv3/turret/turret.h"

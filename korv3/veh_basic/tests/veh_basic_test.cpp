@@ -18,10 +18,10 @@
 #include "draxel/qreader/entry_edits.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/switches/switches.h"
 #include "korv3/veh_basic/camera_mode.h"
 #include "korv3/veh_basic/vehicle_controls.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/veh_basic/tests/veh_motion_fake.h"
 #include "korv3/weapon/shot.h"
 

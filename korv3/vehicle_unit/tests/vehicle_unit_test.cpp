@@ -18,7 +18,7 @@
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/veh_basic/wired_controls.h"
 #include "korv3/vehicle_unit/wired_unit.h"

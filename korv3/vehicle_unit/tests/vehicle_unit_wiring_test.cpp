@@ -15,8 +15,8 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/fieldbase/field_base.h"

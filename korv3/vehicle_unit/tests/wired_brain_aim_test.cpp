@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "korv3/ai/brain_hooks.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "draxel/qmodel/environment.h"
-#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/ai_records/ai_target.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/vehicles/mech_part_entries.h"
 #include "korv3/hud/hud_hooks.h"

@@ -16,8 +16,8 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/switches/switches.h"
 #include "korv3/ai/ai_nets.h"
-#include "korv3/ai_records/ai_target.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain_hooks.h"
@@ -26,8 +26,9 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/ai/waynet.h"
+#include "korv3/ai_records/ai_target.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/old_globals.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/entities/command_target.h"
 #include "korv3/engine/entities/entity_registry.h"
 #include "korv3/engine/entities/vehicle_life.h"
@@ -38,7 +39,6 @@
 #include "korv3/mission/mission.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/vehicle_unit/wired_unit.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

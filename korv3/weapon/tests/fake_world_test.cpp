@@ -14,7 +14,7 @@
 #include "draxel/qclass/world.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/model.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/weapon/tests/fake_scene.h"
 #include "testing/quad_world.h"
 

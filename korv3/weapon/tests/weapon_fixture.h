@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "draxel/switches/switches.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace kv3test::weapons {
 

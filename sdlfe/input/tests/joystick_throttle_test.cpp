@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "draxel/qin/input_state.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech_wiring/mech_wiring.h"
 #include "sdlfe/input/input.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draxel/qin/input_state.h"
+#include "draxel/switches/switches.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/rumble.h"
 #include "korv3/forcefx/effect_file_update.h"
@@ -20,7 +21,6 @@
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/window/window.h"
-#include "upgrades/switches/switches.h"
 
 namespace sdlfe {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draxel/qgame/app.h"
+#include "draxel/switches/switches.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
@@ -35,7 +36,6 @@
 #include "sdlfe/window/pump.h"
 #include "sdlfe/window/window.h"
 #include "tolvek/files/kit_paths.h"
-#include "upgrades/switches/switches.h"
 
 namespace sdlfe {
 

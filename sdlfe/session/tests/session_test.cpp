@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "korv3/ai/brain_hooks.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/camera/view_hooks.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/wiring/view_hooks.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/hud_program/program_hud_hooks.h"

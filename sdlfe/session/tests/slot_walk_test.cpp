@@ -30,11 +30,11 @@
 #include "korv3/ai/valve_hooks.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/app/core_state.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/camera/view_hooks.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/unported_log.h"
 #include "korv3/engine/base/wiring.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/mission/mission_objectives.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/fieldbase/field_base.h"
@@ -278,7 +278,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/net_callbacks.def"
+#include "korv3/calls/net_callbacks.def"
     }
     {
         Set& set = walk.begin("WeaponCalls");
@@ -287,7 +287,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/weapon_calls.def"
+#include "korv3/calls/weapon_calls.def"
     }
     {
         Set& set = walk.begin("PartNodeCalls");
@@ -296,7 +296,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/part_node_calls.def"
+#include "korv3/calls/part_node_calls.def"
     }
     {
         Set& set = walk.begin("PartReleaseCalls");
@@ -305,7 +305,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/part_release_calls.def"
+#include "korv3/calls/part_release_calls.def"
     }
     {
         Set& set = walk.begin("PartTransformCalls");
@@ -314,7 +314,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/part_transform_calls.def"
+#include "korv3/calls/part_transform_calls.def"
     }
     {
         Set& set = walk.begin("DetailCallbacks");
@@ -323,7 +323,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/detail_callbacks.def"
+#include "korv3/calls/detail_callbacks.def"
     }
     {
         Set& set = walk.begin("AimCallbacks");
@@ -332,7 +332,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/aim_callbacks.def"
+#include "korv3/calls/aim_callbacks.def"
     }
     {
         Set& set = walk.begin("MechPartCallbacks");
@@ -341,7 +341,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_part_callbacks.def"
+#include "korv3/calls/mech_part_callbacks.def"
     }
     {
         Set& set = walk.begin("WreckCallbacks");
@@ -350,7 +350,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/wreck_callbacks.def"
+#include "korv3/calls/wreck_callbacks.def"
     }
     {
         Set& set = walk.begin("PartDebrisCalls");
@@ -359,7 +359,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/part_debris_calls.def"
+#include "korv3/calls/part_debris_calls.def"
     }
     {
         Set& set = walk.begin("PartTreeCallbacks");
@@ -368,7 +368,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/part_tree_callbacks.def"
+#include "korv3/calls/part_tree_callbacks.def"
     }
     {
         Set& set = walk.begin("MechLifeCallbacks");
@@ -377,7 +377,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_life_callbacks.def"
+#include "korv3/calls/mech_life_callbacks.def"
     }
     {
         Set& set = walk.begin("MechModelCallbacks");
@@ -386,7 +386,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_model_callbacks.def"
+#include "korv3/calls/mech_model_callbacks.def"
     }
     {
         Set& set = walk.begin("MechHudCallbacks");
@@ -395,7 +395,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_hud_callbacks.def"
+#include "korv3/calls/mech_hud_callbacks.def"
     }
     {
         Set& set = walk.begin("MechHudCalls");
@@ -404,7 +404,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_hud_calls.def"
+#include "korv3/calls/mech_hud_calls.def"
     }
     {
         Set& set = walk.begin("AiNavCallbacks");
@@ -413,7 +413,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/ai_nav_callbacks.def"
+#include "korv3/calls/ai_nav_callbacks.def"
     }
     {
         Set& set = walk.begin("MechCallbackTable");
@@ -422,7 +422,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_callback_table.def"
+#include "korv3/calls/mech_callback_table.def"
     }
     {
         Set& set = walk.begin("VehicleCallbacks");
@@ -431,7 +431,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/vehicle_callbacks.def"
+#include "korv3/calls/vehicle_callbacks.def"
     }
     {
         Set& set = walk.begin("MechSimCallbacks");
@@ -440,7 +440,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_sim_callbacks.def"
+#include "korv3/calls/mech_sim_callbacks.def"
     }
     {
         Set& set = walk.begin("VehicleFrameCallbacks");
@@ -449,7 +449,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/vehicle_frame_callbacks.def"
+#include "korv3/calls/vehicle_frame_callbacks.def"
     }
     {
         Set& set = walk.begin("PocketCallbacks");
@@ -458,7 +458,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/pocket_callbacks.def"
+#include "korv3/calls/pocket_callbacks.def"
     }
     {
         Set& set = walk.begin("ControlsCallbacks");
@@ -467,7 +467,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/controls_callbacks.def"
+#include "korv3/calls/controls_callbacks.def"
     }
     {
         Set& set = walk.begin("MechMotionCallbacks");
@@ -476,7 +476,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_motion_callbacks.def"
+#include "korv3/calls/mech_motion_callbacks.def"
     }
     {
         Set& set = walk.begin("MechAnimCallbacks");
@@ -485,7 +485,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_anim_callbacks.def"
+#include "korv3/calls/mech_anim_callbacks.def"
     }
     {
         Set& set = walk.begin("NodeMatrixCallbacks");
@@ -494,7 +494,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/node_matrix_callbacks.def"
+#include "korv3/calls/node_matrix_callbacks.def"
     }
     {
         Set& set = walk.begin("ProjectileCallbacks");
@@ -503,7 +503,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/projectile_callbacks.def"
+#include "korv3/calls/projectile_callbacks.def"
     }
     {
         Set& set = walk.begin("ShotCallbacks");
@@ -512,7 +512,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/shot_callbacks.def"
+#include "korv3/calls/shot_callbacks.def"
     }
     {
         Set& set = walk.begin("MechStatusCallbacks");
@@ -521,7 +521,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/mech_status_callbacks.def"
+#include "korv3/calls/mech_status_callbacks.def"
     }
     {
         Set& set = walk.begin("PocketOrderCallbacks");
@@ -530,7 +530,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/pocket_order_callbacks.def"
+#include "korv3/calls/pocket_order_callbacks.def"
     }
     {
         Set& set = walk.begin("FrameCalls");
@@ -539,7 +539,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/frame_calls.def"
+#include "korv3/calls/frame_calls.def"
     }
     {
         Set& set = walk.begin("PocketHudCallbacks");
@@ -548,7 +548,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/pocket_hud_callbacks.def"
+#include "korv3/calls/pocket_hud_callbacks.def"
     }
     {
         Set& set = walk.begin("GameCommandCallbacks");
@@ -557,7 +557,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/game_command_callbacks.def"
+#include "korv3/calls/game_command_callbacks.def"
     }
     {
         Set& set = walk.begin("InoutCallbacks");
@@ -566,7 +566,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/inout_callbacks.def"
+#include "korv3/calls/inout_callbacks.def"
     }
     {
         Set& set = walk.begin("RemoteMessageHooks");
@@ -575,7 +575,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/remote_message_hooks.def"
+#include "korv3/calls/remote_message_hooks.def"
     }
     {
         Set& set = walk.begin("DecalHooks");
@@ -584,7 +584,7 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
         (void)set;
         (void)live;
         (void)fallback;
-#include "korv3/engine/calls/decal_hooks.def"
+#include "korv3/calls/decal_hooks.def"
     }
     {
         Set& set = walk.begin("EditNetHooks");

@@ -9,12 +9,12 @@
 #include "korv3/gamedata/data_version.h"
 #include "korv3/oldgame/indeo_codec.h"
 #include "platform/os/utf8_path.h"
+#include "sdlfe/indeo_protocol/protocol.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/movies/movie_import.h"
 #include "sdlfe/vfw/vfw_helper.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
-#include "tools/kv3indeo/protocol/protocol.h"
 
 namespace sdlfe {
 

@@ -24,12 +24,12 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/switches/switches.h"
 #include "korv3/engine/base/game_clock.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/tests/fake_platform.h"
 #include "sdlfe/twod/tests/picture_archive.h"
 #include "testing/testing.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/kv3indeo/protocol/protocol.h"
+#include "sdlfe/indeo_protocol/protocol.h"
 
 #include <gtest/gtest.h>
 

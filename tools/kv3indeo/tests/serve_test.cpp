@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "sdlfe/indeo_protocol/protocol.h"
 #include "testing/testing.h"
 #include "tools/kv3indeo/codec.h"
-#include "tools/kv3indeo/protocol/protocol.h"
 #include "tools/kv3indeo/tests/avi_writer.h"
 
 namespace {

@@ -10,10 +10,10 @@ extern "C" {
 #include <fstream>
 #include <sstream>
 
+#include "sdlfe/indeo_protocol/protocol.h"
 #include "testing/testing.h"
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/driver_records.h"
-#include "tools/kv3indeo/protocol/protocol.h"
 #include "tools/kv3indeo/tests/avi_writer.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
-#include "draxel/qpaths/mounts.h"
+#include "draxel/switches/switches.h"
 #include "testing/testing.h"
 #include "upgrades/json/mod_files.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

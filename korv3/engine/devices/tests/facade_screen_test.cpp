@@ -13,9 +13,9 @@
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/surface16.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/tests/fake_platform.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
 

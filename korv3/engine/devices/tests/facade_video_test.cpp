@@ -28,14 +28,14 @@
 #include "draxel/qvideo/pipeline.h"
 #include "draxel/qvideo/screen.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/switches/switches.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/old_globals.h"
 #include "korv3/engine/base/tests/fake_platform.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/media/scene_calls.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/options/detail_options.h"
-#include "upgrades/switches/switches.h"
 
 namespace {
 

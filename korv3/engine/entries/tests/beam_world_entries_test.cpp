@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_clock.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/beam_update.h"
 #include "korv3/weapon/shot.h"

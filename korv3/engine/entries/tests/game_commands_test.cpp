@@ -12,8 +12,8 @@
 
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/tests/fakes.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/cheat/cheat.h"
-#include "korv3/engine/calls/call_tables.h"
 
 namespace {
 

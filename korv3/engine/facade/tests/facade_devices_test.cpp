@@ -12,9 +12,9 @@
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/input_state.h"
 #include "draxel/qsnd/sound_state.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
 #include "korv3/engine/base/tests/fake_platform.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/options/detail_options.h"
 
 namespace {

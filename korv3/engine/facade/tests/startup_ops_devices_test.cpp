@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "draxel/qsnd/cd_music.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/music_output.h"

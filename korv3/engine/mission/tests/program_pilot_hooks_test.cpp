@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/calls/call_tables.h"
 #include "korv3/engine/mission/program_pilot_hooks.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/pilot/pilot_hooks.h"

@@ -19,8 +19,8 @@
 #include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/surface16.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/base/game_engine.h"
-#include "korv3/engine/calls/call_tables.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "draxel/qclass/node.h"
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 #include "korv3/engine/entities/vehicle_life.h"
 #include "korv3/engine/entity_entries/weapon_entries.h"
 #include "korv3/engine/vehicles/kill_credit.h"

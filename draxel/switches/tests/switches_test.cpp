@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 namespace {
 

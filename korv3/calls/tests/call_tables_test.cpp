@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 
 namespace {
 

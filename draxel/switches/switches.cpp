@@ -1,4 +1,4 @@
-#include "upgrades/switches/switches.h"
+#include "draxel/switches/switches.h"
 
 #include <string>
 #include <utility>

@@ -255,49 +255,49 @@ namespace korv3 {
 struct NetGameRecord;
 
 struct NetCallbacks {
-#include "korv3/engine/calls/net_callbacks.def"
+#include "korv3/calls/net_callbacks.def"
 };
 static_assert(sizeof(NetCallbacks) == 94 * sizeof(void*));
 NetCallbacks& net_callbacks();
 
 struct WeaponCalls {
-#include "korv3/engine/calls/weapon_calls.def"
+#include "korv3/calls/weapon_calls.def"
 };
 static_assert(sizeof(WeaponCalls) == 76 * sizeof(void*));
 WeaponCalls& weapon_callbacks();
 
 struct PartNodeCalls {
-#include "korv3/engine/calls/part_node_calls.def"
+#include "korv3/calls/part_node_calls.def"
 };
 static_assert(sizeof(PartNodeCalls) == 24 * sizeof(void*));
 PartNodeCalls& part_node_calls();
 
 struct PartReleaseCalls {
-#include "korv3/engine/calls/part_release_calls.def"
+#include "korv3/calls/part_release_calls.def"
 };
 static_assert(sizeof(PartReleaseCalls) == 23 * sizeof(void*));
 PartReleaseCalls& part_release_calls();
 
 struct PartTransformCalls {
-#include "korv3/engine/calls/part_transform_calls.def"
+#include "korv3/calls/part_transform_calls.def"
 };
 static_assert(sizeof(PartTransformCalls) == 2 * sizeof(void*));
 PartTransformCalls& part_transform_calls();
 
 struct DetailCallbacks {
-#include "korv3/engine/calls/detail_callbacks.def"
+#include "korv3/calls/detail_callbacks.def"
 };
 static_assert(sizeof(DetailCallbacks) == 10 * sizeof(void*));
 DetailCallbacks& detail_callbacks();
 
 struct AimCallbacks {
-#include "korv3/engine/calls/aim_callbacks.def"
+#include "korv3/calls/aim_callbacks.def"
 };
 static_assert(sizeof(AimCallbacks) == 4 * sizeof(void*));
 AimCallbacks& aim_callbacks();
 
 struct MechPartCallbacks {
-#include "korv3/engine/calls/mech_part_callbacks.def"
+#include "korv3/calls/mech_part_callbacks.def"
 };
 static_assert(sizeof(MechPartCallbacks) == 52 * sizeof(void*));
 MechPartCallbacks& mech_part_callbacks();
@@ -305,153 +305,153 @@ MechPartCallbacks& mech_part_callbacks();
 // The wreck list's calls: the game kind, the network step and respawn, the
 // wreck's fade on its nodes, the tally and the deletion.
 struct WreckCallbacks {
-#include "korv3/engine/calls/wreck_callbacks.def"
+#include "korv3/calls/wreck_callbacks.def"
 };
 static_assert(sizeof(WreckCallbacks) == 15 * sizeof(void*));
 WreckCallbacks& wreck_callbacks();
 
 // A blown-off limb's node calls.
 struct PartDebrisCalls {
-#include "korv3/engine/calls/part_debris_calls.def"
+#include "korv3/calls/part_debris_calls.def"
 };
 static_assert(sizeof(PartDebrisCalls) == 19 * sizeof(void*));
 PartDebrisCalls& part_debris_calls();
 
 struct PartTreeCallbacks {
-#include "korv3/engine/calls/part_tree_callbacks.def"
+#include "korv3/calls/part_tree_callbacks.def"
 };
 static_assert(sizeof(PartTreeCallbacks) == 20 * sizeof(void*));
 PartTreeCallbacks& part_tree_callbacks();
 
 struct MechLifeCallbacks {
-#include "korv3/engine/calls/mech_life_callbacks.def"
+#include "korv3/calls/mech_life_callbacks.def"
 };
 static_assert(sizeof(MechLifeCallbacks) == 24 * sizeof(void*));
 MechLifeCallbacks& mech_life_callbacks();
 
 struct MechModelCallbacks {
-#include "korv3/engine/calls/mech_model_callbacks.def"
+#include "korv3/calls/mech_model_callbacks.def"
 };
 static_assert(sizeof(MechModelCallbacks) == 12 * sizeof(void*));
 MechModelCallbacks& mech_model_callbacks();
 
 struct MechHudCallbacks {
-#include "korv3/engine/calls/mech_hud_callbacks.def"
+#include "korv3/calls/mech_hud_callbacks.def"
 };
 static_assert(sizeof(MechHudCallbacks) == 16 * sizeof(void*));
 MechHudCallbacks& mech_hud_callbacks();
 
 struct MechHudCalls {
-#include "korv3/engine/calls/mech_hud_calls.def"
+#include "korv3/calls/mech_hud_calls.def"
 };
 static_assert(sizeof(MechHudCalls) == 15 * sizeof(void*));
 MechHudCalls& mech_hud_calls();
 
 struct AiNavCallbacks {
-#include "korv3/engine/calls/ai_nav_callbacks.def"
+#include "korv3/calls/ai_nav_callbacks.def"
 };
 static_assert(sizeof(AiNavCallbacks) == 13 * sizeof(void*));
 AiNavCallbacks& ai_nav_callbacks();
 
 struct MechCallbackTable {
-#include "korv3/engine/calls/mech_callback_table.def"
+#include "korv3/calls/mech_callback_table.def"
 };
 static_assert(sizeof(MechCallbackTable) == 20 * sizeof(void*));
 MechCallbackTable& mech_callback_table();
 
 struct RemoteMessageHooks {
-#include "korv3/engine/calls/remote_message_hooks.def"
+#include "korv3/calls/remote_message_hooks.def"
 };
 static_assert(sizeof(RemoteMessageHooks) == 3 * sizeof(void*));
 RemoteMessageHooks& remote_message_hook15();
 
 struct VehicleCallbacks {
-#include "korv3/engine/calls/vehicle_callbacks.def"
+#include "korv3/calls/vehicle_callbacks.def"
 };
 static_assert(sizeof(VehicleCallbacks) == 31 * sizeof(void*));
 VehicleCallbacks& vehicle_callbacks();
 
 struct MechSimCallbacks {
-#include "korv3/engine/calls/mech_sim_callbacks.def"
+#include "korv3/calls/mech_sim_callbacks.def"
 };
 static_assert(sizeof(MechSimCallbacks) == 17 * sizeof(void*));
 MechSimCallbacks& mech_sim_callbacks();
 
 struct VehicleFrameCallbacks {
-#include "korv3/engine/calls/vehicle_frame_callbacks.def"
+#include "korv3/calls/vehicle_frame_callbacks.def"
 };
 static_assert(sizeof(VehicleFrameCallbacks) == 28 * sizeof(void*));
 VehicleFrameCallbacks& vehicle_frame_callbacks();
 
 struct PocketCallbacks {
-#include "korv3/engine/calls/pocket_callbacks.def"
+#include "korv3/calls/pocket_callbacks.def"
 };
 static_assert(sizeof(PocketCallbacks) == 18 * sizeof(void*));
 PocketCallbacks& pocket_callbacks();
 
 struct ControlsCallbacks {
-#include "korv3/engine/calls/controls_callbacks.def"
+#include "korv3/calls/controls_callbacks.def"
 };
 static_assert(sizeof(ControlsCallbacks) == 18 * sizeof(void*));
 ControlsCallbacks& controls_callbacks();
 
 struct MechMotionCallbacks {
-#include "korv3/engine/calls/mech_motion_callbacks.def"
+#include "korv3/calls/mech_motion_callbacks.def"
 };
 static_assert(sizeof(MechMotionCallbacks) == 7 * sizeof(void*));
 MechMotionCallbacks& mech_motion_callbacks();
 
 struct MechAnimCallbacks {
-#include "korv3/engine/calls/mech_anim_callbacks.def"
+#include "korv3/calls/mech_anim_callbacks.def"
 };
 static_assert(sizeof(MechAnimCallbacks) == 15 * sizeof(void*));
 MechAnimCallbacks& mech_anim_callbacks();
 
 struct NodeMatrixCallbacks {
-#include "korv3/engine/calls/node_matrix_callbacks.def"
+#include "korv3/calls/node_matrix_callbacks.def"
 };
 static_assert(sizeof(NodeMatrixCallbacks) == 2 * sizeof(void*));
 NodeMatrixCallbacks& node_matrix_callbacks();
 
 struct ProjectileCallbacks {
-#include "korv3/engine/calls/projectile_callbacks.def"
+#include "korv3/calls/projectile_callbacks.def"
 };
 static_assert(sizeof(ProjectileCallbacks) == 63 * sizeof(void*));
 ProjectileCallbacks& projectile_callbacks();
 
 struct ShotCallbacks {
-#include "korv3/engine/calls/shot_callbacks.def"
+#include "korv3/calls/shot_callbacks.def"
 };
 static_assert(sizeof(ShotCallbacks) == 15 * sizeof(void*));
 ShotCallbacks& shot_callbacks();
 
 struct MechStatusCallbacks {
-#include "korv3/engine/calls/mech_status_callbacks.def"
+#include "korv3/calls/mech_status_callbacks.def"
 };
 static_assert(sizeof(MechStatusCallbacks) == 4 * sizeof(void*));
 MechStatusCallbacks& mech_status_callbacks();
 
 struct PocketOrderCallbacks {
-#include "korv3/engine/calls/pocket_order_callbacks.def"
+#include "korv3/calls/pocket_order_callbacks.def"
 };
 static_assert(sizeof(PocketOrderCallbacks) == 10 * sizeof(void*));
 PocketOrderCallbacks& pocket_order_callbacks();
 
 struct FrameCalls {
-#include "korv3/engine/calls/frame_calls.def"
+#include "korv3/calls/frame_calls.def"
 };
 static_assert(sizeof(FrameCalls) == 19 * sizeof(void*));
 FrameCalls& frame_calls();
 
 struct PocketHudCallbacks {
-#include "korv3/engine/calls/pocket_hud_callbacks.def"
+#include "korv3/calls/pocket_hud_callbacks.def"
 };
 static_assert(sizeof(PocketHudCallbacks) == 7 * sizeof(void*));
 PocketHudCallbacks& pocket_hud_callbacks();
 
 // The in-game commands' callbacks.
 struct GameCommandCallbacks {
-#include "korv3/engine/calls/game_command_callbacks.def"
+#include "korv3/calls/game_command_callbacks.def"
 };
 static_assert(sizeof(GameCommandCallbacks) == 21 * sizeof(void*));
 GameCommandCallbacks& game_command_callbacks();
@@ -462,7 +462,7 @@ GameCommandCallbacks& game_command_callbacks();
 namespace korv3::ai {
 
 struct InoutCallbacks {
-#include "korv3/engine/calls/inout_callbacks.def"
+#include "korv3/calls/inout_callbacks.def"
 };
 static_assert(sizeof(InoutCallbacks) == 5 * sizeof(void*));
 InoutCallbacks& inout_callbacks();
@@ -474,7 +474,7 @@ InoutCallbacks& inout_callbacks();
 namespace qdec {
 
 struct Hooks {
-#include "korv3/engine/calls/decal_hooks.def"
+#include "korv3/calls/decal_hooks.def"
 };
 static_assert(sizeof(Hooks) == 6 * sizeof(void*));
 Hooks& hooks();

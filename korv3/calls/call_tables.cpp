@@ -1,4 +1,4 @@
-#include "korv3/engine/calls/call_tables.h"
+#include "korv3/calls/call_tables.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -14,135 +14,135 @@
     static_assert(offsetof(KV3_CALL_TABLE, NAME) == (SLOT) * sizeof(void*) && sizeof(T) == sizeof(void*), \
                   "value " #NAME " is not a pointer-sized value at slot " #SLOT);
 #define KV3_CALL_TABLE korv3::NetCallbacks
-#include "korv3/engine/calls/net_callbacks.def"
+#include "korv3/calls/net_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::GameCommandCallbacks
-#include "korv3/engine/calls/game_command_callbacks.def"
+#include "korv3/calls/game_command_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::ai::InoutCallbacks
-#include "korv3/engine/calls/inout_callbacks.def"
+#include "korv3/calls/inout_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::WeaponCalls
-#include "korv3/engine/calls/weapon_calls.def"
+#include "korv3/calls/weapon_calls.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::PartNodeCalls
-#include "korv3/engine/calls/part_node_calls.def"
+#include "korv3/calls/part_node_calls.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::PartReleaseCalls
-#include "korv3/engine/calls/part_release_calls.def"
+#include "korv3/calls/part_release_calls.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::PartTransformCalls
-#include "korv3/engine/calls/part_transform_calls.def"
+#include "korv3/calls/part_transform_calls.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::DetailCallbacks
-#include "korv3/engine/calls/detail_callbacks.def"
+#include "korv3/calls/detail_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::AimCallbacks
-#include "korv3/engine/calls/aim_callbacks.def"
+#include "korv3/calls/aim_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechPartCallbacks
-#include "korv3/engine/calls/mech_part_callbacks.def"
+#include "korv3/calls/mech_part_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::WreckCallbacks
-#include "korv3/engine/calls/wreck_callbacks.def"
+#include "korv3/calls/wreck_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::PartDebrisCalls
-#include "korv3/engine/calls/part_debris_calls.def"
+#include "korv3/calls/part_debris_calls.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::PartTreeCallbacks
-#include "korv3/engine/calls/part_tree_callbacks.def"
+#include "korv3/calls/part_tree_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechLifeCallbacks
-#include "korv3/engine/calls/mech_life_callbacks.def"
+#include "korv3/calls/mech_life_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechModelCallbacks
-#include "korv3/engine/calls/mech_model_callbacks.def"
+#include "korv3/calls/mech_model_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechHudCallbacks
-#include "korv3/engine/calls/mech_hud_callbacks.def"
+#include "korv3/calls/mech_hud_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechHudCalls
-#include "korv3/engine/calls/mech_hud_calls.def"
+#include "korv3/calls/mech_hud_calls.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::AiNavCallbacks
-#include "korv3/engine/calls/ai_nav_callbacks.def"
+#include "korv3/calls/ai_nav_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechCallbackTable
-#include "korv3/engine/calls/mech_callback_table.def"
+#include "korv3/calls/mech_callback_table.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::VehicleCallbacks
-#include "korv3/engine/calls/vehicle_callbacks.def"
+#include "korv3/calls/vehicle_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechSimCallbacks
-#include "korv3/engine/calls/mech_sim_callbacks.def"
+#include "korv3/calls/mech_sim_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::VehicleFrameCallbacks
-#include "korv3/engine/calls/vehicle_frame_callbacks.def"
+#include "korv3/calls/vehicle_frame_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::PocketCallbacks
-#include "korv3/engine/calls/pocket_callbacks.def"
+#include "korv3/calls/pocket_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::ControlsCallbacks
-#include "korv3/engine/calls/controls_callbacks.def"
+#include "korv3/calls/controls_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechMotionCallbacks
-#include "korv3/engine/calls/mech_motion_callbacks.def"
+#include "korv3/calls/mech_motion_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechAnimCallbacks
-#include "korv3/engine/calls/mech_anim_callbacks.def"
+#include "korv3/calls/mech_anim_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::NodeMatrixCallbacks
-#include "korv3/engine/calls/node_matrix_callbacks.def"
+#include "korv3/calls/node_matrix_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::ProjectileCallbacks
-#include "korv3/engine/calls/projectile_callbacks.def"
+#include "korv3/calls/projectile_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::ShotCallbacks
-#include "korv3/engine/calls/shot_callbacks.def"
+#include "korv3/calls/shot_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::MechStatusCallbacks
-#include "korv3/engine/calls/mech_status_callbacks.def"
+#include "korv3/calls/mech_status_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::PocketOrderCallbacks
-#include "korv3/engine/calls/pocket_order_callbacks.def"
+#include "korv3/calls/pocket_order_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::FrameCalls
-#include "korv3/engine/calls/frame_calls.def"
+#include "korv3/calls/frame_calls.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE korv3::PocketHudCallbacks
-#include "korv3/engine/calls/pocket_hud_callbacks.def"
+#include "korv3/calls/pocket_hud_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE qcls::CameraCallbacks
@@ -150,7 +150,7 @@
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE qdec::Hooks
-#include "korv3/engine/calls/decal_hooks.def"
+#include "korv3/calls/decal_hooks.def"
 #undef KV3_CALL_TABLE
 #undef KV3_CALL_ENTRY
 #undef KV3_CALL_SLOT
