@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "upgrades/update/release_texts.h"
+#include "tolvek/updater/release_texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace upgrades::update;
+    using namespace tolvek;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (std::string_view name : {"kv3.zip", "", "*kv3.zip"}) {
         const std::string digest = sha256sums_lookup(text, name);

@@ -6,7 +6,7 @@
 
 #include "sdlfe/launcher_games/games_ops.h"
 #include "tolvek/digest/sha256.h"
-#include "upgrades/update/release_texts.h"
+#include "tolvek/updater/release_texts.h"
 
 namespace sdlfe::games {
 
@@ -27,7 +27,7 @@ FileCheck check_beside_sums(const std::string& file) {
     std::ifstream in(sums, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    const std::string want = upgrades::update::sha256sums_lookup(text.str(), name);
+    const std::string want = tolvek::sha256sums_lookup(text.str(), name);
     if (want.empty()) {
         check.state = 1;
         check.text = "The SHA256SUMS beside " + name + " has no line for it, so it can't be checked.";

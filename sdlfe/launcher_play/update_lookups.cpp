@@ -16,8 +16,8 @@
 #include "sdlfe/launcher_screens/screens.h"
 #include "sdlfe/update/release_homes.h"
 #include "sdlfe/update/test_doors.h"
+#include "tolvek/updater/release_texts.h"
 #include "upgrades/update/game_check.h"
-#include "upgrades/update/release_texts.h"
 #include "upgrades/update/run_games.h"
 
 namespace sdlfe {
@@ -168,7 +168,7 @@ void update_summary(Launcher& l) {
 void update_notes(Launcher& l) {
     l.update_lines.clear();
     const std::string notes = l.verdict ? l.verdict->release.notes : std::string();
-    for (const std::string& line : upgrades::update::release_notes_lines(notes)) {
+    for (const std::string& line : tolvek::release_notes_lines(notes)) {
         l.update_lines.push_back(line);
         std::vector<std::string> wrapped;
         l.title_text.wrap(wrapped, line, 13, 500);

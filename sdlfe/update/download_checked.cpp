@@ -10,7 +10,7 @@
 #include "sdlfe/update/test_doors.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/kit/signature.h"
-#include "upgrades/update/release_texts.h"
+#include "tolvek/updater/release_texts.h"
 
 namespace fs = std::filesystem;
 using upgrades::update::Asset;
@@ -75,7 +75,7 @@ public:
         }
         // Differs from the old game: a home's SHA256SUMS counts only when signed with a release key.
         if (!signed_by_release_key(list(i), text, s)) return s;
-        s.hex = upgrades::update::sha256sums_lookup(text, name_);
+        s.hex = tolvek::sha256sums_lookup(text, name_);
         if (s.hex.empty()) s.kind = FetchResult::no_sums_line;
         return s;
     }

@@ -14,8 +14,8 @@
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/kit/settings.h"
 #include "tolvek/kit/signature.h"
+#include "tolvek/updater/release_texts.h"
 #include "tolvek/updater/work_folder.h"
-#include "upgrades/update/release_texts.h"
 
 namespace tolvek::sdl {
 
@@ -124,7 +124,7 @@ bool download_update(const UpdateSource& source, const UpdateCheck& check, const
                 reason = "its checksums' signature does not check against the game's keys";
                 return false;
             }
-            const std::string digest = upgrades::update::sha256sums_lookup(sums, copy.file.name);
+            const std::string digest = tolvek::sha256sums_lookup(sums, copy.file.name);
             if (digest.empty()) {
                 reason = "its checksums do not list " + copy.file.name;
                 return false;

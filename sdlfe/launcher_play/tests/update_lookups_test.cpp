@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "sdlfe/update/closing.h"
 #include "sdlfe/launcher/game_release.h"
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_installs/tests/installs_fixture.h"
 #include "sdlfe/launcher_play/play.h"
+#include "sdlfe/update/closing.h"
 #include "sdlfe/update/test_doors.h"
-#include "upgrades/update/release_texts.h"
+#include "tolvek/updater/release_texts.h"
 
 namespace sdlfe::installs_test {
 namespace {
@@ -268,7 +268,7 @@ TEST_F(Lookups, TheUpdateScreensNotes) {
     l->verdict->release.notes = "## Mended\n\n- The picker answers.\n";
     Printed out;
     update_notes(*l);
-    const std::vector<std::string> plain = upgrades::update::release_notes_lines(l->verdict->release.notes);
+    const std::vector<std::string> plain = tolvek::release_notes_lines(l->verdict->release.notes);
     EXPECT_EQ(l->update_lines, plain);
     ASSERT_FALSE(plain.empty());
     // A blank plain line wraps to no line at all.

@@ -1,4 +1,4 @@
-#include "upgrades/update/release_texts.h"
+#include "tolvek/updater/release_texts.h"
 
 #include <string>
 #include <vector>
@@ -9,8 +9,8 @@
 
 namespace {
 
-using upgrades::update::release_notes_lines;
-using upgrades::update::sha256sums_lookup;
+using tolvek::release_notes_lines;
+using tolvek::sha256sums_lookup;
 
 const std::string kLower = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string kUpper = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";

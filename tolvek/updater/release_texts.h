@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace upgrades::update {
+namespace tolvek {
 
 // The 64 lower-case hex digits of the first SHA256SUMS line that names `name`
 // exactly ("<digest> <name>", "<digest>  <name>" or "<digest> *<name>");
@@ -17,4 +17,4 @@ std::string sha256sums_lookup(std::string_view sums, std::string_view name);
 // go, runs of blank lines fold into one.
 std::vector<std::string> release_notes_lines(std::string_view notes);
 
-}  // namespace upgrades::update
+}  // namespace tolvek

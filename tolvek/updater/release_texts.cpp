@@ -1,8 +1,8 @@
-#include "upgrades/update/release_texts.h"
+#include "tolvek/updater/release_texts.h"
 
 #include <algorithm>
 
-namespace upgrades::update {
+namespace tolvek {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::vector<std::string> release_notes_lines(std::string_view notes) {
     return lines;
 }
 
-}  // namespace upgrades::update
+}  // namespace tolvek
