@@ -26,4 +26,11 @@ std::string shared_library_file(std::string_view name, int major);
 // loaded for the life of the process.
 std::unique_ptr<SharedLibrary> load_shared_library(const std::string& file, std::string& error);
 
+// Keeps the system's game controller library loaded until the process ends,
+// whoever else loads and unloads it; nothing where the system has none. Called
+// before SDL starts its joysticks: SDL unloads the library when they stop,
+// while a thread of the library's own may still be running in it, which then
+// runs code no longer there and breaks the program at its end.
+void keep_controller_library_loaded();
+
 }  // namespace platform::os

@@ -36,4 +36,8 @@ std::unique_ptr<SharedLibrary> load_shared_library(const std::string& file, std:
     return std::make_unique<DlLibrary>(handle);
 }
 
+// The joysticks' libraries here are SDL's own or the system's, and none runs
+// a thread of its own in code that is unloaded.
+void keep_controller_library_loaded() {}
+
 }  // namespace platform::os

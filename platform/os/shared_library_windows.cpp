@@ -42,4 +42,14 @@ std::unique_ptr<SharedLibrary> load_shared_library(const std::string& file, std:
     return std::make_unique<WinLibrary>(module);
 }
 
+void keep_controller_library_loaded() {
+    // Pinned: no FreeLibrary, ours or SDL's, takes it out of the process.
+    static const bool kept = [] {
+        HMODULE module = nullptr;
+        return LoadLibraryExW(L"xinput1_4.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32) != nullptr &&
+               GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"xinput1_4.dll", &module) != 0;
+    }();
+    (void)kept;
+}
+
 }  // namespace platform::os

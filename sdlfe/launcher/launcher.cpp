@@ -15,6 +15,7 @@
 
 #include "draxel/qtwod/draw_list.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/shared_library.h"
 #include "platform/os/utf8_path.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/action_steps.h"
@@ -780,6 +781,7 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
         l.vsync = SDL_SetRenderVSync(l.renderer, 1);
         if (l.vsync && env_set("KV3_LAUNCHER_UNPACED")) SDL_SetRenderVSync(l.renderer, 0);
     }
+    platform::os::keep_controller_library_loaded();
     const bool pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
     std::vector<SDL_Gamepad*> pads;
     if (l.sounds_on) steps.load_sounds(l);

@@ -34,6 +34,7 @@
 #include "korv3/net/message_layer.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/run_limit.h"
+#include "platform/os/shared_library.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/input/keycodes.h"
@@ -101,6 +102,7 @@ class SdlVideo {
 public:
     SdlVideo() {
         ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        platform::os::keep_controller_library_loaded();
         if (ok_ && SDL_InitSubSystem(SDL_INIT_JOYSTICK)) joystick_ = true;
     }
     ~SdlVideo() {

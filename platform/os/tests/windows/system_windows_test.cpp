@@ -296,6 +296,17 @@ TEST(WindowsLibraries, LoadedByTheirWindowsNames) {
     EXPECT_FALSE(error.empty());
 }
 
+// SDL loads the controller library when its joysticks start and unloads it
+// when they stop, while a thread of the library's own may still run in it
+// (Wine's, polling its devices, then ran freed code at the program's end).
+TEST(WindowsLibraries, TheControllerLibraryStaysLoadedAfterSdlsUnload) {
+    platform::os::keep_controller_library_loaded();
+    HMODULE sdls = LoadLibraryW(L"xinput1_4.dll");
+    ASSERT_NE(sdls, nullptr);
+    FreeLibrary(sdls);
+    EXPECT_NE(GetModuleHandleW(L"xinput1_4.dll"), nullptr);
+}
+
 TEST(WindowsMemory, PagesMadeReadyKeepWhatTheyHold) {
     const std::size_t size = 1u << 20;
     auto* pages = static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
