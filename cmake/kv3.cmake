@@ -68,6 +68,21 @@ if(KV3_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# kv3_windows_program(<target>...): on Windows, the programs carry the
+# manifest that makes UTF-8 their process's code page (cmake/windows/program.manifest).
+function(kv3_windows_program)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(manifest ${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest)
+  set(rc ${PROJECT_BINARY_DIR}/generated/windows/program_manifest.rc)
+  file(CONFIGURE OUTPUT ${rc} CONTENT "1 24 \"${manifest}\"\n")
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${manifest})
+  foreach(target ${ARGN})
+    target_sources(${target} PRIVATE ${rc})
+  endforeach()
+endfunction()
+
 # kv3_library(<name> SOURCES ... [PUBLIC deps...] [PRIVATE deps...])
 # One static library for one module folder. Headers are included by their path
 # from the repository root ("draxel/qutil/compat.h").
@@ -144,6 +159,8 @@ function(kv3_test name)
   target_compile_options(${name} PRIVATE ${KV3_TEST_CODE_FLAGS})
   if(WIN32)
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/testing/windows_shims.h)
+    # The code under test runs in the programs' code page.
+    kv3_windows_program(${name})
   endif()
   if(KV3_PCH)
     target_precompile_headers(${name} REUSE_FROM kv3_pch_test)

@@ -74,22 +74,14 @@ set(KV3_WINDOWS_NOT_YET_tolvek_kit_backup_test
   Backup.WhereEachItemLands)
 set(KV3_WINDOWS_NOT_YET_tolvek_kit_live_settings_test
   LiveSettings.TheWriteGoesThroughAFreshPartFile)
-set(KV3_WINDOWS_NOT_YET_tolvek_kit_versions_test
-  KitVersions.CodePageWarning)
 set(KV3_WINDOWS_NOT_YET_tolvek_setup_test
-  Install.ANamedFolderIsMarkedAndItsInstallFolderUsed
-  Install.ARetryAfterTheFoldersMarkFailedInstalls
-  InstallFolder.JoinedWithTheSystemsSeparator
   PlayInPlace.OnlyADirectInstalledCopyAtTheInstallFolderOrTheHook
-  SharedCopy.SkipFolders
-  SharedCopy.TheOutcomeTable
   SourceDigest.Reading
   # The Windows side tells no file stamps yet (file_stamp_windows.cpp): the
   # sums the install kept are never taken there and every file is read again.
   Install.TheRecordTakesTheSumsTheInstallStepKept)
 set(KV3_WINDOWS_NOT_YET_tolvek_staging_test
   CopyFolder.CopiesFilesNotEmptyFoldersNorLeftOut
-  CopyFolder.FailuresRemoveTheTarget
   CopyFolder.Links
   Staging.StageOfSomethingNotAFolder)
 set(KV3_WINDOWS_NOT_YET_tolvek_updater_apply_test
@@ -137,11 +129,9 @@ set(KV3_WINDOWS_NOT_YET_tolvek_updater_windows_test
 set(KV3_WINDOWS_NOT_YET_tolvek_files_test
   SafePath.BaseMayBeALink
   SafePath.JoinRefusesLinks
-  SafeRelative.RelativeInside
-  SafeRelative.TempFolder)
+  SafeRelative.RelativeInside)
 set(KV3_WINDOWS_NOT_YET_tolvek_files_kit_paths_test
   KitPaths.FoldersOnDisk
-  KitPaths.PathWithinAndRebased
   KitPaths.WholeFiles)
 set(KV3_WINDOWS_NOT_YET_tolvek_kit_settings_test
   KitSettings.AFifoNamedLikeASettingsFileDoesNotBlock)
@@ -152,22 +142,12 @@ set(KV3_WINDOWS_NOT_YET_tolvek_manifest_test
   FilesRecord.TheCheckPassesOverTheKitsNamesOnly
   FilesRecord.TheWriterListsSortsAndSkips
   FilesRecord.WhatTheRecordDoesNotList)
-# Links, and paths written with "/" where Windows writes "\": the settings' rebase
-# (RebaseSettings, DataMove.FiftyFiles...) is to be looked at for a fault there.
+# Links.
 set(KV3_WINDOWS_NOT_YET_tolvek_datafolder_test
   DataFolder.ReadingAPointer
-  DataFolder.RewritingASettingsFile
   DataFolder.TargetOfAPickedFolder
-  DataMove.FiftyFilesMoveWithTheirJournalAndThePointerSwitches
   DataMove.ListingSkipsBookkeepingAtTheTopOnlyAndSortsByBytes
   DataMove.TheOldCopysRemovalNeverReachesBehindALinkOrBesideTheFolder
   FindOldGameInstall.CandidatesComeInTheirOrderEachOnce
-  Portable.AFailedCopyIsTakenBackAndTriedAgain
   Portable.FindPortable
-  Portable.LinksFoldersAndOwnCopiesAreSkipped
-  Portable.PresentNames
-  RebaseSettings.LinesAndLineEnds
-  Settle.AFailedMoveKeepsTheEarlierPlaceInUse
-  Settle.MovesTheEarlierFolderOnceAndRewritesTheFamilysSettings
-  Settling.EarlierPlace
-  Settling.RewritingSettingsText)
+  Portable.LinksFoldersAndOwnCopiesAreSkipped)

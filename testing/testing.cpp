@@ -166,6 +166,14 @@ int run(const std::string& command) {
 #endif
 }
 
+std::string system_separators(std::string path) {
+#ifdef _WIN32
+    for (char& c : path)
+        if (c == '/') c = '\\';
+#endif
+    return path;
+}
+
 void save_seed(std::string_view target, std::string_view name, std::string_view data) {
     const char* dir = std::getenv("KV3_SEED_DIR");
     if (!dir || !*dir) return;

@@ -50,6 +50,20 @@ void make_socket(const std::filesystem::path& path);
 // that a reader stops at its limit without timing anything.
 long long bytes_read_by(const std::function<void()>& work);
 
+// The path text with this system's separator between its parts: every "/"
+// a "\" on Windows, where a path the code joins and makes preferred is written
+// so; unchanged elsewhere. For the expectations of joined folders.
+std::string system_separators(std::string path);
+
+// What an absolute path made up by a test begins with on this system: "C:"
+// on Windows, where a path needs its drive to be absolute ("/s" alone lies
+// on the current drive), nothing elsewhere.
+#ifdef _WIN32
+inline constexpr const char* kRootDrive = "C:";
+#else
+inline constexpr const char* kRootDrive = "";
+#endif
+
 // Runs a shell command (for fixtures made by standard tools such as zip, tar,
 // xorriso or python3); returns its exit status.
 int run(const std::string& command);

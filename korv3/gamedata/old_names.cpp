@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kUtf8 = 65001;
+constexpr unsigned kAscii = 20127;
 constexpr unsigned kDefaultOldCodePage = 1252;
 constexpr const char* kMarker = "names-utf8.done";
 constexpr const char* kFolders[] = {"pilots", "configs", "keys", "export", "import"};
@@ -31,6 +32,11 @@ std::optional<std::string> default_env(const char* name) {
     const char* v = std::getenv(name);
     if (!v) return std::nullopt;
     return std::string(v);
+}
+
+unsigned default_process_code_page() {
+    const unsigned page = static_cast<unsigned>(platform::ansi_code_page());
+    return page == kAscii ? kUtf8 : page;
 }
 
 std::optional<std::string> default_code_page_text() {
@@ -149,7 +155,7 @@ bool strict_utf8(std::string_view text) {
 }
 
 void fix_old_names(const std::string& write_folder, const OldNamesServices& sys) {
-    const unsigned process_page = sys.process_code_page ? sys.process_code_page() : kUtf8;
+    const unsigned process_page = sys.process_code_page ? sys.process_code_page() : default_process_code_page();
     if (process_page != kUtf8) return;
     const std::optional<std::string> off =
         sys.env ? sys.env("KV3_OLD_WINDOWS") : default_env("KV3_OLD_WINDOWS");

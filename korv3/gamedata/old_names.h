@@ -16,8 +16,9 @@ namespace korv3 {
 
 // The system seams; an empty member takes the default noted beside it.
 struct OldNamesServices {
-    // The process's 8-bit code page. Default: 65001 (UTF-8) where narrow
-    // file names are UTF-8, as on the systems this builds for.
+    // The process's 8-bit code page. Default: the system's ANSI code page
+    // (on Windows UTF-8 only where the program's manifest was honoured), the
+    // plain ASCII of a POSIX "C" locale counting as UTF-8, which holds it.
     std::function<unsigned()> process_code_page;
     // An environment variable. Default: std::getenv.
     std::function<std::optional<std::string>(const char* name)> env;

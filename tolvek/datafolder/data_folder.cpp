@@ -97,7 +97,7 @@ std::string earlier_family_folder(const std::string& folder) {
     const fs::path p = platform::u8path(strip_trailing_separators(folder));
     const fs::path parent = p.parent_path();
     if (parent.filename() != kFamilyFolderName) return {};
-    return (parent.parent_path() / kOldPublisherFolder / p.filename()).string();
+    return platform::u8text(parent.parent_path() / kOldPublisherFolder / p.filename());
 }
 
 PlaceResult place_into_empty_folder(const std::string& from, const std::string& to,

@@ -187,12 +187,12 @@ CopyResult copy_folder(const std::string& from, const std::string& to,
         }
         const fs::path dest = to_path / platform::u8path(item.relative);
         fs::create_directories(dest.parent_path(), ec);
-        std::unique_ptr<std::FILE, FileCloser> in(platform::open_regular_file(item.source.string()));
-        if (!in) return fail("cannot read " + item.source.string());
+        std::unique_ptr<std::FILE, FileCloser> in(platform::open_regular_file(platform::u8text(item.source)));
+        if (!in) return fail("cannot read " + platform::u8text(item.source));
         const int fault = injected_write_fault(dest);
         std::unique_ptr<std::FILE, FileCloser> out(
             fault == 1 ? nullptr : platform::u8fopen(platform::u8text(dest), "wb"));
-        if (!out) return fail("cannot write " + dest.string());
+        if (!out) return fail("cannot write " + platform::u8text(dest));
         std::uint64_t count = 0;
         bool written = true;
         for (;;) {

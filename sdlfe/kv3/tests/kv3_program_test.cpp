@@ -8576,6 +8576,33 @@ TEST_F(Kv3Run, AWindowThatCannotOpenIsOneLineAndEndsWithOne) {
     }
 }
 
+// A pilot file whose UTF-8 name an earlier setup stored as Windows-1252
+// characters ("Ã©" for "é") gets the name it was meant to have, once a folder,
+// right after the log opens.
+TEST_F(Kv3Run, AnOldNameInThePilotsFolderIsPutRightOnceAtTheStart) {
+    const std::string garbled = "\xC3\x83\xC2\xA9quipe.kv3";  // "Ã©quipe.kv3"
+    const std::string right = "\xC3\xA9quipe.kv3";             // "équipe.kv3"
+    const fs::path w = dir / "w";
+    kv3test::write_file(w / "pilots" / garbled, "pilot");
+    const std::string install = make_install("game");
+    std::vector<std::string> args = {"--write-dir", w.string(), install};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    const std::vector<std::string> env = {"SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front(), "LC_ALL=C.UTF-8"};
+    EXPECT_EQ(run(args, env).code, 1);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(w / "pilots")) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{right});
+    EXPECT_EQ(kv3test::read_file(w / "pilots" / right), "pilot");
+    EXPECT_TRUE(has_line(log(w.string()), "kv3: an old name put right: " + (w / "pilots" / right).string()))
+        << log(w.string());
+
+    // Once a folder: a garbled name that comes later is left as it is.
+    kv3test::write_file(w / "pilots" / ("b" + garbled), "later");
+    EXPECT_EQ(run(args, env).code, 1);
+    EXPECT_EQ(kv3test::read_file(w / "pilots" / ("b" + garbled)), "later");
+    EXPECT_FALSE(fs::exists(w / "pilots" / ("b" + right)));
+}
+
 TEST_F(Kv3Run, TheTickedModsAreMountedAheadOfTheGameWithOneLineEach) {
     const std::string w = (dir / "w").string();
     const std::string install = make_install("game");

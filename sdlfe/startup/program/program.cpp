@@ -26,6 +26,7 @@
 #include "korv3/engine/base/rumble.h"
 #include "korv3/engine/mission/mission_effects.h"
 #include "korv3/gamedata/data_version.h"
+#include "korv3/gamedata/old_names.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechdef/mech_definition.h"
@@ -372,7 +373,8 @@ int program_steps(int argc, const char* const* argv) {
     } else if (!args.write_dir.empty() && capture_log(capture, args.write_dir, "kv3")) {
         std::printf("kv3 (Korvash 3 rebuild) %s, log %s\n", program_version(), capture.path.c_str());
     }
-    // The game-data module brings the renaming of the old file names in the settings folder here.
+    // Names an earlier setup wrote in the system's 8-bit code page, put right once a folder.
+    korv3::fix_old_names(args.write_dir);
     if (!args.hidden && !args.write_dir.empty())
         install_crash_handlers("kv3", args.write_dir + "/kv3.log", true);
     // Where this copy is, for a launcher that did not install it.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "testing/testing.h"
 #include "tolvek/datafolder/tests/fixture.h"
 
@@ -132,9 +133,13 @@ TEST_F(DataFolder, TargetOfAPickedFolder) {
 }
 
 TEST(Settling, EarlierPlace) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/s/Vornhold/Korvash 3", "/s/Virirod/Korvash 3"},
-        {"/s/Vornhold/Korvash 3//", "/s/Virirod/Korvash 3"},
+    // The joins add the system's separator ("\" on Windows).
+    const std::string sep = kv3test::system_separators("/");
+    const std::string greek = "\xCE\x9A\xCF\x8C\xCF\x81\xCE\xB2\xCE\xB1\xCF\x82";  // "Κόρβας"
+    const std::pair<std::string, std::string> cases[] = {
+        {"/s/Vornhold/Korvash 3", "/s" + sep + "Virirod" + sep + "Korvash 3"},
+        {"/s/Vornhold/Korvash 3//", "/s" + sep + "Virirod" + sep + "Korvash 3"},
+        {"/s/Vornhold/" + greek, "/s" + sep + "Virirod" + sep + greek},
         {"/s/vornhold/Korvash 3", ""},  // letter case counts
         {"/s/portable/user-data", ""},
         {"/Vornhold", ""},
@@ -145,20 +150,22 @@ TEST(Settling, EarlierPlace) {
 }
 
 TEST(Settling, RewritingSettingsText) {
-    const tolvek::MovedPairs pairs = {{"/s/Virirod/Korvash 3", "/s/Vornhold/Korvash 3"},
-                                      {"/s/Vornhold", "/n"}};
+    // Absolute paths (Windows' need their drive).
+    const std::string r = kv3test::kRootDrive;
+    const tolvek::MovedPairs pairs = {{r + "/s/Virirod/Korvash 3", r + "/s/Vornhold/Korvash 3"},
+                                      {r + "/s/Vornhold", r + "/n"}};
     struct Case {
-        const char* in;
-        const char* out;
+        std::string in;
+        std::string out;
         bool changed;
     };
     const Case cases[] = {
-        {"install=/s/Virirod/Korvash 3/game\n", "install=/n/Korvash 3/game\n",
+        {"install=" + r + "/s/Virirod/Korvash 3/game\n", "install=" + r + "/n/Korvash 3/game\n",
          true},  // later pairs see it rebased
-        {"install=/s/Virirod/Korvash 3\r\n#c\r\nx\r\n", "install=/n/Korvash 3\n#c\nx\n", true},
+        {"install=" + r + "/s/Virirod/Korvash 3\r\n#c\r\nx\r\n", "install=" + r + "/n/Korvash 3\n#c\nx\n", true},
         {"install=rel/s/Virirod/Korvash 3\r\n", "install=rel/s/Virirod/Korvash 3\n", false},
-        {"install=/elsewhere\nmod=a=b", "install=/elsewhere\nmod=a=b\n", false},
-        {"= /s/Vornhold/x\n=/s/Vornhold/x", "= /s/Vornhold/x\n=/n/x\n", true},
+        {"install=" + r + "/elsewhere\nmod=a=b", "install=" + r + "/elsewhere\nmod=a=b\n", false},
+        {"= " + r + "/s/Vornhold/x\n=" + r + "/s/Vornhold/x", "= " + r + "/s/Vornhold/x\n=" + r + "/n/x\n", true},
         {"", "", false},
         {"\n\n", "\n\n", false},
     };
@@ -172,19 +179,22 @@ TEST(Settling, RewritingSettingsText) {
 }
 
 TEST_F(DataFolder, RewritingASettingsFile) {
-    const tolvek::MovedPairs pairs = {{"/old", "/new"}};
-    write_file(t / "same.cfg", "install=/x\r\n");
+    // Absolute paths (Windows' need their drive); the rewritten file's lines end
+    // in "\n" on every system: no line-end translation.
+    const std::string r = kv3test::kRootDrive;
+    const tolvek::MovedPairs pairs = {{r + "/old", r + "/new"}};
+    write_file(t / "same.cfg", "install=" + r + "/x\r\n");
     tolvek::rewrite_moved_paths(p("same.cfg"), pairs);
-    EXPECT_EQ(read_file(t / "same.cfg"), "install=/x\r\n");  // nothing changed: CR LF kept
-    write_file(t / "k.cfg", "install=/old/g\r\nfixedclock=0\r\n");
+    EXPECT_EQ(read_file(t / "same.cfg"), "install=" + r + "/x\r\n");  // nothing changed: CR LF kept
+    write_file(t / "k.cfg", "install=" + r + "/old/g\r\nfixedclock=0\r\n");
     platform::set_file_fault(
         [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::write; });
     tolvek::rewrite_moved_paths(p("k.cfg"), pairs);
-    EXPECT_EQ(read_file(t / "k.cfg"), "install=/old/g\r\nfixedclock=0\r\n");  // a failed write keeps it whole
+    EXPECT_EQ(read_file(t / "k.cfg"), "install=" + r + "/old/g\r\nfixedclock=0\r\n");  // a failed write keeps it whole
     EXPECT_FALSE(fs::exists(t / "k.cfg.new"));
     platform::set_file_fault({});
     tolvek::rewrite_moved_paths(p("k.cfg"), pairs);
-    EXPECT_EQ(read_file(t / "k.cfg"), "install=/new/g\nfixedclock=0\n");
+    EXPECT_EQ(read_file(t / "k.cfg"), "install=" + r + "/new/g\nfixedclock=0\n");
     tolvek::rewrite_moved_paths(p("missing.cfg"), pairs);
     EXPECT_FALSE(fs::exists(t / "missing.cfg"));
 }
@@ -248,8 +258,12 @@ TEST_F(Settle, MovesTheEarlierFolderOnceAndRewritesTheFamilysSettings) {
     write_file(p("share/Vornhold/Varrow's Reach/kv3.cfg"), "install=" + earlier + "/game\n");
     write_file(p("share/Vornhold/Other/kv3.cfg"), "install=/elsewhere\r\n");
 
+    // The earlier place is the folder's own joined with the system's separator;
+    // the paths rebased in the settings keep "/" between their parts.
+    const std::string earlier_joined = kv3test::system_separators(earlier);
+    const std::string folder_in_settings = platform::u8generic(platform::u8path(folder));
     EXPECT_EQ(settle(folder), folder);
-    EXPECT_EQ(kv3test::drain(out), "kv3: the family folder: " + earlier + " moved to " + folder +
+    EXPECT_EQ(kv3test::drain(out), "kv3: the family folder: " + earlier_joined + " moved to " + folder +
                                        " (a pointer left there for earlier versions)\n");
     EXPECT_EQ(kv3test::drain(err), "");
     EXPECT_EQ(read_file(fs::path(folder) / "pilots/ace.kv3"), "ace");
@@ -257,8 +271,8 @@ TEST_F(Settle, MovesTheEarlierFolderOnceAndRewritesTheFamilysSettings) {
               "The Korvash 3 data folder. Leave this file here.\n");
     EXPECT_EQ(read_file(fs::path(earlier) / "data-folder.txt"), folder + "\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(earlier), fs::directory_iterator()), 1);
-    EXPECT_EQ(read_file(fs::path(folder) / "kv3.cfg"), "install=" + folder + "/game\nmod=x\n");
-    EXPECT_EQ(read_file(p("share/Vornhold/Varrow's Reach/kv3.cfg")), "install=" + folder + "/game\n");
+    EXPECT_EQ(read_file(fs::path(folder) / "kv3.cfg"), "install=" + folder_in_settings + "/game\nmod=x\n");
+    EXPECT_EQ(read_file(p("share/Vornhold/Varrow's Reach/kv3.cfg")), "install=" + folder_in_settings + "/game\n");
     EXPECT_EQ(read_file(p("share/Vornhold/Other/kv3.cfg")), "install=/elsewhere\r\n");
 
     // Later settlings find only the pointer there: nothing is moved, written or logged.
@@ -301,9 +315,11 @@ TEST_F(Settle, AFailedMoveKeepsTheEarlierPlaceInUse) {
     write_file(fs::path(earlier) / "pilots/a", "a");
     platform::set_file_fault(
         [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; });
-    EXPECT_EQ(settle(folder), earlier);
-    EXPECT_EQ(kv3test::drain(err), "kv3: the family folder: cannot move " + earlier + " to " + folder + "; " +
-                                       earlier + " stays in use\n");
+    // The earlier place as the folder's own joined with the system's separator.
+    const std::string earlier_joined = kv3test::system_separators(earlier);
+    EXPECT_EQ(settle(folder), earlier_joined);
+    EXPECT_EQ(kv3test::drain(err), "kv3: the family folder: cannot move " + earlier_joined + " to " + folder +
+                                       "; " + earlier_joined + " stays in use\n");
     EXPECT_EQ(kv3test::drain(out), "");
     EXPECT_TRUE(fs::exists(fs::path(earlier) / "pilots/a"));
 }

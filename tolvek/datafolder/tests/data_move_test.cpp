@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "testing/testing.h"
 #include "tolvek/datafolder/tests/fixture.h"
 #include "tolvek/staging/faults.h"
@@ -170,9 +171,11 @@ TEST_F(DataMove, FiftyFilesMoveWithTheirJournalAndThePointerSwitches) {
     EXPECT_EQ(read_file(usual / "data-folder.txt"), target.string() + "\n");
     EXPECT_FALSE(fs::exists(usual / "data-folder.txt.new"));
     EXPECT_EQ(read_file(target / "saves" / "f0.dat"), "a");
-    EXPECT_EQ(read_file(target / "kv3.cfg"), "install=C:\\Games\\K3\nsaves=" + target.string() +
-                                                 "/saves\n\nno value line\nmusic=" + target.string() +
-                                                 "/music/x.wav\n");
+    // The new folder stands in the rebased values with "/" between its parts
+    // (Windows' "\" turned), as the settings file writes paths.
+    const std::string moved = platform::u8generic(target);
+    EXPECT_EQ(read_file(target / "kv3.cfg"),
+              "install=C:\\Games\\K3\nsaves=" + moved + "/saves\n\nno value line\nmusic=" + moved + "/music/x.wav\n");
     EXPECT_EQ(tolvek::read_data_folder_pointer(usual.string(), game()).folder, target.string());
 
     // The old copy then goes file by file; what the move did not carry stays.
@@ -415,9 +418,12 @@ TEST(DataMoveRoom, TheMarginAndTheSentence) {
 }
 
 TEST(RebaseSettings, LinesAndLineEnds) {
-    const std::string text = "a=/old/x\r\nb=/older/x\n\nplain\nc=/old\nd=rel/x\ne=/old/y";
-    EXPECT_EQ(tolvek::rebase_settings_text(text, "/old", "/new"),
-              "a=/new/x\nb=/older/x\n\nplain\nc=/new\nd=rel/x\ne=/new/y\n");
+    // An absolute path (Windows' needs its drive).
+    const std::string r = kv3test::kRootDrive;
+    const std::string text = "a=" + r + "/old/x\r\nb=" + r + "/older/x\n\nplain\nc=" + r + "/old\nd=rel/x\ne=" + r +
+                             "/old/y";
+    EXPECT_EQ(tolvek::rebase_settings_text(text, r + "/old", r + "/new"),
+              "a=" + r + "/new/x\nb=" + r + "/older/x\n\nplain\nc=" + r + "/new\nd=rel/x\ne=" + r + "/new/y\n");
     kv3test::save_seed("fuzz_data_move", "settings", text);
 }
 

@@ -136,7 +136,10 @@ TEST_F(Portable, PresentNames) {
     write_file(t / "f/A.kv3", "");
     write_file(t / "f/c.kv3.bak", "");
     write_file(t / "f/.kv3", "");  // only a leading dot: no extension
+#ifndef _WIN32
+    // Only a POSIX name holds bytes that are no UTF-8; Windows keeps every name in UTF-16.
     write_file(t / std::string("f/bad\xFF.kv3"), "");
+#endif
     fs::create_directories(t / "f/dir.kv3");
     fs::create_directories(t / "f/pilots");
     EXPECT_EQ(tolvek::present_names(t / "f", "*.kv3"), (std::vector<std::string>{"A.kv3", "b.KV3"}));
@@ -259,7 +262,9 @@ TEST_F(Portable, AFailedCopyIsTakenBackAndTriedAgain) {
         return op == platform::FileOp::write && path.filename() == "portable-copied.txt";
     });
     r = tolvek::copy_in_portable(p("usual"), p("portable"), kLists);
-    EXPECT_EQ(r.problem, "the mark " + p("portable/portable-copied.txt") + " could not be written");
+    // The mark's path joined with the system's separator.
+    EXPECT_EQ(r.problem, "the mark " + kv3test::system_separators(p("portable/portable-copied.txt")) +
+                             " could not be written");
     EXPECT_FALSE(fs::exists(t / "portable/pilots"));
     EXPECT_FALSE(fs::exists(t / "portable/portable-copied.txt"));
 

@@ -52,20 +52,26 @@ TEST(KitPaths, PathWithinAndRebased) {
         EXPECT_EQ(tolvek::path_within(c.path, c.base), c.want) << c.path << " in " << c.base;
 
     struct Rebase {
-        const char* path;
-        const char* old_base;
-        const char* new_base;
-        const char* want;
+        std::string path;
+        std::string old_base;
+        std::string new_base;
+        std::string want;
     };
+    // Absolute paths (Windows' need their drive).
+    const std::string r = kv3test::kRootDrive;
     const Rebase rebase[] = {
-        {"/s/Virirod/Korvash 3/install", "/s/Virirod/Korvash 3", "/s/Vornhold/Korvash 3",
-         "/s/Vornhold/Korvash 3/install"},
-        {"/s/old", "/s/old", "/s/new", "/s/new"},
-        {"/s/old/./a//b/", "/s/old/", "D:\\new\\", "D:/new//a/b"},  // the new base is not normalised
-        {"s/old/x", "s/old", "/s/new", "s/old/x"},                  // relative: unchanged
-        {"/s/older/x", "/s/old", "/s/new", "/s/older/x"},
+        {r + "/s/Virirod/Korvash 3/install", r + "/s/Virirod/Korvash 3", r + "/s/Vornhold/Korvash 3",
+         r + "/s/Vornhold/Korvash 3/install"},
+        {r + "/s/old", r + "/s/old", r + "/s/new", r + "/s/new"},
+        {r + "/s/old/./a//b/", r + "/s/old/", "D:\\new\\", "D:/new//a/b"},  // the new base is not normalised
+        {"s/old/x", "s/old", "/s/new", "s/old/x"},                          // relative: unchanged
+        {r + "/s/older/x", r + "/s/old", r + "/s/new", r + "/s/older/x"},
         {"", "/s", "/t", ""},
-        {"/a/b", "/", "/t", "/t/a/b"},
+        {r + "/a/b", r + "/", r + "/t", r + "/t/a/b"},
+#ifdef _WIN32
+        // A path without its drive lies on the current drive: not absolute, unchanged.
+        {"/s/old/x", "/s/old", "/s/new", "/s/old/x"},
+#endif
     };
     for (const Rebase& c : rebase)
         EXPECT_EQ(tolvek::rebased_path(c.path, c.old_base, c.new_base), c.want) << c.path;

@@ -136,18 +136,18 @@ TEST(SafeRelative, TempFolder) {
     const std::string temp = tolvek::temp_folder(&error);
     EXPECT_EQ(temp, fs::temp_directory_path().string());
     EXPECT_EQ(error, "untouched");
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
     kv3test::TempDir dir;
-    setenv("TMPDIR", (dir / "missing").c_str(), 1);
-    EXPECT_EQ(tolvek::temp_folder(&error), "");
-    EXPECT_EQ(error, "this computer has no temp folder");
-    EXPECT_EQ(tolvek::temp_folder(nullptr), "");
-    if (old) {
-        setenv("TMPDIR", saved.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
+    {
+        // The system's temporary folder named where it is not: TMPDIR on POSIX,
+        // TMP (then TEMP) on Windows.
+        kv3test::ScopedEnv tmpdir("TMPDIR", dir / "missing");
+        kv3test::ScopedEnv tmp("TMP", dir / "missing");
+        kv3test::ScopedEnv temp_env("TEMP", dir / "missing");
+        EXPECT_EQ(tolvek::temp_folder(&error), "");
+        EXPECT_EQ(error, "this computer has no temp folder");
+        EXPECT_EQ(tolvek::temp_folder(nullptr), "");
     }
+    EXPECT_EQ(tolvek::temp_folder(nullptr), temp);
 }
 
 }  // namespace

@@ -60,6 +60,12 @@ TEST(KitVersions, CodePageWarning) {
               "Windows is not using UTF-8 for this program (code page 1252; Windows 10 version 1903 or later reads "
               "the program's own setting): a folder or file name outside that code page, such as the user's own "
               "name, will not work");
+#ifdef _WIN32
+    // Windows takes the program's code page from its manifest (UTF-8), which
+    // the test programs carry as the programs do; the environment's locale
+    // has no say there.
+    EXPECT_EQ(tolvek::check_code_page(), "");
+#else
     const char* old = std::getenv("LC_ALL");
     const std::string saved = old ? old : "";
     ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -71,6 +77,7 @@ TEST(KitVersions, CodePageWarning) {
     } else {
         ::unsetenv("LC_ALL");
     }
+#endif
 }
 
 }  // namespace

@@ -307,12 +307,14 @@ TEST(FindSourcesHere, TheHookOrTheFirstCandidateWithThisGame) {
 }
 
 TEST(InstallFolder, JoinedWithTheSystemsSeparator) {
+    using kv3test::system_separators;
     EXPECT_EQ(tolvek::sdl::install_folder("", "/data/install"), "/data/install");
-    EXPECT_EQ(tolvek::sdl::install_folder("/games/x", "/data/install"), "/games/x/install");
-    EXPECT_EQ(tolvek::sdl::install_folder("/games/x/", "/data/install"), "/games/x/install");
-    // A folder written with "/" is not turned into backslashes, which would
-    // name no folder here.
-    EXPECT_EQ(tolvek::sdl::install_folder("C:/Games/X", "D:"), "C:/Games/X/install");
+    EXPECT_EQ(tolvek::sdl::install_folder("/games/x", "/data/install"), system_separators("/games/x/install"));
+    EXPECT_EQ(tolvek::sdl::install_folder("/games/x/", "/data/install"), system_separators("/games/x/install"));
+    // On Windows the folder C:/Games/X gives C:\Games\X\install; elsewhere a
+    // folder written with "/" is not turned into backslashes, which would name
+    // no folder there.
+    EXPECT_EQ(tolvek::sdl::install_folder("C:/Games/X", "D:"), system_separators("C:/Games/X/install"));
 }
 
 TEST(PlayInPlace, OnlyADirectInstalledCopyAtTheInstallFolderOrTheHook) {
@@ -521,7 +523,7 @@ TEST(Install, ANamedFolderIsMarkedAndItsInstallFolderUsed) {
     const std::string folder = (dir / "games" / "toy").string();
     const Installed i = install(game, look_found(game, (dir / "copy").string()), folder, options);
     ASSERT_TRUE(i.result.ok) << i.result.message;
-    EXPECT_EQ(i.result.path, folder + "/install");
+    EXPECT_EQ(i.result.path, kv3test::system_separators(folder + "/install"));
     EXPECT_EQ(given_game_folder, folder);
     EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "virirod-game-folder.txt"));
     EXPECT_TRUE(fs::exists(fs::path(folder) / "install" / "virirod-files.sha256"));
@@ -562,7 +564,7 @@ TEST(Install, ARetryAfterTheFoldersMarkFailedInstalls) {
 
     const Installed again = install(game, look_found(game, (dir / "copy").string()), folder, options);
     ASSERT_TRUE(again.result.ok) << again.result.message;
-    EXPECT_EQ(again.result.path, folder + "/install");
+    EXPECT_EQ(again.result.path, kv3test::system_separators(folder + "/install"));
     EXPECT_TRUE(tolvek::read_game_folder_mark(folder, game.mark_key));
     EXPECT_TRUE(fs::exists(fs::path(folder) / "install" / "virirod-files.sha256"));
 }

@@ -59,7 +59,7 @@ TEST(SharedCopy, SkipFolders) {
               (std::vector<std::string>{"/other", "/games/x/install"}));
     options.write_dir = "/data";
     EXPECT_EQ(tolvek::sdl::shared_copy_skip_folders(options, "/data/install"),
-              (std::vector<std::string>{"/other", "/data/install", "/data/install"}));
+              (std::vector<std::string>{"/other", "/data/install", kv3test::system_separators("/data/install")}));
 }
 
 TEST(SharedCopy, TheOutcomeTable) {
@@ -88,7 +88,7 @@ TEST(SharedCopy, TheOutcomeTable) {
          true,
          false,
          "copied from /elsewhere/y",
-         named + "/install"},
+         kv3test::system_separators(named + "/install")},
         {"copied into the default folder",
          "",
          {true, false, "/elsewhere/y", "", ""},
@@ -132,11 +132,13 @@ TEST(SharedCopy, TheOutcomeTable) {
             EXPECT_TRUE(fake.install_folder.empty()) << "the copy was not run";
             continue;
         }
-        const std::string dest = c.folder.empty() ? options.install_dir : c.folder + "/install";
+        const std::string dest =
+            c.folder.empty() ? options.install_dir : kv3test::system_separators(c.folder + "/install");
         EXPECT_EQ(fake.short_key, "toy") << c.name;
         EXPECT_EQ(fake.install_folder, dest) << c.name;
         EXPECT_EQ(fake.skip,
-                  (std::vector<std::string>{options.other_dir, dest, options.write_dir + "/install"}))
+                  (std::vector<std::string>{options.other_dir, dest,
+                                            kv3test::system_separators(options.write_dir + "/install")}))
             << c.name;
         ASSERT_EQ(seen.size(), 1u) << c.name;
         EXPECT_EQ(seen[0].stage, "Copying the game files");

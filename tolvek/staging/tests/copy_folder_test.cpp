@@ -124,7 +124,8 @@ TEST(CopyFolder, FailuresRemoveTheTarget) {
     };
     const std::string to = (dir / "to").string();
     const Case cases[] = {
-        {"cannot write", 1, 0, "cannot write " + to + "/b", -1},
+        // The destination joined with the system's separator.
+        {"cannot write", 1, 0, "cannot write " + kv3test::system_separators(to + "/b"), -1},
         {"short write", 2, 0, "cannot copy b (is the disk full?)", -1},
         {"cancel before the last file", 0, 3, "cancelled", 2},
     };

@@ -7,6 +7,10 @@
 #             copy's own user-data folder: the log is there
 #   window    the failure to open the window names the graphics Windows is
 #             drawn with, on standard error
+#   old_names a pilot file whose UTF-8 name an earlier setup stored as
+#             Windows-1252 characters ("Ã©" for "é") gets its right name: the
+#             program runs in UTF-8 (its manifest), the system's code page is
+#             1252 (Wine's prefix), and the start puts the name right
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/copy" "${WORK}/game/qbd")
 file(COPY "${PROGRAM}" DESTINATION "${WORK}/copy")
@@ -18,6 +22,9 @@ if(CASE STREQUAL "portable")
 else()
   # The run's files in a folder of the test's own, not the Wine prefix's user's.
   set(_where --write-dir "Z:${WORK}/write")
+endif()
+if(CASE STREQUAL "old_names")
+  file(WRITE "${WORK}/write/pilots/Ã©quipe.kv3" "pilot")
 endif()
 
 # Wine sees the build machine's root as drive Z:.
@@ -45,6 +52,11 @@ elseif(CASE STREQUAL "window")
     if(NOT _at EQUAL 0)
       message(FATAL_ERROR "no line beginning \"${_line}\" on standard error; it printed:\n${out}${err}")
     endif()
+  endif()
+elseif(CASE STREQUAL "old_names")
+  file(GLOB _names RELATIVE "${WORK}/write/pilots" "${WORK}/write/pilots/*")
+  if(NOT _names STREQUAL "équipe.kv3")
+    message(FATAL_ERROR "the pilots folder holds [${_names}], not [équipe.kv3]; it printed:\n${out}${err}")
   endif()
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
