@@ -621,10 +621,13 @@ TEST_F(Kv3Clicks, TheQuitBoxAnswersEscapeTabSpaceAndReturnFromTheKeyboard) {
     // A run with --frames is unattended and declines its boxes unless
     // scripted input could answer them: the keys here come from outside
     // (xdotool), so a scripted tap far past the run's end marks it as a run
-    // whose boxes are answered.
+    // whose boxes are answered. The menu's frames are not held to the clock
+    // on the test display (some 0.6 ms each): 30,000 frames ended the run
+    // within 17 s, before the keys when the waits for a quiet log ran long.
+    // The run ends by the test's Return, long before its last frame.
     Kv3Window kv3(place, {},
                   {"--write-dir", (place / "w").string(), "--install", install, "--window", "640x480",
-                   "--nosound", "--frame-ms", "33", "--frames", "30000", "--tap", "57@1000000"});
+                   "--nosound", "--frame-ms", "33", "--frames", "3000000", "--tap", "57@100000000"});
     ASSERT_GT(kv3.pid(), 0);
     const std::string window = kv3.find_window("Korvash 3");
     ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
