@@ -83,6 +83,30 @@ function(kv3_windows_program)
   endforeach()
 endfunction()
 
+# kv3_install_program(<target>): the program goes to the top of the install
+# folder and finds the libraries it brings along beside itself ($ORIGIN). CMake's
+# own rewrite of the search path at install would pad the build tree's path with
+# an empty entry, which the loader takes for the current folder: a program run
+# from the build tree would load a library of a system's name from whatever
+# folder it was started in. So the build tree's path is the dependency prefix
+# alone, and the install sets $ORIGIN in its place.
+function(kv3_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION .)
+  if(WIN32)
+    return()
+  endif()
+  # The install writes $ORIGIN into the room the build tree's path leaves.
+  set(path "${KV3_DEPS_PREFIX}/lib")
+  string(LENGTH "${path}" length)
+  while(length LESS 7)
+    string(APPEND path "/.")
+    string(LENGTH "${path}" length)
+  endwhile()
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${path}")
+  install(CODE "file(RPATH_SET FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/$<TARGET_FILE_NAME:${target}>\"
+                    NEW_RPATH \"\\\$ORIGIN\")")
+endfunction()
+
 # kv3_library(<name> SOURCES ... [PUBLIC deps...] [PRIVATE deps...])
 # One static library for one module folder. Headers are included by their path
 # from the repository root ("draxel/qutil/compat.h").

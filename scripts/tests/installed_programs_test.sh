@@ -6,7 +6,7 @@
 # from beside itself, never from the folders it was built against.
 #   installed_programs_test.sh BUILD-DIR [CMAKE]
 set -uo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 cmake=${2:-cmake}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,7 +29,7 @@ expect() {  # expect CODE TEXT-IN-OUTPUT PROGRAM ARGS...
     local code=$1 text=$2 program=$3
     shift 3
     local out rc
-    out=$(cd "$work" && env -i "$P/$program" "$@" 2>&1)
+    out=$(cd "${from:-$work}" && env -i "$P/$program" "$@" 2>&1)
     rc=$?
     if [ "$rc" -ne "$code" ] || ! grep -qF -- "$text" <<<"$out"; then
         fail "$program $* gave $rc (wanted $code with \"$text\"):"
@@ -40,6 +40,28 @@ expect 0 "kv3 (Korvash 3 rebuild) v" kv3 --version
 expect 0 "kv3import (Korvash 3 rebuild) v" kv3import --version
 # The helper has no --version: without arguments it names its usage.
 expect 2 "kv3indeo --serve" kv3indeo
+
+# No program looks for its libraries in the folder it is started from, the
+# build folder's nor the installed ones: an empty file there named as each
+# library a program needs is never taken for it.
+from=$work/planted
+mkdir -p "$from"
+for program in kv3 kv3import kv3indeo; do
+    for dir in "$build" "$P"; do
+        readelf -d "$dir/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | while read -r lib; do
+            : >"$from/$lib"
+        done
+    done
+done
+[ "$(ls "$from" | wc -l)" -ge 10 ] || fail "only $(ls "$from" | wc -l) library names were read from the programs"
+installed=$P
+for P in "$installed" "$build"; do
+    expect 0 "kv3 (Korvash 3 rebuild) v" kv3 --version
+    expect 0 "kv3import (Korvash 3 rebuild) v" kv3import --version
+    expect 2 "kv3indeo --serve" kv3indeo
+done
+P=$installed
+unset from
 
 # Every document a text of the programs names is in the install where the text
 # says: the docs/... paths of the code, the starter mods' guides
