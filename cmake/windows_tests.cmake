@@ -81,7 +81,6 @@ set(KV3_WINDOWS_NOT_YET_tolvek_setup_test
   # sums the install kept are never taken there and every file is read again.
   Install.TheRecordTakesTheSumsTheInstallStepKept)
 set(KV3_WINDOWS_NOT_YET_tolvek_staging_test
-  CopyFolder.CopiesFilesNotEmptyFoldersNorLeftOut
   CopyFolder.Links
   Staging.StageOfSomethingNotAFolder)
 set(KV3_WINDOWS_NOT_YET_tolvek_updater_apply_test

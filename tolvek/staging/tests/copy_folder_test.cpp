@@ -25,8 +25,14 @@ struct Call {
 
 TEST(CopyFolder, CopiesFilesNotEmptyFoldersNorLeftOut) {
     kv3test::TempDir dir;
-    build(dir / "from", {"a.txt=aa", "sub/b.bin=bbb", "sub/Thumbs.db=x", "deep/er/THUMBS.DB=y", "empty/",
-                         "sub/keep.cfg=k", "drop.cfg=d", "con.txt=device"});
+    Rows rows = {"a.txt=aa",       "sub/b.bin=bbb", "sub/Thumbs.db=x", "deep/er/THUMBS.DB=y", "empty/",
+                 "sub/keep.cfg=k", "drop.cfg=d"};
+#ifndef _WIN32
+    // A file named as a Windows device, which the copy passes over; Windows
+    // itself makes no file of that name.
+    rows.push_back("con.txt=device");
+#endif
+    build(dir / "from", rows);
     const std::vector<tolvek::LeaveOut> leave = {{"thumbs.db", ""},
                                                  {"keep.cfg", tolvek::sha256_text("other", 5)},
                                                  {"drop.cfg", tolvek::sha256_text("d", 1)}};
