@@ -17,7 +17,7 @@ namespace korv3::data_folder {
 void set_folder_text(std::function<std::string(const std::string&)> repair);
 
 // "Korvash 3", "kv3.cfg", "kv3: ", the repair above, and plain names only when
-// KV3_OLD_WINDOWS is set (this build always runs with UTF-8 texts). Made once.
+// the process's code page is not UTF-8 or KV3_OLD_WINDOWS is set. Made once.
 const tolvek::data_folder::Game& game();
 
 // The usual data folder's pointer: where the data is, and the sentence for the

@@ -10,6 +10,13 @@ namespace platform {
 
 int ansi_code_page();
 
+// Whether narrow texts in the code page are UTF-8's: UTF-8 itself (65001), or
+// plain ASCII (20127, a POSIX "C" locale), which UTF-8 contains, so that file
+// names and texts pass through it untouched.
+inline bool code_page_passes_utf8(int code_page) {
+    return code_page == 65001 || code_page == 20127;
+}
+
 // The code page of a character-set name as nl_langinfo(CODESET) gives it:
 // 65001 for UTF-8, 20127 for ASCII, 28590 + n for ISO-8859-n, the number of a
 // CPnnnn name; 0 when it has none.

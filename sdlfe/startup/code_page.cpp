@@ -16,7 +16,6 @@ namespace {
 
 constexpr unsigned kUtf8Page = 65001;
 constexpr unsigned kWesternPage = 1252;
-constexpr unsigned kAsciiPage = 20127;
 
 std::mutex g_seams_mutex;
 CodePageSeams g_seams;
@@ -27,8 +26,8 @@ CodePageSeams seams() {
 }
 
 std::optional<std::string> registry_code_page_text() {
-    std::optional<std::string> text =
-        platform::registry_read_text("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", "ACP");
+    std::optional<std::string> text = platform::registry_read_text(
+        "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", "ACP");
     // The value is read into 16 UTF-16 units with the closing zero: a longer one is unreadable.
     if (text && text->size() > 15) return std::nullopt;
     return text;
@@ -56,9 +55,7 @@ bool utf8_code_page_in_use() {
     const CodePageSeams s = seams();
     const int page = s.process_code_page ? s.process_code_page() : platform::ansi_code_page();
     if (std::getenv("KV3_OLD_WINDOWS")) return false;
-    // The plain "C" locale is ASCII, which UTF-8 contains: file names and texts
-    // pass through it untouched, so it counts as UTF-8 here.
-    return static_cast<unsigned>(page) == kUtf8Page || static_cast<unsigned>(page) == kAsciiPage;
+    return platform::code_page_passes_utf8(page);
 }
 
 std::u16string code_page_to_wide(unsigned code_page, const std::string& text) {
@@ -82,7 +79,8 @@ std::string wide_to_utf8(const std::u16string& text) {
 std::string from_legacy_code_page(const std::string& text) {
     if (text.empty() || !utf8_code_page_in_use() || tolvek::is_valid_utf8(text)) return text;
     const CodePageSeams s = seams();
-    const std::optional<std::string> acp = s.system_code_page_text ? s.system_code_page_text() : registry_code_page_text();
+    const std::optional<std::string> acp =
+        s.system_code_page_text ? s.system_code_page_text() : registry_code_page_text();
     unsigned page = acp ? leading_number(*acp) : 0;
     if (page == 0) page = kWesternPage;
     std::string utf8 = wide_to_utf8(code_page_to_wide(page, text));

@@ -9,8 +9,10 @@
 #include <system_error>
 
 #include "korv3/datafolder/data_folder.h"
+#include "platform/os/known_folder.h"
 #include "platform/os/process.h"
 #include "platform/os/utf8_path.h"
+#include "sdlfe/startup/code_page.h"
 #include "sdlfe/startup/log_file.h"
 #include "tolvek/datafolder/portable.h"
 #include "tolvek/datafolder/user_folder.h"
@@ -47,9 +49,10 @@ std::string program_folder_of(const FolderServices& sys) {
 
 bool utf8_in_use(const FolderServices& sys) {
     if (sys.utf8_code_page_in_use) return sys.utf8_code_page_in_use();
-    // Narrow strings are UTF-8 on the systems this file builds for; the variable
-    // lets the refusal of the old Windows code pages be tried anywhere.
-    return !env_get(sys, "KV3_OLD_WINDOWS").has_value();
+    // The process's own code page (the one the program's manifest asks Windows
+    // for, which an older Windows does not grant), and the player's switch that
+    // makes the program behave as on such a Windows.
+    return !env_get(sys, "KV3_OLD_WINDOWS").has_value() && utf8_code_page_in_use();
 }
 
 void say(std::FILE* f, std::string_view text) {
@@ -148,8 +151,11 @@ std::string pref_folder_macos(const std::optional<std::string>& home, std::strin
 
 std::string pref_folder_for_system(const EnvFn& env, std::string_view org, std::string_view app) {
 #if defined(_WIN32)
-    // The known folder is asked by the Windows front end through pref_path.
-    return pref_folder_windows(env("APPDATA"), {}, org, app);
+    const std::optional<std::string> appdata = env("APPDATA");
+    const std::string known = appdata && !appdata->empty()
+                                  ? std::string()
+                                  : platform::os::known_folder(platform::os::KnownFolder::roaming_app_data);
+    return pref_folder_windows(appdata, known, org, app);
 #elif defined(__APPLE__)
     return pref_folder_macos(env("HOME"), org, app);
 #else

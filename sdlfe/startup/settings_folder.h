@@ -64,8 +64,10 @@ struct FolderServices {
     // folder to use. Default: korv3::data_folder::settle_family.
     std::function<std::string(const std::string& folder)> settle_family;
     std::function<void(const std::string& family_folder)>
-        join_family_folder;                       // korv3::data_folder::join_family_folder
-    std::function<bool()> utf8_code_page_in_use;  // true unless KV3_OLD_WINDOWS is set
+        join_family_folder;  // korv3::data_folder::join_family_folder
+    // Default: the process's code page is UTF-8 (utf8_code_page_in_use) and
+    // KV3_OLD_WINDOWS is not set.
+    std::function<bool()> utf8_code_page_in_use;
     // An error box titled `title`; none when empty.
     std::function<void(std::string_view title, std::string_view message)> error_box;
     // A box with "Try again" and "Quit": true for "Try again". Quit when empty.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/os/known_folder.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
 #include "tolvek/files/join_path.h"
@@ -68,9 +69,16 @@ std::string xdg_data_base(const std::optional<std::string>& xdg_data_home,
 std::string appdata_folder() {
     const std::optional<std::string> appdata = env("APPDATA");
     if (appdata && !appdata->empty()) return *appdata;
+    std::string known = platform::os::known_folder(platform::os::KnownFolder::roaming_app_data);
+    if (!known.empty()) return known;
+#ifdef _WIN32
+    // HOME, where Windows has it at all, is no place for the roaming data.
+    return {};
+#else
     std::string base = xdg_data_base(env("XDG_DATA_HOME"), env("HOME"));
     std::string utf8;
     return path_utf8(platform::u8path(base), utf8) ? utf8 : std::string();
+#endif
 }
 
 std::string family_folder() {

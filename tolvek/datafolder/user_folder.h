@@ -35,8 +35,9 @@ std::string xdg_data_base(const std::optional<std::string>& xdg_data_home,
                           const std::optional<std::string>& home);
 
 // The per-user application data folder: APPDATA when set and not empty, else
-// the system's own (here the XDG base, so that the family folder is the parent
-// of the start-up's settings folder); empty when there is none.
+// the system's own (Windows' known folder for roaming application data; the
+// XDG base elsewhere, so that the family folder is the parent of the start-up's
+// settings folder); empty when there is none.
 std::string appdata_folder();
 
 // The portable folder in portable mode, else <appdata>/Vornhold; empty when

@@ -1,6 +1,6 @@
 #pragma once
-// Where the system keeps its fonts. Windows has one fonts folder under WINDIR
-// whose names match in any letter case; POSIX systems spread their fonts over
+// Where the system keeps its fonts. Windows has one fonts folder, which it
+// names itself, whose names match in any letter case; POSIX systems spread their fonts over
 // the subfolders of a few folders. The search is a plain walk of those
 // folders: no font configuration library is asked.
 
@@ -12,8 +12,8 @@ namespace sdlfe {
 
 // The folders searched, in order: on POSIX the user's fonts folder
 // ($XDG_DATA_HOME/fonts, else ~/.local/share/fonts), /usr/local/share/fonts
-// and /usr/share/fonts; on Windows WINDIR's "Fonts" folder (none when WINDIR is
-// not set).
+// and /usr/share/fonts; on Windows the system's fonts folder, or WINDIR's
+// "Fonts" folder when the system names none (then none without WINDIR).
 std::vector<std::string> system_font_folders();
 
 // The first regular file named `file_name` (ASCII letter case ignored) in the

@@ -7,6 +7,9 @@
 #include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/datafolder/tests/fixture.h"
+#ifdef _WIN32
+#include "testing/windows_known_folder.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -14,6 +17,18 @@ namespace {
 
 using UserFolder = kv3test::UserTree;
 using kv3test::ScopedEnv;
+
+// Where APPDATA names no folder: the XDG base on POSIX; on Windows the roaming
+// folder the system names (moved to "C:\r\roaming" by the cases, or to none
+// where POSIX has none), since Windows names its own whatever the environment
+// says, and the XDG variables are POSIX's.
+std::string without_appdata(std::string posix) {
+#ifdef _WIN32
+    return posix.empty() ? posix : "C:\\r\\roaming";
+#else
+    return posix;
+#endif
+}
 
 TEST_F(UserFolder, AppdataAndFamilyFolder) {
     struct Case {
@@ -24,13 +39,17 @@ TEST_F(UserFolder, AppdataAndFamilyFolder) {
     };
     const Case cases[] = {
         {"/r/appdata", "/r/xdg", "/r/home", "/r/appdata"},
-        {"", "/r/xdg", "/r/home", "/r/xdg"},  // empty counts as unset
-        {nullptr, "relative", "/r/home", "/r/home/.local/share"},
-        {nullptr, "", "/r/home/", "/r/home/.local/share"},
-        {nullptr, nullptr, "", ""},
-        {nullptr, nullptr, nullptr, ""},
+        {"", "/r/xdg", "/r/home", without_appdata("/r/xdg")},  // empty counts as unset
+        {nullptr, "relative", "/r/home", without_appdata("/r/home/.local/share")},
+        {nullptr, "", "/r/home/", without_appdata("/r/home/.local/share")},
+        {nullptr, nullptr, "", without_appdata("")},
+        {nullptr, nullptr, nullptr, without_appdata("")},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        // The rows that name no folder have the system name none either.
+        const kv3test::RoamingFolderMoved moved(c.want.empty() ? L"" : L"C:\\r\\roaming");
+#endif
         ScopedEnv a("APPDATA", c.appdata), x("XDG_DATA_HOME", c.xdg), h("HOME", c.home);
         EXPECT_EQ(tolvek::appdata_folder(), c.want) << (c.appdata ? c.appdata : "-") << (c.xdg ? c.xdg : "-");
         EXPECT_EQ(tolvek::family_folder(), c.want.empty() ? "" : c.want + "/Vornhold");
@@ -56,6 +75,9 @@ TEST_F(UserFolder, UserFolderNotes) {
                         " cannot be made or written");
 
     ScopedEnv a("APPDATA", nullptr), h("HOME", nullptr);
+#ifdef _WIN32
+    const kv3test::RoamingFolderMoved none(L"");  // nor does the system name one
+#endif
     EXPECT_EQ(tolvek::user_folder("Korvash 3", &note), "");
     EXPECT_EQ(note,
               "the system names no folder for the game's settings and saves, and no other could be named");
