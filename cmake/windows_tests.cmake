@@ -9,9 +9,6 @@ set(KV3_WINDOWS_LEFT_OUT
   platform_os_test                 # children run through /bin/sh; descriptors in /proc
   tolvek_archive_reader_test       # the C library's per-thread locale (uselocale)
   tolvek_disc_threads_test         # a path handed to a narrow call
-  tolvek_download_test             # waitpid
-  tolvek_download_doors_test       # a stand-in curl made as a shell script
-  tolvek_download_release_test
   tolvek_setup_serve_test          # pipe()
   tolvek_updater_net_test          # the owner and mode of a POSIX user's folder
   tolvek_updater_start_test        # fifos
@@ -150,3 +147,17 @@ set(KV3_WINDOWS_NOT_YET_tolvek_datafolder_test
   FindOldGameInstall.CandidatesComeInTheirOrderEachOnce
   Portable.FindPortable
   Portable.LinksFoldersAndOwnCopiesAreSkipped)
+# Wine brings no curl.exe and a Windows curl is not built for the tests, so
+# the cases over the real curl (file addresses, the loopback server) wait for
+# one; the stand-in curl's cases (tests/fake_curl.cpp) run.
+set(KV3_WINDOWS_NOT_YET_tolvek_download_doors_test
+  CurlDownload.AFileAddressWhenAllowedAlsoInATestRun
+  CurlDownload.AFinishedDownloadReplacesTheOldFileOnlyByItsRename
+  CurlDownload.RealCurlA404AndAStall
+  CurlDownload.RealCurlResumesACutTransferAndRestartsOnceAfter416
+  FetchOriginal.ASourceThatDeliversNothingIsLeftForTheNext
+  SetupCatalog.ASignedCatalogGivesTheSourcesAndTheLiveValues
+  SetupCatalog.ASignedCatalogVerifiesAndAChangedByteFails
+  SetupCatalog.AStopEndsTheLoop
+  SetupCatalog.AnOlderSignedCatalogIsRefused
+  SetupCatalog.TheGamesSourcesInATestRunFromFileAddresses)

@@ -1,7 +1,6 @@
 #include "tolvek/download/curl_download.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -122,7 +121,7 @@ TEST(CurlDownload, ArgumentListOfOneTimedAttempt) {
     EXPECT_FALSE(fs::exists(dir / "c.json.part"));
     const std::string part = (dir / "c.json.part").string();
     const std::vector<std::vector<std::string>> expected = {{
-        (curl.root() / "System32" / "curl.exe").string(), "--silent", "--show-error", "--fail", "--location",
+        kv3test::kit_curl_path(curl.root()), "--silent", "--show-error", "--fail", "--location",
         "--connect-timeout", "20", "--speed-limit", "1024", "--speed-time", "60", "--proto", "=http",
         "--proto-redir", "=https", "--user-agent", "tol-setup-vek", "--output", part, "--max-time", "20",
         "--header", "Cache-Control: no-cache", "--header", "Pragma: no-cache", "http://127.0.0.1:9/c.json",
@@ -249,29 +248,17 @@ TEST(CurlDownload, AFinishedDownloadReplacesTheOldFileOnlyByItsRename) {
 }
 
 // Two downloads into one destination at once, as the start-up update check
-// and CHECK NOW both fetch the catalog: the curl here writes its file in two
-// pieces with a pause between. Sharing the work file, the second download's
-// start removed the file the first one's curl was writing, and both curls
-// appended to the second's. Now each download ends with the whole file and
+// and CHECK NOW both fetch the catalog: the curl here (the fake's halves)
+// writes its file in two pieces with a pause between. Sharing the work file,
+// the second download's start removed the file the first one's curl was
+// writing, and both curls appended to the second's. Now each download ends with the whole file and
 // no work file is left; a second download stopped while it waits leaves the
 // first one's work file alone.
 TEST(CurlDownload, TwoDownloadsIntoOneDestinationAtOnceEachEndWithTheWholeFile) {
     for (const bool stop_the_second : {false, true}) {
         TempDir dir;
-        fs::create_directories(dir / "System32");
-        const fs::path curl = dir / "System32" / "curl.exe";
-        kv3test::write_file(curl, R"(#!/bin/sh
-out=""
-prev=""
-for a in "$@"; do
-  if [ "$prev" = "--output" ]; then out="$a"; fi
-  prev="$a"
-done
-printf 'the first half, ' >> "$out"
-sleep 0.3
-printf 'the second half' >> "$out"
-)");
-        ::chmod(curl.c_str(), 0755);
+        kv3test::put_fake_curl(dir.path());
+        kv3test::write_file(dir / "halves.txt", "");
         ScopedEnv root("SystemRoot", dir.path().c_str());
         const fs::path destination = dir / "catalog.json";
         Outcome first, second;

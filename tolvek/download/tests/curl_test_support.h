@@ -1,7 +1,9 @@
 #pragma once
 // Fixtures of the download tests: a fake curl under a SystemRoot of the test's
-// own (it follows a plan of exit codes, bytes to append to the --output file
-// and messages, one line per run), and the real curl under such a root.
+// own (the program tests/fake_curl.cpp, built beside the tests on both systems:
+// it follows a plan of exit codes, bytes to append to the --output file and
+// messages, one line per run), and the real curl under such a root. Windows
+// has no real curl here: Wine brings no curl.exe of its own.
 
 #include <filesystem>
 #include <string>
@@ -18,7 +20,14 @@ struct FakeRun {
     std::string message;
 };
 
-// $SystemRoot/System32/curl.exe as a shell script following `runs`, and the
+// Copies the fake curl to `root`/System32/curl.exe.
+void put_fake_curl(const std::filesystem::path& root);
+
+// The path of curl under `root` as the kit writes it (its arguments' first):
+// the SystemRoot and "/System32/curl.exe", a separator Windows takes too.
+std::string kit_curl_path(const std::filesystem::path& root);
+
+// $SystemRoot/System32/curl.exe as the fake following `runs`, and the
 // argument record that TOLVEK_CURL_ARGS_TO names.
 class FakeCurl {
 public:
@@ -33,7 +42,8 @@ private:
     TempDir root_;
 };
 
-// A SystemRoot whose curl.exe is a link to the system's curl.
+// A SystemRoot whose curl.exe is a link to the system's curl (on Windows,
+// none: the tests that need it are on the Windows build's not-yet list).
 class RealCurlRoot {
 public:
     RealCurlRoot();

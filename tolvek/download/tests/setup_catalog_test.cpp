@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <filesystem>
@@ -286,6 +288,7 @@ TEST(DownloadFolder, MarkRefusalAndDrop) {
     EXPECT_EQ(error, (base / "tolvek-original-gls").string() + " could not be made");
 }
 
+#ifndef _WIN32
 TEST(DownloadFolder, InTheSharedTempFolderItIsTheUsersOwnAndNeverALink) {
     TempDir tmp;
     ScopedEnv env("TMPDIR", tmp.path().c_str());
@@ -309,6 +312,29 @@ TEST(DownloadFolder, InTheSharedTempFolderItIsTheUsersOwnAndNeverALink) {
     fs::permissions(tmp / own, fs::perms::all);
     EXPECT_EQ(tolvek::sdl::original_download_mark("", "kv3", error), "");
 }
+#else
+// Windows' temporary folder is the user's own (in the profile, closed to the
+// others), so the folder there carries no user's number; what stands under its
+// name and is not a folder is still refused.
+TEST(DownloadFolder, InTheSharedTempFolderItIsTheUsersOwnAndNeverALink) {
+    TempDir tmp;
+    ScopedEnv env("TMP", tmp.path());
+    ScopedEnv temp("TEMP", tmp.path());
+    const std::string own = "tolvek-original-kv3";
+    std::string error;
+    const std::string folder = tolvek::sdl::original_download_mark("", "kv3", error);
+    ASSERT_EQ(fs::path(folder), tmp / own) << error;
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::exists(tmp / own / "tolvek-original-download.txt"));
+    tolvek::sdl::drop_original_download_folder(folder);
+    EXPECT_FALSE(fs::exists(tmp / own));
+
+    kv3test::write_file(tmp / own, "someone's file");
+    EXPECT_EQ(tolvek::sdl::original_download_mark("", "kv3", error), "");
+    EXPECT_EQ(error, (tmp / own).string() + " is not the kit's folder, so nothing was written to it");
+    EXPECT_EQ(kv3test::read_file(tmp / own), "someone's file");
+}
+#endif
 
 TEST(OriginalSources, SizeWords) {
     const std::pair<std::uint64_t, const char*> cases[] = {

@@ -1,10 +1,12 @@
 #include "tolvek/download/start_helper.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -108,6 +110,10 @@ TEST(StartHelper, NothingToStart) {
     EXPECT_FALSE(tolvek::start_helper({(dir / "no-such-program").string()}, ""));
 }
 
+#ifndef _WIN32
+// The Windows side's forms of the cases below are in
+// tests/windows/start_helper_windows_test.cpp.
+
 // The game keeps no child of the helper's start, running or ended: once the
 // start has answered, the game has nothing left to wait for, so an ended helper
 // is no zombie of the game. Checked in a process of its own, which has no other
@@ -188,5 +194,6 @@ TEST(StartHelper, AStartedProgramOutlivesItsParent) {
     const std::string answer = kv3test::read_file(out);
     EXPECT_EQ(answer, "alive own-session closed /dev/null " + dir.path().string() + "\n");
 }
+#endif
 
 }  // namespace
