@@ -161,3 +161,8 @@ set(KV3_WINDOWS_NOT_YET_tolvek_download_doors_test
   SetupCatalog.AStopEndsTheLoop
   SetupCatalog.AnOlderSignedCatalogIsRefused
   SetupCatalog.TheGamesSourcesInATestRunFromFileAddresses)
+# Wine 8 gives a stack overflow's exception no room of the stack the handlers
+# keep (SetThreadStackGuarantee): it is raised on the stack's last page, its
+# dispatch runs out of it and the process hangs. Windows keeps the room.
+set(KV3_WINDOWS_NOT_YET_sdlfe_log_windows_test
+  WindowsCrash.AStackOverflowIsReportedToo)

@@ -9,6 +9,16 @@
 //                                   the program's own) lets in, then one more
 //   log_child crash FOLDER          a line, then an access fault with the crash
 //                                   handlers installed
+//   log_child fault|fault-thread|divide|overflow|abort|throw FOLDER
+//                                   the start's order (the log, then the crash
+//                                   handlers as kv3 installs them), a line
+//                                   "kv3: module 0x<load address> 0x<end>"
+//                                   naming this program's image and a line,
+//                                   then the crash: a write through a null
+//                                   pointer (on a thread of its own), an integer
+//                                   division by zero, a stack overflow, abort(),
+//                                   an exception nobody catches
+//   log_child unhandled             an access fault with no handler installed
 //   log_child child FOLDER          starts itself as a program that holds this
 //                                   one's standard error, then returns
 //   log_child fail FOLDER           a megabyte of lines and a last line, then the
@@ -21,11 +31,15 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "platform/os/call_frames.h"
 #include "platform/os/crash.h"
 #include "platform/os/piped.h"
 #include "platform/os/process.h"
@@ -105,13 +119,61 @@ int child() {
     return 0;
 }
 
+// Read at run time, so that the compiler cannot tell the faults to come.
+int* volatile g_nowhere = nullptr;
+volatile int g_zero = 0;
+volatile int g_seven = 7;
+volatile int g_depth_limit = 1 << 30;
+
+// Deep enough to run out of any stack (the limit is never reached); the
+// volatile buffer keeps each frame.
+int recurse(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= g_depth_limit) return frame[0];
+    return recurse(depth + 1) + frame[0];
+}
+
+// This program's image, from its load address to its end.
+void say_module() {
+    const std::uint64_t base = platform::os::load_address_of(reinterpret_cast<const void*>(&recurse));
+    std::uint64_t end = base;
+    if (base != 0) {
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        end = base + nt->OptionalHeader.SizeOfImage;
+    }
+    std::printf("kv3: module 0x%llx 0x%llx\n", static_cast<unsigned long long>(base),
+                static_cast<unsigned long long>(end));
+}
+
+int crash(const std::string& mode, const std::string& folder) {
+    if (!sdlfe::log_to_file(folder, "kv3")) return 101;
+    sdlfe::install_crash_handlers("kv3", folder + "/kv3.log", true);
+    say_module();
+    std::printf("kv3: the line before the crash\n");
+    if (mode == "fault") *g_nowhere = 1;
+    if (mode == "fault-thread") std::thread([] { *g_nowhere = 1; }).join();
+    if (mode == "divide") return g_seven / g_zero;
+    if (mode == "overflow") return recurse(0);
+    if (mode == "abort") std::abort();
+    if (mode == "throw") throw std::runtime_error("the pilot file is gone");
+    return 105;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "hold") return hold();
+    if (mode == "unhandled") {
+        *g_nowhere = 1;
+        return 105;
+    }
     if (argc < 3) return 100;
     const std::string folder = argv[2];
+    for (const char* crash_mode : {"fault", "fault-thread", "divide", "overflow", "abort", "throw"})
+        if (mode == crash_mode) return crash(mode, folder);
     if (mode == "bound" && argc > 3) sdlfe::max_log_bytes = std::strtoull(argv[3], nullptr, 10);
     if (mode == "crash") sdlfe::install_crash_handlers("kv3", folder + "/kv3.log", false);
     if (!sdlfe::log_to_file(folder, "kv3")) return 101;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,6 +159,65 @@ TEST(WindowsLog, ACrashKeepsTheLinesBeforeIt) {
     EXPECT_EQ(static_cast<DWORD>(run.code), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << run.output;
     EXPECT_EQ(run.log.rfind("kv3: the line before the crash\r\nkv3: crashed: exception 0xc0000005 at ", 0), 0u)
         << run.log;
+}
+
+// A crash of a program started as kv3 starts (the log, then the crash
+// handlers), by a watching launcher so that no box waits for the player.
+struct CrashCase {
+    const char* mode;
+    DWORD code;
+    // The log after the line before the crash: the fault's line up to its
+    // address, which follows in hexadecimal, or the whole rest.
+    const char* rest;
+    bool address;
+};
+
+// The log ends with the line before the crash and the crash's own line, once;
+// a fault's address lies in the program's image; the process ends with the
+// fault's code, or 3 after an abort.
+void expect_crash(const CrashCase& c) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"KV3_LAUNCHER_WATCHES", L"1"));
+    TempDir dir;
+    const ChildRun run = run_child(dir, {c.mode, platform::u8text(dir.path())});
+    EXPECT_EQ(static_cast<DWORD>(run.code), c.code) << run.output;
+    unsigned long long base = 0, end = 0;
+    int taken = 0;
+    ASSERT_EQ(std::sscanf(run.log.c_str(), "kv3: module 0x%llx 0x%llx\r\n%n", &base, &end, &taken), 2) << run.log;
+    ASSERT_GT(taken, 0) << run.log;
+    const std::string before = "kv3: the line before the crash\r\n";
+    ASSERT_EQ(run.log.compare(taken, before.size(), before), 0) << run.log;
+    const std::string rest = run.log.substr(taken + before.size());
+    EXPECT_EQ(rest.find("crashed:"), rest.rfind("crashed:")) << rest;
+    if (!c.address) {
+        EXPECT_EQ(rest, c.rest);
+        return;
+    }
+    ASSERT_EQ(rest.rfind(c.rest, 0), 0u) << rest;
+    char* after = nullptr;
+    const unsigned long long at = std::strtoull(rest.c_str() + std::strlen(c.rest), &after, 16);
+    EXPECT_STREQ(after, "\n") << rest;
+    EXPECT_GE(at, base) << rest;
+    EXPECT_LT(at, end) << rest;
+}
+
+TEST(WindowsCrash, EachCrashWritesItsLineOnceAndEndsWithItsCode) {
+    // The handlers write the fault's and the abort signal's line to the log
+    // directly, with "\n"; the terminate handler's lines pass the log's filter.
+    const CrashCase cases[] = {
+        {"fault", EXCEPTION_ACCESS_VIOLATION, "kv3: crashed: exception 0xc0000005 at 0x", true},
+        {"fault-thread", EXCEPTION_ACCESS_VIOLATION, "kv3: crashed: exception 0xc0000005 at 0x", true},
+        {"divide", EXCEPTION_INT_DIVIDE_BY_ZERO, "kv3: crashed: exception 0xc0000094 at 0x", true},
+        {"abort", 3, "kv3: crashed: aborted\n", false},
+        {"throw", 3, "kv3: uncaught exception: the pilot file is gone\r\nkv3: crashed: aborted\r\n", false},
+    };
+    for (const CrashCase& c : cases) expect_crash(c);
+}
+
+// The filter of a stack overflow runs in the room the handlers keep on the
+// stack of the thread that installed them.
+TEST(WindowsCrash, AStackOverflowIsReportedToo) {
+    expect_crash({"overflow", EXCEPTION_STACK_OVERFLOW, "kv3: crashed: exception 0xc00000fd at 0x", true});
 }
 
 // A failed run's last line, read back from the log, reaches the caller: the
