@@ -161,8 +161,8 @@ function(kv3_test name)
   endif()
   # The Windows build tests the system's side (the platform layer, the kit, the
   # upgrades); the engine's modules hold no code of the system's and are tested
-  # by the Linux builds.
-  if(WIN32 AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/draxel/")
+  # by the Linux builds, but for the few named in cmake/windows_tests.cmake.
+  if(WIN32 AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/draxel/" AND NOT name IN_LIST KV3_WINDOWS_ENGINE_TESTS)
     return()
   endif()
   # The game, its front end, its tools and their test helpers reach the system

@@ -15,6 +15,13 @@ set(KV3_WINDOWS_LEFT_OUT
   tolvek_updater_test              # prctl, fork
 )
 
+# The engine's test programs that the Windows build runs all the same: the
+# .qbd reader's walks through an archive read its pieces ahead on threads
+# through the platform's Windows side (piece_ahead_windows.cpp).
+set(KV3_WINDOWS_ENGINE_TESTS
+  qreader_entries_test
+  qreader_threads_test)
+
 # Cases of the programs that do build which do not hold on Windows yet, each
 # program's list passed to it as a negative filter. Most make their fixtures
 # in ways the Windows build under Wine has no means for: symbolic links (Wine 8
@@ -25,12 +32,6 @@ set(KV3_WINDOWS_LEFT_OUT
 # (names found without regard to case by the file system). Each is to be
 # looked at and either mended, or given expectations of Windows' own with the
 # reason it may differ.
-set(KV3_WINDOWS_NOT_YET_platform_os_threads_test
-  PieceAhead.APieceDroppedOrAskedOverIsNeverTakenAndItsBufferServesTheNext
-  PieceAhead.APieceHoldsTheFilesBytesAtItsOffsetAndTheStreamStaysWhereItWas
-  PieceAhead.APieceTakenWithoutWaitingForItsBeginningIsWholeOrNothing
-  PieceAhead.APiecesWorkSeesItsBytesAndEndsWhenThePieceIsTakenOrDropped
-  PieceAhead.TheStreamClosedOrTheReaderLetGoWithAPieceInFlight)
 set(KV3_WINDOWS_NOT_YET_platform_regfile_test
   RegFileParse.FifoIsRefusedAtOnceAndNotReplaced)
 set(KV3_WINDOWS_NOT_YET_tolvek_digest_test

@@ -15,6 +15,11 @@
 
 #include "testing/testing.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 // 1000 bytes that differ at every offset a test reads from.
@@ -259,9 +264,27 @@ TEST(PieceAhead, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsTakenOrDropped) {
     std::fclose(file);
 }
 
+// A stream with no file under it to read at an offset.
+std::FILE* stream_of_no_file() {
+    static char text[] = "in memory";
+#ifdef _WIN32
+    // Windows has no stream over memory (the tests' fmemopen writes a file): a pipe's stream has no file either.
+    int ends[2];
+    if (_pipe(ends, 64, _O_BINARY) != 0) return nullptr;
+    const int wrote = _write(ends[1], text, sizeof text - 1);
+    _close(ends[1]);
+    if (wrote != static_cast<int>(sizeof text - 1)) {
+        _close(ends[0]);
+        return nullptr;
+    }
+    return _fdopen(ends[0], "rb");
+#else
+    return fmemopen(text, sizeof text - 1, "rb");
+#endif
+}
+
 TEST(PieceAhead, AStreamWithNoDescriptorIsNotReadAhead) {
-    char text[] = "in memory";
-    std::FILE* memory = fmemopen(text, sizeof text - 1, "rb");
+    std::FILE* memory = stream_of_no_file();
     ASSERT_NE(memory, nullptr);
     platform::PieceAhead ahead;
     platform::PieceBuffer room;
@@ -270,14 +293,68 @@ TEST(PieceAhead, AStreamWithNoDescriptorIsNotReadAhead) {
     EXPECT_FALSE(ahead.asked());
     EXPECT_EQ(room.capacity, 10u) << "the buffer stays with the caller";
     std::fclose(memory);
+#ifdef _WIN32
+    // Nor a device, which Windows opens again from its handle as it does a file.
+    std::FILE* device = _wfopen(L"NUL", L"rb");
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(ahead.ask(device, 0, 4, 0, room));
+    std::fclose(device);
+#endif
 }
 
-#ifndef _WIN32
 // Threads beyond any machine's processors are never to spare, whatever the
 // load: a comparison turned round would start the pieces' threads exactly on
 // the systems too busy to run them.
 TEST(PieceAhead, MoreThreadsThanAnyMachineHasAreNeverToSpare) {
     EXPECT_FALSE(platform::processors_to_spare(1u << 20));
+}
+
+#ifdef _WIN32
+// A stream in text mode gives other bytes than its file holds ("\r\n" read as
+// "\n"): it is not read ahead, and it is left in its mode, reading as before.
+TEST(PieceAhead, AStreamInTextModeIsNotReadAheadAndKeepsItsMode) {
+    kv3test::TempDir tmp;
+    kv3test::write_file(tmp / "lines.txt", "one\r\ntwo\r\n");
+    std::FILE* file = _wfopen((tmp / "lines.txt").wstring().c_str(), L"rt");
+    ASSERT_NE(file, nullptr);
+    platform::PieceAhead ahead;
+    platform::PieceBuffer room;
+    EXPECT_FALSE(ahead.ask(file, 0, 8, 0, room));
+    EXPECT_FALSE(ahead.asked());
+    char line[16] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+    EXPECT_STREQ(line, "one\n");
+    std::fclose(file);
+}
+
+// Offsets past 4 GiB, which Windows takes in two 32-bit halves: a piece there
+// holds the bytes written there, not those 4 GiB before (a hole of zeros).
+TEST(PieceAhead, APiecePastFourGigabytesHoldsItsOwnBytes) {
+    kv3test::TempDir tmp;
+    const long long far = (5LL << 30) + 12345;
+    const std::string near_bytes(100, 'n');
+    const std::string far_bytes = pattern().substr(0, 100);
+    {
+        std::FILE* out = _wfopen((tmp / "big.bin").wstring().c_str(), L"wb");
+        ASSERT_NE(out, nullptr);
+        // The file is sparse: only the two runs take room on the disk.
+        ASSERT_EQ(_fseeki64(out, far - (4LL << 30), SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(near_bytes.data(), 1, near_bytes.size(), out), near_bytes.size());
+        ASSERT_EQ(_fseeki64(out, far, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(far_bytes.data(), 1, far_bytes.size(), out), far_bytes.size());
+        ASSERT_EQ(std::fclose(out), 0);
+    }
+    std::FILE* file = _wfopen((tmp / "big.bin").wstring().c_str(), L"rb");
+    ASSERT_NE(file, nullptr);
+    platform::PieceAhead ahead;
+    platform::PieceBuffer room;
+    ASSERT_TRUE(ahead.ask(file, far - 10, 200, 0, room));
+    std::size_t got = 0;
+    room = ahead.take(got);
+    ASSERT_EQ(got, 110u) << "the file ends 100 bytes past the piece's start";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()), 10), std::string(10, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + 10, 100), far_bytes);
+    std::fclose(file);
 }
 #endif
 
