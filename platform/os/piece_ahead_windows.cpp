@@ -88,9 +88,10 @@ int piece_source_of(std::FILE* file) {
     // The file opened again from its handle, not duplicated: a duplicate would
     // share the stream's position, which a read at an offset moves. Opened from
     // the handle, not by name, it is the same file whatever its name (one
-    // outside the code page, one renamed or deleted meanwhile), and it stays
-    // open however the stream is closed meanwhile.
-    const HANDLE own = ReOpenFile(handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    // outside the code page too), and it stays open however the stream is
+    // closed meanwhile.
+    const HANDLE own =
+        ReOpenFile(handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
     if (own == INVALID_HANDLE_VALUE) return -1;
     const long held = HandleToLong(own);
     if (held < 0) {

@@ -268,7 +268,7 @@ TEST(PieceAhead, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsTakenOrDropped) {
 std::FILE* stream_of_no_file() {
     static char text[] = "in memory";
 #ifdef _WIN32
-    // Windows has no stream over memory (the tests' fmemopen writes a file): a pipe's stream has no file either.
+    // Windows has no stream over memory (the tests' fmemopen makes a file); a pipe has no file either.
     int ends[2];
     if (_pipe(ends, 64, _O_BINARY) != 0) return nullptr;
     const int wrote = _write(ends[1], text, sizeof text - 1);
@@ -294,7 +294,7 @@ TEST(PieceAhead, AStreamWithNoDescriptorIsNotReadAhead) {
     EXPECT_EQ(room.capacity, 10u) << "the buffer stays with the caller";
     std::fclose(memory);
 #ifdef _WIN32
-    // Nor a device, which Windows opens again from its handle as it does a file.
+    // Nor a device: it has no offsets to read at.
     std::FILE* device = _wfopen(L"NUL", L"rb");
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(ahead.ask(device, 0, 4, 0, room));
