@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/draw_list.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/shared_library.h"
@@ -628,6 +629,10 @@ void end_loop(Launcher& l, LauncherOutcome& outcome, std::uint64_t start_ns) {
     }
     // The live-resize redraw belongs to the loop: no event reaches it after its end.
     remove_resize_watch(l);
+    // The folders' watches end as the loop does, as a session's do: the system
+    // lets them go while the launcher tears down, where the close at the exit
+    // would wait for it. A session after the launcher holds the lists again.
+    korv3::let_go_of_folder_lists();
     if (l.result == 1) {
         if (!save_install_setting(l.opts.data_folder, l.result_install))
             std::printf("kv3: launcher: install %s could not be saved to kv3.cfg\n",
