@@ -3,7 +3,9 @@
 // for as long as the object lives, as a user whose profile folder has another
 // name sees it. Windows names that folder from the user's shell folders in the
 // registry, which is where this writes (Wine reads it there too); the value it
-// replaced is put back, with its type, when the object goes.
+// replaced is put back, with its type, when the object goes. The programs that
+// use it hold the CTest lock windows_roaming_folder, so that none of them puts
+// back another's value.
 
 #include <windows.h>
 

@@ -13,6 +13,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/cp1252.h"
 #include "draxel/switches/switches.h"
+#include "platform/os/code_page.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
 #include "tolvek/files/join_path.h"
@@ -311,7 +312,10 @@ void settle_upgrade_switches(const std::string& folder, const UpgradeValues& val
 }
 
 std::string utf8_from_system_code_page(std::string_view value) {
-    if (std::getenv("KV3_OLD_WINDOWS") || valid_utf8(value)) return std::string(value);
+    // A program that Windows keeps in its 8-bit code page reads the old texts as they are.
+    if (std::getenv("KV3_OLD_WINDOWS") || !platform::code_page_passes_utf8(platform::ansi_code_page()) ||
+        valid_utf8(value))
+        return std::string(value);
     return cp1252_to_utf8(value);
 }
 

@@ -116,9 +116,9 @@ void read_settings_file(const std::string& folder, CfgValues& values);
 
 // A folder as earlier versions may have written it: a text that is not valid
 // UTF-8 is taken to be in the system's 8-bit code page (Windows-1252 stands
-// for it) and converted to UTF-8; valid UTF-8, or any text while
-// KV3_OLD_WINDOWS is set (the program then runs in that code page), is
-// returned unchanged.
+// for it) and converted to UTF-8; valid UTF-8, or any text while the process
+// runs in a code page other than UTF-8 or KV3_OLD_WINDOWS is set (the program
+// then behaves as in that code page), is returned unchanged.
 std::string utf8_from_system_code_page(std::string_view value);
 
 // The value of the last games_kv3 line of kv3.cfg in the settings folder, the

@@ -1,12 +1,13 @@
 // A program the Windows settings-folder tests start, built without the
 // programs' manifest, so that it runs in the system's 8-bit code page as the
 // program does on a Windows that does not grant it UTF-8:
-//   code_page_child FOLDER   says its code page and whether its data folders
-//                            must have plain names, then looks for its settings
-//                            folder in FOLDER's subfolder named in Greek
-//                            letters (KV3_USUAL_FOLDER), as the start does,
-//                            and says what it found; exit code 0 when it may
-//                            use the folder, 1 when not
+//   code_page_child FOLDER   says its code page, whether its data folders
+//                            must have plain names and what becomes of a
+//                            kv3.cfg folder in Windows-1252; then looks for
+//                            its settings folder in FOLDER's subfolder named
+//                            in Greek letters (KV3_USUAL_FOLDER), as the start
+//                            does, and says what it found; exit code 0 when it
+//                            may use the folder, 1 when not
 // Everything on standard output.
 
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "korv3/config/kv3cfg.h"
 #include "korv3/datafolder/data_folder.h"
 #include "sdlfe/startup/code_page.h"
 #include "sdlfe/startup/settings_folder.h"
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
     // must have a plain name.
     std::printf("plain names only: launcher %d, game %d\n", sdlfe::own::data_game().plain_names_only ? 1 : 0,
                 korv3::data_folder::game().plain_names_only ? 1 : 0);
+    // A folder kv3.cfg holds in Windows-1252 ("ä"), as this code page takes it.
+    std::printf("kv3.cfg's folder in Windows-1252: %s\n",
+                korv3::utf8_from_system_code_page("\xe4") == "\xe4" ? "as it is" : "converted");
     std::fflush(stdout);
     sdlfe::FolderServices sys;
     sys.env = [&](const char* name) -> std::optional<std::string> {

@@ -4,7 +4,8 @@
 // plain English is refused exactly where the process does not run in UTF-8
 // (code_page_child, built beside this program without the manifest that asks
 // Windows for UTF-8), or where the player's KV3_OLD_WINDOWS says to behave so;
-// the data folders' records then ask for plain names likewise.
+// the data folders' records then ask for plain names likewise, and kv3.cfg's
+// folders are taken in that code page.
 
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "korv3/config/kv3cfg.h"
 #include "korv3/datafolder/data_folder.h"
 #include "platform/os/piped.h"
 #include "platform/os/process.h"
@@ -169,16 +171,19 @@ TEST(WindowsSettingsFolder, AFolderOutsidePlainEnglishIsRefusedWhereTheProcessDo
     // A program that runs in the system's 8-bit code page refuses it, with no switch set (Linux has
     // no such code page: there the locale's character set decides, and UTF-8 or plain ASCII pass).
     kv3test::ScopedEnv no_switch("KV3_OLD_WINDOWS", nullptr);
-    // So do the data folders' records, for a folder picked for the data.
+    // So do the data folders' records, for a folder picked for the data; and the folders kv3.cfg holds are
+    // taken as they are, in the code page they were written in.
     const ChildRun child = run_code_page_child(base);
     EXPECT_EQ(child.code, 1) << child.output;
     const std::size_t line_end = child.output.find('\n');
     ASSERT_NE(line_end, std::string::npos) << child.output;
     EXPECT_NE(child.output.substr(0, line_end), "code page 65001");  // what the case stands on
     EXPECT_EQ(child.output.substr(line_end + 1),
-              "plain names only: launcher 1, game 1\n" + kRefusal + folder + "\n");
+              "plain names only: launcher 1, game 1\nkv3.cfg's folder in Windows-1252: as it is\n" +
+                  kRefusal + folder + "\n");
     EXPECT_FALSE(sdlfe::own::data_game().plain_names_only);
     EXPECT_FALSE(korv3::data_folder::game().plain_names_only);
+    EXPECT_EQ(korv3::utf8_from_system_code_page("\xe4"), "\xc3\xa4");
 }
 
 }  // namespace
