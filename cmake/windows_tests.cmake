@@ -10,8 +10,6 @@ set(KV3_WINDOWS_LEFT_OUT
   tolvek_archive_reader_test       # the C library's per-thread locale (uselocale)
   tolvek_disc_threads_test         # a path handed to a narrow call
   tolvek_setup_serve_test          # pipe()
-  tolvek_updater_net_test          # the owner and mode of a POSIX user's folder
-  tolvek_updater_start_test        # fifos
   tolvek_updater_test              # prctl, fork
 )
 
@@ -167,3 +165,8 @@ set(KV3_WINDOWS_NOT_YET_tolvek_download_doors_test
 # dispatch runs out of it and the process hangs. Windows keeps the room.
 set(KV3_WINDOWS_NOT_YET_sdlfe_log_windows_test
   WindowsCrash.AStackOverflowIsReportedToo)
+# The update's road ends in its helper, a POSIX shell script in the test; the
+# Windows side's helper is the move script cmd.exe runs, whose "&&" and "||"
+# Wine 8's interpreter does not follow (tolvek_updater_windows_test's row).
+set(KV3_WINDOWS_NOT_YET_tolvek_updater_start_test
+  UpdateRoad.FromTheCheckToTheNextStartsReport)

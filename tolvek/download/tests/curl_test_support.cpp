@@ -4,17 +4,7 @@
 
 #include <sstream>
 
-#include "platform/os/process.h"
-
 namespace kv3test {
-
-void put_fake_curl(const std::filesystem::path& root) {
-    std::filesystem::create_directories(root / "System32");
-    const std::filesystem::path fake =
-        std::filesystem::path(platform::os::own_program_path()).parent_path() / KV3_FAKE_CURL;
-    std::filesystem::copy_file(fake, root / "System32" / "curl.exe",
-                               std::filesystem::copy_options::overwrite_existing);
-}
 
 std::string kit_curl_path(const std::filesystem::path& root) {
     return root.string() + "/System32/curl.exe";

@@ -11,6 +11,7 @@
 
 #include "testing/testing.h"
 #include "tolvek/download/curl_download.h"
+#include "tolvek/download/tests/fake_curl_root.h"
 
 namespace kv3test {
 
@@ -19,9 +20,6 @@ struct FakeRun {
     int bytes = -1;  // bytes of "x" appended to the work file; -1: no file touched
     std::string message;
 };
-
-// Copies the fake curl to `root`/System32/curl.exe.
-void put_fake_curl(const std::filesystem::path& root);
 
 // The path of curl under `root` as the kit writes it (its arguments' first):
 // the SystemRoot and "/System32/curl.exe", a separator Windows takes too.

@@ -5,6 +5,12 @@
 // appended to the file after --output (-1: no file touched), MESSAGE (when
 // there is one) on standard error, then exit code CODE. With <root>/halves.txt
 // there, it writes its file in two pieces with a pause between and ends well.
+// With <root>/file-addresses.txt there, it fetches file:/// addresses as curl
+// does (the Windows build's tests have no curl of their own): the file named,
+// or from the end of the --output file with "--continue-at -"; a missing file
+// is curl's code 37. With <root>/stall.txt there as well, it writes
+// <root>/stalled.txt and then waits until it is ended, as over a source that
+// never answers.
 
 #include <chrono>
 #include <cstdio>
@@ -44,14 +50,48 @@ int main(int argc, char** argv) {
 #endif
     const fs::path root = fs::path(argv[0]).parent_path().parent_path();
     std::string out;
-    for (int i = 1; i + 1 < argc; ++i)
+    bool resume = false;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--output") out = argv[i + 1];
+        if (std::string(argv[i]) == "--continue-at" && std::string(argv[i + 1]) == "-") resume = true;
+    }
 
     std::error_code ec;
     if (fs::exists(root / "halves.txt", ec)) {
         if (!append(out, "the first half, ")) return 23;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return append(out, "the second half") ? 0 : 23;
+    }
+
+    if (fs::exists(root / "file-addresses.txt", ec)) {
+        if (fs::exists(root / "stall.txt", ec)) {
+            std::ofstream(root / "stalled.tmp") << "stalled\n";
+            fs::rename(root / "stalled.tmp", root / "stalled.txt", ec);
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        const std::string url = argc > 1 ? argv[argc - 1] : "";
+        if (url.rfind("file:///", 0) != 0) {
+            std::fputs("curl: (1) Protocol not supported\n", stderr);
+            return 1;
+        }
+        // file:///C:/folder/name names C:/folder/name; file:///folder/name, /folder/name.
+        std::string path = url.substr(7);
+        if (path.size() > 2 && path[2] == ':') path.erase(0, 1);
+        std::ifstream in(fs::path(path), std::ios::binary);
+        if (!in) {
+            std::fputs(("curl: (37) Couldn't open file " + path + "\n").c_str(), stderr);
+            return 37;
+        }
+        std::ostringstream body;
+        body << in.rdbuf();
+        std::string bytes = body.str();
+        if (resume) {
+            const std::uintmax_t have = fs::file_size(fs::path(out), ec);
+            if (!ec) bytes.erase(0, static_cast<std::size_t>(have));
+        } else {
+            fs::remove(fs::path(out), ec);
+        }
+        return append(out, bytes) ? 0 : 23;
     }
 
     int n = 0;

@@ -3,8 +3,10 @@
 // whole road of an update from the check to the next start's report.
 #include "tolvek/updater/start_update_check.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -141,6 +143,7 @@ TEST(StartUpdateCheck, TheScheduleAndTheKitTestRun) {
     EXPECT_NE(s.run(s.source("1.11.0", 100000 + hours * 3600)).verdict, 0);
 }
 
+#ifndef _WIN32
 // The catalog is a fifo nobody writes into: the check hangs on it until the
 // object is destroyed, which stops the download; this start's count is then
 // not sent.
@@ -168,6 +171,29 @@ TEST(StartUpdateCheck, TheDestructorStopsADownloadUnderWay) {
     EXPECT_EQ(said.find("tolvek: count:"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(fs::path(s.kit()) / "tolvek-first-setup.txt"));  // the install is counted later
 }
+#else
+// Windows' file systems hold no fifos: there the catalog's curl (the stand-in)
+// never answers and waits until it is ended; the destructor stops it so.
+TEST(StartUpdateCheck, TheDestructorStopsADownloadUnderWay) {
+    Start s;
+    kv3test::write_file(s.world.curl_root() / "stall.txt", "");
+    UpdateSource source = s.source("1.11.0", 100000);
+    source.counts_on = [] { return true; };
+    source.counts_address = UpdateWorld::address(s.kit_dir / "counts");
+    kv3test::write_file(fs::path(s.kit()) / "tolvek-first-setup.txt", "#\n");
+    kv3test::ScopedEnv test_run("TOL_VEK_TEST", nullptr);
+    kv3test::ScopedEnv launcher("TOL_LAUNCHER", nullptr);
+    testing::internal::CaptureStdout();
+    {
+        StartUpdateCheck check(source, s.kit(), "");
+        EXPECT_TRUE(kv3test::wait_until([&] { return fs::exists(s.world.curl_root() / "stalled.txt"); }));
+        EXPECT_TRUE(check.running());
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.find("tolvek: count:"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(fs::path(s.kit()) / "tolvek-first-setup.txt"));  // the install is counted later
+}
+#endif
 
 // The whole road: a folder copy at 1.11.0 finds 1.12.0, downloads and proves
 // it, puts it in place through the shell helper, and the next start reports it.

@@ -4,6 +4,9 @@
 #include <sodium.h>
 
 #include "tolvek/digest/sha256.h"
+#ifdef _WIN32
+#include "tolvek/download/tests/fake_curl_root.h"
+#endif
 
 namespace kv3test {
 
@@ -38,6 +41,11 @@ std::string SigningKey::sign(std::string_view message) const {
 
 UpdateWorld::UpdateWorld() {
     fs::create_directories(root() / "temp");
+#ifdef _WIN32
+    put_fake_curl(curl_root());
+    write_file(curl_root() / "file-addresses.txt", "");
+    system_root_ = std::make_unique<ScopedEnv>("SystemRoot", curl_root());
+#endif
 }
 
 void UpdateWorld::home(const std::string& key, const std::vector<WorldRelease>& releases,

@@ -2,10 +2,13 @@
 // A signed test world for the updater, made at run time: a key pair of the
 // test's own, a signed catalog naming release homes as file:/// addresses,
 // each home's releases list, and each release's archive with its SHA256SUMS
-// and SHA256SUMS.sig beside it. No network.
+// and SHA256SUMS.sig beside it. No network. On Windows, which has no curl
+// here, the world's SystemRoot holds the downloads' stand-in curl, which
+// fetches file addresses as curl does (tolvek/download/tests/fake_curl.cpp).
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,13 +65,26 @@ public:
     tolvek::sdl::UpdateSource source(const std::string& version = "1.0.0") const;
 
     static std::string archive_name(const std::string& tag) { return "Korv3-" + tag + "-win64.zip"; }
-    // "file://" and the path.
-    static std::string address(const std::filesystem::path& path) { return "file://" + path.string(); }
+    // "file://" and the path; on Windows "file:///" and the path with "/"
+    // between its parts (file:///C:/...), the form curl takes there.
+    static std::string address(const std::filesystem::path& path) {
+#ifdef _WIN32
+        return "file:///" + path.generic_string();
+#else
+        return "file://" + path.string();
+#endif
+    }
+    // The stand-in curl's folder on Windows (its SystemRoot), where a test
+    // can make it stall (stall.txt) and see that it did (stalled.txt).
+    std::filesystem::path curl_root() const { return root() / "system"; }
 
 private:
     TempDir dir_;
     SigningKey key_;
     std::string homes_;
+#ifdef _WIN32
+    std::unique_ptr<ScopedEnv> system_root_;
+#endif
 };
 
 }  // namespace kv3test

@@ -1,7 +1,9 @@
 #include "tolvek/updater/work_folder.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -59,6 +61,7 @@ TEST(UpdateWorkFolder, ClaimedByItsMarkAndNeverSomeoneElses) {
               (base / "a" / "b" / "tolvek-update-kv3").string());
 }
 
+#ifndef _WIN32
 // In the shared temp folder the predictable name is this user's own folder:
 // private, never a link and never open to others.
 TEST(UpdateWorkFolder, InTheSharedTempFolderALinkOrAnOpenFolderIsRefused) {
@@ -88,5 +91,25 @@ TEST(UpdateWorkFolder, InTheSharedTempFolderALinkOrAnOpenFolderIsRefused) {
     EXPECT_EQ(update_download_mark("", game("kv3"), error), "");
     EXPECT_EQ(error, refused);
 }
+#else
+// Windows' temporary folder is the user's own (in the profile, closed to the
+// others), so the folder there carries no user's number; what stands under its
+// name and is not a folder is still refused.
+TEST(UpdateWorkFolder, InTheSharedTempFolderALinkOrAnOpenFolderIsRefused) {
+    TempDir tmp;
+    ScopedEnv env("TMP", tmp.path());
+    ScopedEnv temp("TEMP", tmp.path());
+    const fs::path own = tmp / "tolvek-update-kv3";
+    std::string error;
+    ASSERT_EQ(fs::path(update_download_mark("", game("kv3"), error)), own) << error;
+    EXPECT_EQ(kv3test::read_file(own / "tolvek-update-download.txt"), kMark);
+    fs::remove_all(own);
+
+    kv3test::write_file(own, "someone's file");
+    EXPECT_EQ(update_download_mark("", game("kv3"), error), "");
+    EXPECT_EQ(error, own.string() + " is not the kit's folder, so nothing was written to it");
+    EXPECT_EQ(kv3test::read_file(own), "someone's file");
+}
+#endif
 
 }  // namespace
