@@ -36,15 +36,10 @@ set(KV3_WINDOWS_NOT_YET_tolvek_digest_test
   Digest.FilesMatchSystemTools
   Digest.WhatIsNoRegularFileGivesEmptyText)
 set(KV3_WINDOWS_NOT_YET_tolvek_disc_test
-  CueSheet.ATrackEndsWhereADiscEnds
-  CueSheet.AFailedTrackKeepsTheOldFileAndWhatHoldsItsPartName
-  CueSheet.LinksOutOfTheSheetsFolderAreNotRead
-  CueSheet.NamesOutsideTheSheetsFolderAreReadBesideIt
-  DiscImage.AFoldersFilesInTheListingsOrderWithTheirSizes
-  DiscImage.CueSheetTracks
-  DiscImage.Folders
-  DiscImage.PositionsPastTwoGigabytes
-  DiscImage.ToolMadeImageAndItsCueSheet)
+  # Wine 8 makes no link a program asks for: CreateSymbolicLinkW answers
+  # success and makes nothing, a junction's FSCTL_SET_REPARSE_POINT answers
+  # ERROR_NOT_SUPPORTED; the hard links it makes are no link to tell.
+  CueSheet.LinksOutOfTheSheetsFolderAreNotRead)
 set(KV3_WINDOWS_NOT_YET_tolvek_gamefolder_test
   FirstForeignEntry.KitNamesOwnNamesProgramAndCodePage
   GameFolderMark.OnlyARegularFileIsAMark

@@ -89,6 +89,11 @@ long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count)
 // follow.
 std::uint64_t next_data_offset(int fd, std::uint64_t offset, std::uint64_t size);
 
+// Moves the open C stream `file` to `offset` from its start, with 64-bit
+// positions on every system (the C library's fseeko takes a 32-bit one on
+// Windows, so a place past 2 GiB would be missed); false when it cannot.
+bool seek_file(std::FILE* file, std::uint64_t offset);
+
 // A new file at `path`, opened for reading and writing in byte mode ("w+b"),
 // created exclusively (nothing already there, not even a link, is ever opened)
 // and readable and writable by its owner alone. Null with errno set when

@@ -159,6 +159,12 @@ bool open_file_size(std::FILE* file, std::uint64_t& size) {
     return file != nullptr && open_fd_size(::fileno(file), size);
 }
 
+bool seek_file(std::FILE* file, std::uint64_t offset) {
+    static_assert(sizeof(off_t) >= 8, "file positions of 64 bits");
+    if (file == nullptr || offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {

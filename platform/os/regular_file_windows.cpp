@@ -174,6 +174,11 @@ bool open_file_size(std::FILE* file, std::uint64_t& size) {
     return file != nullptr && open_fd_size(_fileno(file), size);
 }
 
+bool seek_file(std::FILE* file, std::uint64_t offset) {
+    if (file == nullptr || offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count) {
     if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
     std::size_t done = 0;

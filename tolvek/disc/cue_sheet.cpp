@@ -119,7 +119,8 @@ std::string cue_track_path(const std::string& cue, const std::string& file) {
     if (outside) name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
     const std::size_t colon = name.find_last_of(':');
     if (colon != std::string::npos) name = name.substr(colon + 1);
-    return (platform::u8path(cue).parent_path() / platform::u8path(name)).string();
+    // In the system's own separators throughout, so a name told in a message reads as one path.
+    return (platform::u8path(cue).parent_path() / platform::u8path(name)).make_preferred().string();
 }
 
 bool cue_track_inside(const std::string& cue, const std::string& path) {
@@ -257,7 +258,7 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
         std::snprintf(name, sizeof name, "track%02d.wav", track.number);
         const std::string wav = (platform::u8path(out_folder) / name).string();
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::open_regular_file(path), &std::fclose);
-        if (in && std::fseek(in.get(), static_cast<long>(start), SEEK_SET) != 0) in.reset();
+        if (in && !platform::seek_file(in.get(), start)) in.reset();
         bool short_read = !in;
         bool cancelled = false;
         // Written under the name + ".part" and renamed in when whole.

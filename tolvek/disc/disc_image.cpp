@@ -34,8 +34,7 @@ std::string lowered(const std::string& text) {
 bool seek(std::FILE* f, std::uint64_t position) {
     // Differs from the old game: positions are 64-bit, so images and files
     // past 2 GiB are read rather than refused or misread.
-    if (position > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    return fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0;
+    return platform::seek_file(f, position);
 }
 
 struct FileCloser {
@@ -161,12 +160,7 @@ bool DiscImage::open(const std::string& path, std::string* error) {
         *error = "cannot open " + image_path + (errno == EINVAL ? ": not a regular file" : "");
         return false;
     }
-    image_bytes_ = 0;
-    if (fseeko(image, 0, SEEK_END) == 0) {
-        const off_t end = ftello(image);
-        if (end > 0) image_bytes_ = static_cast<std::uint64_t>(end);
-    }
-    std::rewind(image);
+    if (!platform::open_file_size(image, image_bytes_)) image_bytes_ = 0;
     if (!from_cue) {
         std::uint8_t head[16] = {};
         if (std::fread(head, 1, 16, image) == 16 && std::memcmp(head, kSync, 12) == 0) {

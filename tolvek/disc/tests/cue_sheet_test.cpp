@@ -327,7 +327,12 @@ TEST(CueSheet, AFailedTrackKeepsTheOldFileAndWhatHoldsItsPartName) {
     kv3test::write_file(out / "track01.wav", "older track 1");
     kv3test::write_file(out / "track02.wav", "older track 2");
     kv3test::write_file(dir / "elsewhere", "not a track");
+#ifdef _WIN32
+    // Wine makes no symbolic link a program asks for; a hard link shows a write through it the same.
+    fs::create_hard_link(dir / "elsewhere", out / "track01.wav.part");
+#else
     fs::create_symlink(dir / "elsewhere", out / "track01.wav.part");
+#endif
 
     platform::set_file_fault([](platform::FileOp op, const fs::path& path) {
         return op == platform::FileOp::write && path.filename() == "track02.wav.part";
@@ -339,7 +344,11 @@ TEST(CueSheet, AFailedTrackKeepsTheOldFileAndWhatHoldsItsPartName) {
     EXPECT_EQ(w.error, "cannot write " + (out / "track02.wav").string());
     EXPECT_EQ(kv3test::read_file(out / "track01.wav"), "older track 1");
     EXPECT_EQ(kv3test::read_file(out / "track02.wav"), "older track 2");
+#ifdef _WIN32
+    EXPECT_EQ(kv3test::read_file(out / "track01.wav.part"), "not a track");
+#else
     EXPECT_TRUE(fs::is_symlink(out / "track01.wav.part"));
+#endif
     EXPECT_EQ(kv3test::read_file(dir / "elsewhere"), "not a track");
     EXPECT_FALSE(fs::exists(out / "track02.wav.part"));
     EXPECT_EQ(kv3test::read_file(out / "track03.wav").size(), 44u + 2 * 2352);

@@ -1,5 +1,6 @@
 #include "tolvek/disc/disc_image.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -50,11 +51,18 @@ TEST(DiscImage, ToolMadeImageAndItsCueSheet) {
     const std::string intro = random_bytes(5000, 7);
     kv3test::write_file(dir / "src" / "video" / "intro.avi", intro);
     kv3test::write_file(dir / "src" / "readme.txt", "read me\n");
+#ifdef _WIN32
+    // Windows has no disc tool to run: the image of the same tree is made by the tests' own writer.
+    kv3test::write_file(dir / "disc.iso",
+                        disctest::make_iso({{"README.TXT;1", "read me\n"}, {"VIDEO/INTRO.AVI;1", intro}}));
+    const std::string iso = kv3test::read_file(dir / "disc.iso");
+#else
     ASSERT_EQ(kv3test::run("xorriso -as mkisofs -quiet -o '" + (dir / "disc.iso").string() + "' '" +
                            (dir / "src").string() + "' 2>/dev/null"),
               0);
     const std::string iso = kv3test::read_file(dir / "disc.iso");
     kv3test::save_seed("fuzz_disc_image", "xorriso.iso", iso.substr(0, 20 * 2048));
+#endif
 
     tolvek::DiscImage disc;
     std::string error;
@@ -156,8 +164,18 @@ TEST(DiscImage, CueSheetTracks) {
     kv3test::write_file(dir / "music.bin", disctest::audio_sectors(1, 4));
     kv3test::write_file(dir / "data.bin", disctest::wrap_raw(iso, 1));
     kv3test::write_file(dir / "data2048.iso", iso);
+#ifdef _WIN32
+    // Windows has no fifo in its file system: its device names, found in every folder, are what stands
+    // there instead and blocks a read as a fifo would.
+    const std::string fifo = "NUL";
+    const std::string device = "NUL";
+#else
+    const std::string fifo = "pipe.bin";
+    const std::string device = "/dev/zero";
+    kv3test::make_fifo(dir / fifo);
+#endif
     struct Case {
-        const char* sheet;
+        std::string sheet;
         std::string result;
     };
     const std::string cue = (dir / "s.cue").string();
@@ -178,20 +196,21 @@ TEST(DiscImage, CueSheetTracks) {
          (dir / "data.bin").string() + ": no ISO 9660 file system (not a data disc image?)"},
         {"TRACK 01 MODE1/2352\n", "track 1 has no INDEX 01 or FILE"},
         // Differs from the old game: a fifo as the track's file is refused at once.
-        {"FILE pipe.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
-         "cannot open " + (dir / "pipe.bin").string() + ": not a regular file"},
+        {"FILE " + fifo + " BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
+         "cannot open " + (dir / fifo).string() + ": not a regular file"},
     };
-    kv3test::make_fifo(dir / "pipe.bin");
     for (const Case& c : cases) {
         kv3test::write_file(dir / "s.cue", c.sheet);
         EXPECT_EQ(open_error(dir / "s.cue"), c.result) << c.sheet;
     }
     EXPECT_EQ(open_error(dir / "none.iso"), "cannot open " + (dir / "none.iso").string());
     // Differs from the old game: a fifo or a device given as the image is refused at once.
+#ifndef _WIN32
     kv3test::make_fifo(dir / "pipe.iso");
     EXPECT_EQ(open_error(dir / "pipe.iso"),
               "cannot open " + (dir / "pipe.iso").string() + ": not a regular file");
-    EXPECT_EQ(open_error("/dev/zero"), "cannot open /dev/zero: not a regular file");
+#endif
+    EXPECT_EQ(open_error(device), "cannot open " + device + ": not a regular file");
 }
 
 // Damaged trees built by hand: every one ends at once with the same sentence.
@@ -257,7 +276,10 @@ TEST(DiscImage, Folders) {
     kv3test::write_file(dir / "disc.cue" / "setup.exe", "MZ");
     kv3test::write_file(dir / "disc.cue" / (deep + "nine.txt"), "9");
     kv3test::write_file(dir / "disc.cue" / (deep + "d9/ten.txt"), "10");
+#ifndef _WIN32
+    // Wine makes no link a program asks for.
     fs::create_symlink(dir / "disc.cue" / "setup.exe", dir / "disc.cue" / "link.exe");
+#endif
     tolvek::DiscImage disc;
     std::string error;
     ASSERT_TRUE(disc.open((dir / "disc.cue").string(), &error));
@@ -282,20 +304,27 @@ TEST(DiscImage, AFoldersFilesInTheListingsOrderWithTheirSizes) {
     kv3test::write_file(root / "top.txt", "top");
     kv3test::write_file(root / "d1" / "inner" / "deep.bin", "deeper");
     kv3test::write_file(root / "odd" / "ok.txt", "ok");
+#ifdef _WIN32
+    // Wine makes no link a program asks for, Windows no fifo, and Wine no name that is no UTF-16 text
+    // (a lone surrogate, which Windows itself allows): only the listing's order and sizes are seen.
+    const auto no_text = [](const fs::path&) { return false; };
+#else
     kv3test::write_file(root / "odd" / "bad\xff.txt", "bad");
     kv3test::write_file(root / "bad\xfe" / "below.txt", "below");
     fs::create_symlink(root / "top.txt", root / "link.txt");
     fs::create_directory_symlink(root / "d0", root / "linked");
     kv3test::make_fifo(root / "fifo");
+    const auto no_text = [](const fs::path& name) {
+        return name.native().find_first_of("\xff\xfe") != std::string::npos;
+    };
+#endif
 
     // The system's listing, as a walk of it from the root would give it.
     std::vector<std::pair<std::string, std::uint64_t>> expected;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = it->path().lexically_relative(root).generic_string();
-        if (it->is_symlink() || !it->is_regular_file() || name.find('\xff') != std::string::npos ||
-            name.find('\xfe') != std::string::npos)
-            continue;
-        expected.emplace_back(name, fs::file_size(it->path()));
+        const fs::path name = it->path().lexically_relative(root);
+        if (it->is_symlink() || !it->is_regular_file() || no_text(name)) continue;
+        expected.emplace_back(name.generic_string(), fs::file_size(it->path()));
     }
     ASSERT_EQ(expected.size(), 15u);
 
