@@ -7,7 +7,6 @@
 # of a POSIX user): they do not compile for Windows.
 set(KV3_WINDOWS_LEFT_OUT
   platform_os_test                 # children run through /bin/sh; descriptors in /proc
-  tolvek_archive_reader_test       # the C library's per-thread locale (uselocale)
   tolvek_disc_threads_test         # a path handed to a narrow call
   tolvek_setup_serve_test          # pipe()
   tolvek_updater_test              # prctl, fork
@@ -165,3 +164,22 @@ set(KV3_WINDOWS_NOT_YET_sdlfe_log_windows_test
 # Wine 8's interpreter does not follow (tolvek_updater_windows_test's row).
 set(KV3_WINDOWS_NOT_YET_tolvek_updater_start_test
   UpdateRoad.FromTheCheckToTheNextStartsReport)
+# The archives are made by the system's tools through a shell (tar, zip,
+# python3, 7z, xorriso), which the Windows build under Wine has none of, or
+# read from a fifo; the cases over bytes the test writes itself run.
+set(KV3_WINDOWS_NOT_YET_tolvek_archive_reader_test
+  ArchiveReader.BytesReadCountsTheCompressedArchive
+  ArchiveReader.DamagedHeaderFailsNext
+  ArchiveReader.EndOfArchiveLeavesErrorAlone
+  ArchiveReader.EntryKindsModesAndBackslashNames
+  ArchiveReader.FailedOpenLeavesNoUsableHandle
+  ArchiveReader.IsoWithNonZeroReservedFieldOpensOnlyThroughTheFilter
+  ArchiveReader.KindsLimitWhatOpens
+  ArchiveReader.NonAsciiNamesComeOutAsUtf8
+  ArchiveReader.ReadBeforeNextOrWithoutArchiveFails
+  ArchiveReader.ReadsArchivesInsideArchives
+  ArchiveReader.StreamedZipEntryWithoutSizeReportsMinusOne
+  ArchiveReader.TruncatedArchiveFailsTheRead
+  ArchiveReader.ZipBackslashNamesComeOutWithSlashes
+  ArchiveReader/Formats.ReadsNamesSizesFoldersAndContents/*
+  CookedSectors.ReadsAnIsoFromRawImagesOfBothModes)

@@ -376,7 +376,12 @@ with tarfile.open(sys.argv[1] + '.tar', 'w', format=tarfile.PAX_FORMAT) as t:
         auto got = read_all(reader);
         ASSERT_TRUE(got.count(name)) << (got.empty() ? reader.error() : got.rbegin()->first);
         EXPECT_EQ(got.at(name).content, "cheese");
+#ifdef _WIN32
+        // The program's manifest makes UTF-8 the code page: the thread keeps the global locale.
+        EXPECT_EQ(_configthreadlocale(0), _DISABLE_PER_THREAD_LOCALE);
+#else
         EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE);
+#endif
     }
 }
 
