@@ -17,6 +17,15 @@
 #include "tolvek/digest/sha256.h"
 #include "tolvek/disc/disc_image.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <tlhelp32.h>
+#endif
+
 namespace {
 
 using cabtest::Bytes;
@@ -89,7 +98,7 @@ TEST(InstallShield, APairExtracts) {
 
     kv3test::TempDir dir;
     kv3test::write_file(dir / "DATA1.CAB", kv3test::bytes(pair.cab));
-    std::FILE* cab = std::fopen((dir / "DATA1.CAB").c_str(), "rb");
+    std::FILE* cab = std::fopen((dir / "DATA1.CAB").string().c_str(), "rb");
     ASSERT_NE(cab, nullptr);
     int taken = 0;
     EXPECT_TRUE(tolvek::read_installshield_cab(
@@ -332,16 +341,39 @@ TEST(InstallShield, ManyFilesComeInOrderWithTheirSums) {
 }
 
 // The threads of this process, as the system lists them.
+#ifdef _WIN32
+// Windows lists a process's threads in the system's thread snapshot.
+bool threads_listed() {
+    return true;
+}
+
+std::size_t threads_now() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    std::size_t n = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+    CloseHandle(snapshot);
+    return n;
+}
+#else
+bool threads_listed() {
+    return std::filesystem::exists("/proc/self/task");
+}
+
 std::size_t threads_now() {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
     return n;
 }
+#endif
 
 // A small cabinet is inflated and summed on the calling thread alone (its
 // threads would cost more than its files); a large one on threads beside it.
 TEST(InstallShield, ThreadsAreStartedOnlyForALargeCabinet) {
-    if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "no list of a process's threads here";
+    if (!threads_listed()) GTEST_SKIP() << "no list of a process's threads here";
     // Random bytes: stored as large as they are.
     std::vector<Entry> large;
     std::mt19937 rng(5);
