@@ -7,7 +7,6 @@
 # of a POSIX user): they do not compile for Windows.
 set(KV3_WINDOWS_LEFT_OUT
   platform_os_test                 # children run through /bin/sh; descriptors in /proc
-  tolvek_setup_serve_test          # pipe()
   tolvek_updater_test              # prctl, fork
 )
 

@@ -8,7 +8,12 @@
 
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "testing/testing.h"
 #include "tolvek/setup/tests/toy_game.h"
@@ -234,7 +239,8 @@ TEST(ServeSetup, LookAndInstallWithTheChosenFolder) {
     EXPECT_TRUE(m.ok);
     EXPECT_FALSE(m.in_place);
     EXPECT_EQ(m.path, (dir / "copy").string());
-    EXPECT_EQ(m.into, (dir / "second/install").string());
+    // The chosen folder and the install's name are joined with the system's separator.
+    EXPECT_EQ(m.into, kv3test::system_separators((dir / "second/install").string()));
     EXPECT_TRUE(s.result.folder.empty());
     s = serve(game, {"--look", (dir / "copy").string()}, options);
     ASSERT_TRUE(tolvek::read_setup_message(s.lines.back(), m));
@@ -256,7 +262,7 @@ TEST(ServeSetup, LookAndInstallWithTheChosenFolder) {
     options.install.clear();
     s = serve(game, {"--install", (dir / "copy").string(), "--folder", (dir / "Games").string()}, options);
     ASSERT_EQ(s.result.code, 0) << s.lines.back();
-    EXPECT_EQ(s.result.folder, (dir / "Games/install").string());
+    EXPECT_EQ(s.result.folder, kv3test::system_separators((dir / "Games/install").string()));
     EXPECT_TRUE(fs::exists(dir / "Games/install/maps/one.map"));
     EXPECT_EQ(s.marked.size(), 1u);
     for (const std::string& line : s.lines) {
@@ -309,8 +315,14 @@ TEST(WatchForCancel, OnlyTheExactLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         int fds[2];
+#ifdef _WIN32
+        // The C runtime's pipe, in binary: a line's "\r" comes through as it was sent.
+        ASSERT_EQ(::_pipe(fds, 4096, _O_BINARY), 0);
+#else
         ASSERT_EQ(::pipe(fds), 0);
-        ASSERT_EQ(::write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+#endif
+        ASSERT_EQ(::write(fds[1], c.input.data(), static_cast<unsigned>(c.input.size())),
+                  static_cast<int>(c.input.size()));
         ::close(fds[1]);
         const tolvek::sdl::CancelFlag flag = std::make_shared<std::atomic<bool>>(false);
         tolvek::sdl::watch_for_cancel(flag, fds[0]);
