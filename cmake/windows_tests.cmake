@@ -7,7 +7,6 @@
 # of a POSIX user): they do not compile for Windows.
 set(KV3_WINDOWS_LEFT_OUT
   platform_os_test                 # children run through /bin/sh; descriptors in /proc
-  tolvek_updater_test              # prctl, fork
 )
 
 # The engine's test programs that the Windows build runs all the same: the
@@ -181,3 +180,9 @@ set(KV3_WINDOWS_NOT_YET_tolvek_archive_reader_test
   ArchiveReader.ZipBackslashNamesComeOutWithSlashes
   ArchiveReader/Formats.ReadsNamesSizesFoldersAndContents/*
   CookedSectors.ReadsAnIsoFromRawImagesOfBothModes)
+# Fifos made by the system's mkfifo, and the shell twin of the move script
+# run by sh: Windows has neither (its own helper script is cmd.exe's).
+set(KV3_WINDOWS_NOT_YET_tolvek_updater_test
+  HelperScripts.ShellTwinQuotesEveryValue
+  UpdateChoices.AFifoReadsAsTheDefaults
+  UpdateLog.AFifoInPlaceOfTheLogReadsAsEmpty)
