@@ -6,7 +6,6 @@
 # fork and wait, pipe(), descriptors listed in /proc, the file modes and owners
 # of a POSIX user): they do not compile for Windows.
 set(KV3_WINDOWS_LEFT_OUT
-  platform_os_test                 # children run through /bin/sh; descriptors in /proc
 )
 
 # The engine's test programs that the Windows build runs all the same: the
@@ -186,3 +185,18 @@ set(KV3_WINDOWS_NOT_YET_tolvek_updater_test
   HelperScripts.ShellTwinQuotesEveryValue
   UpdateChoices.AFifoReadsAsTheDefaults
   UpdateLog.AFifoInPlaceOfTheLogReadsAsEmpty)
+# Links and fifos (Wine makes none), a folder's times Wine does not let be
+# set; the character-set names of a POSIX locale, which Windows names no code
+# page by; and the registry's stand-in over a Wine prefix's files, which is the
+# POSIX side's (Windows reads its real registry: platform_os_windows_test).
+set(KV3_WINDOWS_NOT_YET_platform_os_test
+  CodePage.CharsetNames
+  CodePage.FollowsTheEnvironmentWithoutChangingTheProgramsLocale
+  FileReplacement.APathThatBecameAFifoMeanwhileIsNotReplaced
+  FileReplacement.SomethingElseHoldingTheTemporaryNameIsLeftAlone
+  FileReplacement.WhatIsNoRegularFileIsNeverReplaced
+  FolderCursor.KindsOfNames
+  FolderCursor.OwnKindsAndSizesAndInnerFolders
+  FolderCursor.StampSettlesOnceItsNamesAreOldAndChangesWithThem
+  RegistryStandIn.PrefixFilesAndLocalPaths
+  RemoveEmptyFolder.TakesOnlyAnEmptyFolder)
