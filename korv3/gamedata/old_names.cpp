@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kUtf8 = 65001;
-constexpr unsigned kAscii = 20127;
 constexpr unsigned kDefaultOldCodePage = 1252;
 constexpr const char* kMarker = "names-utf8.done";
 constexpr const char* kFolders[] = {"pilots", "configs", "keys", "export", "import"};
@@ -36,7 +35,8 @@ std::optional<std::string> default_env(const char* name) {
 
 unsigned default_process_code_page() {
     const unsigned page = static_cast<unsigned>(platform::ansi_code_page());
-    return page == kAscii ? kUtf8 : page;
+    // A POSIX "C" locale's ASCII counts as UTF-8, by the platform's one rule.
+    return platform::code_page_passes_utf8(static_cast<int>(page)) ? kUtf8 : page;
 }
 
 std::optional<std::string> default_code_page_text() {
