@@ -4,7 +4,10 @@
 #
 # Left out whole: programs whose fixtures are POSIX's own (a shell at /bin/sh,
 # fork and wait, pipe(), descriptors listed in /proc, the file modes and owners
-# of a POSIX user): they do not compile for Windows.
+# of a POSIX user) and have no Windows form yet: they do not compile for
+# Windows. None is left; within a program, a file of the POSIX side's own
+# fixtures is built only there, its CMakeLists saying which Windows test
+# stands for it (platform/os's process and pipe tests, the updater's shell twin).
 set(KV3_WINDOWS_LEFT_OUT
 )
 
