@@ -218,7 +218,7 @@ TEST(CurlDownload, AFileAddressWhenAllowedAlsoInATestRun) {
     ScopedEnv system_root("SystemRoot", root.root().c_str());
     ScopedEnv run("TOL_VEK_TEST", "1");
     kv3test::write_file(dir / "source.bin", "the source");
-    const Outcome o = fetch("file://" + (dir / "source.bin").string(), dir / "copy.bin", 0, 0, true);
+    const Outcome o = fetch(kv3test::file_address(dir / "source.bin"), dir / "copy.bin", 0, 0, true);
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(kv3test::read_file(dir / "copy.bin"), "the source");
 }
@@ -234,14 +234,14 @@ TEST(CurlDownload, AFinishedDownloadReplacesTheOldFileOnlyByItsRename) {
     const fs::path destination = dir / "copy.bin";
     platform::set_file_fault(
         [&](platform::FileOp op, const fs::path& p) { return op == platform::FileOp::rename && p == destination; });
-    const Outcome failed = fetch("file://" + (dir / "source.bin").string(), destination, 0, 0, true);
+    const Outcome failed = fetch(kv3test::file_address(dir / "source.bin"), destination, 0, 0, true);
     platform::set_file_fault({});
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.error.rfind("the download could not be kept: ", 0), 0u) << failed.error;
     EXPECT_EQ(kv3test::read_file(destination), "the old bytes");
     EXPECT_FALSE(fs::exists(dir / "copy.bin.part"));
 
-    const Outcome o = fetch("file://" + (dir / "source.bin").string(), destination, 0, 0, true);
+    const Outcome o = fetch(kv3test::file_address(dir / "source.bin"), destination, 0, 0, true);
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(kv3test::read_file(destination), "the new bytes");
     EXPECT_FALSE(fs::exists(dir / "copy.bin.part"));

@@ -38,7 +38,10 @@ int FakeCurl::runs() const {
 
 RealCurlRoot::RealCurlRoot() {
     std::filesystem::create_directories(root_ / "System32");
-#ifndef _WIN32
+#ifdef _WIN32
+    put_fake_curl(root_.path());
+    write_file(root_ / "file-addresses.txt", "");
+#else
     std::filesystem::create_symlink("/usr/bin/curl", root_ / "System32" / "curl.exe");
 #endif
 }

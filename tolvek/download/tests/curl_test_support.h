@@ -3,7 +3,8 @@
 // own (the program tests/fake_curl.cpp, built beside the tests on both systems:
 // it follows a plan of exit codes, bytes to append to the --output file and
 // messages, one line per run), and the real curl under such a root. Windows
-// has no real curl here: Wine brings no curl.exe of its own.
+// has no real curl here (Wine brings no curl.exe of its own): there the
+// stand-in fetches the file addresses in its place.
 
 #include <filesystem>
 #include <string>
@@ -40,8 +41,19 @@ private:
     TempDir root_;
 };
 
-// A SystemRoot whose curl.exe is a link to the system's curl (on Windows,
-// none: the tests that need it are on the Windows build's not-yet list).
+// The file address of `path`: "file://" and the path; on Windows "file:///"
+// and the path with "/" between its parts (file:///C:/...), curl's form there.
+inline std::string file_address(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return "file:///" + path.generic_string();
+#else
+    return "file://" + path.string();
+#endif
+}
+
+// A SystemRoot whose curl.exe is a link to the system's curl; on Windows the
+// stand-in fetching file addresses (the cases over the loopback server are on
+// the Windows build's not-yet list).
 class RealCurlRoot {
 public:
     RealCurlRoot();

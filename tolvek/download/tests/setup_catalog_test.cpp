@@ -187,7 +187,7 @@ TEST(SetupCatalog, TheGamesSourcesInATestRunFromFileAddresses) {
     const std::string text = catalog_text(0);
     kv3test::write_file(dir / "pub" / "c.json", text);
     kv3test::write_file(dir / "pub" / "c.json.sig", key.sign(text));
-    const std::string address = "file://" + (dir / "pub" / "c.json").string();
+    const std::string address = kv3test::file_address(dir / "pub" / "c.json");
     std::vector<tolvek::OriginalSource> sources;
     std::string error;
     EXPECT_TRUE(tolvek::sdl::fetch_original_sources({"https://host.example/c.json", address}, {key.public_hex()},
@@ -210,6 +210,10 @@ TEST(SetupCatalog, ASignedCatalogGivesTheSourcesAndTheLiveValues) {
     ScopedEnv run("TOL_VEK_TEST", "1");
     TempDir dir, tmp, kit;
     ScopedEnv temp("TMPDIR", tmp.path().c_str());
+#ifdef _WIN32
+    // Windows names its temporary folder by TMP.
+    ScopedEnv windows_temp("TMP", tmp.path());
+#endif
     KeyPair key;
     const std::string text =
         "{\"setup_kit\":{\"hint_starts\":2},\"games\":[{\"key\":\"kv3\",\"report\":\"https://bugs.example/kv3\","
@@ -221,7 +225,7 @@ TEST(SetupCatalog, ASignedCatalogGivesTheSourcesAndTheLiveValues) {
     kv3test::write_file(dir / "pub" / "c.json.sig", key.sign(text));
     kv3test::write_file(dir / "pub" / "bad.json", text);
     kv3test::write_file(dir / "pub" / "bad.json.sig", KeyPair().sign(text));
-    const std::string address = "file://" + (dir / "pub" / "c.json").string();
+    const std::string address = kv3test::file_address(dir / "pub" / "c.json");
 
     std::vector<tolvek::OriginalSource> sources;
     std::string error;
@@ -249,7 +253,7 @@ TEST(SetupCatalog, ASignedCatalogGivesTheSourcesAndTheLiveValues) {
     // A catalog that does not check is said once and writes nothing; a stop writes nothing.
     fs::remove(kit / "setup-kit-live.json");
     logged.clear();
-    const std::string bad = "file://" + (dir / "pub" / "bad.json").string();
+    const std::string bad = kv3test::file_address(dir / "pub" / "bad.json");
     EXPECT_FALSE(tolvek::sdl::fetch_live_settings({bad}, {key.public_hex()}, "kv3", kit.path().string(), true, log, {}));
     EXPECT_EQ(logged, std::vector<std::string>{"settings: the catalog's values were not fetched: " + bad +
                                                ": its signature does not check against the game's keys"});
