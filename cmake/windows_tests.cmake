@@ -199,3 +199,10 @@ set(KV3_WINDOWS_NOT_YET_platform_os_test
   FolderCursor.StampSettlesOnceItsNamesAreOldAndChangesWithThem
   RegistryStandIn.PrefixFilesAndLocalPaths
   RemoveEmptyFolder.TakesOnlyAnEmptyFolder)
+# The codec's loading told with POSIX's error codes (2, 22) and a fifo as the
+# codec: the Windows side's own test (tests/windows/) checks the system's codes.
+set(KV3_WINDOWS_NOT_YET_kv3indeo_windows_test
+  LoadCodec.ErrorTextsAndTheFallBack)
+# A fifo named as the output (Windows' file systems hold none).
+set(KV3_WINDOWS_NOT_YET_kv3import_windows_test
+  FramesOut.WritesEveryPictureOnceWithHalvedChromaRows)

@@ -64,6 +64,13 @@ void write_sparse_file(const fs::path& path, std::string_view head, std::uint64_
     fs::resize_file(path, size);
 }
 
+void append_after_hole(const fs::path& path, std::uint64_t hole, std::string_view tail) {
+    fs::resize_file(path, fs::file_size(path) + hole);
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
 void write_file_once(const fs::path& path, std::string_view data) {
     if (!fs::exists(path)) write_file(path, data);
 }

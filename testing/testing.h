@@ -37,6 +37,9 @@ std::string read_file(const std::filesystem::path& path);
 // Writes `head` and makes the file `size` bytes long with a hole after it: a
 // file of gigabytes that costs no disk, for readers that must not read it whole.
 void write_sparse_file(const std::filesystem::path& path, std::string_view head, std::uint64_t size);
+// Makes the file `hole` bytes longer with a hole, then adds `tail` at its new
+// end: bytes far into a file (past 2 or 4 GiB) that cost only their own disk.
+void append_after_hole(const std::filesystem::path& path, std::uint64_t hole, std::string_view tail);
 
 // Makes a fifo (named pipe) at `path`; fails the test on error. Readers must
 // refuse it at once instead of waiting for a writer that never comes.

@@ -77,6 +77,12 @@ bool open_fd_size(int fd, std::uint64_t& size);
 // The same for an open C stream.
 bool open_file_size(std::FILE* file, std::uint64_t& size);
 
+// Moves the position of the open descriptor `fd` (`whence` SEEK_SET, SEEK_CUR
+// or SEEK_END) with 64-bit offsets on every system, where the C library's own
+// calls take 32-bit ones on some (a file past 2 GiB would be misread); the
+// new position, or -1 with errno set.
+std::int64_t seek_fd(int fd, std::int64_t offset, int whence);
+
 // Reads up to `count` bytes at `offset` of the open file `fd` (the descriptor's
 // own position is not relied on); how many were read, fewer at the file's end,
 // -1 when the read failed.

@@ -165,6 +165,10 @@ bool seek_file(std::FILE* file, std::uint64_t offset) {
     return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+std::int64_t seek_fd(int fd, std::int64_t offset, int whence) {
+    return static_cast<std::int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
+}
+
 long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {

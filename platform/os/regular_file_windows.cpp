@@ -179,6 +179,10 @@ bool seek_file(std::FILE* file, std::uint64_t offset) {
     return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
+std::int64_t seek_fd(int fd, std::int64_t offset, int whence) {
+    return static_cast<std::int64_t>(_lseeki64(fd, static_cast<__int64>(offset), whence));
+}
+
 long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count) {
     if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
     std::size_t done = 0;

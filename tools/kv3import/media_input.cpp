@@ -1,6 +1,5 @@
 #include "tools/kv3import/media_input.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,12 +30,13 @@ int read_packet(void* opaque, std::uint8_t* to, int size) {
 
 std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
     const int fd = *static_cast<int*>(opaque);
+    // 64-bit sizes and offsets on every system (a movie may lie past 2 GiB).
     if (whence & AVSEEK_SIZE) {
-        struct stat st {};
-        return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
+        std::uint64_t size = 0;
+        return platform::open_fd_size(fd, size) ? static_cast<std::int64_t>(size) : AVERROR(errno);
     }
-    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+    const std::int64_t at = platform::seek_fd(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tools/kv3indeo/avi_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -273,12 +272,13 @@ std::unique_ptr<ByteSource> open_file_source(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
     const int fd = platform::open_regular_fd(path.c_str());
     if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+    // The size in 64 bits on every system: a movie may reach past 2 GiB.
+    std::uint64_t size = 0;
+    if (!platform::open_fd_size(fd, size)) {
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size));
+    return std::make_unique<FileSource>(fd, size);
 }
 
 std::unique_ptr<ByteSource> memory_source(std::vector<std::uint8_t> bytes) {

@@ -9,9 +9,19 @@
 
 namespace indeo {
 
+// The driver's entry point is called as the system's own functions are: the
+// stdcall convention in a 32-bit Windows build (x86-64 and the other systems
+// have one convention).
+#if defined(_WIN32) && defined(__i386__)
+#define KV3_DRIVER_CALL __attribute__((stdcall))
+#else
+#define KV3_DRIVER_CALL
+#endif
+
 // DriverProc(driver id, driver handle, message, parameter 1, parameter 2).
-using DriverProcFn = std::intptr_t (*)(std::uintptr_t driver_id, std::uintptr_t driver, std::uint32_t message,
-                                       std::intptr_t param1, std::intptr_t param2);
+using DriverProcFn = std::intptr_t(KV3_DRIVER_CALL*)(std::uintptr_t driver_id, std::uintptr_t driver,
+                                                     std::uint32_t message, std::intptr_t param1,
+                                                     std::intptr_t param2);
 
 // Driver and video-compression messages.
 inline constexpr std::uint32_t kDrvLoad = 1;

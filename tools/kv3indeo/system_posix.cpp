@@ -10,6 +10,7 @@
 
 #include "platform/os/regular_file.h"
 #include "tools/kv3indeo/codec.h"
+#include "tools/kv3indeo/fd_io.h"
 #include "tools/kv3indeo/system.h"
 
 namespace indeo {
@@ -45,41 +46,6 @@ public:
     }
 };
 
-class FdIo final : public ServeIo {
-public:
-    FdIo(int in, int out) : in_(in), out_(out) {}
-    ~FdIo() override { ::close(out_); }
-    FdIo(const FdIo&) = delete;
-    FdIo& operator=(const FdIo&) = delete;
-
-    std::size_t read(void* to, std::size_t n) override {
-        auto* out = static_cast<std::uint8_t*>(to);
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::read(in_, out + done, n - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
-    }
-    bool write(const void* from, std::size_t n) override {
-        const auto* in = static_cast<const std::uint8_t*>(from);
-        while (n > 0) {
-            const ssize_t put = ::write(out_, in, n);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            in += put;
-            n -= static_cast<std::size_t>(put);
-        }
-        return true;
-    }
-
-private:
-    int in_;
-    int out_;
-};
-
 }  // namespace
 
 ModuleLoader& system_module_loader() {
@@ -96,7 +62,7 @@ std::unique_ptr<ServeIo> standard_io() {
         ::dup2(null_fd, 1);
         ::close(null_fd);
     }
-    return std::make_unique<FdIo>(0, replies);
+    return fd_io(0, replies);
 }
 
 void attach_parent_console() {}

@@ -13,6 +13,7 @@
 
 #include "platform/os/utf8_path.h"
 #include "tools/kv3indeo/codec.h"
+#include "tools/kv3indeo/fd_io.h"
 #include "tools/kv3indeo/system.h"
 
 namespace indeo {
@@ -43,15 +44,12 @@ public:
         error_code = 0;
         if (HMODULE m = LoadLibraryW(utf8_to_wide(path).c_str())) return std::make_unique<WinModule>(m);
         error_code = GetLastError();
+        // Differs from the old game: a file that is no library of this build
+        // (the player's 32-bit codec beside a 64-bit helper) is served by
+        // libavcodec, as on the other systems, instead of failing the movies.
+        if (error_code == ERROR_BAD_EXE_FORMAT) error_code = kNotALibrary;
         return nullptr;
     }
-};
-
-class CrtIo final : public ServeIo {
-public:
-    std::size_t read(void* to, std::size_t n) override { return std::fread(to, 1, n, stdin); }
-    bool write(const void* from, std::size_t n) override { return std::fwrite(from, 1, n, stdout) == n; }
-    void flush() override { std::fflush(stdout); }
 };
 
 }  // namespace
@@ -62,9 +60,20 @@ ModuleLoader& system_module_loader() {
 }
 
 std::unique_ptr<ServeIo> standard_io() {
+    // A write to a closed pipe fails here with an error code, never a signal.
+    std::fflush(stdout);
+    const int replies = _dup(_fileno(stdout));
+    if (replies < 0) return nullptr;
     _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-    return std::make_unique<CrtIo>();
+    _setmode(replies, _O_BINARY);
+    // Standard output, of the C library and of the system alike, goes to NUL.
+    const int null_fd = _wopen(L"NUL", _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (null_fd >= 0) {
+        _dup2(null_fd, _fileno(stdout));
+        _close(null_fd);
+        SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+    }
+    return fd_io(_fileno(stdin), replies);
 }
 
 void attach_parent_console() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -11,6 +12,7 @@ extern "C" {
 #include "korv3/fmvimport/mpeg1_decoder.h"
 #include "testing/testing.h"
 #include "tools/kv3import/frames_out.h"
+#include "tools/kv3import/movie_header.h"
 #include "tools/kv3import/tests/avi_writer.h"
 #include "tools/kv3import/tests/ffmpeg_fixture.h"
 
@@ -120,6 +122,70 @@ TEST(WriteM1v, ErrorsBeforeTheFirstPicture) {
         EXPECT_FALSE(kv3import::write_m1v(c.source, c.output, 2, error)) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
     }
+}
+
+// A short mark of every picture convert_movie hands over for `frames`: its
+// size and a hash of its luma, which pictures of other colours do not share.
+std::vector<std::string> converted_marks(const std::string& source, std::uint32_t frames,
+                                         std::string& error) {
+    std::vector<std::string> out;
+    const auto on_frame = [&](const AVFrame& f) {
+        std::string luma;
+        for (int y = 0; y < f.height; ++y)
+            luma.append(reinterpret_cast<const char*>(f.data[0] + y * f.linesize[0]),
+                        static_cast<std::size_t>(f.width));
+        out.push_back(std::to_string(f.width) + "x" + std::to_string(f.height) + " " +
+                      std::to_string(std::hash<std::string>{}(luma)));
+        return true;
+    };
+    if (!kv3import::convert_movie(
+            source, frames, [](std::int32_t, std::int32_t) { return true; }, on_frame, error))
+        out.clear();
+    return out;
+}
+
+// A movie far into a file of more than 4 GiB, sparse so that it costs no disk:
+// a JUNK chunk of 3 GiB opens its movie data list, so that every chunk and the
+// index lie past 2^31, and a hole after its RIFF leads to the file's last
+// bytes. It converts as the movie alone does, and its header reads as the
+// movie's: the reads, seeks and sizes go through 64-bit offsets on every system.
+TEST(ConvertMovie, AMoviePastTwoGigabytesInAFileOverFourConvertsAsTheMovieItHolds) {
+    constexpr std::uint32_t kJunk = std::uint32_t{3} << 30;
+    kv3test::TempDir dir;
+    const kv3test::AviSpec spec = kv3test::tiny_movie(3, true);
+    const std::string plain = write_avi(dir, "plain.avi", spec);
+    std::string avi = kv3test::avi_bytes(spec);
+    const std::size_t movi = avi.find("movi");
+    const std::size_t idx1 = avi.rfind("idx1");
+    ASSERT_EQ(avi.compare(movi - 8, 4, "LIST"), 0);
+    const auto add_to = [&avi](std::size_t at, std::uint32_t more) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(avi[at + static_cast<std::size_t>(i)]);
+        avi.replace(at, 4, kv3test::le32(v + more));
+    };
+    add_to(4, 8 + kJunk);         // the RIFF
+    add_to(movi - 4, 8 + kJunk);  // the movie data list
+    for (std::size_t e = idx1 + 8; e + 16 <= avi.size(); e += 16) add_to(e + 8, 8 + kJunk);
+    const fs::path far = dir / "far.avi";
+    // The JUNK chunk opens with what reads as a picture of its own: a reader
+    // that cannot pass over the chunk (a seek past 2^31 failed) takes it.
+    const std::string stray = kv3test::riff_chunk("00dc", kv3test::raw_picture(64, 48, 7));
+    kv3test::write_file(far, avi.substr(0, movi + 4) + "JUNK" + kv3test::le32(kJunk) + stray);
+    kv3test::append_after_hole(far, kJunk - stray.size(), avi.substr(movi + 4));
+    kv3test::append_after_hole(far, std::uint64_t{3} << 29, "TAIL");
+    ASSERT_GT(fs::file_size(far), std::uint64_t{9} << 29);
+
+    std::string error;
+    const std::vector<std::string> expected = converted_marks(plain, 3, error);
+    ASSERT_EQ(expected.size(), 3u) << error;
+    EXPECT_EQ(converted_marks(far.string(), 3, error), expected) << error;
+    kv3import::MovieHeader want, got;
+    ASSERT_TRUE(kv3import::read_avi_header(plain, want, error)) << error;
+    ASSERT_TRUE(kv3import::read_avi_header(far.string(), got, error)) << error;
+    EXPECT_EQ(got.total_frames, 3u);
+    EXPECT_EQ(got.keys, want.keys);
+    EXPECT_EQ(got.sound, want.sound);
 }
 
 TEST(FramesOut, WritesEveryPictureOnceWithHalvedChromaRows) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testing/testing.h"
 #include "tools/kv3indeo/tests/avi_writer.h"
 
@@ -136,6 +138,51 @@ TEST(AviFile, FindKeyFramesBothWays) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(v->find_sample(c.position, c.flags), c.expected) << c.position << " " << c.flags;
+}
+
+// A movie far into a file of more than 4 GiB, sparse so that it costs no disk:
+// a JUNK chunk of 3 GiB before the movie data list, and a hole after the RIFF
+// up to the file's last bytes. The source tells the file's whole size, the
+// frames and the index are found past 2^31 and the last bytes read where they
+// are, on every system (a 32-bit file size or offset would lose them).
+TEST(AviFile, AMoviePastTwoGigabytesInAFileOverFourIsReadWhole) {
+    constexpr std::uint64_t kJunk = std::uint64_t{3} << 30;
+    const Bytes avi = kv3indeo_test::write_avi(five_frames());
+    const std::string text = kv3test::bytes(avi);
+    const std::size_t movi_list = text.find("movi") - 8;
+    std::string head = text.substr(0, movi_list) + "JUNK";
+    Bytes sizes;
+    kv3indeo_test::put32(sizes, static_cast<std::uint32_t>(kJunk));
+    kv3indeo_test::put32(sizes, static_cast<std::uint32_t>(u32(&avi[4]) + 8 + kJunk));  // the RIFF's
+    head += std::string(sizes.begin(), sizes.begin() + 4);
+    head.replace(4, 4, std::string(sizes.begin() + 4, sizes.end()));
+    kv3test::TempDir dir;
+    const std::filesystem::path path = dir / "far.avi";
+    kv3test::write_file(path, head);
+    kv3test::append_after_hole(path, kJunk, text.substr(movi_list));
+    kv3test::append_after_hole(path, std::uint64_t{3} << 29, "TAIL");
+    const std::uint64_t size = std::filesystem::file_size(path);
+    ASSERT_GT(size, std::uint64_t{9} << 29);
+
+    auto source = indeo::open_file_source(path.string());
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->size(), size);
+    char tail[4] = {};
+    ASSERT_TRUE(source->read_at(size - 4, tail, 4));
+    EXPECT_EQ(std::string(tail, 4), "TAIL");
+    auto v = AviStream::open(std::move(source), indeo::kStreamVideo);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->length(), 5);
+    const AviSpec s = five_frames();
+    for (int i = 0; i < 5; ++i) {
+        Bytes got(static_cast<std::size_t>(10 + i));
+        std::int64_t bytes = -1;
+        EXPECT_EQ(v->read(i, 1, got.data(), static_cast<std::int64_t>(got.size()), &bytes, nullptr), 0);
+        EXPECT_EQ(got, s.frames[static_cast<std::size_t>(i)]) << "frame " << i;
+    }
+    // The key frames are the index's, so the index was found.
+    EXPECT_EQ(v->find_sample(2, indeo::kFindPrev | indeo::kFindKey), 0);
+    EXPECT_EQ(v->find_sample(1, indeo::kFindNext | indeo::kFindKey), 3);
 }
 
 TEST(AviFile, ReadErrorsAndBadFiles) {

@@ -30,7 +30,7 @@ std::uint32_t get32(const void* p) {
 void log_line(const std::string& line) {
     const char* path = std::getenv("KV3_FAKE_CODEC_LOG");
     if (!path || !*path) return;
-    if (std::FILE* f = std::fopen(path, "a")) {
+    if (std::FILE* f = std::fopen(path, "ab")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
@@ -88,10 +88,8 @@ void put_utf16(std::uint8_t* at, const char* text, std::size_t room) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) std::intptr_t DriverProc(std::uintptr_t id, std::uintptr_t,
-                                                                           std::uint32_t message,
-                                                                           std::intptr_t p1,
-                                                                           std::intptr_t p2) {
+extern "C" __attribute__((visibility("default"))) std::intptr_t KV3_DRIVER_CALL
+DriverProc(std::uintptr_t id, std::uintptr_t, std::uint32_t message, std::intptr_t p1, std::intptr_t p2) {
     const std::string who = " " + std::to_string(id);
     switch (message) {
         case kDrvLoad:
