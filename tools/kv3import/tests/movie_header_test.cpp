@@ -147,7 +147,9 @@ TEST(AviHeader, PaddingInsideTheRiffIsPassedOverUnread) {
         EXPECT_EQ(h.movi_video_chunks, plain.movi_video_chunks);
         EXPECT_EQ(h.video_chunk_count, plain.video_chunk_count);
         // The movie's own bytes and a little of the padding where it starts
-        // and where the index lies.
+        // and where the index lies. Wine counts no reads (-1): there only the
+        // movie is checked, since the Windows side reads a hole's zeros
+        // (platform::next_data_offset finds no holes there), slower but alike.
         if (read >= 0) {
             EXPECT_LE(read, static_cast<long long>(whole.size()) + 65536);
         }
