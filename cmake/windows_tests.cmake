@@ -203,6 +203,14 @@ set(KV3_WINDOWS_NOT_YET_platform_os_test
 # codec: the Windows side's own test (tests/windows/) checks the system's codes.
 set(KV3_WINDOWS_NOT_YET_kv3indeo_windows_test
   LoadCodec.ErrorTextsAndTheFallBack)
-# A fifo named as the output (Windows' file systems hold none).
+# A fifo named as the output or as a movie (Windows' file systems hold none),
+# a link planted at a temporary name (Wine 8 makes none), the program run
+# under a POSIX shell's ulimit, folders VIDEO and video side by side (one
+# folder where names are found without regard to case).
 set(KV3_WINDOWS_NOT_YET_kv3import_windows_test
-  FramesOut.WritesEveryPictureOnceWithHalvedChromaRows)
+  FramesOut.WritesEveryPictureOnceWithHalvedChromaRows
+  ImportRun.AFifoForAMovieOrItsSoundIsRefusedAtOnce
+  ImportRun.ALinkPlantedAtATemporaryNameIsNotWrittenThrough
+  ImportRun.AHeaderClaimingMoreFramesThanTheFileHoldsStopsAtItsData
+  ImportRun.AMoviePaddedInsideItsRiffConvertsAsTheMovieItHolds
+  ImportRun.MovieListFoldersCasesAndMissing)

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -55,10 +53,8 @@ Ran run_import(const std::vector<std::string>& args, kv3import::RunHooks hooks =
 Ran run_program(const std::string& args, const std::string& shell = "") {
     kv3test::TempDir tmp;
     const std::string out = (tmp / "out").string(), err = (tmp / "err").string();
-    const int status =
-        std::system((shell + std::string(KV3IMPORT_PROGRAM) + " " + args + " >" + out + " 2>" + err).c_str());
     Ran r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.code = kv3test::run(shell + std::string(KV3IMPORT_PROGRAM) + " " + args + " >" + out + " 2>" + err);
     r.out = kv3test::read_file(out);
     r.err = kv3test::read_file(err);
     return r;
@@ -136,7 +132,7 @@ TEST(ImportRun, InstallLineOfKv3Cfg) {
         kv3test::write_file(dir / "w" / "kv3.cfg", c.cfg);
         const Ran r = run_import({"--write-dir", (dir / "w").string()});
         EXPECT_EQ(r.code, c.code) << c.cfg;
-        EXPECT_EQ(r.err, c.err) << c.cfg;
+        EXPECT_EQ(r.err, kv3test::system_separators(c.err)) << c.cfg;
     }
 }
 
@@ -370,7 +366,7 @@ TEST(ImportRun, FramesOutFindsTheMovieIgnoringCase) {
         {"zero", y4m, 0, "kv3import: zero: 2 frames at 15/0 into " + y4m + "\n", "", "F15:1"},
         {"only", y4m, 1, "", "kv3import: no video\\only.AVI in " + inst + "\n", ""},
         {"intro", (fx.dir / "no" / "f.y4m").string(), 1, "",
-         "kv3import: " + inst + "/video/INTRO.AVI: cannot write\n", ""},
+         kv3test::system_separators("kv3import: " + inst + "/video/INTRO.AVI: cannot write\n"), ""},
     };
     for (const auto& c : cases) {
         fs::remove(y4m);
@@ -552,7 +548,7 @@ TEST(ImportRun, MusicFromACueSheet) {
         for (std::size_t at; (at = want.find("{W}")) != std::string::npos;) want.replace(at, 3, w);
         if (c.cue != none) want = tracks + want;
         EXPECT_EQ(r.code, c.code);
-        EXPECT_EQ(r.out, want);
+        EXPECT_EQ(r.out, kv3test::system_separators(want));
         EXPECT_EQ(r.err, c.err);
         if (c.cue == none) {
             EXPECT_FALSE(fs::exists(w + "/music"));
@@ -571,13 +567,14 @@ TEST(ImportRun, MusicFromACueSheet) {
 // no audio at the track's start: it used to pass as "0 music tracks").
 TEST(ImportRun, SheetWithANulByteIsRefused) {
     kv3test::TempDir dir;
-    const std::string cue = (dir / "nul.cue").string();
+    // Not "nul.cue": Windows takes that name for its NUL device.
+    const std::string cue = (dir / "nil.cue").string();
     kv3test::write_file(
-        cue, std::string("FILE \"nul.cue\0.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 01:00:00\n", 66));
+        cue, std::string("FILE \"nil.cue\0.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 01:00:00\n", 66));
     const std::string w = (dir / "w").string();
     const Ran r = run_import({"--cue", cue, "--write-dir", w, "--music-only"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "kv3import: 0 music tracks into " + w + "/music\n");
+    EXPECT_EQ(r.out, kv3test::system_separators("kv3import: 0 music tracks into " + w + "/music\n"));
     EXPECT_EQ(r.err, "kv3import: " + cue + ": a NUL byte in a FILE line of " + cue + "\n");
 }
 
@@ -594,7 +591,8 @@ TEST(ImportRun, ATrackToTheEndOfAHugeImageIsCutAtTheDiscsEnd) {
     const std::string w = (dir / "w").string();
     const Ran r = run_import({"--cue", cue, "--write-dir", w, "--music-only"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "kv3import: music track02.wav, 2.0 s\nkv3import: 1 music tracks into " + w + "/music\n");
+    EXPECT_EQ(r.out, kv3test::system_separators("kv3import: music track02.wav, 2.0 s\nkv3import: 1 music tracks into " +
+                                                w + "/music\n"));
     EXPECT_EQ(r.err, "kv3import: " + cue + ": track 2 runs past the 80 minutes a CD holds: cut there\n");
     const std::string wav = kv3test::read_file(w + "/music/track02.wav");
     EXPECT_EQ(wav, kv3test::bytes(tolvek::cd_wav_header(150 * 2352)) + std::string(150 * 2352, '\0'));
