@@ -28,36 +28,26 @@ set(KV3_WINDOWS_ENGINE_TESTS
 # (names found without regard to case by the file system). Each is to be
 # looked at and either mended, or given expectations of Windows' own with the
 # reason it may differ.
-set(KV3_WINDOWS_NOT_YET_platform_regfile_test
-  RegFileParse.FifoIsRefusedAtOnceAndNotReplaced)
-set(KV3_WINDOWS_NOT_YET_tolvek_digest_test
-  Digest.FilesMatchSystemTools
-  Digest.WhatIsNoRegularFileGivesEmptyText)
 set(KV3_WINDOWS_NOT_YET_tolvek_disc_test
   # Wine 8 makes no link a program asks for: CreateSymbolicLinkW answers
   # success and makes nothing, a junction's FSCTL_SET_REPARSE_POINT answers
   # ERROR_NOT_SUPPORTED; the hard links it makes are no link to tell.
   CueSheet.LinksOutOfTheSheetsFolderAreNotRead)
 set(KV3_WINDOWS_NOT_YET_tolvek_gamefolder_test
-  FirstForeignEntry.KitNamesOwnNamesProgramAndCodePage
-  GameFolderMark.OnlyARegularFileIsAMark
-  MakeGameFolder.RefusedPlacesAlsoThroughLinksAndTrailingSeparators
-  MoveGameFiles.APartMarkerBesideAnIncompleteCopyKeepsTheOldCopy
-  MoveGameFiles.FailuresUndoTheCopy
+  # Links throughout, which Wine 8 makes none of (see the disc test's row).
   MoveGameFiles.LinksAreCountedNotCopiedAndAnOldCopyThatStaysIsSaid
-  MoveGameFiles.OneDiskMovesByOneRename
-  MoveGameFiles.RefusalsChangeNothing
-  MoveOps.CanonicalOrNormal
-  MoveOps.FolderHoldsAndSamePlace
   MoveOps.ListingPassesOverLinksAndEmptyFolders
   MoveOps.RemoveListedNeverClimbsPastItsBase
   MoveOps.RemoveListedNeverReachesBehindALinkOrBesideItsBase
   MoveOps.RemoveTreeOnALinkRemovesTheLinkOnly
   MoveOps.RemoveTreeRemovesLinksAsLinksAndGoesOnAfterFailures
   OldInstallsTest.ChangedFileMusicAndLinksStayAndAreListed
-  OldInstallsTest.ListingOfWhatStayed
-  ProgramPlace.AppImageAndApps
-  ProgramPlace.ApplicationsFolders)
+  ProgramPlace.ApplicationsFolders
+  # An AppImage and an app are Linux's and macOS's kinds of copy; on Windows
+  # the family folder's text joins LOCALAPPDATA and "Programs/Vornhold" with
+  # "/" (default_install_folder), so the family game folder reads with both
+  # separators there.
+  ProgramPlace.AppImageAndApps)
 set(KV3_WINDOWS_NOT_YET_tolvek_kit_backup_test
   Backup.SevenAndOneLeaveFiveOfTheKind
   Backup.WhereEachItemLands)
@@ -70,8 +60,8 @@ set(KV3_WINDOWS_NOT_YET_tolvek_setup_test
   # sums the install kept are never taken there and every file is read again.
   Install.TheRecordTakesTheSumsTheInstallStepKept)
 set(KV3_WINDOWS_NOT_YET_tolvek_staging_test
-  CopyFolder.Links
-  Staging.StageOfSomethingNotAFolder)
+  # Links throughout, which Wine 8 makes none of (see the disc test's row).
+  CopyFolder.Links)
 set(KV3_WINDOWS_NOT_YET_tolvek_updater_apply_test
   ApplyUpdate.AFolderCopyIsUnpackedMarkedAndItsHelperStarted
   ApplyUpdate.NoMarkWhenTheHelperCannotStartOrItsScriptCannotBeWritten

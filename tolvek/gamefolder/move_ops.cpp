@@ -31,6 +31,15 @@ bool folder_strictly_within(const fs::path& top, const fs::path& at) {
     return !rel.empty() && rel != "." && *rel.begin() != "..";
 }
 
+// The path without the separators at its end (a root keeps its own): on
+// Windows the library's equivalent() calls a folder named with one at its end
+// and the same folder without it two places.
+fs::path without_end_separators(const fs::path& path) {
+    fs::path out = path.lexically_normal();
+    while (!out.empty() && !out.has_filename() && out.has_relative_path()) out = out.parent_path();
+    return out;
+}
+
 }  // namespace
 
 bool is_link(const fs::path& path) {
@@ -72,11 +81,13 @@ bool same_place(std::string_view u, const fs::path& p) {
     const fs::path up{std::string(u)};
     std::error_code ec_u;
     std::error_code ec_p;
-    const fs::file_status su = fs::status(up, ec_u);
-    const fs::file_status sp = fs::status(p, ec_p);
+    const fs::path bare_u = without_end_separators(up);
+    const fs::path bare_p = without_end_separators(p);
+    const fs::file_status su = fs::status(bare_u, ec_u);
+    const fs::file_status sp = fs::status(bare_p, ec_p);
     if (!ec_u && !ec_p && fs::exists(su) && fs::exists(sp)) {
         std::error_code ec;
-        return fs::equivalent(up, p, ec) && !ec;
+        return fs::equivalent(bare_u, bare_p, ec) && !ec;
     }
     const fs::path nu = up.lexically_normal();
     const fs::path np = p.lexically_normal();

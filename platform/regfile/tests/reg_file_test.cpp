@@ -391,8 +391,13 @@ TEST(RegFileParse, UnreadableFileIsReportedAndNotReplaced) {
 // and it stays what it is.
 TEST(RegFileParse, FifoIsRefusedAtOnceAndNotReplaced) {
     kv3test::TempDir dir;
+#ifdef _WIN32
+    // Windows has no fifo in its file system: a device, which its names reach in every folder, stands there.
+    const auto path = dir / "NUL";
+#else
     const auto path = dir / "settings.reg";
     kv3test::make_fifo(path);
+#endif
     RegFile f(path.string());
     testing::internal::CaptureStderr();
     EXPECT_TRUE(f.open_key(kKey, true, false));
@@ -402,7 +407,11 @@ TEST(RegFileParse, FifoIsRefusedAtOnceAndNotReplaced) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(f.flush(true));
     testing::internal::GetCapturedStderr();
+#ifdef _WIN32
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+#else
     EXPECT_TRUE(std::filesystem::is_fifo(path));
+#endif
 }
 
 TEST(RegFileParse, NoFileGivesNoValuesSilently) {

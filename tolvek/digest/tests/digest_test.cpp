@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#endif
+
 #include "testing/testing.h"
 #include "tolvek/digest/md5.h"
 #include "tolvek/digest/sha256.h"
@@ -13,6 +18,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// The file's digest by the system's own cryptography (Windows has no sha256sum
+// or md5sum): BCRYPT_SHA256_ALGORITHM or BCRYPT_MD5_ALGORITHM, in hex.
+std::string system_digest(const fs::path& file, LPCWSTR algorithm) {
+    const std::string data = kv3test::read_file(file);
+    BCRYPT_ALG_HANDLE alg = nullptr;
+    if (BCryptOpenAlgorithmProvider(&alg, algorithm, nullptr, 0) != 0) return "no provider";
+    DWORD length = 0;
+    DWORD got = 0;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    std::vector<UCHAR> out;
+    if (BCryptGetProperty(alg, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length, &got, 0) ==
+            0 &&
+        BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
+        out.resize(length);
+        std::vector<UCHAR> bytes(data.begin(), data.end());
+        if (BCryptHashData(hash, bytes.data(), static_cast<ULONG>(bytes.size()), 0) != 0 ||
+            BCryptFinishHash(hash, out.data(), length, 0) != 0)
+            out.clear();
+        BCryptDestroyHash(hash);
+    }
+    BCryptCloseAlgorithmProvider(alg, 0);
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (UCHAR b : out) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+#else
 // What a shell command prints on its standard output.
 std::string command_output(const std::string& command) {
     std::string text;
@@ -24,6 +60,12 @@ std::string command_output(const std::string& command) {
     pclose(p);
     return text;
 }
+
+std::string system_digest(const fs::path& file, const char* tool) {
+    const std::size_t length = std::string_view(tool) == "sha256sum" ? 64 : 32;
+    return command_output(std::string(tool) + " '" + file.string() + "'").substr(0, length);
+}
+#endif
 
 std::string hex(const std::uint8_t* bytes, std::size_t n) {
     static const char digits[] = "0123456789abcdef";
@@ -200,8 +242,13 @@ TEST(Digest, FilesMatchSystemTools) {
 
         const std::string digest = tolvek::sha256_file(file);
         EXPECT_EQ(digest, tolvek::sha256_text(data.data(), data.size()));
-        EXPECT_EQ(digest, command_output("sha256sum '" + file.string() + "'").substr(0, 64));
-        EXPECT_EQ(md5_hex(data), command_output("md5sum '" + file.string() + "'").substr(0, 32));
+#ifdef _WIN32
+        EXPECT_EQ(digest, system_digest(file, BCRYPT_SHA256_ALGORITHM));
+        EXPECT_EQ(md5_hex(data), system_digest(file, BCRYPT_MD5_ALGORITHM));
+#else
+        EXPECT_EQ(digest, system_digest(file, "sha256sum"));
+        EXPECT_EQ(md5_hex(data), system_digest(file, "md5sum"));
+#endif
         EXPECT_EQ(tolvek::md5_file(file), md5_hex(data));
     }
 }
@@ -228,8 +275,14 @@ TEST(Digest, UnreadableFileGivesEmptyText) {
 // A fifo or a device would never end (or never begin): no digest, at once.
 TEST(Digest, WhatIsNoRegularFileGivesEmptyText) {
     kv3test::TempDir dir;
+#ifdef _WIN32
+    // Windows has no fifo in its file system: a device, which its names reach in every folder, stands there.
+    const std::vector<fs::path> paths = {dir / "NUL", fs::path("NUL")};
+#else
     kv3test::make_fifo(dir / "fifo");
-    for (const fs::path& p : {dir / "fifo", fs::path("/dev/zero")}) {
+    const std::vector<fs::path> paths = {dir / "fifo", fs::path("/dev/zero")};
+#endif
+    for (const fs::path& p : paths) {
         EXPECT_EQ(tolvek::sha256_file(p), "") << p;
         EXPECT_EQ(tolvek::md5_file(p), "") << p;
     }

@@ -55,17 +55,23 @@ TEST(GameFolderMark, OnlyARegularFileIsAMark) {
     kv3test::TempDir dir;
     fs::create_directories(dir / "folder" / "virirod-game-folder.txt");
     EXPECT_FALSE(tolvek::read_game_folder_mark((dir / "folder").string(), "kv3"));
+    write_file(dir / "real.txt", "game=kv3\n");
+    fs::create_directories(dir / "link");
+#ifdef _WIN32
+    // Wine makes no symbolic link a program asks for, and Windows no fifo: a hard link is a mark's other name.
+    fs::create_hard_link(dir / "real.txt", dir / "link" / "virirod-game-folder.txt");
+    EXPECT_TRUE(tolvek::read_game_folder_mark((dir / "link").string(), "kv3"));
+#else
+    fs::create_symlink(dir / "real.txt", dir / "link" / "virirod-game-folder.txt");
+    EXPECT_TRUE(tolvek::read_game_folder_mark((dir / "link").string(), "kv3"));
     fs::create_directories(dir / "dangling");
     fs::create_symlink(dir / "missing", dir / "dangling" / "virirod-game-folder.txt");
     EXPECT_FALSE(tolvek::read_game_folder_mark((dir / "dangling").string(), "kv3"));
-    write_file(dir / "real.txt", "game=kv3\n");
-    fs::create_directories(dir / "link");
-    fs::create_symlink(dir / "real.txt", dir / "link" / "virirod-game-folder.txt");
-    EXPECT_TRUE(tolvek::read_game_folder_mark((dir / "link").string(), "kv3"));
     kv3test::make_fifo(dir / "fifo");
     fs::create_directories(dir / "pipe");
     fs::rename(dir / "fifo", dir / "pipe" / "virirod-game-folder.txt");
     EXPECT_FALSE(tolvek::read_game_folder_mark((dir / "pipe").string(), "kv3"));
+#endif
 }
 
 using MakeGameFolder = kv3test::UserTree;
@@ -76,25 +82,27 @@ TEST_F(MakeGameFolder, RefusedPlacesAlsoThroughLinksAndTrailingSeparators) {
         fs::create_directories(home_dir / sub);
     fs::create_directories(t / "profile" / "Documents");
     ScopedEnv profile("USERPROFILE", (t / "profile").c_str());
-    fs::create_directory_symlink(home_dir / "Documents", t / "docs-link");
-    fs::create_directory_symlink(t / "profile", t / "profile-link");
-
     struct Case {
         std::string folder;
         bool refused;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"/", true},
         {home_dir.string(), true},
         {home_dir.string() + "/", true},
         {(home_dir / "Desktop").string(), true},
         {(home_dir / "Documents").string() + "//", true},
         {(home_dir / "Downloads" / ".." / "Downloads").string(), true},
-        {(t / "docs-link").string(), true},
-        {(t / "profile-link").string() + "/", true},
         {(t / "profile" / "Documents").string(), true},
         {(home_dir / "Documents" / "Games").string(), false},
     };
+#ifndef _WIN32
+    // Wine makes no link a program asks for.
+    fs::create_directory_symlink(home_dir / "Documents", t / "docs-link");
+    fs::create_directory_symlink(t / "profile", t / "profile-link");
+    cases.push_back({(t / "docs-link").string(), true});
+    cases.push_back({(t / "profile-link").string() + "/", true});
+#endif
     for (const Case& c : cases) {
         std::string error;
         const bool made = tolvek::make_game_folder(c.folder, "kv3", kOwn, &error, "/nowhere/kv3");
@@ -201,8 +209,15 @@ TEST(FirstForeignEntry, KitNamesOwnNamesProgramAndCodePage) {
     write_file(f / "tolvek-x.txt.bak", "x");  // not a kit record name
     EXPECT_EQ(tolvek::first_foreign_entry(f.string(), "kv3", kOwn, &unreadable), "tolvek-x.txt.bak");
     fs::remove(f / "tolvek-x.txt.bak");
+#ifdef _WIN32
+    // The program runs in UTF-8 on Windows (its manifest), where every name a file can have there has a
+    // form: the name itself is told.
+    write_file(f / fs::path(L"a\u00ff"), "x");
+    EXPECT_EQ(tolvek::first_foreign_entry(f.string(), "kv3", kOwn, &unreadable), "a\xc3\xbf");
+#else
     write_file(f / "a\xff", "x");
     EXPECT_EQ(tolvek::first_foreign_entry(f.string(), "kv3", kOwn, &unreadable), tolvek::kOutsideCodePage);
+#endif
     EXPECT_EQ(tolvek::first_foreign_entry((dir / "missing").string(), "kv3", kOwn, &unreadable), "");
     EXPECT_TRUE(unreadable);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/testing.h"
 #include "tolvek/gamefolder/tests/move_tree.h"
@@ -29,7 +30,6 @@ protected:
 
 TEST_F(MoveGameFiles, RefusalsChangeNothing) {
     make_game_tree(from_path, 4);
-    fs::create_directory_symlink(from_path, dir / "link");
     write_file(dir / "file", "x");
     struct Case {
         std::string from, to;
@@ -38,17 +38,14 @@ TEST_F(MoveGameFiles, RefusalsChangeNothing) {
         std::string text;
     };
     const std::string inside = (from_path / "sub").string();
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"", to, kOwn, "", "no game files to move"},
         {from, "", kOwn, "", "no game files to move"},
         {from, from + "/", kOwn, "", "the game files are already in " + from + "/"},
-        {from, (dir / "link").string(), kOwn, "", "the game files are already in " + (dir / "link").string()},
         {from, inside, kOwn, "",
          inside + " is inside " + from +
              ", and a folder can't move into itself: the game files are read where they are"},
         {(dir / "none").string(), to, kOwn, "", "no game files in " + (dir / "none").string() + " to move"},
-        {(dir / "link").string(), to, kOwn, "",
-         (dir / "link").string() + " is a link to somewhere else: the game files are read where they are"},
         {from, to, {}, "", from + " is not the game's own copy: read where it is"},
         {from, to, [](const std::string&) { return false; }, "",
          from + " is not the game's own copy: read where it is"},
@@ -59,15 +56,23 @@ TEST_F(MoveGameFiles, RefusalsChangeNothing) {
         {(from_path / "install").string(), from, kOwn, "",
          from + " already holds files: the game files stay in " + (from_path / "install").string()},
     };
+#ifndef _WIN32
+    // Wine makes no link a program asks for.
+    fs::create_directory_symlink(from_path, dir / "link");
+    cases.push_back(
+        {from, (dir / "link").string(), kOwn, "", "the game files are already in " + (dir / "link").string()});
+    cases.push_back({(dir / "link").string(), to, kOwn, "",
+                     (dir / "link").string() + " is a link to somewhere else: the game files are read where they are"});
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "to-link");
+    cases.push_back({from, (dir / "to-link").string(), kOwn, "",
+                     (dir / "to-link").string() + " is a link to somewhere else: the game files stay in " + from});
+#endif
     for (const Case& c : cases) {
         const tolvek::GameMoveResult r = tolvek::move_game_files(c.from, c.to, c.own, c.in_use);
         EXPECT_FALSE(r.moved) << c.text;
         EXPECT_EQ(r.text, c.text);
     }
-    fs::create_directories(dir / "elsewhere");
-    fs::create_directory_symlink(dir / "elsewhere", dir / "to-link");
-    EXPECT_EQ(tolvek::move_game_files(from, (dir / "to-link").string(), kOwn, "").text,
-              (dir / "to-link").string() + " is a link to somewhere else: the game files stay in " + from);
     EXPECT_EQ(count_files(from_path), 4);
 }
 
@@ -159,8 +164,7 @@ TEST_F(MoveGameFiles, ACopyStoppedAfterPuttingInPlaceIsFinishedNextTime) {
 
 TEST_F(MoveGameFiles, APartMarkerBesideAnIncompleteCopyKeepsTheOldCopy) {
     make_game_tree(from_path, 4);
-    fs::create_directories(to_path);
-    fs::copy(from_path, to_path, fs::copy_options::recursive);
+    make_game_tree(to_path, 4);
     write_file(to_path / tolvek::kMovePartMarker, "x\n");
     fs::remove(to_path / "install" / "f0.dat");
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
@@ -272,7 +276,8 @@ TEST_F(MoveGameFiles, FailuresUndoTheCopy) {
              f.write = [](const fs::path& p) { return p.filename() == "f1.dat" ? 2 : 0; };
              tolvek::set_staging_faults(f);
          },
-         [] { return std::string("music/deep/f1.dat did not copy whole"); }, false},
+         // The file is named in the system's own separators.
+         [] { return kv3test::system_separators("music/deep/f1.dat") + " did not copy whole"; }, false},
         {"journal",
          [&] {
              tolvek::set_staging_faults(movetest::another_disk_faults(from_path));

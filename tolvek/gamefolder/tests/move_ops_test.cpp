@@ -49,13 +49,12 @@ TEST(MoveOps, FolderHoldsAndSamePlace) {
     kv3test::TempDir dir;
     fs::create_directories(dir / "game" / "sub");
     fs::create_directories(dir / "game2");
-    fs::create_directory_symlink(dir / "game", dir / "link");
     const std::string game = (dir / "game").string();
     struct Case {
         fs::path a, b;
         bool holds;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {dir / "game", dir / "game", true},
         {game + "/", dir / "game", true},
         {dir / "game", game + "/", true},
@@ -64,13 +63,18 @@ TEST(MoveOps, FolderHoldsAndSamePlace) {
         {dir / "game", dir / "game2", false},
         {dir / "game", dir / "gam", false},
         {dir / "game" / "sub", dir / "game", false},
-        {dir / "link", dir / "game" / "sub", true},  // by where it really is
     };
+#ifndef _WIN32
+    // Wine makes no link a program asks for.
+    fs::create_directory_symlink(dir / "game", dir / "link");
+    cases.push_back({dir / "link", dir / "game" / "sub", true});  // by where it really is
+    EXPECT_TRUE(tolvek::same_place((dir / "link").string(), dir / "game"));
+#endif
     for (const Case& c : cases) EXPECT_EQ(tolvek::folder_holds(c.a, c.b), c.holds) << c.a << " " << c.b;
 
     EXPECT_TRUE(tolvek::same_place(game, dir / "game"));
     EXPECT_TRUE(tolvek::same_place(game + "/", dir / "game"));
-    EXPECT_TRUE(tolvek::same_place((dir / "link").string(), dir / "game"));
+    EXPECT_TRUE(tolvek::same_place((dir / "game" / "").string(), dir / "game" / "sub" / ".."));
     EXPECT_FALSE(tolvek::same_place((dir / "game2").string(), dir / "game"));
     EXPECT_TRUE(tolvek::same_place((dir / "gone").string() + "/", dir / "gone"));
     EXPECT_FALSE(tolvek::same_place((dir / "gone").string(), dir / "gone2"));
@@ -225,9 +229,11 @@ TEST(MoveOps, AnotherDisk) {
 
 TEST(MoveOps, CanonicalOrNormal) {
     std::error_code ec;
-    const fs::path made = tolvek::canonical_or_normal("/no/such/./folder/../x", ec);
+    // On Windows a path needs its drive to be absolute.
+    const std::string root = kv3test::kRootDrive;
+    const fs::path made = tolvek::canonical_or_normal(root + "/no/such/./folder/../x", ec);
     EXPECT_FALSE(ec);
-    EXPECT_EQ(made, fs::path("/no/such/x"));
+    EXPECT_EQ(made.string(), kv3test::system_separators(root + "/no/such/x"));
 }
 
 }  // namespace

@@ -207,7 +207,12 @@ TEST_F(OldInstallsTest, ListingOfWhatStayed) {
     in.finish();
     fs::remove(in.folder / "unins000.dat");
     const tolvek::OldInstall r = tolvek::remove_recorded_install(in.folder, "O", search_for(in.folder));
+#ifdef _WIN32
+    // Windows' file system finds names without regard to case: "Data" is the folder "data" there.
+    EXPECT_EQ(r.stayed, (Lines{"data/a.qbd", "emptytop/", "saves/", "top.txt"}));
+#else
     EXPECT_EQ(r.stayed, (Lines{"Data/", "data/a.qbd", "emptytop/", "saves/", "top.txt"}));
+#endif
 }
 
 TEST_F(OldInstallsTest, SearchPassesOverWhatItMustNotTouch) {

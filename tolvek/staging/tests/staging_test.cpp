@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/staging/faults.h"
@@ -165,8 +167,13 @@ TEST(Staging, StageOfSomethingNotAFolder) {
     kv3test::TempDir dir;
     build(dir / "real", {"a=1"});
     kv3test::write_file(dir / "file", "x");
+    std::vector<const char*> names = {"missing", "file"};
+#ifndef _WIN32
+    // Wine makes no link a program asks for.
     fs::create_directory_symlink(dir / "real", dir / "link");
-    for (const char* name : {"missing", "file", "link"}) {
+    names.push_back("link");
+#endif
+    for (const char* name : names) {
         const std::string target = (dir / name).string();
         EXPECT_EQ(tolvek::stage_folder(target), target + ".new") << name;
     }
