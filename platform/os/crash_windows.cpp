@@ -30,6 +30,8 @@ LONG WINAPI on_fault(EXCEPTION_POINTERS* info) {
     if (g_before_line != nullptr) g_before_line();
     write_error_bytes(line, format_fault_line(line, sizeof line, g_name, code, address));
     crash_pause();
+    // A crash test ends here: no box waits for anyone.
+    if (g_crash_test) end_process_now(kCrashTestExit);
     if (g_fault_box != nullptr) {
         char reason[32] = "exception 0x";
         static const char kDigits[] = "0123456789abcdef";
@@ -37,7 +39,7 @@ LONG WINAPI on_fault(EXCEPTION_POINTERS* info) {
         reason[20] = '\0';
         g_fault_box(reason);
     }
-    end_process_now(g_crash_test ? kCrashTestExit : static_cast<int>(code));
+    end_process_now(static_cast<int>(code));
 }
 
 void on_abort(int) {

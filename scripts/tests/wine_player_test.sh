@@ -9,14 +9,33 @@
 #            "D"), then plays two frames
 #   mission  a hidden c1m1 of 300 frames on the install
 #   menu     the main menu shot at frame 60, judged by kv3_shot_check.exe
+#   crash    kv3.exe's crash test (its test doors) writes the crash's line to
+#            its log and ends with 70; a program that breaks with no handler
+#            of its own ends at once with its fault's code
+#   copy_portable, copy_window, copy_old_names
+#            a copy of kv3.exe in a folder of its own, with a least install
+#            beside it (a folder holding qbd/reader.qbd) and a video driver
+#            that does not exist, so that its start goes as far as opening
+#            the window and fails there (exit code 1); then:
+#            portable   a portable.txt beside the copy keeps the run's files
+#                       in the copy's own user-data folder: the log is there
+#            window     the failure to open the window names the graphics
+#                       Windows is drawn with, on standard error
+#            old_names  a pilot file whose UTF-8 name an earlier setup stored
+#                       as Windows-1252 characters ("Ã©" for "é") gets its
+#                       right name: the program runs in UTF-8 (its manifest),
+#                       the system's code page is 1252 (Wine's prefix), and
+#                       the start puts the name right
 #
-# BUILD is the windows build folder. Every step but disc opens the game's
-# window, so its test runs it under a display of its own (xvfb-run -a); those
-# runs share a Wine prefix that no display-less test uses, as a display-less
-# run's Wine desktop would serve them none. The runs' files stay in
-# BUILD/wine-player (the main menu's shot as main_menu.png) for a look.
+# BUILD is the windows build folder. The disc and copy steps need no display;
+# every other step opens the game's window, so its test runs it under a
+# display of its own (xvfb-run -a); those runs share a Wine prefix that no
+# display-less test uses, as a display-less run's Wine desktop would serve
+# them none. The copy steps run in the display-less tests' prefix. The runs'
+# files stay in BUILD/wine-player (the main menu's shot as main_menu.png) for
+# a look; a copy step's folder in BUILD/wine-copy stays when it fails.
 set -uo pipefail
-[ $# -ge 2 ] || { echo "usage: wine_player_test.sh disc|install|mission|menu BUILD [FOLDER]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: wine_player_test.sh STEP BUILD [FOLDER]" >&2; exit 2; }
 step=$1
 build=$(cd "$2" && pwd) || exit 2
 folder=${3:-D}
@@ -24,6 +43,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$build/wine-player
 prefix=$build/wine-prefix-display
 export SDL_AUDIO_DRIVER=dummy
+# A program that breaks ends at once with its fault's code: Wine starts no
+# debugger (under a display "winedbg --auto" was seen to hang, and the test
+# with it until ctest's limit). What the program told before it broke stays
+# in its output and its log, which a failed step shows.
+export WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 # A player's machine that names files in UTF-8: Wine hands the arguments on in
 # the locale's encoding.
 export LC_ALL=C.UTF-8
@@ -36,6 +60,15 @@ fail() {
 # A Windows program of the build, run in the prefix; its output in $out.
 run() {
   out=$("$here/../wine_run.sh" "$prefix" "$@" 2>&1)
+}
+# The same for a run that ends by breaking: one that still runs after two
+# minutes waits for something (a box, a debugger), a failure; the prefix's
+# programs are ended then.
+run_to_crash() {
+  out=$(timeout -k 5 120 "$here/../wine_run.sh" "$prefix" "$@" 2>&1)
+  local rc=$?
+  [ "$rc" != 124 ] || { WINEPREFIX=$prefix wineserver -k; out="$out (still running after 120 s)"; }
+  return "$rc"
 }
 # The path as the Windows programs name it (Wine's Z: is the machine's /).
 winpath() {
@@ -73,11 +106,6 @@ case $step in
   disc)
     rm -rf "$work"
     mkdir -p "$work"
-    # A program that breaks has its calls told in its output, and ends: the
-    # crash box Wine's debugger opens where there is a display would wait
-    # for a click for good.
-    run reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f ||
-      fail "the crash box could not be turned off: $out"
     run "$build/kv3testgame.exe" --only disc "$(winpath "$disc")"
     rc=$?
     [ "$rc" = 0 ] || fail "kv3testgame.exe ended with $rc"
@@ -153,6 +181,78 @@ case $step in
     echo "$out"
     [ "$rc" = 0 ] || fail "the main menu's shot is not as its dialog draws it"
     show_log "$w/kv3.log"
+    ;;
+  crash)
+    # The crash handlers as kv3.exe's start installs them (a run not hidden),
+    # set off by its crash test: the log ends with the crash's line.
+    for kind in fault abort; do
+      w=$work/w-crash-$kind
+      rm -rf "$w"
+      KV3_CRASH_TEST=$kind KV3_POINTER_HANDS_OFF=1 run_to_crash "$build/kv3.exe" --write-dir "$(winpath "$w")" --nosound \
+        --frames 2
+      rc=$?
+      [ "$rc" = 70 ] || fail "kv3.exe's crash test ($kind) ended with $rc, not 70: $out"
+      last=$(tr -d '\r' <"$w/kv3.log" 2>/dev/null | tail -n 1)
+      if [ "$kind" = fault ]; then
+        [[ "$last" =~ ^kv3:\ crashed:\ exception\ 0xc0000005\ at\ 0x[0-9a-f]+$ ]] ||
+          fail "kv3.log's last line after the access fault: $last"
+      else
+        [ "$last" = "kv3: crashed: aborted" ] || fail "kv3.log's last line after the abort: $last"
+      fi
+      [ "$(grep -c "crashed:" "$w/kv3.log" 2>/dev/null)" = 1 ] || fail "kv3.log tells the crash more than once"
+      show_log "$w/kv3.log"
+    done
+    # A program with no handler of its own: a write through a null pointer.
+    run_to_crash "$build/sdlfe/startup/sdlfe_log_child.exe" unhandled
+    rc=$?
+    # Its exit code is 0xc0000005, of which the system's exit status keeps the low byte.
+    [ "$rc" = 5 ] || fail "the program that breaks ended with $rc, not 5: $out"
+    grep -q "^wine: Unhandled page fault on write access to 0000000000000000 at address " <<<"$out" ||
+      fail "Wine did not tell the fault: $out"
+    ;;
+  copy_portable | copy_window | copy_old_names)
+    kind=${step#copy_}
+    cw=$build/wine-copy/$kind
+    rm -rf "$cw"
+    mkdir -p "$cw/copy" "$cw/game/qbd"
+    cp "$build/kv3.exe" "$cw/copy/"
+    printf reader >"$cw/game/qbd/reader.qbd"
+    where=()
+    if [ "$kind" = portable ]; then
+      : >"$cw/copy/portable.txt"
+    else
+      # The run's files in a folder of the test's own, not the Wine prefix's user's.
+      where=(--write-dir "$(winpath "$cw/write")")
+    fi
+    if [ "$kind" = old_names ]; then
+      mkdir -p "$cw/write/pilots"
+      printf pilot >"$cw/write/pilots/Ã©quipe.kv3"
+    fi
+    (cd "$cw" && SDL_VIDEO_DRIVER=no-such-driver "$here/../wine_run.sh" "$build/wine-prefix" "$cw/copy/kv3.exe" \
+      "$(winpath "$cw/game")" "${where[@]}" --hidden --nosound --frames 2 >"$cw/out.txt" 2>"$cw/err.txt")
+    rc=$?
+    printed="$(cat "$cw/out.txt" "$cw/err.txt")"
+    [ "$rc" = 1 ] || fail "exit code $rc (1 expected); it printed: $printed"
+    case $kind in
+      portable)
+        if [ ! -f "$cw/copy/user-data/kv3.log" ]; then
+          fail "no log in the copy's user-data folder; it printed: $printed"
+        else
+          grep -qF "kv3: closed, result 1" "$cw/copy/user-data/kv3.log" ||
+            fail "the copy's log does not end the run: $(cat "$cw/copy/user-data/kv3.log")"
+        fi
+        ;;
+      window)
+        line="kv3: Korvash 3 could not open its window or graphics (Vulkan on Windows): "
+        awk -v want="$line" 'index($0, want) == 1 { found = 1 } END { exit !found }' "$cw/err.txt" ||
+          fail "no line beginning \"$line\" on standard error; it printed: $printed"
+        ;;
+      old_names)
+        names=$(ls -A "$cw/write/pilots")
+        [ "$names" = "équipe.kv3" ] || fail "the pilots folder holds [$names], not [équipe.kv3]; it printed: $printed"
+        ;;
+    esac
+    [ "$failed" = 0 ] && rm -rf "$cw"
     ;;
   *)
     echo "wine_player_test: no step $step" >&2
