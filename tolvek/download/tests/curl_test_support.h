@@ -13,6 +13,7 @@
 #include "testing/testing.h"
 #include "tolvek/download/curl_download.h"
 #include "tolvek/download/tests/fake_curl_root.h"
+#include "tolvek/download/tests/file_address.h"
 
 namespace kv3test {
 
@@ -40,16 +41,6 @@ public:
 private:
     TempDir root_;
 };
-
-// The file address of `path`: "file://" and the path; on Windows "file:///"
-// and the path with "/" between its parts (file:///C:/...), curl's form there.
-inline std::string file_address(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return "file:///" + path.generic_string();
-#else
-    return "file://" + path.string();
-#endif
-}
 
 // A SystemRoot whose curl.exe is a link to the system's curl; on Windows the
 // stand-in fetching file addresses (the cases over the loopback server are on

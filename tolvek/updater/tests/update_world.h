@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/testing.h"
+#include "tolvek/download/tests/file_address.h"
 #include "tolvek/updater/update_source.h"
 
 namespace kv3test {
@@ -65,15 +66,8 @@ public:
     tolvek::sdl::UpdateSource source(const std::string& version = "1.0.0") const;
 
     static std::string archive_name(const std::string& tag) { return "Korv3-" + tag + "-win64.zip"; }
-    // "file://" and the path; on Windows "file:///" and the path with "/"
-    // between its parts (file:///C:/...), the form curl takes there.
-    static std::string address(const std::filesystem::path& path) {
-#ifdef _WIN32
-        return "file:///" + path.generic_string();
-#else
-        return "file://" + path.string();
-#endif
-    }
+    // The file's address (kv3test::file_address).
+    static std::string address(const std::filesystem::path& path) { return file_address(path); }
     // The stand-in curl's folder on Windows (its SystemRoot), where a test
     // can make it stall (stall.txt) and see that it did (stalled.txt).
     std::filesystem::path curl_root() const { return root() / "system"; }
