@@ -42,12 +42,7 @@ set(KV3_WINDOWS_NOT_YET_tolvek_gamefolder_test
   MoveOps.RemoveTreeOnALinkRemovesTheLinkOnly
   MoveOps.RemoveTreeRemovesLinksAsLinksAndGoesOnAfterFailures
   OldInstallsTest.ChangedFileMusicAndLinksStayAndAreListed
-  ProgramPlace.ApplicationsFolders
-  # An AppImage and an app are Linux's and macOS's kinds of copy; on Windows
-  # the family folder's text joins LOCALAPPDATA and "Programs/Vornhold" with
-  # "/" (default_install_folder), so the family game folder reads with both
-  # separators there.
-  ProgramPlace.AppImageAndApps)
+  ProgramPlace.ApplicationsFolders)
 set(KV3_WINDOWS_NOT_YET_tolvek_kit_backup_test
   Backup.SevenAndOneLeaveFiveOfTheKind
   Backup.WhereEachItemLands)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 
 #include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/user_folder.h"
@@ -15,6 +16,14 @@ namespace {
 std::string env_value(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
+}
+
+// The folder with the names below it, joined by the system's own separator
+// (on Windows the player reads LOCALAPPDATA's folder, then Programs\Vornhold).
+std::string joined_below(const std::string& base, std::initializer_list<std::string_view> names) {
+    std::filesystem::path out = platform::u8path(base);
+    for (const std::string_view name : names) out /= platform::u8path(name);
+    return platform::u8text(out.make_preferred());
 }
 
 }  // namespace
@@ -67,10 +76,10 @@ std::string trim_blanks(std::string_view text) {
 std::string default_install_folder(bool all_users) {
     if (all_users) {
         const std::string base = env_value("ProgramFiles");
-        return base.empty() ? std::string() : join_path(base, kFamilyFolderName);
+        return base.empty() ? std::string() : joined_below(base, {kFamilyFolderName});
     }
     const std::string base = env_value("LOCALAPPDATA");
-    return base.empty() ? std::string() : join_path(join_path(base, "Programs"), kFamilyFolderName);
+    return base.empty() ? std::string() : joined_below(base, {"Programs", kFamilyFolderName});
 }
 
 std::string check_install_place(bool all_users, std::string& note) {

@@ -50,12 +50,13 @@ TEST(FamilyRootText, Parse) {
 
 TEST_F(FamilyRoot, InstallPlaces) {
     EXPECT_EQ(tolvek::family_root_marker_path(), p("appdata") + "/Vornhold/vornhold-root.txt");
-    EXPECT_EQ(tolvek::default_install_folder(true), p("programs") + "/Vornhold");
-    EXPECT_EQ(tolvek::default_install_folder(false), p("local") + "/Programs/Vornhold");
+    // Joined in the system's own separators, as the player reads the folder there.
+    EXPECT_EQ(tolvek::default_install_folder(true), kv3test::system_separators(p("programs") + "/Vornhold"));
+    EXPECT_EQ(tolvek::default_install_folder(false), kv3test::system_separators(p("local") + "/Programs/Vornhold"));
     std::string note = "stale";
     tolvek::FamilyRoot r;
     EXPECT_FALSE(tolvek::read_family_root(r));
-    EXPECT_EQ(tolvek::check_install_place(false, note), p("local") + "/Programs/Vornhold");
+    EXPECT_EQ(tolvek::check_install_place(false, note), kv3test::system_separators(p("local") + "/Programs/Vornhold"));
     EXPECT_EQ(note, "");
 
     const fs::path marker = t / "appdata/Vornhold/vornhold-root.txt";
@@ -65,10 +66,10 @@ TEST_F(FamilyRoot, InstallPlaces) {
     EXPECT_EQ(tolvek::check_install_place(false, note), p("games/Vornhold"));
     EXPECT_EQ(note, "");
     EXPECT_FALSE(fs::exists(t / "games/Vornhold"));
-    EXPECT_EQ(tolvek::check_install_place(true, note), p("programs") + "/Vornhold");
+    EXPECT_EQ(tolvek::check_install_place(true, note), kv3test::system_separators(p("programs") + "/Vornhold"));
     EXPECT_EQ(note, "the recorded family folder " + p("games/Vornhold") +
-                        " is one user's, and this install is for every user: the default " + p("programs") +
-                        "/Vornhold is used");
+                        " is one user's, and this install is for every user: the default " +
+                        kv3test::system_separators(p("programs") + "/Vornhold") + " is used");
 
     // A recorded folder that cannot be made (under a file, as on a drive that is gone), and no default.
     write_file(t / "afile", "x");

@@ -26,7 +26,7 @@ protected:
         return tolvek::classify_program_place(program_folder.string(), "kv3", "Korvash 3", kind, kind == 3,
                                               kOwn);
     }
-    std::string family_game() const { return p("local") + "/Programs/Vornhold/Korvash 3"; }
+    std::string family_game() const { return kv3test::system_separators(p("local") + "/Programs/Vornhold/Korvash 3"); }
 };
 
 TEST_F(ProgramPlace, KindsThatAreNoInstalledCopy) {
