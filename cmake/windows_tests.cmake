@@ -187,6 +187,7 @@ set(KV3_WINDOWS_NOT_YET_platform_os_test
 # The codec's loading told with POSIX's error codes (2, 22) and a fifo as the
 # codec: the Windows side's own test (tests/windows/) checks the system's codes.
 set(KV3_WINDOWS_NOT_YET_kv3indeo_windows_test
+  HelperProgram.ACodecThatDoesNotLoadIsSaidInTheHello
   LoadCodec.ErrorTextsAndTheFallBack)
 # A fifo named as the output or as a movie (Windows' file systems hold none),
 # a link planted at a temporary name (Wine 8 makes none), the program run

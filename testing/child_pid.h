@@ -1,8 +1,20 @@
 #pragma once
 // The process id of this process's child running the program `name`, read
-// from /proc; 0 when there is none. Tests that stop or kill a helper program
-// they started use it.
+// from /proc (on Windows from the system's list of processes, the name
+// without its ".exe"); 0 when there is none. Tests that stop or kill a helper
+// program they started use it.
 
+#ifdef _WIN32
+#include <sys/types.h>
+
+#include <string>
+
+namespace kv3test {
+
+pid_t child_pid_named(const std::string& name);  // child_pid_windows.cpp
+
+}  // namespace kv3test
+#else
 #include <dirent.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -37,3 +49,4 @@ inline pid_t child_pid_named(const std::string& name) {
 }
 
 }  // namespace kv3test
+#endif

@@ -32,6 +32,18 @@ int unsetenv(const char* name) {
     return _putenv_s(name, "") == 0 ? 0 : -1;
 }
 
+int kill(int pid, int signal) {
+    if (signal != SIGKILL) {
+        errno = EINVAL;
+        return -1;
+    }
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    const bool ended = process != nullptr && TerminateProcess(process, 1);
+    if (process != nullptr) CloseHandle(process);
+    if (!ended) errno = ESRCH;
+    return ended ? 0 : -1;
+}
+
 std::FILE* fmemopen(void* bytes, std::size_t size, const char* /*mode*/) {
     wchar_t folder[MAX_PATH + 1] = {};
     wchar_t name[MAX_PATH + 1] = {};

@@ -20,6 +20,13 @@ int setenv(const char* name, const wchar_t* value, int overwrite);
 int mkfifo(const char* path, int mode);
 int mkfifo(const wchar_t* path, int mode);
 
+// SIGKILL ends the process `pid` at once (TerminateProcess); any other
+// signal fails (EINVAL).
+#ifndef SIGKILL
+#define SIGKILL 9
+#endif
+int kill(int pid, int signal);
+
 // The bytes as a stream to read: a temporary file that goes when it is closed
 // (Windows has no stream over memory).
 std::FILE* fmemopen(void* bytes, std::size_t size, const char* mode);

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The test codec library, built beside this program.
+// The test codec library: the build folder's path, on this program's drive.
 fs::path fake_codec() {
     return platform::u8path(platform::os::own_program_path()).parent_path() /
            platform::u8path(KV3_FAKE_CODEC);
