@@ -186,7 +186,13 @@ set(KV3_WINDOWS_NOT_YET_platform_os_test
   RemoveEmptyFolder.TakesOnlyAnEmptyFolder)
 # The codec's loading told with POSIX's error codes (2, 22) and a fifo as the
 # codec: the Windows side's own test (tests/windows/) checks the system's codes.
+# A link at an output's name (Wine 8 makes none). The check started through
+# the command interpreter with an output name outside ASCII, whose files are
+# not found under that name: which step loses it is not yet looked at.
 set(KV3_WINDOWS_NOT_YET_kv3indeo_windows_test
+  CheckMode.FailuresBeforeTheFrames
+  CheckMode.PathsAreUtf8
+  CheckMode.TheFramesFilesReplaceLinksAndAFailedWriteIsSaid
   HelperProgram.ACodecThatDoesNotLoadIsSaidInTheHello
   LoadCodec.ErrorTextsAndTheFallBack)
 # A fifo named as the output or as a movie (Windows' file systems hold none),

@@ -1,6 +1,7 @@
 // The program's check mode and command line, run as the program itself.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -23,13 +24,29 @@ struct ProgramRun {
 class CheckMode : public ::testing::Test {
 protected:
     // Runs the program in the test's folder with `args` (each quoted) and
-    // `env` before it.
+    // `env` (one NAME=VALUE) set for it.
     ProgramRun program(const std::vector<std::string>& args, const std::string& env = "") {
+#ifdef _WIN32
+        // The command interpreter's quotes, and the console's lines ending in
+        // "\r\n" read as lines ending in "\n": Windows' own text mode.
+        std::string command = "cd /d \"" + dir_.path().string() + "\" && ";
+        if (!env.empty()) command += "set \"" + env + "\" && ";
+        command += "\"" KV3_INDEO_PROGRAM "\"";
+        for (const std::string& a : args) command += " \"" + a + "\"";
+#else
         std::string command = "cd '" + dir_.path().string() + "' && " + env + " '" KV3_INDEO_PROGRAM "'";
         for (const std::string& a : args) command += " '" + a + "'";
+#endif
         command += " >out.txt 2>err.txt";
         const int code = kv3test::run(command);
-        return {code, kv3test::read_file(dir_ / "out.txt"), kv3test::read_file(dir_ / "err.txt")};
+        return {code, lines_of(kv3test::read_file(dir_ / "out.txt")),
+                lines_of(kv3test::read_file(dir_ / "err.txt"))};
+    }
+    static std::string lines_of(std::string text) {
+#ifdef _WIN32
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+#endif
+        return text;
     }
     // A movie of `frames` raw 565 frames; returns its path.
     std::string movie(int w, int h, int frames, const char* name = "movie.avi") {
@@ -270,13 +287,13 @@ TEST(CheckModules, OnlyTheCodecsModulesAreListed) {
     args.codec = KV3_FAKE_CODEC;
     args.movie = "m.avi";
     args.frame = 5;
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
     EXPECT_EQ(indeo::check_movie(args, out, env), 0);
+    std::string printed(static_cast<std::size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    printed.resize(std::fread(printed.data(), 1, printed.size(), out));
     std::fclose(out);
-    const std::string printed(text, size);
-    std::free(text);
     EXPECT_NE(printed.find(
                   "decoded 1 frames in 0 ms (0.00 ms a frame), 0 failed\n"
                   "  loaded: /games/KV3/IR50_32.DLL\n  loaded: /w/msvfw32.dll\n  loaded: /opt/Indeo/x.so\n"),
