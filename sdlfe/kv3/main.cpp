@@ -1,6 +1,7 @@
 // The entry of kv3: runs the start-up sequence and the session, then, when the
 // session asked for a fresh process, starts the program again.
 
+#include "platform/os/parent_console.h"
 #include "platform/os/utf8_path.h"
 #include "sdlfe/drivers/action_chain/action_chain.h"
 #include "sdlfe/drivers/campaign_chain/campaign_chain.h"
@@ -24,6 +25,8 @@
 #include "sdlfe/window/window.h"
 
 int main(int argc, char** argv) {
+    // A windowed program: started from a console, its words go there.
+    platform::os::attach_parent_console();
     // Folder and file names arrive as UTF-8 texts, as the rest of the program keeps them.
     platform::U8Arguments args(argc, argv);
     sdlfe::session_runner() = sdlfe::run;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/parent_console.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
 #include "sdlfe/indeo_protocol/protocol.h"
@@ -331,7 +332,8 @@ int run(const std::vector<std::string>& args) {
         setup.codec = codec.get();
         return serve(*io, setup);
     }
-    attach_parent_console();
+    // Check mode and the usage text write to the parent's console.
+    platform::os::attach_parent_console();
     if (args.size() >= 3 && args[0] == "--check") {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         CheckArgs check;

@@ -19,11 +19,6 @@ namespace indeo {
 // when standard output cannot be kept.
 std::unique_ptr<ServeIo> standard_io();
 
-// Check mode and the usage text write to the parent's console: Windows
-// borrows it (the program is built without one); elsewhere the standard
-// streams are already the parent's.
-void attach_parent_console();
-
 // The full paths of the modules loaded into this process (at most 512).
 std::vector<std::string> process_modules();
 

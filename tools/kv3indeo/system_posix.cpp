@@ -65,8 +65,6 @@ std::unique_ptr<ServeIo> standard_io() {
     return fd_io(0, replies);
 }
 
-void attach_parent_console() {}
-
 std::vector<std::string> process_modules() {
     std::vector<std::string> out;
     std::ifstream maps("/proc/self/maps");

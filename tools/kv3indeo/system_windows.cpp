@@ -76,15 +76,6 @@ std::unique_ptr<ServeIo> standard_io() {
     return fd_io(_fileno(stdin), replies);
 }
 
-void attach_parent_console() {
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (_fileno(stdout) < 0 || _get_osfhandle(_fileno(stdout)) < 0) {
-        std::FILE* f = nullptr;
-        freopen_s(&f, "CONOUT$", "w", stdout);
-        freopen_s(&f, "CONOUT$", "w", stderr);
-    }
-}
-
 std::vector<std::string> process_modules() {
     std::vector<std::string> out;
     HMODULE modules[512];
