@@ -1,7 +1,7 @@
 #include "platform/os/parent_console.h"
 
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 

@@ -17,17 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/piped.h"
-#include "platform/os/process.h"
 #include "platform/os/utf8_path.h"
 #include "testing/testing.h"
+#include "testing/windows_sibling_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kv3test::read_file;
 using kv3test::TempDir;
-using platform::os::PipeStatus;
 
 struct ChildRun {
     int code = -1;
@@ -35,42 +33,12 @@ struct ChildRun {
     std::string log;
 };
 
-// Runs log_child with `args`, its standard output and error on one pipe, and
-// reads its log once it has ended. A child that has not ended after a minute
-// hangs: it is ended and the test fails.
+// Runs log_child with `args` and reads its log once it has ended.
 ChildRun run_child(const TempDir& dir, std::vector<std::string> args) {
-    platform::os::PipedOptions options;
-    options.arguments = {
-        platform::u8text(fs::path(platform::os::own_program_path()).parent_path() / "sdlfe_log_child.exe")};
-    for (std::string& a : args) options.arguments.push_back(std::move(a));
-    options.stdin_pipe = false;
-    options.stderr_joined = true;
-    options.background = true;
-    std::string reason;
-    auto child = platform::os::start_piped_program(options, &reason);
+    kv3test::SiblingRun ran = kv3test::run_sibling_program("sdlfe_log_child.exe", std::move(args));
     ChildRun run;
-    if (!child) {
-        ADD_FAILURE() << reason;
-        return run;
-    }
-    const ULONGLONG give_up = GetTickCount64() + 60000;
-    for (;;) {
-        char buffer[4096];
-        PipeStatus status = PipeStatus::failed;
-        const std::size_t n = child->read(buffer, sizeof buffer, status);
-        if (status == PipeStatus::ready) {
-            run.output.append(buffer, n);
-        } else if (status != PipeStatus::not_ready) {
-            break;
-        } else if (GetTickCount64() > give_up) {
-            ADD_FAILURE() << "the child did not end";
-            child->kill(true);
-            break;
-        } else {
-            Sleep(1);
-        }
-    }
-    EXPECT_TRUE(child->wait(true, &run.code));
+    run.code = ran.code;
+    run.output = std::move(ran.output);
     run.log = read_file(dir / "kv3.log");
     return run;
 }
@@ -115,7 +83,9 @@ TEST(WindowsLog, TheFileRouteFiltersTheStreamsAndKeepsTheLastLines) {
         const ChildRun run = run_child(dir, {c.mode, platform::u8text(dir.path())});
         EXPECT_EQ(run.code, c.code) << run.output;
         // Told by its end and size: a log of a megabyte would not be read whole.
-        const auto tail = [](const std::string& text) { return text.substr(text.size() > 300 ? text.size() - 300 : 0); };
+        const auto tail = [](const std::string& text) {
+            return text.substr(text.size() > 300 ? text.size() - 300 : 0);
+        };
         EXPECT_TRUE(run.log == c.log) << run.log.size() << " bytes, not " << c.log.size() << "; it ends\n"
                                       << tail(run.log) << "\nnot\n"
                                       << tail(c.log);
@@ -157,7 +127,8 @@ TEST(WindowsLog, ACrashKeepsTheLinesBeforeIt) {
     TempDir dir;
     const ChildRun run = run_child(dir, {"crash", platform::u8text(dir.path())});
     EXPECT_EQ(static_cast<DWORD>(run.code), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << run.output;
-    EXPECT_EQ(run.log.rfind("kv3: the line before the crash\r\nkv3: crashed: exception 0xc0000005 at ", 0), 0u)
+    EXPECT_EQ(run.log.rfind("kv3: the line before the crash\r\nkv3: crashed: exception 0xc0000005 at ", 0),
+              0u)
         << run.log;
 }
 
@@ -183,7 +154,8 @@ void expect_crash(const CrashCase& c) {
     EXPECT_EQ(static_cast<DWORD>(run.code), c.code) << run.output;
     unsigned long long base = 0, end = 0;
     int taken = 0;
-    ASSERT_EQ(std::sscanf(run.log.c_str(), "kv3: module 0x%llx 0x%llx\r\n%n", &base, &end, &taken), 2) << run.log;
+    ASSERT_EQ(std::sscanf(run.log.c_str(), "kv3: module 0x%llx 0x%llx\r\n%n", &base, &end, &taken), 2)
+        << run.log;
     ASSERT_GT(taken, 0) << run.log;
     const std::string before = "kv3: the line before the crash\r\n";
     ASSERT_EQ(run.log.compare(taken, before.size(), before), 0) << run.log;

@@ -19,18 +19,16 @@
 
 #include "korv3/config/kv3cfg.h"
 #include "korv3/datafolder/data_folder.h"
-#include "platform/os/piped.h"
-#include "platform/os/process.h"
 #include "platform/os/utf8_path.h"
 #include "sdlfe/startup/code_page.h"
 #include "sdlfe/startup/settings_folder.h"
 #include "testing/testing.h"
 #include "testing/windows_known_folder.h"
+#include "testing/windows_sibling_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::os::PipeStatus;
 
 // "Χρήστης": none of its letters is in the system's 8-bit code page.
 const std::wstring kGreek = L"\u03a7\u03c1\u03ae\u03c3\u03c4\u03b7\u03c2";
@@ -101,44 +99,8 @@ TEST(WindowsSettingsFolder, WithoutAppDataTheFolderWindowsNamesHoldsTheSettings)
     EXPECT_EQ(start.err_text(), "");
 }
 
-struct ChildRun {
-    int code = -1;
-    std::string output;
-};
-
-ChildRun run_code_page_child(const std::string& base) {
-    platform::os::PipedOptions options;
-    options.arguments = {platform::u8text(fs::path(platform::os::own_program_path()).parent_path() /
-                                          "sdlfe_code_page_child.exe"),
-                         base};
-    options.stdin_pipe = false;
-    options.stderr_joined = true;
-    options.background = true;
-    std::string reason;
-    auto child = platform::os::start_piped_program(options, &reason);
-    ChildRun run;
-    if (!child) {
-        ADD_FAILURE() << reason;
-        return run;
-    }
-    const ULONGLONG give_up = GetTickCount64() + 60000;
-    for (;;) {
-        char buffer[4096];
-        PipeStatus status = PipeStatus::failed;
-        const std::size_t n = child->read(buffer, sizeof buffer, status);
-        if (status == PipeStatus::ready) {
-            run.output.append(buffer, n);
-        } else if (status != PipeStatus::not_ready) {
-            break;
-        } else if (GetTickCount64() > give_up) {
-            ADD_FAILURE() << "the child did not end";
-            child->kill(true);
-            break;
-        } else {
-            Sleep(1);
-        }
-    }
-    EXPECT_TRUE(child->wait(true, &run.code));
+kv3test::SiblingRun run_code_page_child(const std::string& base) {
+    kv3test::SiblingRun run = kv3test::run_sibling_program("sdlfe_code_page_child.exe", {base});
     // Its streams are in text mode: the lines end as the program's own do here.
     std::erase(run.output, '\r');
     return run;
@@ -173,7 +135,7 @@ TEST(WindowsSettingsFolder, AFolderOutsidePlainEnglishIsRefusedWhereTheProcessDo
     kv3test::ScopedEnv no_switch("KV3_OLD_WINDOWS", nullptr);
     // So do the data folders' records, for a folder picked for the data; and the folders kv3.cfg holds are
     // taken as they are, in the code page they were written in.
-    const ChildRun child = run_code_page_child(base);
+    const kv3test::SiblingRun child = run_code_page_child(base);
     EXPECT_EQ(child.code, 1) << child.output;
     const std::size_t line_end = child.output.find('\n');
     ASSERT_NE(line_end, std::string::npos) << child.output;
