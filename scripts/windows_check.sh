@@ -29,16 +29,32 @@ not_built_by_preset() {
     awk '!/^(platform|draxel|tolvek|upgrades)\// && !/^testing\/(testing|program_run|windows_shims)[.]/ &&
          !(/^(korv3|sdlfe|tools)\// && !/\/tests\//)'
 }
+# And the sources the windows build folder compiles, once it has been built
+# (the Windows sides' own tests, the tools' tests built for Windows): the
+# preset's build compiles those itself.
+built_by_windows_build() {
+    local db=build/windows/compile_commands.json
+    [ -f "$db" ] || return 0
+    python3 - "$db" "$KV3_ROOT" <<'PY'
+import json, os, sys
+root = os.path.realpath(sys.argv[2])
+for entry in json.load(open(sys.argv[1])):
+    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    if path.startswith(root + os.sep):
+        print(os.path.relpath(path, root))
+PY
+}
 if [ $# -gt 0 ]; then
     files=("$@")
 else
     if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         mapfile -t files < <( { git ls-files '*_windows.cpp'
-                                git grep -l -w '_WIN32' -- '*.cpp' '*.h'; } | sort -u | not_built_by_preset)
+                                git grep -l -w '_WIN32' -- '*.cpp' '*.h'; } | sort -u | not_built_by_preset |
+                                grep -vxF -f <(built_by_windows_build))
     else
         mapfile -t files < <( { find . -path ./build -prune -o -name '*_windows.cpp' -print
                                 grep -rlw --include='*.cpp' --include='*.h' --exclude-dir=build '_WIN32' .; } |
-                              sed 's|^\./||' | sort -u | not_built_by_preset)
+                              sed 's|^\./||' | sort -u | not_built_by_preset | grep -vxF -f <(built_by_windows_build))
     fi
 fi
 
