@@ -76,10 +76,6 @@ std::optional<std::string> first_line_of(const fs::path& p) {
     return line;
 }
 
-void strip_trailing_separators(std::string& s) {
-    while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
-}
-
 std::string make_pref_path(const FolderServices& sys, std::string_view org, std::string_view app) {
     if (sys.pref_path) return sys.pref_path(org, app);
     EnvFn env = sys.env ? sys.env : EnvFn(real_env);
@@ -182,7 +178,7 @@ std::string usual_folder(std::string_view title, std::string& message, const Fol
     std::string found;
     if (!over) {
         found = make_pref_path(sys, kFamilyFolder, title);
-        strip_trailing_separators(found);
+        found = tolvek::without_end_separators(found);
     }
     if (found.empty()) {
         found = tolvek::user_folder(title, &message);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/os/utf8_path.h"
+#include "tolvek/files/join_path.h"
 #include "tolvek/files/kit_paths.h"
 
 namespace fs = std::filesystem;
@@ -15,8 +16,7 @@ namespace sdlfe {
 namespace {
 
 fs::path without_trailing_separators(std::string_view text) {
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.remove_suffix(1);
-    return platform::u8path(text);
+    return platform::u8path(tolvek::without_end_separators(text));
 }
 
 }  // namespace

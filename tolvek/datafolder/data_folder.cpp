@@ -17,11 +17,6 @@ namespace tolvek {
 
 namespace {
 
-std::string strip_trailing_separators(std::string s) {
-    while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
-    return s;
-}
-
 // The folders in a folder (links followed), sorted by name so that a settling
 // does the same thing every time.
 std::vector<fs::path> sub_folders(const fs::path& folder) {
@@ -94,7 +89,7 @@ std::string data_folder_target(const std::string& picked, const std::string& usu
 }
 
 std::string earlier_family_folder(const std::string& folder) {
-    const fs::path p = platform::u8path(strip_trailing_separators(folder));
+    const fs::path p = platform::u8path(without_end_separators(folder));
     const fs::path parent = p.parent_path();
     if (parent.filename() != kFamilyFolderName) return {};
     return platform::u8text(parent.parent_path() / kOldPublisherFolder / p.filename());
@@ -218,7 +213,7 @@ std::string settle_family_folder(const std::string& folder, const data_folder::G
     fs::create_directories(platform::u8path(earlier), ec);
     write_file_text(platform::u8path(earlier) / kPointerFile, (p.pointed ? p.folder : folder) + "\n");
 
-    const fs::path family = platform::u8path(strip_trailing_separators(folder)).parent_path();
+    const fs::path family = platform::u8path(without_end_separators(folder)).parent_path();
     const fs::path earlier_parent = platform::u8path(earlier).parent_path();
     const std::vector<fs::path> siblings = sub_folders(family);
     MovedPairs pairs;

@@ -16,4 +16,16 @@ std::string join_path(std::string_view folder, std::string_view path) {
     return out;
 }
 
+std::string without_end_separators(std::string_view path) {
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+#ifdef _WIN32
+    const std::size_t root = path.size() >= 3 && path[1] == ':' && separator(path[2]) ? 3 : 1;
+#else
+    const std::size_t root = 1;
+#endif
+    std::size_t keep = path.size();
+    while (keep > root && separator(path[keep - 1])) --keep;
+    return std::string(path.substr(0, keep));
+}
+
 }  // namespace tolvek

@@ -12,4 +12,10 @@ namespace tolvek {
 // changed otherwise (no separator folding, no normalising).
 std::string join_path(std::string_view folder, std::string_view path);
 
+// The path without the separators ("/" or "\") at its end, so that one folder
+// reads as one text however it was given; a root keeps its own: "/", and on
+// Windows a drive's "C:\", where "C:" alone would name the drive's current
+// folder.
+std::string without_end_separators(std::string_view path);
+
 }  // namespace tolvek

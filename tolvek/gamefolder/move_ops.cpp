@@ -1,6 +1,8 @@
 #include "tolvek/gamefolder/move_ops.h"
 
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
+#include "tolvek/files/join_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_path.h"
 #include "tolvek/staging/faults.h"
@@ -29,15 +31,6 @@ void clear_read_only(const fs::path& path) {
 bool folder_strictly_within(const fs::path& top, const fs::path& at) {
     const fs::path rel = at.lexically_normal().lexically_relative(top);
     return !rel.empty() && rel != "." && *rel.begin() != "..";
-}
-
-// The path without the separators at its end (a root keeps its own): on
-// Windows the library's equivalent() calls a folder named with one at its end
-// and the same folder without it two places.
-fs::path without_end_separators(const fs::path& path) {
-    fs::path out = path.lexically_normal();
-    while (!out.empty() && !out.has_filename() && out.has_relative_path()) out = out.parent_path();
-    return out;
 }
 
 }  // namespace
@@ -81,8 +74,11 @@ bool same_place(std::string_view u, const fs::path& p) {
     const fs::path up{std::string(u)};
     std::error_code ec_u;
     std::error_code ec_p;
-    const fs::path bare_u = without_end_separators(up);
-    const fs::path bare_p = without_end_separators(p);
+    // Without the separators at their ends: on Windows the library's
+    // equivalent() calls a folder named with one at its end and the same
+    // folder without it two places.
+    const fs::path bare_u = platform::u8path(without_end_separators(u));
+    const fs::path bare_p = platform::u8path(without_end_separators(platform::u8text(p)));
     const fs::file_status su = fs::status(bare_u, ec_u);
     const fs::file_status sp = fs::status(bare_p, ec_p);
     if (!ec_u && !ec_p && fs::exists(su) && fs::exists(sp)) {

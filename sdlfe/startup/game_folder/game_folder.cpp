@@ -10,6 +10,7 @@
 #include "platform/os/utf8_path.h"
 #include "sdlfe/startup/game_folder/earlier_game_folder.h"
 #include "sdlfe/update/install_kind.h"
+#include "tolvek/files/join_path.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
 
 namespace sdlfe {
@@ -31,13 +32,6 @@ std::string base_path() {
     if (seams().base_path) return seams().base_path();
     const char* base = SDL_GetBasePath();
     return base ? std::string(base) : std::string();
-}
-
-// The text without trailing separators, so that lines show the folder as
-// every other folder text does; a root stays as it is.
-std::string without_trailing_separator(std::string text) {
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
-    return text;
 }
 
 bool entry_there(const fs::path& path) {
@@ -96,7 +90,8 @@ void set_game_folder_seams(GameFolderSeams s) {
 
 tolvek::ProgramPlace game_folder_of_program(const std::string& program) {
     std::string place = program.empty() ? base_path() : program;
-    place = without_trailing_separator(place);
+    // So that lines show the folder as every other folder text does.
+    place = tolvek::without_end_separators(place);
     if (place.empty())
         return {std::string(), "the program's place is unknown: the user folder is used", false};
     const int kind = seams().install_kind ? seams().install_kind() : static_cast<int>(install_kind());

@@ -34,4 +34,30 @@ TEST(JoinPath, EmbeddedNulKeptAsBytes) {
     EXPECT_EQ(tolvek::join_path("a\0b"sv, "c"sv), "a\0b/c"sv);
 }
 
+TEST(WithoutEndSeparators, Table) {
+    struct Case {
+        std::string_view path, bare;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"/", "/"},  // a root keeps its own
+        {"//", "/"},
+        {"\\", "\\"},
+        {"/games/k3/", "/games/k3"},
+        {"/games/k3", "/games/k3"},
+        {"k3\\//", "k3"},     // either separator, however many
+        {"a/./b/", "a/./b"},  // nothing else folded
+        {"d\xc3\xa9/", "d\xc3\xa9"},
+#ifdef _WIN32
+        {"C:\\", "C:\\"},  // the drive's root: "C:" alone would be its current folder
+        {"C:\\\\/", "C:\\"},
+        {"C:\\Games\\", "C:\\Games"},
+        {"C:", "C:"},
+#else
+        {"C:\\", "C:"},  // no drives here: a name like any other
+#endif
+    };
+    for (const Case& c : cases) EXPECT_EQ(tolvek::without_end_separators(c.path), c.bare) << c.path;
+}
+
 }  // namespace
