@@ -107,6 +107,33 @@ function(kv3_install_program target)
                     NEW_RPATH \"\\\$ORIGIN\")")
 endfunction()
 
+# kv3_link_on_first_use(<target> <library file>...): <target> loads each of
+# these shared libraries the first time it calls into one of its functions,
+# not at its start (platform/os/first_use_library.h): the build writes an
+# entry of the program's own for each of the library's functions
+# (cmake/first_use_stubs.cmake), and the program is linked with only the
+# libraries it still calls directly among those it needs. Linux on x86-64;
+# elsewhere the libraries stay linked as usual.
+function(kv3_link_on_first_use target)
+  if(WIN32 OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    return()
+  endif()
+  set(index 0)
+  foreach(library ${ARGN})
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_first_use_${index}.cpp")
+    add_custom_command(OUTPUT "${out}"
+                       COMMAND ${CMAKE_COMMAND} "-DNM=${CMAKE_NM}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DLIBRARY=${library}"
+                               "-DID=${target}_${index}" "-DOUT=${out}" -P ${PROJECT_SOURCE_DIR}/cmake/first_use_stubs.cmake
+                       DEPENDS "${library}" ${PROJECT_SOURCE_DIR}/cmake/first_use_stubs.cmake
+                       COMMENT "The first-use entries of ${target} into ${library}" VERBATIM)
+    target_sources(${target} PRIVATE "${out}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  # The entries' resolver is platform_os's.
+  target_link_options(${target} PRIVATE LINKER:--as-needed)
+  target_link_libraries(${target} PRIVATE platform_os)
+endfunction()
+
 # kv3_library(<name> SOURCES ... [PUBLIC deps...] [PRIVATE deps...])
 # One static library for one module folder. Headers are included by their path
 # from the repository root ("draxel/qutil/compat.h").

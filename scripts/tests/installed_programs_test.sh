@@ -53,7 +53,7 @@ for program in kv3 kv3import kv3indeo; do
         done
     done
 done
-[ "$(ls "$from" | wc -l)" -ge 10 ] || fail "only $(ls "$from" | wc -l) library names were read from the programs"
+[ "$(ls "$from" | wc -l)" -ge 8 ] || fail "only $(ls "$from" | wc -l) library names were read from the programs"
 installed=$P
 for P in "$installed" "$build"; do
     expect 0 "kv3 (Korvash 3 rebuild) v" kv3 --version
@@ -101,13 +101,14 @@ for program in kv3 kv3import kv3indeo; do
         grep "not found" <<<"$libs"
     fi
 done
-libs=$(env -i LD_TRACE_LOADED_OBJECTS=1 "$P/kv3" 2>&1)
-for lib in libSDL3.so.0 libSDL3_ttf.so.0; do
-    if ! grep -qF "$lib => $P/$lib" <<<"$libs"; then
-        fail "kv3 does not take $lib from its own folder:"
-        grep -F "$lib" <<<"$libs"
-    fi
-done
+
+# A run that never calls into SDL does not load it, nor its fonts' library:
+# kv3 loads them on first use, and a missing one ends only the run that needs it.
+# (The session below shows that a run which needs them takes them from beside itself.)
+out=$(cd "$work" && env -i LD_DEBUG=libs "$P/kv3" --version 2>&1)
+if grep -E 'calling init: .*lib(SDL3|SDL3_ttf)\.so' <<<"$out"; then
+    fail "kv3 --version loaded SDL"
+fi
 
 # The installed kv3 plays the synthetic game as a new player would: it installs
 # it from its disc image and reaches the main menu, its texts drawn with the
@@ -116,11 +117,16 @@ done
 # build, as for every session the tests run.
 if [ -n "${DISPLAY:-}" ] && [ -x "$build/kv3testgame" ]; then
     "$build/kv3testgame" "$work/demo" >/dev/null 2>&1 || fail "kv3testgame $work/demo"
-    out=$(cd "$work" && env -i DISPLAY="$DISPLAY" ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"} \
+    out=$(cd "$work" && env -i DISPLAY="$DISPLAY" ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"} LD_DEBUG=libs \
         ASAN_OPTIONS=detect_leaks=0 "$P/kv3" --write-dir "$work/W" --install-from "$work/demo/disc.iso" \
         --hidden --nosound --frames 5 2>&1)
     rc=$?
     log=$(cat "$work/W/kv3.log" 2>/dev/null)
+    # The loader's words go where the program's standard error goes: its log, once it is open.
+    for lib in libSDL3.so.0 libSDL3_ttf.so.0; do
+        grep -qF "calling init: $P/$lib" <<<"$out$log" ||
+            fail "the installed kv3's session did not take $lib from its own folder"
+    done
     lines=("kv3: menu: badge badge_kv3.png" "kv3: closed, result 0")
     # A system with an Arial of its own serves it ahead of the installed font.
     if [ -z "$(find /usr/local/share/fonts /usr/share/fonts -iname arial.ttf -print -quit 2>/dev/null)" ]; then
@@ -137,6 +143,20 @@ if [ -n "${DISPLAY:-}" ] && [ -x "$build/kv3testgame" ]; then
         fail "the installed kv3 left a text blank:"
         grep -F "its text will be blank" <<<"$log"
     fi
+
+    # Without its fonts' library the install still answers a version query, and
+    # the launcher, which draws texts, ends with a sentence that names the library.
+    mv "$P/libSDL3_ttf.so.0" "$work/libSDL3_ttf.so.0.aside"
+    expect 0 "kv3 (Korvash 3 rebuild) v" kv3 --version
+    out=$(cd "$work" && env -i DISPLAY="$DISPLAY" ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"} ASAN_OPTIONS=detect_leaks=0 \
+        KV3_CATALOG_URL=file:///nonexistent/games.json "$P/kv3" --write-dir "$work/W2" --launcher-shot "$work/l.bmp" 2>&1)
+    rc=$?
+    out+=$(cat "$work/W2/kv3.log" 2>/dev/null)
+    if [ "$rc" -ne 127 ] || ! grep -qF "kv3: the library libSDL3_ttf.so.0 cannot be loaded" <<<"$out"; then
+        fail "the launcher without its fonts' library gave $rc:"
+        echo "$out"
+    fi
+    mv "$work/libSDL3_ttf.so.0.aside" "$P/libSDL3_ttf.so.0"
 else
     echo "the installed kv3's session: skipped (no display or no kv3testgame in $build)"
 fi

@@ -1,3 +1,4 @@
+#include "platform/os/process.h"
 #include "sdlfe/launcher/launcher.h"
 
 #include <SDL3/SDL.h>
@@ -718,8 +719,8 @@ std::uint64_t frame_target_ns(bool vsync, float refresh_rate) {
 }
 
 std::string launcher_art_folder() {
-    const char* base = SDL_GetBasePath();
-    if (!base || !*base) return {};
+    const std::string& base = platform::os::own_program_folder();
+    if (base.empty()) return {};
     const fs::path art = platform::u8path(base) / "assets" / "launcher";
     std::error_code ec;
     if (!fs::is_directory(fs::status(art, ec))) return {};

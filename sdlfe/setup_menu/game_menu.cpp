@@ -2,6 +2,7 @@
 // the sounds and the log; routing of input with the hot key and the hand-over
 // of held inputs; the frame drawing and the page widgets.
 
+#include "platform/os/process.h"
 #include "sdlfe/setup_menu/game_menu_impl.h"
 
 #include <algorithm>
@@ -99,9 +100,7 @@ GameMenu::Impl::Impl(MenuHooks hooks_in, const Theme& game_theme)
     : hooks(std::move(hooks_in)), theme(kit_theme(game_theme, &ignored_sections)), hot_key_armed(!kit_test_run()),
       report_address(hooks.report_address) {
     std::string program_folder = hooks.program_folder;
-    if (program_folder.empty()) {
-        if (const char* base = SDL_GetBasePath()) program_folder = base;
-    }
+    if (program_folder.empty()) program_folder = platform::os::own_program_folder();
     // Differs from the old game: the settings store keeps the first loader's
     // log callable for the whole process, so it gets a copy of the game's log
     // hook rather than this menu, which may be gone when the store next logs.

@@ -1,3 +1,4 @@
+#include "platform/os/process.h"
 #include "sdlfe/startup/game_folder/game_folder.h"
 
 #include <SDL3/SDL_filesystem.h>
@@ -30,8 +31,7 @@ GameFolderSeams& seams() {
 
 std::string base_path() {
     if (seams().base_path) return seams().base_path();
-    const char* base = SDL_GetBasePath();
-    return base ? std::string(base) : std::string();
+    return platform::os::own_program_folder();
 }
 
 bool entry_there(const fs::path& path) {

@@ -1,3 +1,4 @@
+#include "platform/os/process.h"
 #include "sdlfe/startup/game_folder/old_installs.h"
 
 #include <SDL3/SDL_filesystem.h>
@@ -148,9 +149,7 @@ OldInstallsReport old_installs_at_start(const std::string& settings_folder) {
         out.refused = true;
         return out;
     }
-    const char* base = SDL_GetBasePath();
-    OldInstallReport report =
-        report_old_installs(search, base ? std::string(base) : std::string(), settings_folder);
+    OldInstallReport report = report_old_installs(search, platform::os::own_program_folder(), settings_folder);
     out.lines = std::move(report.lines);
     out.note = std::move(report.note);
     return out;

@@ -52,6 +52,7 @@
 #include "korv3/oldgame/ask_old_game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon_links.h"
+#include "platform/os/first_use_library.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
 #include "platform/video_for_windows.h"
@@ -321,9 +322,12 @@ int program(int argc, const char* const* argv) {
 namespace {
 
 int program_steps(int argc, const char* const* argv) {
-    // Before the command line.
-    leave_stop_signals_to_the_system();
-    take_the_click_that_comes_with_the_focus();
+    // Before the command line. A run that never starts SDL need not load it:
+    // its hints are set as it loads, before anything asks it.
+    platform::os::when_library_loaded("SDL_SetHint", [] {
+        leave_stop_signals_to_the_system();
+        take_the_click_that_comes_with_the_focus();
+    });
     save_arguments(argc, argv);
     if (crash_box_mode(argc, argv)) return 0;
     // Pointers that earlier versions wrote in the system's code page are read through the repair.

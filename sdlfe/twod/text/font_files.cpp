@@ -1,3 +1,4 @@
+#include "platform/os/process.h"
 #include "sdlfe/twod/text/font_files.h"
 
 #include <SDL3/SDL_filesystem.h>
@@ -97,8 +98,7 @@ const FontSearch& search() {
     if (!s.search) {
         FontSearch d;
         d.system_folders = system_font_folders();
-        const char* base = SDL_GetBasePath();
-        if (base != nullptr) d.program_folder = base;
+        d.program_folder = platform::os::own_program_folder();
         s.search = std::move(d);
     }
     return *s.search;
