@@ -13,10 +13,12 @@ set(KV3_WINDOWS_LEFT_OUT
 
 # The engine's test programs that the Windows build runs all the same: the
 # .qbd reader's walks through an archive read its pieces ahead on threads
-# through the platform's Windows side (piece_ahead_windows.cpp).
+# through the platform's Windows side (piece_ahead_windows.cpp), and its reads
+# at an offset go through the C runtime's own seek there.
 set(KV3_WINDOWS_ENGINE_TESTS
   qreader_entries_test
-  qreader_threads_test)
+  qreader_threads_test
+  qutil_stdio_test)
 
 # Cases of the programs that do build which do not hold on Windows yet, each
 # program's list passed to it as a negative filter. Most make their fixtures

@@ -45,7 +45,13 @@ inline std::size_t read_at(std::FILE* file, long long offset, void* buffer, std:
         // Nothing read: a descriptor that cannot be read at an offset falls through.
     }
 #endif
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+    if (offset < 0) return 0;
+    // A long is 32 bits on Windows: the stream is positioned with the 64-bit seek.
+#if defined(_WIN32)
+    if (_fseeki64(file, offset, SEEK_SET) != 0) return 0;
+#else
+    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+#endif
     return fread_nolock(buffer, 1, size, file);
 }
 
