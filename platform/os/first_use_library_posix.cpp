@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -39,8 +40,32 @@ std::vector<std::pair<kv3_first_use_library*, void (*)()>>& waiting_steps() {
     ::_exit(127);
 }
 
+// The library by its soname, looked for where the program's own libraries
+// are: the program's search path (its RUNPATH, $ORIGIN among them) first, then
+// the system's places. The loader would look there too for a call made from
+// the program, but a runtime that wraps dlopen (the sanitizers') makes the
+// call from its own library, whose search path holds none of the program's.
+void* open_library(const char* soname) {
+    if (void* program = dlopen(nullptr, RTLD_NOW)) {
+        Dl_serinfo size{};
+        if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+            std::vector<std::max_align_t> room(size.dls_size / sizeof(std::max_align_t) + 1);
+            auto* paths = reinterpret_cast<Dl_serinfo*>(room.data());
+            *paths = size;
+            if (dlinfo(program, RTLD_DI_SERINFOSIZE, paths) == 0 && dlinfo(program, RTLD_DI_SERINFO, paths) == 0) {
+                for (unsigned i = 0; i < paths->dls_cnt; ++i) {
+                    const std::string file = std::string(paths->dls_serpath[i].dls_name) + "/" + soname;
+                    if (::access(file.c_str(), F_OK) != 0) continue;
+                    if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+                }
+            }
+        }
+    }
+    return dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+}
+
 void load(kv3_first_use_library* library) {
-    void* handle = dlopen(library->soname, RTLD_NOW | RTLD_LOCAL);
+    void* handle = open_library(library->soname);
     if (handle == nullptr) {
         const char* why = dlerror();
         stop(std::string("the library ") + library->soname + " cannot be loaded" +
