@@ -1,4 +1,3 @@
-#include "platform/os/process.h"
 #include "sdlfe/launcher/launcher.h"
 
 #include <SDL3/SDL.h>
@@ -16,6 +15,7 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/draw_list.h"
+#include "platform/os/process.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/shared_library.h"
 #include "platform/os/utf8_path.h"

@@ -2,7 +2,6 @@
 // the sounds and the log; routing of input with the hot key and the hand-over
 // of held inputs; the frame drawing and the page widgets.
 
-#include "platform/os/process.h"
 #include "sdlfe/setup_menu/game_menu_impl.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <cstring>
 
 #include "draxel/qtwod/draw_list.h"
+#include "platform/os/process.h"
 #include "platform/zero_bytes.h"
 
 #include "tolvek/files/kit_paths.h"

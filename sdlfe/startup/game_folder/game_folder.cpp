@@ -1,13 +1,11 @@
-#include "platform/os/process.h"
 #include "sdlfe/startup/game_folder/game_folder.h"
-
-#include <SDL3/SDL_filesystem.h>
 
 #include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include "korv3/config/kv3cfg.h"
+#include "platform/os/process.h"
 #include "platform/os/utf8_path.h"
 #include "sdlfe/startup/game_folder/earlier_game_folder.h"
 #include "sdlfe/update/install_kind.h"

@@ -1,13 +1,11 @@
-#include "platform/os/process.h"
 #include "sdlfe/startup/game_folder/old_installs.h"
-
-#include <SDL3/SDL_filesystem.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
 
+#include "platform/os/process.h"
 #include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/family_root.h"
 #include "tolvek/manifest/files_record.h"

@@ -1,7 +1,4 @@
-#include "platform/os/process.h"
 #include "sdlfe/twod/text/font_files.h"
-
-#include <SDL3/SDL_filesystem.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "draxel/qpaths/mounts.h"
+#include "platform/os/process.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
 #include "sdlfe/twod/text/system_fonts.h"
