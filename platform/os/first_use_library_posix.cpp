@@ -54,7 +54,10 @@ void* open_library(const char* soname) {
             *paths = size;
             if (dlinfo(program, RTLD_DI_SERINFOSIZE, paths) == 0 && dlinfo(program, RTLD_DI_SERINFO, paths) == 0) {
                 for (unsigned i = 0; i < paths->dls_cnt; ++i) {
-                    const std::string file = std::string(paths->dls_serpath[i].dls_name) + "/" + soname;
+                    // An empty entry would name the folder the program was started from.
+                    const char* folder = paths->dls_serpath[i].dls_name;
+                    if (folder == nullptr || *folder == '\0') continue;
+                    const std::string file = std::string(folder) + "/" + soname;
                     if (::access(file.c_str(), F_OK) != 0) continue;
                     if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
                 }
