@@ -41,17 +41,4 @@ std::string join_command_line(std::string_view program, const std::vector<std::s
     return line;
 }
 
-const std::string& own_program_folder() {
-    static const std::string folder = [] {
-        std::string path = own_program_path();
-#if defined(_WIN32)
-        const std::size_t cut = path.find_last_of("\\/");
-#else
-        const std::size_t cut = path.rfind('/');
-#endif
-        return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    }();
-    return folder;
-}
-
 }  // namespace platform::os

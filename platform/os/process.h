@@ -37,11 +37,6 @@ bool start_program(const ProgramStart& start, std::int64_t* process_id, std::str
 // when it cannot be told.
 std::string own_program_path();
 
-// The folder holding this process's program file, ending in its separator
-// ("/opt/kv3/", "C:\Games\kv3\"); empty when it cannot be told. Asked once:
-// the program's file does not move while it runs.
-const std::string& own_program_folder();
-
 // This process's id.
 std::int64_t own_process_id();
 

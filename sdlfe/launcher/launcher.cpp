@@ -15,7 +15,6 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/draw_list.h"
-#include "platform/os/process.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/shared_library.h"
 #include "platform/os/utf8_path.h"
@@ -28,6 +27,7 @@
 #include "sdlfe/update/closing.h"
 #include "sdlfe/update/test_doors.h"
 #include "tolvek/files/join_path.h"
+#include "tolvek/files/kit_paths.h"
 #include "tolvek/updater/kit_answer.h"
 #include "upgrades/update/game_check.h"
 #include "upgrades/update/run_games.h"
@@ -719,7 +719,7 @@ std::uint64_t frame_target_ns(bool vsync, float refresh_rate) {
 }
 
 std::string launcher_art_folder() {
-    const std::string& base = platform::os::own_program_folder();
+    const std::string base = tolvek::base_folder();
     if (base.empty()) return {};
     const fs::path art = platform::u8path(base) / "assets" / "launcher";
     std::error_code ec;

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "draxel/qtwod/draw_list.h"
-#include "platform/os/process.h"
 #include "platform/zero_bytes.h"
 
 #include "tolvek/files/kit_paths.h"
@@ -100,7 +99,7 @@ GameMenu::Impl::Impl(MenuHooks hooks_in, const Theme& game_theme)
     : hooks(std::move(hooks_in)), theme(kit_theme(game_theme, &ignored_sections)), hot_key_armed(!kit_test_run()),
       report_address(hooks.report_address) {
     std::string program_folder = hooks.program_folder;
-    if (program_folder.empty()) program_folder = platform::os::own_program_folder();
+    if (program_folder.empty()) program_folder = tolvek::base_folder();
     // Differs from the old game: the settings store keeps the first loader's
     // log callable for the whole process, so it gets a copy of the game's log
     // hook rather than this menu, which may be gone when the store next logs.

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "korv3/config/kv3cfg.h"
-#include "platform/os/process.h"
 #include "platform/os/utf8_path.h"
 #include "sdlfe/startup/game_folder/earlier_game_folder.h"
 #include "sdlfe/update/install_kind.h"
 #include "tolvek/files/join_path.h"
+#include "tolvek/files/kit_paths.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
 
 namespace sdlfe {
@@ -29,7 +29,7 @@ GameFolderSeams& seams() {
 
 std::string base_path() {
     if (seams().base_path) return seams().base_path();
-    return platform::os::own_program_folder();
+    return tolvek::base_folder();
 }
 
 bool entry_there(const fs::path& path) {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/os/process.h"
 #include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/family_root.h"
+#include "tolvek/files/kit_paths.h"
 #include "tolvek/manifest/files_record.h"
 
 namespace sdlfe {
@@ -147,7 +147,7 @@ OldInstallsReport old_installs_at_start(const std::string& settings_folder) {
         out.refused = true;
         return out;
     }
-    OldInstallReport report = report_old_installs(search, platform::os::own_program_folder(), settings_folder);
+    OldInstallReport report = report_old_installs(search, tolvek::base_folder(), settings_folder);
     out.lines = std::move(report.lines);
     out.note = std::move(report.note);
     return out;

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "draxel/qpaths/mounts.h"
-#include "platform/os/process.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
 #include "sdlfe/twod/text/system_fonts.h"
+#include "tolvek/files/kit_paths.h"
 
 namespace sdlfe {
 namespace {
@@ -96,7 +96,7 @@ const FontSearch& search() {
     if (!s.search) {
         FontSearch d;
         d.system_folders = system_font_folders();
-        d.program_folder = platform::os::own_program_folder();
+        d.program_folder = tolvek::base_folder();
         s.search = std::move(d);
     }
     return *s.search;
