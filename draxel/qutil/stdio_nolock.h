@@ -4,6 +4,7 @@
 // reads, where the lock costs more than the copy.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #if !defined(_WIN32)
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #endif
+
+#include "platform/os/regular_file.h"
 
 namespace compat {
 
@@ -45,13 +48,8 @@ inline std::size_t read_at(std::FILE* file, long long offset, void* buffer, std:
         // Nothing read: a descriptor that cannot be read at an offset falls through.
     }
 #endif
-    if (offset < 0) return 0;
-    // A long is 32 bits on Windows: the stream is positioned with the 64-bit seek.
-#if defined(_WIN32)
-    if (_fseeki64(file, offset, SEEK_SET) != 0) return 0;
-#else
-    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-#endif
+    // A long is 32 bits on Windows: the stream is positioned with the platform's 64-bit seek.
+    if (offset < 0 || !platform::seek_file(file, static_cast<std::uint64_t>(offset))) return 0;
     return fread_nolock(buffer, 1, size, file);
 }
 

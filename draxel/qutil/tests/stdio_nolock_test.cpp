@@ -10,15 +10,9 @@
 #include <filesystem>
 #include <string>
 
-namespace {
+#include "platform/os/regular_file.h"
 
-bool seek_to(std::FILE* file, long long offset) {
-#if defined(_WIN32)
-    return _fseeki64(file, offset, SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
+namespace {
 
 constexpr long long kFar = 5LL * 1024 * 1024 * 1024 + 3;  // past what a 32-bit offset holds
 
@@ -31,7 +25,7 @@ TEST(ReadAt, ReadsAtOffsetsPastFourGibibytes) {
         ASSERT_NE(out, nullptr);
         // A sparse file: the bytes written at the start and far out, nothing between.
         ASSERT_EQ(std::fwrite("head", 1, 4, out), 4u);
-        ASSERT_TRUE(seek_to(out, kFar));
+        ASSERT_TRUE(platform::seek_file(out, kFar));
         ASSERT_EQ(std::fwrite("far!", 1, 4, out), 4u);
         ASSERT_EQ(std::fclose(out), 0);
     }
