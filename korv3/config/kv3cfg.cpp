@@ -313,9 +313,7 @@ void settle_upgrade_switches(const std::string& folder, const UpgradeValues& val
 
 std::string utf8_from_system_code_page(std::string_view value) {
     // A program that Windows keeps in its 8-bit code page reads the old texts as they are.
-    if (std::getenv("KV3_OLD_WINDOWS") || !platform::code_page_passes_utf8(platform::ansi_code_page()) ||
-        valid_utf8(value))
-        return std::string(value);
+    if (!platform::program_texts_utf8(platform::ansi_code_page()) || valid_utf8(value)) return std::string(value);
     return cp1252_to_utf8(value);
 }
 

@@ -1,13 +1,12 @@
 #include "korv3/datafolder/data_folder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include <utility>
 #include "platform/os/code_page.h"
 #include "platform/os/utf8_path.h"
 #include "tolvek/datafolder/user_folder.h"
@@ -35,8 +34,7 @@ const tolvek::data_folder::Game& game() {
         g.settings_files = {"kv3.cfg"};
         // A Windows that does not grant the program UTF-8 keeps it in its 8-bit code page, and the player's
         // KV3_OLD_WINDOWS makes it behave so.
-        g.plain_names_only = std::getenv("KV3_OLD_WINDOWS") != nullptr ||
-                             !platform::code_page_passes_utf8(platform::ansi_code_page());
+        g.plain_names_only = !platform::program_texts_utf8(platform::ansi_code_page());
         // Looked up at each call, so that a repair handed in after first use still counts.
         g.folder_text = [](const std::string& text) {
             const auto& repair = repair_slot();

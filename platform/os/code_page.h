@@ -3,6 +3,7 @@
 // code page that matches the character set of the locale the environment names
 // (65001 for UTF-8), read without changing the program's own locale.
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@ int ansi_code_page();
 // names and texts pass through it untouched.
 inline bool code_page_passes_utf8(int code_page) {
     return code_page == 65001 || code_page == 20127;
+}
+
+// Whether this program's narrow texts are UTF-8 in `code_page` (the process's
+// own, ansi_code_page()): the code page passes UTF-8, and the player has not
+// set KV3_OLD_WINDOWS, which makes the program behave as on a Windows that
+// keeps it in the system's 8-bit code page.
+inline bool program_texts_utf8(int code_page) {
+    return std::getenv("KV3_OLD_WINDOWS") == nullptr && code_page_passes_utf8(code_page);
 }
 
 // The code page of a character-set name as nl_langinfo(CODESET) gives it:

@@ -1,7 +1,6 @@
 #include "sdlfe/startup/code_page.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -54,8 +53,7 @@ void set_code_page_seams(CodePageSeams s) {
 bool utf8_code_page_in_use() {
     const CodePageSeams s = seams();
     const int page = s.process_code_page ? s.process_code_page() : platform::ansi_code_page();
-    if (std::getenv("KV3_OLD_WINDOWS")) return false;
-    return platform::code_page_passes_utf8(page);
+    return platform::program_texts_utf8(page);
 }
 
 std::u16string code_page_to_wide(unsigned code_page, const std::string& text) {
