@@ -114,8 +114,13 @@ endfunction()
 # (cmake/first_use_stubs.cmake), and the program is linked with only the
 # libraries it still calls directly among those it needs. Linux on x86-64;
 # elsewhere the libraries stay linked as usual.
+if(NOT WIN32 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  set(KV3_FIRST_USE_LINKING ON)
+else()
+  set(KV3_FIRST_USE_LINKING OFF)
+endif()
 function(kv3_link_on_first_use target)
-  if(WIN32 OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  if(NOT KV3_FIRST_USE_LINKING)
     return()
   endif()
   set(index 0)
