@@ -139,6 +139,19 @@ function(kv3_link_on_first_use target)
   target_link_libraries(${target} PRIVATE platform_os)
 endfunction()
 
+# kv3_own_runtime(<target>)
+# The C++ runtime goes into the program itself, as on Windows: a short run then
+# maps and binds no runtime library (binding the program's thousands of
+# references into it cost more than the rest of a version query). A library
+# loaded later that is written in C++ brings the system's runtime along for
+# itself; none shares a C++ object with the program. The sanitizer builds keep
+# the shared one their own runtimes are made for.
+function(kv3_own_runtime target)
+  if(NOT WIN32 AND NOT KV3_SANITIZE AND NOT KV3_TSAN AND NOT KV3_FUZZ)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # kv3_library(<name> SOURCES ... [PUBLIC deps...] [PRIVATE deps...])
 # One static library for one module folder. Headers are included by their path
 # from the repository root ("draxel/qutil/compat.h").
