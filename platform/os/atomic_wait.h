@@ -7,6 +7,7 @@
 // std::atomic's own elsewhere.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace platform::os {
@@ -22,5 +23,24 @@ void atomic_wait(const std::atomic<bool>& value, bool old);
 void atomic_notify_all(std::atomic<std::uint64_t>& value);
 void atomic_notify_all(std::atomic<int>& value);
 void atomic_notify_all(std::atomic<bool>& value);
+
+// Spins, with no call to the system, until `ready()` holds or about `most` has
+// passed; whether it held. For a wait that another running thread ends within
+// microseconds (the step it is making), where going to sleep and being woken
+// again would cost more than the wait itself; a caller that gets false waits
+// the system's way.
+template <typename Ready>
+bool spin_until(Ready ready, std::chrono::nanoseconds most) {
+    const auto until = std::chrono::steady_clock::now() + most;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until) return ready();
+    }
+}
 
 }  // namespace platform::os

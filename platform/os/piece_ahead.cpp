@@ -1,10 +1,26 @@
 #include "platform/os/piece_ahead.h"
 
+#include <chrono>
 #include <new>
 #include <system_error>
 #include <utility>
 
+#include "platform/os/atomic_wait.h"
+
 namespace platform {
+
+namespace {
+
+// How long a thread spins before it sleeps: the caller taking a piece waits
+// for the step the thread's work is making, or for the rest of a read (a piece
+// of half a mebibyte is copied in some tens of microseconds); the thread, its
+// piece taken, waits for the next one, which the caller asks for right after
+// the take. Sleeping and being woken again cost the caller each time about
+// what such a wait does.
+constexpr std::chrono::microseconds kTakeSpin{200};
+constexpr std::chrono::microseconds kNextSpin{50};
+
+}  // namespace
 
 void PieceBuffer::reserve(std::size_t size) {
     if (size <= capacity) return;
@@ -80,6 +96,11 @@ PieceBuffer PieceAhead::take(std::size_t& got, bool begun_only, bool whole_work)
         work_ = nullptr;
         return std::move(buffer_);
     }
+    if (pending_) {
+        hold.unlock();
+        os::spin_until([this] { return !pending_.load(std::memory_order_acquire); }, kTakeSpin);
+        hold.lock();
+    }
     changed_.wait(hold, [this] { return !pending_; });
     got = got_;
     return std::move(buffer_);
@@ -93,6 +114,15 @@ void PieceAhead::drop() {
 void PieceAhead::run() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
+        if (!stop_ && !pending_) {
+            hold.unlock();
+            os::spin_until(
+                [this] {
+                    return stop_.load(std::memory_order_acquire) || pending_.load(std::memory_order_acquire);
+                },
+                kNextSpin);
+            hold.lock();
+        }
         changed_.wait(hold, [this] { return stop_ || pending_; });
         if (stop_) return;  // a piece still asked is not wanted any more
         const int source = fd_;

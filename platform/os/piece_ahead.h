@@ -94,10 +94,12 @@ private:
     // Shared with the thread, under the lock.
     std::mutex lock_;
     std::condition_variable changed_;
-    bool stop_ = false;
-    bool pending_ = false;  // asked and not yet read
-    bool reading_ = false;  // the thread is reading it
-    int fd_ = -1;           // the piece's own descriptor, the thread's to close once read
+    // Changed under the lock; atomic so that the threads may look at them
+    // while they spin before they wait on `changed_`.
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> pending_{false};  // asked and not yet read
+    bool reading_ = false;              // the thread is reading it
+    int fd_ = -1;                       // the piece's own descriptor, the thread's to close once read
     long long read_offset_ = 0;
     std::size_t read_size_ = 0;
     unsigned char* into_ = nullptr;

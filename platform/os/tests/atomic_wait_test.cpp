@@ -108,3 +108,21 @@ TEST(AtomicWait, ThreadsTakingTurnsThroughOneValueAllReachTheEnd) {
 }
 
 }  // namespace
+
+// A spin gives up after about its time and says whether the value came: a
+// caller that is told it came skips its wait, one that is told it did not
+// waits the system's way, so a wrong answer either way loses a wake or a value.
+TEST(AtomicWait, SpinSaysWhetherTheValueCameWithinItsTime) {
+    std::atomic<bool> ready{true};
+    EXPECT_TRUE(platform::os::spin_until([&] { return ready.load(); }, std::chrono::microseconds(0)));
+
+    ready = false;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(platform::os::spin_until([&] { return ready.load(); }, std::chrono::microseconds(300)));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::microseconds(300));
+
+    std::thread setter([&] { ready.store(true, std::memory_order_release); });
+    EXPECT_TRUE(platform::os::spin_until([&] { return ready.load(std::memory_order_acquire); },
+                                         std::chrono::minutes(1)));
+    setter.join();
+}
