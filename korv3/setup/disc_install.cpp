@@ -142,9 +142,9 @@ public:
 
     // Queues the file `name` (`safe` its safe relative form). False once a
     // file before it has failed: the taker stops there.
-    bool add(const std::string& name, std::string safe, std::vector<std::uint8_t> bytes, std::string sha256,
-             std::uint32_t crc) {
-        Job job{name, std::move(safe), std::move(bytes), std::move(sha256), crc};
+    bool add(const std::string& name, std::string safe, tolvek::CabFile&& file) {
+        Job job{name, std::move(safe), std::move(file.data), std::move(file.shared), std::move(file.sha256),
+                file.crc32};
         if (!thread_.joinable() && !no_thread_) {
             try {
                 thread_ = std::thread([this] { run(); });
@@ -159,7 +159,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         // A bounded way ahead: the files waiting hold their bytes.
         room_.wait(lock, [&] { return queue_.empty() || waiting_bytes_ < kWriteAhead; });
-        waiting_bytes_ += job.bytes.size();
+        waiting_bytes_ += job.data().size();
         queue_.push_back(std::move(job));
         wake_.notify_all();
         return !failed_.load(std::memory_order_acquire);
@@ -192,8 +192,13 @@ private:
         std::string name;
         std::string safe;
         std::vector<std::uint8_t> bytes;
+        // A file handed over while its MD5 is still summed: its bytes are
+        // the cabinet reader's too until then.
+        std::shared_ptr<const std::vector<std::uint8_t>> shared;
         std::string sha256;
         std::uint32_t crc = 0;
+
+        const std::vector<std::uint8_t>& data() const { return shared ? *shared : bytes; }
     };
     struct Written {
         std::string name;
@@ -221,7 +226,7 @@ private:
                 if (queue_.empty()) return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
-                waiting_bytes_ -= job.bytes.size();
+                waiting_bytes_ -= job.data().size();
             }
             room_.notify_all();
             write_one(job);
@@ -237,11 +242,12 @@ private:
             fail(DiscInstall::not_the_disc, "the cabinet names an unsafe path: " + job.name);
             return;
         }
-        if (!write_whole(out, job.bytes.data(), job.bytes.size())) {
+        const std::vector<std::uint8_t>& bytes = job.data();
+        if (!write_whole(out, bytes.data(), bytes.size())) {
             fail(DiscInstall::write_failed, "cannot write " + platform::u8text(out));
             return;
         }
-        Written w{job.safe, false, tolvek::WrittenSum{std::move(job.sha256), job.crc, {}}, job.bytes.size()};
+        Written w{job.safe, false, tolvek::WrittenSum{std::move(job.sha256), job.crc, {}}, bytes.size()};
         w.stamped = tolvek::stamp_written(platform::u8text(out), w.sum);
         written_.push_back(std::move(w));
     }
@@ -654,16 +660,18 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
             // The digests the rest of the install asks about (the file groups'
             // check, the judgement, the recognition and the record of the
             // files) come with the file, summed beside its MD5.
-            index.emplace(key, std::make_pair(std::uint64_t{file.data.size()}, file.crc32));
-            return writer.add(file.name, safe, std::move(file.data), std::move(file.sha256), file.crc32);
+            index.emplace(key, std::make_pair(std::uint64_t{file.bytes().size()}, file.crc32));
+            return writer.add(file.name, safe, std::move(file));
         }
-        if (known->second.first == file.data.size() && known->second.second == file.crc32) return true;
+        if (known->second.first == file.bytes().size() && known->second.second == file.crc32) return true;
         cab_failure = DiscInstall::not_the_disc;
         reason = file.name + " is in two file groups with different contents";
         return false;
     };
     std::string cab_error;
-    const tolvek::CabSums sums{&qutl::crc32};
+    // The largest file is written while its MD5 is still summed: a file that
+    // then fails its check fails the install, and the stage goes.
+    const tolvek::CabSums sums{&qutl::crc32, true};
     const bool cab_read =
         tolvek::read_installshield_cab(header_bytes, cabinet->size, read_cab, take, &cab_error, &sums);
     // A file the writer failed came before any the reading stopped at.

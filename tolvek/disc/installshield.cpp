@@ -156,12 +156,12 @@ FileSums sum_file(const std::uint8_t* data, std::size_t size, const CabSums* sum
 // taking the next file not yet taken (the MD5 of one file is a chain no
 // second processor can share, but two files are summed side by side, and a
 // large one keeps one lane while the other takes the rest), and, when asked,
-// one lane for the CRC-32 and the SHA-256 of every file; each file's bytes are
-// summed as they are inflated. Files are numbered as they are posted, each in
-// the slot of its unit (of kMostAhead), which is filled again only once its
-// file was handed over. The lanes start with the first file posted and are
-// joined when the object goes; a system that gives no thread has each file
-// summed where it is inflated.
+// two lanes for the CRC-32 and the SHA-256, taking files the same way; each
+// file's bytes are summed as they are inflated. Files are numbered as they
+// are posted, each in the slot of its unit (of kMostAhead), which is filled
+// again only once its file was handed over. The lanes start with the first
+// file posted and are joined when the object goes; a system that gives no
+// thread has each file summed where it is inflated.
 class SumLanes {
 public:
     explicit SumLanes(const CabSums* sums) : sums_(sums), per_file_(sums ? 2 : 1) {}
@@ -190,6 +190,7 @@ public:
         slot.room = base ? room : 0;
         slot.progress.store(0, std::memory_order_relaxed);
         slot.lanes_done.store(0, std::memory_order_relaxed);
+        slot.other_done.store(0, std::memory_order_relaxed);
         slot.sums = FileSums();
         // Numbered under the lock so that the numbers come in the ring in
         // their order: a lane waits on the ring for the number it took.
@@ -220,6 +221,16 @@ public:
         platform::os::atomic_notify_all(slot.progress);
     }
 
+    // The slot's CRC-32 and SHA-256, once their lane has summed the whole
+    // file (its MD5 may still be summed); only when they were asked.
+    void wait_crc_and_sha256(int index, std::uint32_t& crc32, std::string& sha256) {
+        Slot& slot = slots_[index];
+        for (int done; (done = slot.other_done.load(std::memory_order_acquire)) == 0;)
+            platform::os::atomic_wait(slot.other_done, done);
+        crc32 = slot.sums.crc32;
+        sha256 = std::move(slot.sums.sha256);
+    }
+
     // The slot's sums, once every lane has summed the whole file.
     FileSums wait(int index) {
         Slot& slot = slots_[index];
@@ -244,7 +255,8 @@ private:
         std::size_t room = 0;
         std::atomic<std::uint64_t> progress{0};  // the bytes there to be summed, with kWhole
         std::atomic<int> lanes_done{0};
-        FileSums sums;  // each lane writes its own fields
+        std::atomic<int> other_done{0};  // the CRC-32 and SHA-256 lane's part is in
+        FileSums sums;                   // each lane writes its own fields
     };
 
     void stop_ring() {
@@ -268,7 +280,7 @@ private:
         if (!threads_.empty()) return true;
         if (no_thread_) return false;
         try {
-            for (int lane = 0; lane < kMd5Lanes + per_file_ - 1; ++lane)
+            for (int lane = 0; lane < kMd5Lanes + (per_file_ - 1) * kOtherLanes; ++lane)
                 threads_.emplace_back([this, lane] { run(lane); });
         } catch (const std::system_error&) {
             no_thread_ = true;
@@ -283,13 +295,14 @@ private:
     }
 
     // Lanes below kMd5Lanes sum the MD5 of the next file none of them has
-    // taken; the one after sums the CRC-32 and the SHA-256 of each file.
+    // taken; the ones after, the CRC-32 and the SHA-256 of the next file none
+    // of them has taken.
     void run(int lane) {
         constexpr std::uint64_t kPass = std::uint64_t{64} << 10;
         const bool md5_lane = lane < kMd5Lanes;
-        for (std::uint64_t mine = 1;; ++mine) {
+        for (;;) {
             const std::uint64_t number =
-                md5_lane ? md5_taken_.fetch_add(1, std::memory_order_relaxed) + 1 : mine;
+                (md5_lane ? md5_taken_ : other_taken_).fetch_add(1, std::memory_order_relaxed) + 1;
             const int index = slot_of(number);
             if (index < 0) return;
             Slot& slot = slots_[static_cast<std::size_t>(index)];
@@ -326,21 +339,28 @@ private:
             } else {
                 slot.sums.crc32 = crc;
                 slot.sums.sha256 = sha.final_hex();
+                slot.other_done.store(1, std::memory_order_release);
+                platform::os::atomic_notify_all(slot.other_done);
             }
             slot.lanes_done.fetch_add(1, std::memory_order_release);
             platform::os::atomic_notify_all(slot.lanes_done);
         }
     }
 
+    // Two of each: the largest file keeps one lane of each while the other
+    // sums the rest (a lane that summed every file's SHA-256 in turn held
+    // each file after the largest until it was through with that one).
     static constexpr int kMd5Lanes = 2;
+    static constexpr int kOtherLanes = 2;
 
     const CabSums* sums_;
     const int per_file_;  // the lanes each file goes through
     std::array<Slot, kMostAhead> slots_;
     std::array<std::atomic<std::uint64_t>, kRing> ring_{};
     std::mutex numbering_;
-    std::uint64_t posted_ = 0;                 // the files numbered so far
-    std::atomic<std::uint64_t> md5_taken_{0};  // the files an MD5 lane has taken
+    std::uint64_t posted_ = 0;                   // the files numbered so far
+    std::atomic<std::uint64_t> md5_taken_{0};    // the files an MD5 lane has taken
+    std::atomic<std::uint64_t> other_taken_{0};  // the files a CRC-32 and SHA-256 lane has taken
     bool no_thread_ = false;
     std::vector<std::thread> threads_;
 };
@@ -360,6 +380,7 @@ struct Unit {
     int index = 0;                  // among the call's units, and its slot in the lanes
     int slot = -1;                  // the lanes' slot that sums it; -1: summed already
     bool on_thread = false;         // inflated by the inflating thread
+    bool before_md5 = false;        // handed over while its MD5 is summed
     std::atomic<bool> done{false};  // the inflating thread is through with it
     FileSums sums;
 };
@@ -599,6 +620,7 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         u.stored_size = stored;
         u.error.clear();
         u.sums = FileSums();
+        u.before_md5 = false;
     };
     // Worth it only when files before it would be begun first.
     Unit* begun_first = nullptr;
@@ -608,11 +630,36 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         fill(u, first, first.compressed);
         if (read(first.data_offset, first.compressed, u.stored.data()) && inflater.post(u)) {
             u.on_thread = true;
+            u.before_md5 = sums != nullptr && sums->before_md5;
             begun_first = &u;
         } else {
             spare.push_back(&u);
         }
     }
+    // Hands over an inflated unit before its MD5 is in, its bytes shared with
+    // the lane that sums them, then waits for the MD5 and checks it; false
+    // with the sentence a walk file by file gives when it failed, else when
+    // it was not taken. The unit gives its room up to the bytes shared.
+    auto hand_over_before_md5 = [&](Unit& u) {
+        CabFile given{
+            u.path, {}, 0, {}, std::make_shared<const std::vector<std::uint8_t>>(std::move(u.data))};
+        u.data = std::vector<std::uint8_t>();
+        lanes.wait_crc_and_sha256(u.slot, given.crc32, given.sha256);
+        std::shared_ptr<const std::vector<std::uint8_t>> held = given.shared;
+        const bool taken = take(std::move(given));
+        // The lanes are through with the bytes once they are.
+        u.sums = lanes.wait(u.slot);
+        held.reset();
+        if (u.sums.md5 != u.md5) {
+            *error = u.path + ": MD5 does not match (a damaged cabinet?)";
+            return false;
+        }
+        if (!taken) {
+            *error = u.path + ": not taken";
+            return false;
+        }
+        return true;
+    };
     // Waits for the unit, checks it against its MD5 and hands it over; false
     // with the sentence when it failed or was not taken.
     auto hand_over = [&](Unit& u) {
@@ -621,12 +668,13 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             *error = u.error;
             return false;
         }
+        if (u.before_md5 && u.slot >= 0) return hand_over_before_md5(u);
         if (u.slot >= 0) u.sums = lanes.wait(u.slot);
         if (u.sums.md5 != u.md5) {
             *error = u.path + ": MD5 does not match (a damaged cabinet?)";
             return false;
         }
-        CabFile given{u.path, std::move(u.data), u.sums.crc32, std::move(u.sums.sha256)};
+        CabFile given{u.path, std::move(u.data), u.sums.crc32, std::move(u.sums.sha256), nullptr};
         const bool taken = take(std::move(given));
         u.data = std::move(given.data);
         if (!taken) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,26 @@ struct CabFile {
     // its MD5, so the taker need not walk the bytes again for them.
     std::uint32_t crc32 = 0;
     std::string sha256;
+    // Only for a file handed over before its MD5 is in (CabSums::before_md5):
+    // its bytes, shared with the reader while it sums them, in place of data
+    // (then empty).
+    std::shared_ptr<const std::vector<std::uint8_t>> shared;
+
+    const std::vector<std::uint8_t>& bytes() const { return shared ? *shared : data; }
 };
 
 // Asks the reader for each file's CRC-32 and SHA-256 beside its MD5.
 // `crc32`(start, data, size) carries a CRC-32 from `start` over more bytes.
 struct CabSums {
     std::uint32_t (*crc32)(std::uint32_t start, const void* data, std::size_t size) = nullptr;
+    // The largest file, whose MD5 is the longest chain of the call, may be
+    // handed over (in CabFile::shared) once it is inflated and its CRC-32 and
+    // SHA-256 are in, while its MD5 is still being summed, so that the taker
+    // writes it meanwhile. No file after it is handed over before it is
+    // checked, and when it fails the call answers false with its sentence as
+    // a walk file by file would, the file then taken already: for a taker
+    // that makes nothing it took final before the call answers true.
+    bool before_md5 = false;
 };
 
 struct CabListing {
@@ -43,8 +58,8 @@ struct CabListing {
 // file's bytes some files (at most 128, and 32 MiB of their expanded bytes)
 // before that file is handed to `take`; `read` and `take` still run on the
 // calling thread, each in header order, every file is checked before it is
-// taken, and the answer, its sentence and the files taken are the ones a walk
-// file by file would give.
+// taken (but see CabSums::before_md5), and the answer, its sentence and the
+// files taken are the ones a walk file by file would give.
 bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
                             const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
                             const std::function<bool(CabFile&&)>& take, std::string* error,
@@ -55,6 +70,7 @@ bool read_installshield(const std::vector<std::uint8_t>& hdr, const std::vector<
                         std::vector<CabFile>* files, std::string* error);
 
 // Appends each file's name and expanded size; reads no cabinet data.
-bool list_installshield(const std::vector<std::uint8_t>& hdr, std::vector<CabListing>& files, std::string* error);
+bool list_installshield(const std::vector<std::uint8_t>& hdr, std::vector<CabListing>& files,
+                        std::string* error);
 
 }  // namespace tolvek

@@ -281,6 +281,22 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
          DiscInstall::not_the_disc,
          "$S: the cabinet names an unsafe path: qbd/reader.qbd",
          {}},
+        {"the largest file damaged, written while its MD5 was summed",
+         [](const fs::path& d) {
+             std::vector<cabtest::Entry> files = game_files();
+             // Random bytes: stored large enough to be begun first and
+             // handed over before its MD5 is in.
+             std::string big(2u << 20, '\0');
+             std::uint32_t x = 7;
+             for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+             files.insert(files.begin() + 1, cabtest::Entry{"qbd", "rimage.qbd", big});
+             files[1].patch = [](std::uint8_t* descriptor) { descriptor[42] ^= 1; };
+             disc_folder(d / "src", files);
+         },
+         false,
+         DiscInstall::read_failed,
+         "$S: qbd/rimage.qbd: MD5 does not match (a damaged cabinet?)",
+         {}},
         {"a cabinet cut short",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files());

@@ -429,8 +429,17 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
         {"nothing stored", -1, false, "f7.bin: 0 bytes, not 2097152", 7, true},
         {"none", -1, false, "", 10},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Asked to hand the largest file over before its MD5 is in, the call
+    // gives it with its bytes shared and its sums, and a fault of its own MD5
+    // comes after it was taken; every other answer is the same.
+    const tolvek::CabSums early{[](std::uint32_t start, const void* data, std::size_t size) {
+                                    return static_cast<std::uint32_t>(
+                                        crc32(start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+                                },
+                                true};
+    for (const Case& c : cases)
+        for (const tolvek::CabSums* sums : {static_cast<const tolvek::CabSums*>(nullptr), &early}) {
+        SCOPED_TRACE(std::string(c.what) + (sums ? ", handed over before its MD5" : ""));
         std::vector<Entry> entries;
         for (unsigned i = 0; i < 10; ++i) {
             Entry e{"", name(i), noise(100000 + 1000 * i, 300 + i)};
@@ -458,13 +467,22 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
             },
             [&](tolvek::CabFile&& file) {
                 taken.push_back(file.name);
+                const Entry& e = entries[taken.size() - 1];
+                EXPECT_EQ(file.shared != nullptr, sums != nullptr && file.name == name(7)) << file.name;
+                EXPECT_TRUE(file.shared == nullptr || file.data.empty()) << file.name;
+                EXPECT_EQ(kv3test::bytes(file.bytes()), e.data) << file.name;
+                if (sums) {
+                    EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size())) << file.name;
+                    EXPECT_EQ(file.crc32, sums->crc32(0, e.data.data(), e.data.size())) << file.name;
+                }
                 return true;
             },
-            &error);
+            &error, sums);
         EXPECT_EQ(ok, c.sentence.empty());
         EXPECT_EQ(error, c.sentence);
-        ASSERT_EQ(taken.size(), c.taken);
-        for (unsigned i = 0; i < c.taken; ++i) EXPECT_EQ(taken[i], name(i));
+        const unsigned expected = c.taken + (sums != nullptr && c.bad_md5 == 7 ? 1 : 0);
+        ASSERT_EQ(taken.size(), expected);
+        for (unsigned i = 0; i < expected; ++i) EXPECT_EQ(taken[i], name(i));
     }
 }
 
