@@ -504,33 +504,62 @@ TEST(Render3DScene, DrawUvSetsConvertsThroughTheVirtualDraw) {
     EXPECT_EQ(r.draws, 4);
 }
 
+// A scene of two runs with a viewport, drawn; what the scene's end wrote to
+// the error stream.
+std::string stats_scene(SdlRender3D& r, const std::vector<Render3DVertex>& v) {
+    r.set_fog_color(0, 0, 0);
+    r.begin_scene();
+    r.draw(kStrip, v.data(), 4, opaque());
+    r.set_fog_color(1, 2, 3);
+    r.draw(kStrip, v.data(), 3, opaque());
+    r.set_viewport(5, -6, 320, 240);
+    std::fflush(stderr);
+    testing::internal::CaptureStderr();
+    r.end_scene();
+    return testing::internal::GetCapturedStderr();
+}
+
+// Draws the scene with the stats line asked for, before and after textures
+// are made, and ends the process. The environment asks for the line before
+// any renderer or graphics driver thread is made: the C library's setenv is
+// not safe beside another thread's getenv, and the driver's threads read the
+// environment.
+[[noreturn]] void draw_scenes_asking_for_stats() {
+    setenv("KV3_R3D_STATS", "", 1);  // set to anything, even empty
+    {
+        ::sdlfe::test::GpuSession session;
+        if (!session.ok) std::exit(2);
+        SdlRender3D r(session.device, nullptr);
+        if (!r.ready()) std::exit(3);
+        const std::vector<Render3DVertex> v = numbered(4);
+        std::fputs(stats_scene(r, v).c_str(), stderr);
+        // Textures count every id made, released ones included.
+        const std::uint8_t pixel[4] = {1, 2, 3, 4};
+        const std::int32_t first = r.create_texture_no_mips(1, 1, pixel);
+        if (first < 0 || r.create_texture_no_mips(1, 1, pixel) < 0) std::exit(4);
+        r.release_texture(first);
+        std::fputs(stats_scene(r, v).c_str(), stderr);
+        std::fflush(stderr);
+    }
+    std::exit(0);
+}
+
 TEST(Render3DScene, StatsLineWhenAsked) {
+    // In a process of its own, started afresh before this one makes any
+    // renderer.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(draw_scenes_asking_for_stats(), ::testing::ExitedWithCode(0),
+                "Render3D scene: 3 triangles in 2 runs, 0 textures, viewport 5 -6 320 240\n"
+                "Render3D scene: 3 triangles in 2 runs, 2 textures, viewport 5 -6 320 240\n");
+
+    // Not asked for: no line. (Unset only when a developer's shell set it:
+    // changing the environment is safe only before the driver's threads.)
+    if (std::getenv("KV3_R3D_STATS") != nullptr) {
+        ASSERT_EQ(unsetenv("KV3_R3D_STATS"), 0);
+    }
     OFFSCREEN_RENDERER(r);
     const std::vector<Render3DVertex> v = numbered(4);
-    auto scene = [&] {
-        r.set_fog_color(0, 0, 0);
-        r.begin_scene();
-        r.draw(kStrip, v.data(), 4, opaque());
-        r.set_fog_color(1, 2, 3);
-        r.draw(kStrip, v.data(), 3, opaque());
-        r.set_viewport(5, -6, 320, 240);
-        std::fflush(stderr);
-        testing::internal::CaptureStderr();
-        r.end_scene();
-        return testing::internal::GetCapturedStderr();
-    };
-    ASSERT_EQ(unsetenv("KV3_R3D_STATS"), 0);
-    EXPECT_EQ(scene(), "");
-    ASSERT_EQ(setenv("KV3_R3D_STATS", "", 1), 0);  // set to anything, even empty
-    EXPECT_EQ(scene(), "Render3D scene: 3 triangles in 2 runs, 0 textures, viewport 5 -6 320 240\n");
-    // Textures count every id made, released ones included.
-    const std::uint8_t pixel[4] = {1, 2, 3, 4};
-    const std::int32_t first = r.create_texture_no_mips(1, 1, pixel);
-    ASSERT_GE(first, 0);
-    ASSERT_GE(r.create_texture_no_mips(1, 1, pixel), 0);
-    r.release_texture(first);
-    EXPECT_EQ(scene(), "Render3D scene: 3 triangles in 2 runs, 2 textures, viewport 5 -6 320 240\n");
-    ASSERT_EQ(unsetenv("KV3_R3D_STATS"), 0);
+    EXPECT_EQ(stats_scene(r, v), "");
     // The scene was drawn and emptied.
     EXPECT_TRUE(r.scene_vertices().empty());
     EXPECT_TRUE(r.scene_runs().empty());
