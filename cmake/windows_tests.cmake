@@ -52,10 +52,7 @@ set(KV3_WINDOWS_NOT_YET_tolvek_kit_live_settings_test
   LiveSettings.TheWriteGoesThroughAFreshPartFile)
 set(KV3_WINDOWS_NOT_YET_tolvek_setup_test
   PlayInPlace.OnlyADirectInstalledCopyAtTheInstallFolderOrTheHook
-  SourceDigest.Reading
-  # The Windows side tells no file stamps yet (file_stamp_windows.cpp): the
-  # sums the install kept are never taken there and every file is read again.
-  Install.TheRecordTakesTheSumsTheInstallStepKept)
+  SourceDigest.Reading)
 set(KV3_WINDOWS_NOT_YET_tolvek_staging_test
   # Links throughout, which Wine 8 makes none of (see the disc test's row).
   CopyFolder.Links)

@@ -131,9 +131,8 @@ FolderCursor::Own FolderCursor::own_kind(std::string_view name, std::uint64_t& s
     return Own::file;
 }
 
-// As every stamp on this system (file_stamp_windows.cpp): none.
-bool FolderCursor::settled_stamp(Stamp& /*out*/) const {
-    return false;
+bool FolderCursor::settled_stamp(Stamp& out) const {
+    return handle_ >= 0 && settled_stamp_at(path_, out);
 }
 
 }  // namespace platform

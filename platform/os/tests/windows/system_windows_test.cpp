@@ -271,16 +271,80 @@ TEST(WindowsFiles, AFolderIsFollowedOneNameAtATime) {
     EXPECT_FALSE(platform::FolderCursor((dir / "a" / "b" / "file.txt").string()).ok());
 }
 
-// Windows gives no file's own number through the C library's status, so no
-// stamp tells one file from another that took its name: every reader reads
-// the file itself, which costs time and never a stale answer.
-TEST(WindowsFiles, NoStampIsGivenSoEveryReadGoesToTheFile) {
+// Sets a file's last write `seconds` ago, as a copy made long before would
+// have it.
+void write_time_ago(const std::filesystem::path& path, int seconds) {
+    const HANDLE h = CreateFileW(path.wstring().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<ULONGLONG>(seconds) * 10'000'000;
+    FILETIME then{t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+    CloseHandle(h);
+}
+
+// A stamp tells a file by its volume and its number there, its size and its
+// times: a file written just now is not settled (a second write within the
+// file system's clock step could leave its time), one written long before
+// is, from its path and from an open stream alike; a change of its bytes or
+// another file put in its place changes the stamp, and a folder's stamp
+// changes with its names.
+TEST(WindowsFiles, AStampTellsTheFileItsSizeAndItsChanges) {
     kv3test::TempDir dir;
-    kv3test::write_file(dir / "file", "x");
-    platform::FileStamp stamp;
-    EXPECT_FALSE(platform::stamp_at((dir / "file").string(), stamp));
-    EXPECT_FALSE(platform::settled_stamp_at((dir / "file").string(), stamp));
-    EXPECT_FALSE(platform::FolderCursor(dir.path().string()).settled_stamp(stamp));
+    const std::filesystem::path file = dir / "file";
+    kv3test::write_file(file, "four");
+    platform::FileStamp fresh;
+    ASSERT_TRUE(platform::stamp_at(file.string(), fresh));
+    EXPECT_EQ(fresh.size, 4u);
+    EXPECT_NE(fresh.inode, 0u);
+    EXPECT_FALSE(platform::settled_stamp_at(file.string(), fresh));
+
+    write_time_ago(file, 60);
+    platform::FileStamp settled, by_stream;
+    ASSERT_TRUE(platform::settled_stamp_at(file.string(), settled));
+    std::FILE* stream = _wfopen(file.wstring().c_str(), L"rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(platform::settled_stamp_of_file(stream, by_stream));
+    std::fclose(stream);
+    EXPECT_EQ(by_stream, settled);
+    platform::FileStamp again;
+    ASSERT_TRUE(platform::settled_stamp_at(file.string(), again));
+    EXPECT_EQ(again, settled);
+
+    // Its bytes changed, its time set back as before: the size tells.
+    kv3test::write_file(file, "fives");
+    write_time_ago(file, 60);
+    platform::FileStamp rewritten;
+    ASSERT_TRUE(platform::stamp_at(file.string(), rewritten));
+    EXPECT_NE(rewritten, settled);
+    EXPECT_EQ(rewritten.size, 5u);
+
+    // Another file of the same size and time put in its place: its number tells.
+    kv3test::write_file(dir / "other", "fives");
+    write_time_ago(dir / "other", 60);
+    std::filesystem::rename(dir / "other", file);
+    platform::FileStamp replaced;
+    ASSERT_TRUE(platform::stamp_at(file.string(), replaced));
+    EXPECT_NE(replaced.inode, rewritten.inode);
+
+    platform::FileStamp folder_before, folder_after;
+    ASSERT_TRUE(platform::stamp_at(dir.path().string(), folder_before));
+    kv3test::write_file(dir / "new name", "x");
+    ASSERT_TRUE(platform::stamp_at(dir.path().string(), folder_after));
+    EXPECT_NE(folder_after, folder_before);
+    // Its names changed just now: not settled.
+    platform::FileStamp cursor;
+    EXPECT_FALSE(platform::FolderCursor(dir.path().string()).settled_stamp(cursor));
+
+    platform::FileStamp none;
+    EXPECT_FALSE(platform::stamp_at((dir / "missing").string(), none));
+    EXPECT_FALSE(platform::stamp_at("", none));
+    EXPECT_FALSE(platform::settled_stamp_of_fd(-1, none));
 }
 
 TEST(WindowsLibraries, LoadedByTheirWindowsNames) {
