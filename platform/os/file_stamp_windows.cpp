@@ -50,9 +50,9 @@ bool stamp_of_handle(HANDLE handle, FileStamp& out, bool& is_settled) {
 bool stamp_of_path(const std::string& path, FileStamp& out, bool& is_settled) {
     std::wstring wide;
     if (path.empty() || !os::utf8_to_wide(path, wide)) return false;
-    const HANDLE handle =
-        CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool ok = stamp_of_handle(handle, out, is_settled);
     CloseHandle(handle);
