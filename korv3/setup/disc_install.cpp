@@ -143,8 +143,7 @@ public:
     // Queues the file `name` (`safe` its safe relative form). False once a
     // file before it has failed: the taker stops there.
     bool add(const std::string& name, std::string safe, tolvek::CabFile&& file) {
-        Job job{name, std::move(safe), std::move(file.data), std::move(file.shared), std::move(file.sha256),
-                file.crc32};
+        Job job{name, std::move(safe), std::move(file)};
         if (!thread_.joinable() && !no_thread_) {
             try {
                 thread_ = std::thread([this] { run(); });
@@ -159,7 +158,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         // A bounded way ahead: the files waiting hold their bytes.
         room_.wait(lock, [&] { return queue_.empty() || waiting_bytes_ < kWriteAhead; });
-        waiting_bytes_ += job.data().size();
+        waiting_bytes_ += job.file.bytes().size();
         queue_.push_back(std::move(job));
         wake_.notify_all();
         return !failed_.load(std::memory_order_acquire);
@@ -191,14 +190,9 @@ private:
     struct Job {
         std::string name;
         std::string safe;
-        std::vector<std::uint8_t> bytes;
-        // A file handed over while its MD5 is still summed: its bytes are
-        // the cabinet reader's too until then.
-        std::shared_ptr<const std::vector<std::uint8_t>> shared;
-        std::string sha256;
-        std::uint32_t crc = 0;
-
-        const std::vector<std::uint8_t>& data() const { return shared ? *shared : bytes; }
+        // Its bytes and sums as the cabinet gave them (a file handed over
+        // while its MD5 is still summed shares its bytes with the reader).
+        tolvek::CabFile file;
     };
     struct Written {
         std::string name;
@@ -226,7 +220,7 @@ private:
                 if (queue_.empty()) return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
-                waiting_bytes_ -= job.data().size();
+                waiting_bytes_ -= job.file.bytes().size();
             }
             room_.notify_all();
             write_one(job);
@@ -242,12 +236,13 @@ private:
             fail(DiscInstall::not_the_disc, "the cabinet names an unsafe path: " + job.name);
             return;
         }
-        const std::vector<std::uint8_t>& bytes = job.data();
+        const std::vector<std::uint8_t>& bytes = job.file.bytes();
         if (!write_whole(out, bytes.data(), bytes.size())) {
             fail(DiscInstall::write_failed, "cannot write " + platform::u8text(out));
             return;
         }
-        Written w{job.safe, false, tolvek::WrittenSum{std::move(job.sha256), job.crc, {}}, bytes.size()};
+        Written w{job.safe, false, tolvek::WrittenSum{std::move(job.file.sha256), job.file.crc32, {}},
+                  bytes.size()};
         w.stamped = tolvek::stamp_written(platform::u8text(out), w.sum);
         written_.push_back(std::move(w));
     }

@@ -17,6 +17,11 @@
 
 namespace platform {
 
+// File times step by the system's clock tick on most file systems, but by up
+// to two seconds on some (FAT): a stamp whose content changed this lately is
+// not settled, as a change after it may still leave the same time.
+constexpr std::int64_t kFileClockStepNs = 2'000'000'000;
+
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;

@@ -8,11 +8,6 @@ namespace platform {
 
 namespace {
 
-// File times step by the system's clock tick on most file systems, but by
-// up to two seconds on some (FAT); a change this recent may still be followed
-// by one that leaves the same time.
-constexpr std::int64_t kClockStepNs = 2'000'000'000;
-
 std::int64_t nanoseconds(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -25,7 +20,7 @@ bool settled(const struct stat& st, FileStamp& out) {
     out.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     out.names_changed_ns = nanoseconds(st.st_mtim);
     out.status_changed_ns = nanoseconds(st.st_ctim);
-    return nanoseconds(now) - out.names_changed_ns >= kClockStepNs;
+    return nanoseconds(now) - out.names_changed_ns >= kFileClockStepNs;
 }
 
 }  // namespace

@@ -10,11 +10,6 @@ namespace platform {
 
 namespace {
 
-// File times step by the system's clock tick on most file systems, but by
-// two seconds on FAT; a change this recent may still be followed by one that
-// leaves the same time.
-constexpr std::int64_t kClockStepNs = 2'000'000'000;
-
 // A file time (100 ns steps since 1601) in nanoseconds since 1601.
 std::int64_t nanoseconds(std::uint64_t ticks) {
     return static_cast<std::int64_t>(ticks) * 100;
@@ -40,7 +35,7 @@ bool stamp_of_handle(HANDLE handle, FileStamp& out, bool& is_settled) {
     out.status_changed_ns = changed ? nanoseconds(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart)) : 0;
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    is_settled = nanoseconds(now) - out.names_changed_ns >= kClockStepNs;
+    is_settled = nanoseconds(now) - out.names_changed_ns >= kFileClockStepNs;
     return true;
 }
 
