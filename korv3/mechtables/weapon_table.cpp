@@ -565,13 +565,26 @@ std::vector<std::uint8_t> weapon_table_add_binary(const std::uint8_t* data, std:
         !weapon_apply_edit(table, copied, new_key, stats, techs, ammo, effects, copy))
         return out;
     const std::size_t at = table.ballistics_at, end = table.ballistics_end;
+    const std::uint32_t word = u32_at(data, at + 4);
+    // A list with a key left over at its end (a hand-edited file) goes on
+    // pairing the same way: the new pair goes before that key, else every
+    // pair after it would shift and the copy would read as no weapon.
+    std::size_t pairs_end = end;
+    if ((word - 1) % 2 == 1) {
+        std::size_t offset = at + 8;
+        for (std::uint32_t i = 1; i + 1 < word; ++i) {
+            ReaderValue skipped;
+            if (!reader_value_from_binary(data, size, offset, skipped, 1)) return {};
+        }
+        pairs_end = offset;
+    }
     out.assign(data, data + at);
     put_u32(out, 4);
-    put_u32(out, u32_at(data, at + 4) + 2);
-    out.insert(out.end(), data + at + 8, data + end);
+    put_u32(out, word + 2);
+    out.insert(out.end(), data + at + 8, data + pairs_end);
     reader_value_to_binary(ReaderValue::of_text(new_key), out);
     reader_value_to_binary(copy, out);
-    out.insert(out.end(), data + end, data + size);
+    out.insert(out.end(), data + pairs_end, data + size);
     return out;
 }
 
@@ -585,9 +598,17 @@ std::string weapon_text_insert(std::string_view file, std::string_view new_key, 
     long depth = 0;
     long list_depth = -1;
     bool flag = false;
+    // The list's items so far, and where its last one began: a key left over
+    // at its end keeps its place after the new pair, as in the binary form.
+    std::size_t items = 0;
+    std::size_t last_item = 0;
     std::size_t i = 0;
     while (i < file.size()) {
         const char c = file[i];
+        if (list_depth >= 0 && depth == list_depth && c != ')' && c != ';' && !space(c)) {
+            ++items;
+            last_item = i;
+        }
         if (c == '"') {
             const std::size_t close = file.find('"', i + 1);
             if (close == std::string_view::npos) break;
@@ -601,13 +622,14 @@ std::string weapon_text_insert(std::string_view file, std::string_view new_key, 
             ++i;
         } else if (c == ')') {
             if (list_depth >= 0 && depth == list_depth) {
-                std::string out(file.substr(0, i));
+                const std::size_t put = items % 2 == 1 ? last_item : i;
+                std::string out(file.substr(0, put));
                 out += "\n  \"";
                 out += new_key;
                 out += "\" ";
                 out += value_text;
                 out += "\n";
-                out += file.substr(i);
+                out += file.substr(put);
                 return out;
             }
             --depth;

@@ -250,6 +250,47 @@ TEST(WeaponTableAdd, TheCopyIsTheLastPairAndNothingElseMoves) {
         korv3::weapon_table_add_binary(file.data(), file.size(), "none", "x", s, 3, false, nullptr).empty());
 }
 
+// A hand-edited table may end its list with a key and no value: the game
+// pairs the items from the front and passes it over. The copy must pair the
+// same way in both forms, readable as a weapon, the lone key after it.
+TEST(WeaponTableAdd, AKeyLeftAtTheListsEndStaysAfterTheCopy) {
+    const std::vector<std::uint8_t> file = weapons_file(
+        {text("zap"), list({text("NAME"), text("zap"), text("DAMAGE"), whole(4)}), text("zap_B")},
+        {text("AFTER"), list({whole(7)})});
+    const std::vector<std::string> keys = korv3::weapon_table_keys(file.data(), file.size());
+    ASSERT_EQ(keys, std::vector<std::string>{"zap"});
+    WeaponStats s;
+    ASSERT_TRUE(korv3::weapon_stats_read(file.data(), file.size(), "zap", s));
+    s.damage = 6.0f;
+    const std::vector<std::uint8_t> out =
+        korv3::weapon_table_add_binary(file.data(), file.size(), "zap", "zap_C", s, 3, false, nullptr);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(korv3::weapon_table_keys(out.data(), out.size()), (std::vector<std::string>{"zap", "zap_C"}));
+    WeaponStats back;
+    ASSERT_TRUE(korv3::weapon_stats_read(out.data(), out.size(), "zap_C", back));
+    EXPECT_EQ(back.damage, 6.0f);
+    korv3::WeaponTable t;
+    ASSERT_TRUE(korv3::weapon_table_parse(out.data(), out.size(), t));
+    const ReaderValue* ballistics = korv3::weapon_table_ballistics(t);
+    ASSERT_EQ(ballistics->items.size(), 5u);
+    EXPECT_EQ(ballistics->items[4].text, "zap_B");
+    EXPECT_EQ(korv3::reader_value_to_text(*t.root.items[0].find("AFTER")), "(7)");
+
+    // The text form puts the new line before the lone key, and reads as the
+    // binary form's table.
+    const std::string whole_text = korv3::reader_binary_to_text(file.data(), file.size());
+    const std::string reader_file =
+        "; a mod's weapons.qrd\n" + whole_text.substr(1, whole_text.size() - 2) + "\n";
+    const std::vector<std::uint8_t> copy =
+        korv3::weapon_edit_binary(file.data(), file.size(), "zap", "zap_C", s, 3, false, nullptr);
+    std::string error;
+    const std::string inserted = korv3::weapon_text_insert(
+        reader_file, "zap_C", korv3::reader_binary_to_text(copy.data(), copy.size()), error);
+    ASSERT_FALSE(inserted.empty()) << error;
+    EXPECT_NE(inserted.find(")\n\"zap_B\")"), std::string::npos) << inserted;
+    EXPECT_EQ(korv3::reader_text_to_binary(inserted, error), out) << error;
+}
+
 TEST(WeaponTableEdit, EffectsMassAndAmmo) {
     const std::vector<std::uint8_t> file = weapons_file(two_weapons());
     korv3::WeaponEffects fx;
@@ -320,6 +361,8 @@ TEST(WeaponTextInsert, TheNewLineClosesTheBallisticsList) {
          "(\"VERSION\" (2) \"BALLISTICS\" (\"a\" (1)\n  \"n\" (5)\n))"},
         {"a comment before the list", "; head\nBALLISTICS ; note\n(a (1))\n",
          "; head\nBALLISTICS ; note\n(a (1)\n  \"n\" (5)\n)\n"},
+        {"a key left at the end: the new pair goes before it", "BALLISTICS (a (1 2 3) ; b\n\"b\")",
+         "BALLISTICS (a (1 2 3) ; b\n\n  \"n\" (5)\n\"b\")"},
         {"a word between", "BALLISTICS x (a (1))", ""},
         {"never closed", "BALLISTICS (a (1)", ""},
         {"an open quote", "BALLISTICS (\"a", ""},
