@@ -233,15 +233,17 @@ case $step in
     rc=$?
     printed="$(cat "$cw/out.txt" "$cw/err.txt")"
     [ "$rc" = 1 ] || fail "exit code $rc (1 expected); it printed: $printed"
+    # Wine's own failures end with 1 as well: the run's log tells that the
+    # program ran to its end.
+    log=$cw/write/kv3.log
+    [ "$kind" = portable ] && log=$cw/copy/user-data/kv3.log
+    if [ ! -f "$log" ]; then
+      fail "no log at $log (did Wine start the program?); it printed: $printed"
+    else
+      grep -qF "kv3: closed, result 1" "$log" || fail "the log does not end the run: $(cat "$log")"
+    fi
     case $kind in
-      portable)
-        if [ ! -f "$cw/copy/user-data/kv3.log" ]; then
-          fail "no log in the copy's user-data folder; it printed: $printed"
-        else
-          grep -qF "kv3: closed, result 1" "$cw/copy/user-data/kv3.log" ||
-            fail "the copy's log does not end the run: $(cat "$cw/copy/user-data/kv3.log")"
-        fi
-        ;;
+      portable) ;;
       window)
         line="kv3: Korvash 3 could not open its window or graphics (Vulkan on Windows): "
         awk -v want="$line" 'index($0, want) == 1 { found = 1 } END { exit !found }' "$cw/err.txt" ||
