@@ -6,8 +6,8 @@
 # PREFIX is the Wine prefix (its C: drive and registry) kept in the build folder
 # and made on first use; the programs that run at once share it, as programs on
 # one Windows machine share theirs. No display is needed. The program's exit
-# code is this script's; the carriage returns of Windows' text-mode output are
-# taken out, so that the lines read as the Linux programs' lines do.
+# code is this script's; the carriage returns of Windows' text-mode standard
+# output are taken out, so that the lines read as the Linux programs' lines do.
 set -uo pipefail
 [ $# -ge 2 ] || { echo "usage: wine_run.sh PREFIX PROGRAM [ARGS...]" >&2; exit 2; }
 prefix=$1
@@ -36,4 +36,20 @@ mkdir -p "$(dirname "$prefix")"
         touch "$prefix/.kv3-ready"
     fi
 } 9>"$prefix.lock"
-wine "$@" | tr -d '\r'
+# The program's output goes to files that two followers copy out as it comes
+# and stop following once the program ends. Wine's own processes that the
+# run starts (its server, the services, a console host) take the run's
+# output as theirs and may outlive it: the console host of a curl.exe the
+# download tests end was seen to stay for good, now and then. Given a pipe of
+# the caller's, they would keep it open, and the caller waiting for its end
+# would wait for ever.
+files=$(mktemp -d)
+trap 'rm -rf "$files"' EXIT
+wine "$@" <&0 >"$files/out" 2>"$files/err" &
+program=$!
+tail -s 0.05 -c +1 --pid=$program -f "$files/out" | tr -d '\r' &
+tail -s 0.05 -c +1 --pid=$program -f "$files/err" >&2 &
+wait $program
+rc=$?
+wait
+exit $rc

@@ -261,5 +261,13 @@ case $step in
     exit 2
     ;;
 esac
+# The steps in the display prefix end with its Wine machine: its server and
+# services outlive the programs a moment, and the next step, under a display
+# of its own, would find them still serving the desktop of a display that is
+# gone (no Vulkan there).
+case $step in
+  copy_*) ;;
+  *) WINEPREFIX=$prefix timeout 30 wineserver -w || WINEPREFIX=$prefix wineserver -k ;;
+esac
 [ "$failed" = 0 ] && echo "wine_player_test: $step passed"
 exit "$failed"
