@@ -123,16 +123,6 @@ set(KV3_WINDOWS_NOT_YET_tolvek_datafolder_test
   FindOldGameInstall.CandidatesComeInTheirOrderEachOnce
   Portable.FindPortable
   Portable.LinksFoldersAndOwnCopiesAreSkipped)
-# Wine brings no curl.exe and a Windows curl is not built for the tests, so
-# the cases over the real curl and the loopback server wait for one; the
-# stand-in curl's cases run, file addresses included (tests/fake_curl.cpp).
-set(KV3_WINDOWS_NOT_YET_tolvek_download_doors_test
-  CurlDownload.RealCurlA404AndAStall
-  CurlDownload.RealCurlResumesACutTransferAndRestartsOnceAfter416
-  FetchOriginal.ASourceThatDeliversNothingIsLeftForTheNext
-  SetupCatalog.ASignedCatalogVerifiesAndAChangedByteFails
-  SetupCatalog.AStopEndsTheLoop
-  SetupCatalog.AnOlderSignedCatalogIsRefused)
 # Wine 8 gives a stack overflow's exception no room of the stack the handlers
 # keep (SetThreadStackGuarantee): it is raised on the stack's last page, its
 # dispatch runs out of it and the process hangs. Windows keeps the room.

@@ -270,6 +270,7 @@ WINDOWS_DEPS=(
     # Debian 12's 1.3.17 has left the archive's pool; 1.3.18 speaks the same protocol.
     "enet|enet|1.3.18+ds-1|trixie|win_build_enet"
     "miniupnpc|miniupnpc|2.2.4-1|bookworm|win_build_miniupnpc"
+    "curl|curl|7.88.1-10+deb12u15|bookworm|win_build_curl"
 )
 WIN_TOOLCHAIN=$KV3_ROOT/cmake/toolchains/mingw-w64.cmake
 WIN_HOST=x86_64-w64-mingw32
@@ -401,6 +402,15 @@ win_build_enet() {
 win_build_miniupnpc() {
     win_cmake "$1" "$1/_build" -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF -DUPNPC_BUILD_TESTS=OFF \
         -DUPNPC_BUILD_SAMPLE=OFF
+}
+# The tests' curl.exe: the kit downloads through the one Windows keeps in
+# System32, and Wine brings none. Plain addresses and file ones are all the
+# tests ask of it (a server on the machine's loopback): no TLS, no programs'
+# libraries beside it.
+win_build_curl() {
+    win_cmake "$1" "$1/_build" -DBUILD_CURL_EXE=ON -DCURL_ENABLE_SSL=OFF -DCURL_USE_LIBSSH2=OFF \
+        -DCURL_DISABLE_LDAP=ON -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_ZLIB=ON -DENABLE_UNICODE=ON \
+        -DENABLE_MANUAL=OFF -DBUILD_TESTING=OFF
 }
 build_rows "$KV3_WINDOWS_DEPS_PREFIX" chain "${WINDOWS_DEPS[@]}"
 

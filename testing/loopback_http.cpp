@@ -1,11 +1,15 @@
 #include "testing/loopback_http.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <stdexcept>
@@ -13,9 +17,72 @@
 namespace kv3test {
 namespace {
 
-bool send_all(int fd, const char* data, std::size_t size) {
+// The same server on both systems, over each one's sockets: Windows names
+// them by handle and polls them with its own call.
+#ifdef _WIN32
+using Socket = SOCKET;
+const Socket kNoSocket = INVALID_SOCKET;
+constexpr int kSendFlags = 0;
+int poll_one(Socket s, int ms) {
+    WSAPOLLFD f{s, POLLRDNORM, 0};
+    const int n = ::WSAPoll(&f, 1, ms);
+    return n <= 0 ? n : (f.revents & (POLLRDNORM | POLLHUP | POLLERR)) != 0 ? 1 : 0;
+}
+void close_socket(Socket s) {
+    ::closesocket(s);
+}
+// Never handed to the curl the tests start: a child holding a connection
+// would keep it open past the server's close.
+Socket new_listener() {
+    return ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                        WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+}
+Socket accept_one(Socket listener) {
+    const Socket s = ::accept(listener, nullptr, nullptr);
+    if (s != kNoSocket) ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return s;
+}
+#else
+using Socket = int;
+constexpr Socket kNoSocket = -1;
+constexpr int kSendFlags = MSG_NOSIGNAL;
+int poll_one(Socket s, int ms) {
+    pollfd f{s, POLLIN, 0};
+    const int n = ::poll(&f, 1, ms);
+    return n <= 0 ? n : (f.revents & (POLLIN | POLLHUP | POLLERR)) != 0 ? 1 : 0;
+}
+void close_socket(Socket s) {
+    ::close(s);
+}
+Socket new_listener() {
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+Socket accept_one(Socket listener) {
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+#endif
+
+Socket as_socket(std::intptr_t s) {
+    return static_cast<Socket>(s);
+}
+
+// How long a wait on a connection lasts before the server looks whether it is
+// to stop: the one way to wake it that both systems' polls share.
+constexpr int kStopLookMs = 20;
+
+// Waits until the socket has something to read, or the server is to stop
+// (false); a failed wait is looked at again.
+bool wait_readable(Socket s, const std::atomic<bool>& stop) {
+    while (!stop.load()) {
+        const int n = poll_one(s, kStopLookMs);
+        if (n > 0) return true;
+    }
+    return false;
+}
+
+bool send_all(Socket fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        const int n = static_cast<int>(::send(fd, data, static_cast<int>(size), kSendFlags));
         if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -39,27 +106,38 @@ std::string header_value(const std::string& head, const std::string& name) {
 }  // namespace
 
 LoopbackHttp::LoopbackHttp() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#ifdef _WIN32
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("loopback server: no sockets");
+#endif
+    const Socket listener = new_listener();
+    listener_ = static_cast<std::intptr_t>(listener);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(stop_pipe_, O_CLOEXEC) != 0)
+    if (listener == kNoSocket ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 8) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener != kNoSocket) close_socket(listener);
+#ifdef _WIN32
+        ::WSACleanup();
+#endif
         throw std::runtime_error("loopback server: cannot listen");
+    }
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { run(); });
 }
 
 LoopbackHttp::~LoopbackHttp() {
-    const char stop = 's';
-    (void)!::write(stop_pipe_[1], &stop, 1);
+    stop_ = true;
     thread_.join();
-    ::close(listener_);
-    ::close(stop_pipe_[0]);
-    ::close(stop_pipe_[1]);
+    close_socket(as_socket(listener_));
+#ifdef _WIN32
+    ::WSACleanup();
+#endif
 }
 
 void LoopbackHttp::serve(const std::string& path, Resource resource) {
@@ -77,28 +155,23 @@ std::vector<std::string> LoopbackHttp::requests() const {
 }
 
 void LoopbackHttp::run() {
-    for (;;) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) continue;
-        if (fds[1].revents) return;
-        if (fds[0].revents & POLLIN) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                handle(fd);
-                ::close(fd);
-            }
+    const Socket listener = as_socket(listener_);
+    while (wait_readable(listener, stop_)) {
+        const Socket fd = accept_one(listener);
+        if (fd != kNoSocket) {
+            handle(static_cast<std::intptr_t>(fd));
+            close_socket(fd);
         }
     }
 }
 
-void LoopbackHttp::handle(int fd) {
+void LoopbackHttp::handle(std::intptr_t connection) {
+    const Socket fd = as_socket(connection);
     for (;;) {  // requests on one kept-alive connection
         std::string head;
         char c;
         while (head.size() < 65536 && head.find("\r\n\r\n") == std::string::npos) {
-            pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 || fds[1].revents) return;
-            if (::recv(fd, &c, 1, 0) != 1) return;
+            if (!wait_readable(fd, stop_) || ::recv(fd, &c, 1, 0) != 1) return;
             head += c;
         }
         const std::string line = head.substr(0, head.find("\r\n"));
@@ -133,7 +206,8 @@ void LoopbackHttp::handle(int fd) {
             continue;
         }
         std::size_t from = 0;
-        if (!range.empty() && range.rfind("bytes=", 0) == 0) from = std::strtoull(range.c_str() + 6, nullptr, 10);
+        if (!range.empty() && range.rfind("bytes=", 0) == 0)
+            from = std::strtoull(range.c_str() + 6, nullptr, 10);
         if (refuse || (!range.empty() && from >= resource.body.size())) {
             const std::string answer = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
                                        std::to_string(resource.body.size()) + "\r\nContent-Length: 0\r\n\r\n";
@@ -143,8 +217,9 @@ void LoopbackHttp::handle(int fd) {
         const std::size_t size = resource.body.size() - from;
         std::string answer = range.empty() ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 206 Partial Content\r\n";
         if (!range.empty())
-            answer += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(resource.body.size() - 1) +
-                      "/" + std::to_string(resource.body.size()) + "\r\n";
+            answer += "Content-Range: bytes " + std::to_string(from) + "-" +
+                      std::to_string(resource.body.size() - 1) + "/" + std::to_string(resource.body.size()) +
+                      "\r\n";
         answer += "Content-Length: " + std::to_string(size) + "\r\n\r\n";
         std::size_t send = size;
         if (cut && resource.cut_after < send) send = resource.cut_after;
@@ -154,11 +229,9 @@ void LoopbackHttp::handle(int fd) {
         if (cut) return;
         if (resource.stall_after > 0 && send < size) {
             // Hold the connection until the client goes or the server stops.
-            for (;;) {
-                pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-                if (::poll(fds, 2, -1) < 0 || fds[1].revents) return;
+            while (wait_readable(fd, stop_))
                 if (::recv(fd, &c, 1, 0) <= 0) return;
-            }
+            return;
         }
     }
 }

@@ -5,6 +5,7 @@
 // after N bytes, and can stall after N bytes until the client goes away. One
 // connection at a time, on a thread of its own.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -45,10 +46,11 @@ public:
 
 private:
     void run();
-    void handle(int fd);
+    void handle(std::intptr_t connection);
 
-    int listener_ = -1;
-    int stop_pipe_[2] = {-1, -1};
+    // The listening socket (a descriptor, or Windows' handle).
+    std::intptr_t listener_ = -1;
+    std::atomic<bool> stop_{false};
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     std::map<std::string, Resource> resources_;

@@ -39,8 +39,7 @@ int FakeCurl::runs() const {
 RealCurlRoot::RealCurlRoot() {
     std::filesystem::create_directories(root_ / "System32");
 #ifdef _WIN32
-    put_fake_curl(root_.path());
-    write_file(root_ / "file-addresses.txt", "");
+    std::filesystem::copy_file(KV3_REAL_CURL, root_ / "System32" / "curl.exe");
 #else
     std::filesystem::create_symlink("/usr/bin/curl", root_ / "System32" / "curl.exe");
 #endif

@@ -42,9 +42,8 @@ private:
     TempDir root_;
 };
 
-// A SystemRoot whose curl.exe is a link to the system's curl; on Windows the
-// stand-in fetching file addresses (the cases over the loopback server are on
-// the Windows build's not-yet list).
+// A SystemRoot whose curl.exe is a link to the system's curl; on Windows a
+// copy of the curl.exe the setup script builds, as Windows keeps its own.
 class RealCurlRoot {
 public:
     RealCurlRoot();

@@ -6,7 +6,7 @@
 // there is one) on standard error, then exit code CODE. With <root>/halves.txt
 // there, it writes its file in two pieces with a pause between and ends well.
 // With <root>/file-addresses.txt there, it fetches file:/// addresses as curl
-// does (the Windows build's tests have no curl of their own): the file named,
+// does (the updater's tests on Windows, tolvek/updater/tests/update_world.cpp): the file named,
 // or from the end of the --output file with "--continue-at -"; a missing file
 // is curl's code 37. With <root>/stall.txt there as well, it writes
 // <root>/stalled.txt and then waits until it is ended, as over a source that

@@ -2,9 +2,10 @@
 // A signed test world for the updater, made at run time: a key pair of the
 // test's own, a signed catalog naming release homes as file:/// addresses,
 // each home's releases list, and each release's archive with its SHA256SUMS
-// and SHA256SUMS.sig beside it. No network. On Windows, which has no curl
-// here, the world's SystemRoot holds the downloads' stand-in curl, which
-// fetches file addresses as curl does (tolvek/download/tests/fake_curl.cpp).
+// and SHA256SUMS.sig beside it. No network. On Windows the world's SystemRoot
+// holds the downloads' stand-in curl, which fetches file addresses as curl
+// does and can stall where the Linux tests read from a fifo
+// (tolvek/download/tests/fake_curl.cpp).
 
 #include <cstdint>
 #include <filesystem>
