@@ -71,11 +71,6 @@ set(KV3_WINDOWS_NOT_YET_tolvek_zip_test
   ZipTools.PythonZipfile
   ZipTools.ZipCommand)
 set(KV3_WINDOWS_NOT_YET_upgrades_json_test
-  AnimFromMod.TheLoadersSlotGivesBytesTheLoaderReads
-  AnimFromMod.ThePredicatePassesOverAMod
-  AnimFromMod.ZipNamesAreFoundWithoutRegardToCase
-  AnimFromMod.ZipRefusals
-  ConvertedWorld.AModsJsonWorldIsReadInPlaceOfTheGamesFile
   EndToEnd.AFooterCountOffByOneIsRefused
   EndToEnd.AModReplacesAnEntryWithItsJsonForm
   EndToEnd.AnArchiveOfTheMountedGameDataIsListedAndRead
@@ -83,10 +78,7 @@ set(KV3_WINDOWS_NOT_YET_upgrades_json_test
   ModFilesTest.AZipEntryClaimingAHugeSizeIsNotRead
   ModFilesTest.AZipThatDoesNotReadIsRefusedWithItsReason
   ModFilesTest.InstallFillsTheReadersModSources
-  ModFilesTest.LooseFilesOfAnySizeUpToTheCapAndZipNamesByTheirLowerCase
-  ModJsonLookup.AMetadataFileFoundWithoutRegardToCase
-  ModJsonLookup.TheFirstModThatHoldsAnyFormDecides
-  ModJsonLookup.TheFolderComesBeforeTheZipAndTheZipBeforeTheFile)
+  ModFilesTest.LooseFilesOfAnySizeUpToTheCapAndZipNamesByTheirLowerCase)
 # Wine answers no process handle snapshot, so the handles cannot be marked
 # before a child starts; the missing program's reason is the system's own words.
 set(KV3_WINDOWS_NOT_YET_tolvek_process_test

@@ -210,8 +210,11 @@ std::FILE* create_new_file(const std::string& path) {
     }
     // CREATE_NEW fails on anything already there, a link included. The file
     // takes its folder's access rules, which on a player's own folders keep it
-    // to the player.
-    HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // to the player. Other opens of it are let in, as on POSIX: a mod's entry
+    // put in a temporary file is read again through its path while this
+    // stream holds it.
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         errno = errno_of(GetLastError());

@@ -54,6 +54,11 @@ protected:
         return qeff::anim_from_mod("qbd\\w1\\anim.qbd", &out_, &source_, &error_, skip);
     }
     fs::path place(int mod) const { return dir_ / (mod == 0 ? "one" : "two") / "qbd" / "w1"; }
+    // A source as the lookup names it: the mod's folder as it was mounted,
+    // then the game's path in it, joined by "/" on both systems.
+    std::string named(int mod, const std::string& rest) const {
+        return (dir_ / (mod == 0 ? "one" : "two")).string() + "/qbd/w1/" + rest;
+    }
     void put_zip(int mod, const Files& files) {
         kv3test::write_file(place(mod) / "anim.zip", zip_test::stored_zip(files));
     }
@@ -69,14 +74,14 @@ TEST_F(AnimFromMod, ThePredicatePassesOverAMod) {
     for (const auto& [name, text] : world_files()) kv3test::write_file(place(1) / "anim" / name, text);
     EXPECT_EQ(lookup(), 0) << "mod 0's own file decides";
     EXPECT_EQ(lookup([](int mod) { return mod == 0; }), 1) << error_;
-    EXPECT_EQ(source_, (place(1) / "anim").string() + "/");
+    EXPECT_EQ(source_, named(1, "anim/"));
     EXPECT_EQ(out_, anim_json_test::all_kinds_image());
 }
 
 TEST_F(AnimFromMod, ZipNamesAreFoundWithoutRegardToCase) {
     put_zip(0, world_files(true));
     EXPECT_EQ(lookup(), 1) << error_;
-    EXPECT_EQ(source_, (place(0) / "anim.zip").string());
+    EXPECT_EQ(source_, named(0, "anim.zip"));
     EXPECT_EQ(out_, anim_json_test::all_kinds_image());
 }
 
@@ -98,7 +103,7 @@ TEST_F(AnimFromMod, ZipRefusals) {
     put_zip(0, nested);
     EXPECT_EQ(lookup(), -1);
     EXPECT_EQ(error_, "no metadata.json in it");
-    EXPECT_EQ(source_, (place(0) / "anim.zip").string());
+    EXPECT_EQ(source_, named(0, "anim.zip"));
 
     // A definition entry whose bytes no longer match its CRC reads as absent.
     const Files files = world_files();
@@ -125,7 +130,7 @@ TEST_F(AnimFromMod, TheLoadersSlotGivesBytesTheLoaderReads) {
     ASSERT_NE(qeff::anim_game_calls().anim_from_mod, nullptr);
     EXPECT_EQ(qeff::anim_game_calls().anim_from_mod("qbd/w1/anim.qbd", &bytes, &source, &error), 1) << error;
     qeff::anim_game_calls() = qeff::AnimGameCalls{};
-    EXPECT_EQ(source, (place(1) / "anim.zip").string());
+    EXPECT_EQ(source, named(1, "anim.zip"));
     std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(qeff::anim_read(file, "anim.qbd"), 0);

@@ -416,8 +416,9 @@ TEST_F(ConvertedWorld, AModsJsonWorldIsReadInPlaceOfTheGamesFile) {
     set_draxel_from_mod(nullptr);
     korv3::set_mount_list(saved);
     ASSERT_EQ(read, 0) << log;
-    EXPECT_EQ(log, "kv3: mod: " + (dir_ / "mod" / "qbd" / "w9" / "draxel").string() +
-                       "/ instead of qbd\\w9\\draxel.qbd\n");
+    // The mod's folder as the player gave it, the game's path in it joined by "/" on both systems.
+    EXPECT_EQ(log,
+              "kv3: mod: " + (dir_ / "mod").string() + "/qbd/w9/draxel/ instead of qbd\\w9\\draxel.qbd\n");
     EXPECT_STREQ(node_by_index(6)->name, "sun");
     EXPECT_EQ(node_by_index(5)->class_type, kClassLod);
 }

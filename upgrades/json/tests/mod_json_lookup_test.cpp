@@ -53,6 +53,9 @@ protected:
         return korv3::draxel_from_mods(path, &out_, &source_, &error_);
     }
     fs::path mod(int n) const { return dir_ / (n == 0 ? "one" : "two"); }
+    // A source as the lookup names it: the mod's folder as it was mounted,
+    // then the game's path in it, joined by "/" on both systems.
+    std::string named(int n, const std::string& rest) const { return mod(n).string() + "/" + rest; }
 
     kv3test::TempDir dir_;
     korv3::Mounts saved_;
@@ -94,7 +97,7 @@ TEST_F(ModJsonLookup, TheFirstModThatHoldsAnyFormDecides) {
     korv3::set_mount_list({});
     korv3::set_mount_list(mounted);
     EXPECT_EQ(lookup("qbd\\w2\\draxel.qbd"), 1) << "backslashes give the same prefix";
-    EXPECT_EQ(source_, (mod(1) / "qbd" / "w2" / "draxel").string() + "/");
+    EXPECT_EQ(source_, named(1, "qbd/w2/draxel/"));
     EXPECT_EQ(out_, converted(world_json::sample_world()));
 }
 
@@ -108,7 +111,7 @@ TEST_F(ModJsonLookup, TheFolderComesBeforeTheZipAndTheZipBeforeTheFile) {
 
     fs::remove_all(mod(0) / "qbd" / "w1" / "draxel");
     EXPECT_EQ(lookup("qbd/w1/draxel.qbd"), -1);
-    EXPECT_EQ(source_, (mod(0) / "qbd" / "w1" / "draxel.zip").string());
+    EXPECT_EQ(source_, named(0, "qbd/w1/draxel.zip"));
     EXPECT_EQ(error_, "metadata.json: line 1 (at $): no \"material_array_size\"");
 
     kv3test::write_file(mod(0) / "qbd" / "w1" / "draxel.zip",
@@ -119,7 +122,7 @@ TEST_F(ModJsonLookup, TheFolderComesBeforeTheZipAndTheZipBeforeTheFile) {
     kv3test::write_file(mod(0) / "qbd" / "w1" / "draxel.zip", "not a zip at all");
     EXPECT_EQ(lookup("qbd/w1/draxel.qbd"), -1);
     EXPECT_EQ(error_, "not a zip the game can read");
-    EXPECT_EQ(source_, (mod(0) / "qbd" / "w1" / "draxel.zip").string());
+    EXPECT_EQ(source_, named(0, "qbd/w1/draxel.zip"));
 }
 
 TEST_F(ModJsonLookup, AMetadataFileFoundWithoutRegardToCase) {
@@ -131,7 +134,7 @@ TEST_F(ModJsonLookup, AMetadataFileFoundWithoutRegardToCase) {
     // Differs from the old game: the folder's documents are matched without
     // regard to case too, as the mod's other files are.
     const int found = lookup("qbd/w1/draxel.qbd");
-    EXPECT_EQ(source_, (mod(0) / "qbd" / "w1" / "draxel").string() + "/");
+    EXPECT_EQ(source_, named(0, "qbd/w1/draxel/"));
     EXPECT_EQ(found, 1) << error_;
     EXPECT_EQ(out_, converted(world_json::sample_world()));
 }

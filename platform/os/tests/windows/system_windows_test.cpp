@@ -19,6 +19,7 @@
 #include "platform/os/memory_pages.h"
 #include "platform/os/piped.h"
 #include "platform/os/process.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/shared_library.h"
 #include "platform/os/text_windows.h"
 #include "platform/os/utf8_path.h"
@@ -91,7 +92,10 @@ TEST(WindowsProcess, TheExitCodeIsTheChilds) {
 
 TEST(WindowsProcess, PipesCarryTheBytesUnchangedBothWays) {
     // Bytes a text-mode pipe would change: line ends, a NUL, a ^Z.
-    const std::string input("one\ntwo\r\n\0three\x1a" "four", 20);
+    const std::string input(
+        "one\ntwo\r\n\0three\x1a"
+        "four",
+        20);
     struct Case {
         bool joined;
         std::string output;
@@ -131,9 +135,17 @@ TEST(WindowsProcess, ARunningChildIsNotEndedAndCanBeStopped) {
 // The command line Windows hands a program is one text that the program's C
 // library splits again: every argument must come back as it was given.
 TEST(WindowsProcess, ArgumentsArriveAsTheyWereGiven) {
-    const std::vector<std::string> args = {"plain",        "with space", "",           "quote\"inside",
-                                           "back\\slash",  "ends\\",     "ends\\\\",   "\\\"both\\\"",
-                                           "tab\there",    "a b \"c d\"", "C:\\Program Files\\Game\\"};
+    const std::vector<std::string> args = {"plain",
+                                           "with space",
+                                           "",
+                                           "quote\"inside",
+                                           "back\\slash",
+                                           "ends\\",
+                                           "ends\\\\",
+                                           "\\\"both\\\"",
+                                           "tab\there",
+                                           "a b \"c d\"",
+                                           "C:\\Program Files\\Game\\"};
     std::vector<std::string> asked = {"args"};
     asked.insert(asked.end(), args.begin(), args.end());
     auto child = start_child(asked, false, false);
@@ -216,7 +228,10 @@ TEST(WindowsText, Utf8AndUtf16BothWays) {
     EXPECT_FALSE(platform::os::utf8_to_wide("bad \xff byte", wide));
     EXPECT_TRUE(wide.empty());
     // A lone surrogate has no UTF-8 form.
-    EXPECT_EQ(platform::os::wide_to_utf8(std::wstring(L"a\xd800" L"b")), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(platform::os::wide_to_utf8(std::wstring(L"a\xd800"
+                                                      L"b")),
+              "a\xef\xbf\xbd"
+              "b");
 }
 
 TEST(WindowsText, TheCodePageIsTheSystems) {
@@ -274,8 +289,9 @@ TEST(WindowsFiles, AFolderIsFollowedOneNameAtATime) {
 // Sets a file's last write `seconds` ago, as a copy made long before would
 // have it.
 void write_time_ago(const std::filesystem::path& path, int seconds) {
-    const HANDLE h = CreateFileW(path.wstring().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h =
+        CreateFileW(path.wstring().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
@@ -286,6 +302,30 @@ void write_time_ago(const std::filesystem::path& path, int seconds) {
     FILETIME then{t.LowPart, t.HighPart};
     EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
     CloseHandle(h);
+}
+
+// A new file is made exclusively, yet, as on POSIX, others may open it while
+// its stream holds it: a mod's entry put in a temporary file is read again
+// through its path (the worlds, the animations, the motions).
+TEST(WindowsFiles, ANewFileIsOpenToOtherReadersWhileItIsHeld) {
+    kv3test::TempDir dir;
+    const std::string path = platform::u8text(dir.path() / platform::u8path("entr\xc3\xa9"
+                                                                            "e.tmp"));
+    std::FILE* made = platform::create_new_file(path);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(std::fwrite("bytes", 1, 5, made), 5u);
+    std::rewind(made);
+    std::FILE* again = platform::u8fopen(path, "rb");
+    ASSERT_NE(again, nullptr) << "error " << GetLastError();
+    char got[6] = {};
+    EXPECT_EQ(std::fread(got, 1, 5, again), 5u);
+    EXPECT_STREQ(got, "bytes");
+    EXPECT_EQ(platform::create_new_file(path), nullptr);
+    std::fclose(again);
+    std::fclose(made);
+    EXPECT_EQ(platform::u8remove(path), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / platform::u8path("entr\xc3\xa9"
+                                                                       "e.tmp")));
 }
 
 // A stamp tells a file by its volume and its number there, its size and its
@@ -353,7 +393,8 @@ TEST(WindowsLibraries, LoadedByTheirWindowsNames) {
     std::string error;
     auto kernel = platform::os::load_shared_library("kernel32.dll", error);
     ASSERT_TRUE(kernel) << error;
-    EXPECT_EQ(kernel->symbol("GetACP"), reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetACP")));
+    EXPECT_EQ(kernel->symbol("GetACP"),
+              reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetACP")));
     EXPECT_EQ(kernel->symbol("NoSuchFunctionKv3"), nullptr);
     error.clear();
     EXPECT_EQ(platform::os::load_shared_library("no-such-library-kv3.dll", error), nullptr);
@@ -373,12 +414,14 @@ TEST(WindowsLibraries, TheControllerLibraryStaysLoadedAfterSdlsUnload) {
 
 TEST(WindowsMemory, PagesMadeReadyKeepWhatTheyHold) {
     const std::size_t size = 1u << 20;
-    auto* pages = static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    auto* pages =
+        static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     ASSERT_NE(pages, nullptr);
     for (std::size_t i = 0; i < size; i += 4096) pages[i] = static_cast<unsigned char>(i >> 12);
     platform::os::fault_in_for_writing(pages, size);
     platform::os::fault_in_for_writing(pages + 100, 0);
-    for (std::size_t i = 0; i < size; i += 4096) ASSERT_EQ(pages[i], static_cast<unsigned char>(i >> 12)) << i;
+    for (std::size_t i = 0; i < size; i += 4096)
+        ASSERT_EQ(pages[i], static_cast<unsigned char>(i >> 12)) << i;
     pages[size - 1] = 1;  // still writable
     VirtualFree(pages, 0, MEM_RELEASE);
 }
