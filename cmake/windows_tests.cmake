@@ -177,13 +177,11 @@ set(KV3_WINDOWS_NOT_YET_kv3indeo_windows_test
   HelperProgram.ACodecThatDoesNotLoadIsSaidInTheHello
   LoadCodec.ErrorTextsAndTheFallBack)
 # A fifo named as the output or as a movie (Windows' file systems hold none),
-# a link planted at a temporary name (Wine 8 makes none), the program run
-# under a POSIX shell's ulimit, folders VIDEO and video side by side (one
-# folder where names are found without regard to case).
+# a link planted at a temporary name (Wine 8 makes none), folders VIDEO and
+# video side by side (one folder where names are found without regard to
+# case).
 set(KV3_WINDOWS_NOT_YET_kv3import_windows_test
   FramesOut.WritesEveryPictureOnceWithHalvedChromaRows
   ImportRun.AFifoForAMovieOrItsSoundIsRefusedAtOnce
   ImportRun.ALinkPlantedAtATemporaryNameIsNotWrittenThrough
-  ImportRun.AHeaderClaimingMoreFramesThanTheFileHoldsStopsAtItsData
-  ImportRun.AMoviePaddedInsideItsRiffConvertsAsTheMovieItHolds
   ImportRun.MovieListFoldersCasesAndMissing)
