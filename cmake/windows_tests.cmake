@@ -80,10 +80,9 @@ set(KV3_WINDOWS_NOT_YET_upgrades_json_test
   ModFilesTest.InstallFillsTheReadersModSources
   ModFilesTest.LooseFilesOfAnySizeUpToTheCapAndZipNamesByTheirLowerCase)
 # Wine answers no process handle snapshot, so the handles cannot be marked
-# before a child starts; the missing program's reason is the system's own words.
+# before a child starts.
 set(KV3_WINDOWS_NOT_YET_tolvek_process_test
-  ChildProcess.PipedStartAndBlockingRead
-  ChildProcess.AMissingProgramGivesTheReason)
+  ChildProcess.PipedStartAndBlockingRead)
 # The command interpreter of Debian 12's Wine (8.0) runs both sides of "&&"
 # and "||" whatever the exit code, and its tasklist has no filter: the move
 # script's steps cannot be followed there. Windows' own interpreter runs it.

@@ -156,10 +156,16 @@ TEST(ChildProcess, StartsTakeTurns) {
     EXPECT_EQ(most.load(), 1);
 }
 
+// The system's own words and code: on Windows a program whose folder is not
+// there is a path not found.
 TEST(ChildProcess, AMissingProgramGivesTheReason) {
     std::string reason;
     EXPECT_FALSE(tolvek::start_piped({"/no/such/helper"}, &reason));
+#ifdef _WIN32
+    EXPECT_EQ(reason, "Path not found (3)");
+#else
     EXPECT_EQ(reason, "No such file or directory (2)");
+#endif
 }
 
 }  // namespace
