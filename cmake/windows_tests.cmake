@@ -56,15 +56,14 @@ set(KV3_WINDOWS_NOT_YET_tolvek_setup_test
 set(KV3_WINDOWS_NOT_YET_tolvek_staging_test
   # Links throughout, which Wine 8 makes none of (see the disc test's row).
   CopyFolder.Links)
+# The helper as a POSIX shell script run by sh (Windows' helper is the move
+# script cmd.exe runs: tolvek_updater_windows_test), links (Wine 8 makes
+# none), and execute bits, which Windows' files do not carry.
 set(KV3_WINDOWS_NOT_YET_tolvek_updater_apply_test
   ApplyUpdate.AFolderCopyIsUnpackedMarkedAndItsHelperStarted
   ApplyUpdate.NoMarkWhenTheHelperCannotStartOrItsScriptCannotBeWritten
-  Leftovers.ThePlayersThingsGoBackFromAStoppedUpdate
   Leftovers.WhatIsNotThisGamesStaysInTheWay
   PortableMark.TheNewCopyCarriesThisCopysMarkOrNone
-  SelfUpdate.TheCopysPlaceForEachKind
-  SelfUpdate.TheRefusalsInTheirOrder
-  SelfUpdate.WhereASetupsCopyMoves
   UnpackUpdate.ExecuteBitsAreKeptButNeverSetUid)
 set(KV3_WINDOWS_NOT_YET_tolvek_zip_test
   ZipOpen.MissingFileAndClose

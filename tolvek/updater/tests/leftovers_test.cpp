@@ -86,9 +86,10 @@ TEST(Leftovers, ThePlayersThingsGoBackFromAStoppedUpdate) {
     kv3test::write_file(dir / "K" / "a" / "keep", "x");
     const Lines lines =
         move_back_after_stop(copy, {"mods", "saves", "cfg", "..", ".", "a/b", "a\\b", ""}, "kv3");
-    EXPECT_EQ(lines,
-              (Lines{copy + ".new/mods moved back into " + copy + " (an update had stopped part way)",
-                     copy + ".old/cfg moved back into " + copy + " (an update had stopped part way)"}));
+    EXPECT_EQ(lines, (Lines{(dir / "K.new" / "mods").string() + " moved back into " + copy +
+                                " (an update had stopped part way)",
+                            (dir / "K.old" / "cfg").string() + " moved back into " + copy +
+                                " (an update had stopped part way)"}));
     EXPECT_EQ(kv3test::read_file(dir / "K" / "mods" / "m"), "from new");
     EXPECT_EQ(kv3test::read_file(dir / "K" / "cfg"), "from old");
     EXPECT_TRUE(fs::exists(dir / "K.new" / "saves" / "s"));

@@ -74,15 +74,25 @@ TEST(SelfUpdate, TheRefusalsInTheirOrder) {
              ") also holds other files (stray.txt), and an update replaces the whole folder, so it can't "
              "update "
              "itself: get the new version from its release page, or move the game into a folder of its own."},
+#ifdef _WIN32
+        // Windows names its files in UTF-16, where the byte is a letter of
+        // the code page it was written in: the name reads, and is a stray.
+        {4, odd / "kv3", "",
+         "This copy's folder (" + folder_text(odd) +
+             ") also holds other files (n\xc3\xbf), and an update replaces the whole folder, so it can't "
+             "update itself: get the new version from its release page, or move the game into a folder of "
+             "its own."},
+#else
         {4, odd / "kv3", "",
          "Not everything in this copy's folder (" + folder_text(odd) +
              ") could be checked, and an update replaces the whole folder, so it can't update itself: get "
              "the "
              "new version from its release page."},
+#endif
         {4, bare / "kv3", "/",
-         "This copy sits at the top of its drive (/), so it can't update itself: move its files into a "
-         "folder, "
-         "or get the new version from its release page."},
+         "This copy sits at the top of its drive (" + folder_text("/") +
+             "), so it can't update itself: move its files into a folder, or get the new version from its "
+             "release page."},
         {6, dir / "loose" / "kv3", "", "This copy is not inside a Mac app, so it can't update itself."},
         {6, dir / "apps" / "Korvash.app" / "Contents" / "MacOS" / "kv3", "", ""},
         {5, dir / "Korvash.AppImage", "", ""},
@@ -143,23 +153,27 @@ TEST(SelfUpdate, TheWriteProbeLeavesNothing) {
     EXPECT_FALSE(tolvek::sdl::probe_write((dir / "missing").string()));
 }
 
+// The program's place inside its copy comes from the setting as it is
+// written, or, found from the program's own path, with this system's
+// separators ("bin\\kv3" on Windows).
 TEST(SelfUpdate, TheCopysPlaceForEachKind) {
     struct Case {
         std::int32_t kind;
         std::string install_dir, program_rel, program;
         std::string place, relative;
+        bool found = false;  // the relative place found from the program's path
     };
     const std::vector<Case> cases = {
-        {4, "", "", "/g/Korvash/kv3", "/g/Korvash", "kv3"},
-        {4, "/g/Korvash", "", "/g/Korvash/bin/kv3", "/g/Korvash", "bin/kv3"},
+        {4, "", "", "/g/Korvash/kv3", "/g/Korvash", "kv3", true},
+        {4, "/g/Korvash", "", "/g/Korvash/bin/kv3", "/g/Korvash", "bin/kv3", true},
         {4, "/w/copy", "bin/kv3", "/g/Korvash/kv3", "/w/copy", "bin/kv3"},
-        {4, "/w/copy//", "", "/w/copy/kv3", "/w/copy", "kv3"},
+        {4, "/w/copy//", "", "/w/copy/kv3", "/w/copy", "kv3", true},
         {4, "/", "kv3", "/kv3", "/", "kv3"},
         {5, "", "", "/g/Korvash.AppImage", "/g/Korvash.AppImage", ""},
         {5, "", "usr/bin/kv3", "/g/Korvash.AppImage", "/g/Korvash.AppImage", "usr/bin/kv3"},
-        {6, "", "ignored", "/A/Korvash.app/Contents/MacOS/kv3", "/A/Korvash.app", "Contents/MacOS/kv3"},
+        {6, "", "ignored", "/A/Korvash.app/Contents/MacOS/kv3", "/A/Korvash.app", "Contents/MacOS/kv3", true},
         {6, "", "", "/A/Korvash.APP/Contents/MacOS/kv3", "", ""},
-        {6, "/w/K.app", "x", "/w/K.app/Contents/MacOS/kv3", "/w/K.app", "Contents/MacOS/kv3"},
+        {6, "/w/K.app", "x", "/w/K.app/Contents/MacOS/kv3", "/w/K.app", "Contents/MacOS/kv3", true},
         {2, "", "", "/g/Korvash/kv3", "", ""},
         {0, "/w/copy", "kv3", "/g/kv3", "/w/copy", "kv3"},
     };
@@ -169,7 +183,8 @@ TEST(SelfUpdate, TheCopysPlaceForEachKind) {
         source.program_rel = c.program_rel;
         std::string relative = "stale";
         EXPECT_EQ(copy_place(source, c.kind, c.program, relative), c.place) << c.kind << " " << c.program;
-        EXPECT_EQ(relative, c.relative) << c.kind << " " << c.program;
+        EXPECT_EQ(relative, c.found ? kv3test::system_separators(c.relative) : c.relative)
+            << c.kind << " " << c.program;
     }
 }
 
