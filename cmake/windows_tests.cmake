@@ -99,7 +99,6 @@ set(KV3_WINDOWS_NOT_YET_tolvek_kit_settings_test
   KitSettings.AFifoNamedLikeASettingsFileDoesNotBlock)
 set(KV3_WINDOWS_NOT_YET_tolvek_manifest_test
   FilesRecord.AKeptSumStandsOnlyForTheFileItWasTakenOf
-  FilesRecord.AnUnnamableEntryIsPassedOverAndTheWalkGoesOn
   FilesRecord.TheCheckFollowsNoLinkAndStopsAtTheLimit
   FilesRecord.TheCheckPassesOverTheKitsNamesOnly
   FilesRecord.TheWriterListsSortsAndSkips

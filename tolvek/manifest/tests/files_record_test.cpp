@@ -323,9 +323,16 @@ TEST(FilesRecord, AnUnnamableEntryIsPassedOverAndTheWalkGoesOn) {
     bool no_record = true;
     bool unreadable = false;
     const auto names = tolvek::files_record_check(f.string(), {}, 5, no_record, unreadable);
-    EXPECT_TRUE(unreadable);
     EXPECT_FALSE(no_record);
+#ifdef _WIN32
+    // Windows names its files in UTF-16, where each byte was a letter of the
+    // code page it was written in: every name reads, and each is a stray.
+    EXPECT_FALSE(unreadable);
+    EXPECT_EQ(names, (std::vector<std::string>{"a\xc3\xbe", "b\xc3\xbf/inside", "zz"}));
+#else
+    EXPECT_TRUE(unreadable);
     EXPECT_EQ(names, (std::vector<std::string>{"zz"}));
+#endif
 }
 
 }  // namespace
