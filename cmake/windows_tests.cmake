@@ -69,15 +69,14 @@ set(KV3_WINDOWS_NOT_YET_tolvek_zip_test
   ZipOpen.MissingFileAndClose
   ZipTools.PythonZipfile
   ZipTools.ZipCommand)
+# The game's data archive made by python3 (the end-to-end cases), and a
+# mod's file named by its spelling on the disk, where Wine's lookup without
+# regard to case answers with the spelling asked for.
 set(KV3_WINDOWS_NOT_YET_upgrades_json_test
   EndToEnd.AFooterCountOffByOneIsRefused
   EndToEnd.AModReplacesAnEntryWithItsJsonForm
   EndToEnd.AnArchiveOfTheMountedGameDataIsListedAndRead
-  ModFilesTest.ALooseFileComesFirstThenTheZipStandingForTheFolder
-  ModFilesTest.AZipEntryClaimingAHugeSizeIsNotRead
-  ModFilesTest.AZipThatDoesNotReadIsRefusedWithItsReason
-  ModFilesTest.InstallFillsTheReadersModSources
-  ModFilesTest.LooseFilesOfAnySizeUpToTheCapAndZipNamesByTheirLowerCase)
+  ModFilesTest.InstallFillsTheReadersModSources)
 # Wine answers no process handle snapshot, so the handles cannot be marked
 # before a child starts.
 set(KV3_WINDOWS_NOT_YET_tolvek_process_test

@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
-#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 #include "upgrades/json/reader_json.h"
+#include "upgrades/json/tests/stored_zip.h"
 
 namespace {
 
@@ -25,17 +26,10 @@ protected:
         qrdr::set_mod_sources({});
     }
 
-    // A zip made by python3's zipfile from (name, text) pairs.
+    // A zip of (name, text) pairs, deflated or stored.
     void make_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files,
                   bool deflate = true) {
-        std::string script = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.";
-        script += deflate ? "ZIP_DEFLATED" : "ZIP_STORED";
-        script += ")\n";
-        for (const auto& [name, text] : files) script += "z.writestr('" + name + "', '" + text + "')\n";
-        script += "z.close()\n";
-        kv3test::write_file(dir / "make_zip.py", script);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        ASSERT_EQ(kv3test::run("python3 '" + (dir / "make_zip.py").string() + "' '" + path + "'"), 0);
+        kv3test::write_file(path, zip_test::zip_of(files, deflate));
     }
 
     struct Answer {
