@@ -88,18 +88,14 @@ TEST(ImportRun, CommandLineExitCodes) {
         {{"movie.avi"}, 2, kUsage},
         {{"--Install", w}, 2, kUsage},
         {{"stray", "--version"}, 2, kUsage},
-        {{"--frames-out", "x.y4m"},
-         2,
-         "kv3import: --frames-out takes --only NAME and an install (--install DIR)\n"},
+        {{"--frames-out", "x.y4m"}, 2, "kv3import: --frames-out takes --only NAME and an install (--install DIR)\n"},
         {{"--frames-out", "x.y4m", "--only", "intro", "--write-dir", w},
          2,
          "kv3import: --frames-out takes --only NAME and an install (--install DIR)\n"},
-        {{"--frames-out", "x.y4m", "--install", w},
-         2,
+        {{"--frames-out", "x.y4m", "--install", w}, 2,
          "kv3import: --frames-out takes --only NAME and an install (--install DIR)\n"},
         {{"--install", w}, 1, ""},  // the settings folder lookup failed (it says why itself)
-        {{"--write-dir", (dir / "nothing").string()},
-         1,
+        {{"--write-dir", (dir / "nothing").string()}, 1,
          "kv3import: no install: give --install DIR, or start kv3 once so it finds it\n"},
         {{"--write-dir", w}, 0, ""},  // kv3.cfg names the install; it has no video folder
     };
@@ -121,8 +117,7 @@ TEST(ImportRun, CommandLineExitCodes) {
 
     const Ran version = run_import({"--version", "stray", "--bad"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out.rfind("kv3import (Korvash 3 rebuild) v1.11.0\nFFmpeg libavcodec ", 0), 0u)
-        << version.out;
+    EXPECT_EQ(version.out.rfind("kv3import (Korvash 3 rebuild) v1.11.0\nFFmpeg libavcodec ", 0), 0u) << version.out;
     EXPECT_NE(version.out.find("\nconfiguration: "), std::string::npos);
 }
 
@@ -139,8 +134,7 @@ TEST(ImportRun, InstallLineOfKv3Cfg) {
         {"install=" + b + "\r\nInstall=" + a + "\n", 1, "kv3import: " + b + "/video/x.avi: not an AVI\n"},
         {"install=" + b + "\ninstall=\n", 1,
          "kv3import: no install: give --install DIR, or start kv3 once so it finds it\n"},
-        {" install=" + b + "\n", 1,
-         "kv3import: no install: give --install DIR, or start kv3 once so it finds it\n"},
+        {" install=" + b + "\n", 1, "kv3import: no install: give --install DIR, or start kv3 once so it finds it\n"},
         {"install=" + a, 0, ""},
     };
     for (const auto& c : cases) {
@@ -174,8 +168,7 @@ TEST(ImportRun, MovieListFoldersCasesAndMissing) {
     } cases[] = {
         {{},
          "progress 0 4\nprogress 1 4 a b\nprogress 2 4 both\nprogress 3 4 intro\nprogress 4 4 late\n"
-         "kv3import: 0 movies into " +
-             out_dir + ", some failed\n",
+         "kv3import: 0 movies into " + out_dir + ", some failed\n",
          "kv3import: " + V + "/INTRO.AVI: not an AVI\n" + "kv3import: " + V + "/both.avi: not an AVI\n" +
              "kv3import: " + v + "/a b.avi: not an AVI\n" + "kv3import: " + v + "/late.avi: not an AVI\n"},
         {{"--only", "INTRO"}, "progress 0 0\nkv3import: 0 movies into " + out_dir + "\n", ""},
@@ -192,8 +185,7 @@ TEST(ImportRun, MovieListFoldersCasesAndMissing) {
         // Error lines come in list order; the listing order within a folder
         // is the system's, so compare them as a set.
         std::vector<std::string> got, want;
-        for (std::size_t i = 0, j; (j = r.err.find('\n', i)) != std::string::npos; i = j + 1)
-            got.push_back(r.err.substr(i, j - i));
+        for (std::size_t i = 0, j; (j = r.err.find('\n', i)) != std::string::npos; i = j + 1) got.push_back(r.err.substr(i, j - i));
         for (std::size_t i = 0, j; (j = c.err_sorted.find('\n', i)) != std::string::npos; i = j + 1)
             want.push_back(c.err_sorted.substr(i, j - i));
         std::sort(got.begin(), got.end());
@@ -204,8 +196,8 @@ TEST(ImportRun, MovieListFoldersCasesAndMissing) {
     kv3test::write_file(fs::path(out_dir) / "intro.fmv", "");
     fs::create_directories(fs::path(out_dir) / "late.fmv");
     const Ran r = run_import({"--install", install.string(), "--write-dir", w, "--missing"});
-    EXPECT_EQ(r.out, "progress 0 2\nprogress 1 2 a b\nprogress 2 2 both\nkv3import: 0 movies into " +
-                         out_dir + ", some failed\n");
+    EXPECT_EQ(r.out, "progress 0 2\nprogress 1 2 a b\nprogress 2 2 both\nkv3import: 0 movies into " + out_dir +
+                         ", some failed\n");
 }
 
 // The fixture of the whole run: video/INTRO.AVI with 15 frames and sound.
@@ -214,21 +206,17 @@ struct IntroFixture {
     fs::path install = dir / "fix";
     fs::path out = dir / "out";
     IntroFixture() {
-        kv3test::write_file(install / "video" / "INTRO.AVI",
-                            kv3test::avi_bytes(kv3test::tiny_movie(15, true)));
+        kv3test::write_file(install / "video" / "INTRO.AVI", kv3test::avi_bytes(kv3test::tiny_movie(15, true)));
     }
 };
 
 TEST(ImportRun, ConvertsTheIntroAndMarksItDoneLast) {
     IntroFixture fx;
     const std::string video = (fx.out / "video").string();
-    const Ran r =
-        run_program("--install " + fx.install.string() + " --write-dir " + fx.out.string() + " --missing");
+    const Ran r = run_program("--install " + fx.install.string() + " --write-dir " + fx.out.string() + " --missing");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "progress 0 1\nkv3import: intro: 15 frames (3 keys), 11025 sound bytes\nprogress 1 1 intro\n"
-              "kv3import: 1 movies into " +
-                  video + "\n");
+    EXPECT_EQ(r.out, "progress 0 1\nkv3import: intro: 15 frames (3 keys), 11025 sound bytes\nprogress 1 1 intro\n"
+                     "kv3import: 1 movies into " + video + "\n");
     EXPECT_EQ(r.err, "");
     // The pictures: two for every frame.
     auto d = korv3::Mpeg1Decoder::open(video + "/intro.m1v");
@@ -253,8 +241,7 @@ TEST(ImportRun, ConvertsTheIntroAndMarksItDoneLast) {
     for (const char* part : {"/intro.m1v.part", "/intro.wav.part", "/intro.fmv.part"})
         EXPECT_FALSE(fs::exists(video + part)) << part;
 
-    const Ran again =
-        run_program("--install " + fx.install.string() + " --write-dir " + fx.out.string() + " --missing");
+    const Ran again = run_program("--install " + fx.install.string() + " --write-dir " + fx.out.string() + " --missing");
     EXPECT_EQ(again.code, 0);
     EXPECT_EQ(again.out, "progress 0 0\nkv3import: 0 movies into " + video + "\n");
 
@@ -263,10 +250,8 @@ TEST(ImportRun, ConvertsTheIntroAndMarksItDoneLast) {
     fs::create_directories(video + "/intro.fmv");
     const Ran blocked = run_program("--install " + fx.install.string() + " --write-dir " + fx.out.string());
     EXPECT_EQ(blocked.code, 1);
-    EXPECT_EQ(blocked.out,
-              "progress 0 1\nprogress 1 1 intro\nkv3import: 0 movies into " + video + ", some failed\n");
-    EXPECT_EQ(blocked.err,
-              "kv3import: " + (fx.install / "video" / "INTRO.AVI").string() + ": cannot write\n");
+    EXPECT_EQ(blocked.out, "progress 0 1\nprogress 1 1 intro\nkv3import: 0 movies into " + video + ", some failed\n");
+    EXPECT_EQ(blocked.err, "kv3import: " + (fx.install / "video" / "INTRO.AVI").string() + ": cannot write\n");
     EXPECT_TRUE(fs::is_directory(video + "/intro.fmv"));
 }
 
@@ -516,21 +501,19 @@ TEST(ImportRun, AMoviePaddedInsideItsRiffConvertsAsTheMovieItHolds) {
 
 struct Disc {
     kv3test::TempDir dir;
-    std::string track2 = disctest::audio_sectors(2, 75);   // 1.0 s
-    std::string track3 = disctest::audio_sectors(3, 150);  // 2.0 s
+    std::string track2 = disctest::audio_sectors(2, 75);    // 1.0 s
+    std::string track3 = disctest::audio_sectors(3, 150);   // 2.0 s
     std::string cue = (dir / "disc.cue").string();
     std::string cue_gone = (dir / "gone.cue").string();
     Disc() {
         const std::string data = disctest::wrap_raw(disctest::make_iso({{"VIDEO/INTRO.AVI;1", "x"}}), 1);
         const int d = static_cast<int>(data.size() / 2352);
         kv3test::write_file(dir / "disc.bin", data + track2 + track3);
-        const std::string sheet =
-            "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-            "  TRACK 02 AUDIO\n    INDEX 01 " +
-            disctest::cue_time(d) + "\n  TRACK 03 AUDIO\n    INDEX 01 " + disctest::cue_time(d + 75) + "\n";
+        const std::string sheet = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                  "  TRACK 02 AUDIO\n    INDEX 01 " + disctest::cue_time(d) +
+                                  "\n  TRACK 03 AUDIO\n    INDEX 01 " + disctest::cue_time(d + 75) + "\n";
         kv3test::write_file(cue, sheet);
-        kv3test::write_file(cue_gone,
-                            sheet + "FILE \"gone.bin\" BINARY\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n");
+        kv3test::write_file(cue_gone, sheet + "FILE \"gone.bin\" BINARY\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n");
     }
 };
 
@@ -551,18 +534,15 @@ TEST(ImportRun, MusicFromACueSheet) {
         {"music only", disc.cue, true, 0, "kv3import: 2 music tracks into {W}/music\n", ""},
         {"music, then the movies", disc.cue, false, 0,
          "kv3import: 2 music tracks into {W}/music\nprogress 0 0\nkv3import: 0 movies into {W}/video\n", ""},
-        {"a track's file is gone, music only", disc.cue_gone, true, 1,
-         "kv3import: 2 music tracks into {W}/music\n",
+        {"a track's file is gone, music only", disc.cue_gone, true, 1, "kv3import: 2 music tracks into {W}/music\n",
          "kv3import: " + disc.cue_gone + ": cannot read " + gone + "\n"},
         {"a track's file is gone, then the movies", disc.cue_gone, false, 1,
-         "kv3import: 2 music tracks into {W}/music\nprogress 0 0\nkv3import: 0 movies into {W}/video, some "
-         "failed\n",
+         "kv3import: 2 music tracks into {W}/music\nprogress 0 0\nkv3import: 0 movies into {W}/video, some failed\n",
          "kv3import: " + disc.cue_gone + ": cannot read " + gone + "\n"},
         {"no sheet, music only", none, true, 1, "kv3import: 0 music tracks into {W}/music\n",
          "kv3import: " + none + ": cannot open " + none + "\n"},
         {"no sheet, then the movies", none, false, 1,
-         "kv3import: 0 music tracks into {W}/music\nprogress 0 0\nkv3import: 0 movies into {W}/video, some "
-         "failed\n",
+         "kv3import: 0 music tracks into {W}/music\nprogress 0 0\nkv3import: 0 movies into {W}/video, some failed\n",
          "kv3import: " + none + ": cannot open " + none + "\n"},
     };
     int n = 0;
@@ -570,10 +550,8 @@ TEST(ImportRun, MusicFromACueSheet) {
         SCOPED_TRACE(c.name);
         const std::string w = (disc.dir / ("w" + std::to_string(++n))).string();
         std::vector<std::string> args{"--cue", c.cue, "--write-dir", w};
-        if (c.music_only)
-            args.push_back("--music-only");
-        else
-            args.insert(args.end(), {"--install", install});
+        if (c.music_only) args.push_back("--music-only");
+        else args.insert(args.end(), {"--install", install});
         const Ran r = run_import(args);
         std::string want = c.out_after_tracks;
         for (std::size_t at; (at = want.find("{W}")) != std::string::npos;) want.replace(at, 3, w);
@@ -586,10 +564,8 @@ TEST(ImportRun, MusicFromACueSheet) {
             continue;
         }
         // Each track is the CD audio of its sectors behind a 44-byte header.
-        EXPECT_EQ(kv3test::read_file(w + "/music/track02.wav"),
-                  kv3test::bytes(tolvek::cd_wav_header(176400)) + disc.track2);
-        EXPECT_EQ(kv3test::read_file(w + "/music/track03.wav"),
-                  kv3test::bytes(tolvek::cd_wav_header(352800)) + disc.track3);
+        EXPECT_EQ(kv3test::read_file(w + "/music/track02.wav"), kv3test::bytes(tolvek::cd_wav_header(176400)) + disc.track2);
+        EXPECT_EQ(kv3test::read_file(w + "/music/track03.wav"), kv3test::bytes(tolvek::cd_wav_header(352800)) + disc.track3);
         EXPECT_FALSE(fs::exists(w + "/music/track01.wav"));
         EXPECT_FALSE(fs::exists(w + "/music/track04.wav"));
     }
@@ -619,15 +595,13 @@ TEST(ImportRun, ATrackToTheEndOfAHugeImageIsCutAtTheDiscsEnd) {
     const std::string cue = (dir / "huge.cue").string();
     kv3test::write_file(dir / "huge.bin", "");
     fs::resize_file(dir / "huge.bin", std::uint64_t{5} << 30);
-    kv3test::write_file(cue,
-                        "FILE huge.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
-                        "TRACK 02 AUDIO\nINDEX 01 79:58:00\n");
+    kv3test::write_file(cue, "FILE huge.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                             "TRACK 02 AUDIO\nINDEX 01 79:58:00\n");
     const std::string w = (dir / "w").string();
     const Ran r = run_import({"--cue", cue, "--write-dir", w, "--music-only"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out,
-              kv3test::system_separators(
-                  "kv3import: music track02.wav, 2.0 s\nkv3import: 1 music tracks into " + w + "/music\n"));
+    EXPECT_EQ(r.out, kv3test::system_separators("kv3import: music track02.wav, 2.0 s\nkv3import: 1 music tracks into " +
+                                                w + "/music\n"));
     EXPECT_EQ(r.err, "kv3import: " + cue + ": track 2 runs past the 80 minutes a CD holds: cut there\n");
     const std::string wav = kv3test::read_file(w + "/music/track02.wav");
     EXPECT_EQ(wav, kv3test::bytes(tolvek::cd_wav_header(150 * 2352)) + std::string(150 * 2352, '\0'));
@@ -639,11 +613,9 @@ TEST(ImportRun, FramesOutKeepsItsCodeWhenTheMusicFailed) {
     const std::string y4m = (fx.dir / "f.y4m").string();
     // Without --write-dir the music folder is "music" in the working folder;
     // an unreadable sheet creates nothing there.
-    const Ran r =
-        run_import({"--cue", none, "--frames-out", y4m, "--only", "intro", "--install", fx.install.string()});
+    const Ran r = run_import({"--cue", none, "--frames-out", y4m, "--only", "intro", "--install", fx.install.string()});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out,
-              "kv3import: 0 music tracks into music\nkv3import: intro: 15 frames at 15/1 into " + y4m + "\n");
+    EXPECT_EQ(r.out, "kv3import: 0 music tracks into music\nkv3import: intro: 15 frames at 15/1 into " + y4m + "\n");
     EXPECT_EQ(r.err, "kv3import: " + none + ": cannot open " + none + "\n");
 }
 
@@ -659,7 +631,8 @@ TEST(ImportRun, ACompactHeaderClaimingMoreFramesStopsAtTheMoviesPackets) {
                         "video vids - 0 0 0 0 1 15 0 4294967295 0 0 0 0 0 0 0\n"
                         "videof 28 00 00 00 40 00 00 00 30 00 00 00\nkeys 1 0\n");
     const std::string w = (dir / "w").string();
-    const Ran r = run_program("--install " + (dir / "install").string() + " --write-dir " + w, kBoundedFiles);
+    const Ran r =
+        run_program("--install " + (dir / "install").string() + " --write-dir " + w, kBoundedFiles);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "progress 0 1\nkv3import: intro: its header says 4294967295 frames, the file holds 4: 4 "
@@ -717,10 +690,9 @@ TEST(ImportRun, CompactCopies) {
     const std::string w = (dir / "w").string();
     const Ran r = run_import({"--install", (dir / "install").string(), "--write-dir", w});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out,
-              "progress 0 3\nprogress 1 3 bad\nkv3import: intro: 15 frames (compact), 1600 sound bytes\n"
-              "progress 2 3 intro\nprogress 3 3 nohead\nkv3import: 1 movies into " +
-                  w + "/video, some failed\n");
+    EXPECT_EQ(r.out, "progress 0 3\nprogress 1 3 bad\nkv3import: intro: 15 frames (compact), 1600 sound bytes\n"
+                     "progress 2 3 intro\nprogress 3 3 nohead\nkv3import: 1 movies into " + w +
+                         "/video, some failed\n");
     EXPECT_NE(r.err.find(": bad.fmvh is not a movie's header\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(": no nohead.fmvh\n"), std::string::npos) << r.err;
     EXPECT_EQ(kv3test::read_file(w + "/video/intro.fmv"), header);
@@ -734,11 +706,9 @@ TEST(ImportRun, CompactCopies) {
         kv3test::write_file(path, bytes);
         return true;
     };
-    const Ran failed =
-        run_import({"--install", (dir / "install").string(), "--write-dir", w, "--only", "intro"}, hooks);
+    const Ran failed = run_import({"--install", (dir / "install").string(), "--write-dir", w, "--only", "intro"}, hooks);
     EXPECT_EQ(failed.code, 1);
-    EXPECT_EQ(failed.out,
-              "progress 0 1\nprogress 1 1 intro\nkv3import: 0 movies into " + w + "/video, some failed\n");
+    EXPECT_EQ(failed.out, "progress 0 1\nprogress 1 1 intro\nkv3import: 0 movies into " + w + "/video, some failed\n");
     EXPECT_EQ(failed.err.rfind("kv3import: intro: its header not copied (", 0), 0u) << failed.err;
     EXPECT_FALSE(fs::exists(w + "/video/intro.fmv"));
     EXPECT_FALSE(fs::exists(w + "/video/intro.fmv.part"));

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 #include "upgrades/json/reader_json.h"
 #include "upgrades/json/tests/stored_zip.h"
