@@ -2,15 +2,15 @@
 // A test-made installer cabinet pair: the header file with its file table and
 // the cabinet file with each file's data, raw or as deflated chunks.
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "testing/raw_deflate.h"
 #include "tolvek/digest/md5.h"
 
 namespace cabtest {
@@ -34,26 +34,12 @@ inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-inline Bytes raw_deflate(const std::uint8_t* data, std::size_t size) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, static_cast<uLong>(size)) + 16);
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 // The chunks of a compressed file: a 16-bit length before each.
 inline Bytes chunks(const std::string& data, std::size_t chunk) {
     Bytes out;
     for (std::size_t at = 0; at < data.size() || (at == 0 && data.empty()); at += chunk) {
         const std::size_t n = std::min(chunk, data.size() - at);
-        const Bytes packed = raw_deflate(reinterpret_cast<const std::uint8_t*>(data.data()) + at, n);
+        const std::string packed = kv3test::raw_deflate(std::string_view(data).substr(at, n));
         out.push_back(static_cast<std::uint8_t>(packed.size()));
         out.push_back(static_cast<std::uint8_t>(packed.size() >> 8));
         out.insert(out.end(), packed.begin(), packed.end());

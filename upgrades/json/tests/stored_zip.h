@@ -2,37 +2,18 @@
 // A zip of stored (uncompressed) or deflated entries, written by the tests
 // themselves.
 
-#include <zlib.h>
-
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "testing/qbd_writer.h"
+#include "testing/raw_deflate.h"
 #include "tolvek/archive/zip.h"
 
 namespace zip_test {
 
 using kv3test::put_u16;
-
-// The entry's bytes as raw deflate data, as a zip holds them (method 8).
-inline std::string deflated(const std::string& data) {
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflate would not start");
-    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int done = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    if (done != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
-    return out;
-}
 
 // A zip of the entries in the given order, each stored or deflated.
 inline std::string zip_of(const std::vector<std::pair<std::string, std::string>>& files, bool deflate) {
@@ -41,7 +22,7 @@ inline std::string zip_of(const std::vector<std::pair<std::string, std::string>>
     for (const auto& [name, data] : files) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
         const std::uint32_t crc = tolvek::zip_crc32(bytes, data.size());
-        const std::string held = deflate ? deflated(data) : data;
+        const std::string held = deflate ? kv3test::raw_deflate(data) : data;
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
         kv3test::put_u32(out, 0x04034b50);
         put_u16(out, 20);
