@@ -31,6 +31,13 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return v;
 }
 
+// A weapons file's text form as a mod writes it: a comment, then the root
+// list's items, the table's list on one line.
+std::string mod_text_of(const std::vector<std::uint8_t>& file) {
+    const std::string text = korv3::reader_binary_to_text(file.data(), file.size());
+    return "; a mod's weapons.qrd\n" + text.substr(1, text.size() - 2) + "\n";
+}
+
 // A weapons file as the game's: a root list holding the table's list.
 std::vector<std::uint8_t> weapons_file(std::vector<Item> ballistics, std::vector<Item> after = {}) {
     std::vector<Item> table = {text("VERSION"), list({whole(2)}), text("BALLISTICS"),
@@ -41,7 +48,7 @@ std::vector<std::uint8_t> weapons_file(std::vector<Item> ballistics, std::vector
                        bytes);
     const std::string text = korv3::reader_binary_to_text(bytes_of(bytes).data(), bytes.size());
     kv3test::save_seed("fuzz_weapon_table", "text-" + std::to_string(std::hash<std::string>{}(text)),
-                       "; a mod's weapons.qrd\n" + text.substr(1, text.size() - 2) + "\n");
+                       mod_text_of(bytes_of(bytes)));
     return bytes_of(bytes);
 }
 
@@ -278,9 +285,7 @@ TEST(WeaponTableAdd, AKeyLeftAtTheListsEndStaysAfterTheCopy) {
 
     // The text form puts the new line before the lone key, and reads as the
     // binary form's table.
-    const std::string whole_text = korv3::reader_binary_to_text(file.data(), file.size());
-    const std::string reader_file =
-        "; a mod's weapons.qrd\n" + whole_text.substr(1, whole_text.size() - 2) + "\n";
+    const std::string reader_file = mod_text_of(file);
     const std::vector<std::uint8_t> copy =
         korv3::weapon_edit_binary(file.data(), file.size(), "zap", "zap_C", s, 3, false, nullptr);
     std::string error;
@@ -378,10 +383,7 @@ TEST(WeaponTextInsert, TheNewLineClosesTheBallisticsList) {
 
 TEST(WeaponTextInsert, ReadsBackAsTheBinaryCopy) {
     const std::vector<std::uint8_t> file = weapons_file(two_weapons());
-    // The file as a mod writes it: the table's list on one line.
-    const std::string text =
-        "; a comment\n" + korv3::reader_binary_to_text(file.data(), file.size()).substr(1);
-    std::string reader_file = text.substr(0, text.size() - 1) + "\n";
+    const std::string reader_file = mod_text_of(file);
     WeaponStats s;
     ASSERT_TRUE(korv3::weapon_stats_read(file.data(), file.size(), "thumper", s));
     const std::vector<std::uint8_t> copy =
