@@ -2,6 +2,10 @@
 # scripts/setup.sh builds. Targets that use one link the imported target.
 
 find_package(PkgConfig REQUIRED)
+# The codec helper's own build takes FFmpeg's libraries alone (tools/kv3indeo).
+if(KV3_HELPER_ONLY)
+  return()
+endif()
 find_package(ZLIB REQUIRED)
 if(WIN32)
   # The Windows build links the static libraries scripts/setup.sh cross-builds

@@ -165,11 +165,17 @@ set(KV3_WINDOWS_NOT_YET_platform_os_test
 # codec: the Windows side's own test (tests/windows/) checks the system's codes.
 # A link at an output's name (Wine 8 makes none). The check started through
 # the command interpreter with an output name outside ASCII, whose files are
-# not found under that name: which step loses it is not yet looked at.
+# not found under that name: which step loses it is not yet looked at. The
+# usage text on the error output apart from the standard output: Wine 8's
+# cmd.exe, started by a program without a console (as ctest's are), gives the
+# 32-bit helper one handle for both, where a 64-bit program gets two (a
+# program started by CreateProcess with its own two handles, as the game starts
+# the helper, gets both under Wine too).
 set(KV3_WINDOWS_NOT_YET_kv3indeo_windows_test
   CheckMode.FailuresBeforeTheFrames
   CheckMode.PathsAreUtf8
   CheckMode.TheFramesFilesReplaceLinksAndAFailedWriteIsSaid
+  CheckMode.UsageExitsWithTwo
   HelperProgram.ACodecThatDoesNotLoadIsSaidInTheHello
   LoadCodec.ErrorTextsAndTheFallBack)
 # A fifo named as the output or as a movie (Windows' file systems hold none),

@@ -7,6 +7,8 @@ export KV3_CACHE=${KV3_CACHE:-/var/cache/kv3}
 export KV3_DEPS_PREFIX=${KV3_DEPS_PREFIX:-$KV3_CACHE/deps}
 # The Windows build's libraries (cross-built by scripts/setup.sh).
 export KV3_WINDOWS_DEPS_PREFIX=${KV3_WINDOWS_DEPS_PREFIX:-$KV3_CACHE/deps-windows}
+# Those of its 32-bit codec helper.
+export KV3_WINDOWS32_DEPS_PREFIX=${KV3_WINDOWS32_DEPS_PREFIX:-$KV3_CACHE/deps-windows-i686}
 export CCACHE_DIR=${CCACHE_DIR:-$KV3_CACHE/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # Objects are shared between clones in different folders.

@@ -13,6 +13,7 @@
 #     every download against the suite's signed release file.
 #  3. The Windows build's libraries, cross-built with MinGW-w64 from Debian 12's
 #     source packages the same way, into $KV3_WINDOWS_DEPS_PREFIX.
+#  4. Its 32-bit codec helper's library, the same way, into $KV3_WINDOWS32_DEPS_PREFIX.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -34,8 +35,10 @@ PACKAGES=(
     lld                                 # the sanitizer builds link with it (many test programs)
     glslang-tools spirv-tools           # shaders compiled to SPIR-V at build time
     g++-mingw-w64-x86-64                # the Windows build (cmake/toolchains/mingw-w64.cmake)
+    g++-mingw-w64-i686                  # its 32-bit codec helper (cmake/toolchains/mingw-w64-i686.cmake)
     libz-mingw-w64-dev                  # zlib for the Windows build
-    wine64                              # runs the Windows build's tests (scripts/wine_run.sh)
+    wine wine64                         # run the Windows build's tests (scripts/wine_run.sh)
+    wine32:i386                         # and its 32-bit helper, beside the 64-bit programs
     nasm                                # FFmpeg's assembly, for the Windows build's FFmpeg
     autoconf automake libtool           # libsodium's source package ships no configure script
     # libraries the program links
@@ -69,6 +72,10 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     say "installing ${#missing[@]} Debian packages: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
+    # Wine's 32-bit side comes from Debian's i386 packages.
+    if [[ " ${missing[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        $SUDO dpkg --add-architecture i386
+    fi
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
@@ -414,4 +421,29 @@ win_build_curl() {
 }
 build_rows "$KV3_WINDOWS_DEPS_PREFIX" chain "${WINDOWS_DEPS[@]}"
 
-say "ready (dependencies in $KV3_DEPS_PREFIX and $KV3_WINDOWS_DEPS_PREFIX, compiler cache in $CCACHE_DIR)"
+# ---------------------------------------------------------------------------
+# 4. The library of the 32-bit codec helper (kv3indeo, which loads the old
+#    game's 32-bit codec): FFmpeg's decoders of the old movies and its scaler,
+#    built the same way for i686 into $KV3_WINDOWS32_DEPS_PREFIX. Static: the
+#    helper stands beside the 64-bit programs and their 64-bit FFmpeg DLLs of
+#    the same names, so it must load none of them.
+WINDOWS32_DEPS=(
+    "ffmpeg|ffmpeg|7:5.1.9-0+deb12u1|bookworm|win32_build_ffmpeg"
+)
+WIN_TOOLCHAIN=$KV3_ROOT/cmake/toolchains/mingw-w64-i686.cmake
+WIN_HOST=i686-w64-mingw32
+win32_build_ffmpeg() {
+    local src=$1 b=$1/_build
+    mkdir -p "$b/zlib"
+    ln -sf "/usr/$WIN_HOST/lib/libz.a" "$b/zlib/libz.a"
+    (cd "$b" && "$src/configure" --prefix="$KV3_WINDOWS32_DEPS_PREFIX" --enable-cross-compile \
+        --target-os=mingw32 --arch=x86_32 --cross-prefix=$WIN_HOST- --cc=$WIN_HOST-gcc-win32 \
+        --extra-ldflags="-L$b/zlib" --enable-static --disable-shared --disable-programs --disable-doc \
+        --disable-debug --disable-autodetect --disable-everything --disable-network --enable-w32threads \
+        --enable-zlib --disable-avformat --disable-avdevice --disable-avfilter --disable-swresample \
+        --disable-postproc --enable-decoder=indeo3,indeo4,indeo5,png >/dev/null &&
+        make -s -j "$KV3_JOBS" >/dev/null && make -s install >/dev/null)
+}
+build_rows "$KV3_WINDOWS32_DEPS_PREFIX" chain "${WINDOWS32_DEPS[@]}"
+
+say "ready (dependencies in $KV3_DEPS_PREFIX, $KV3_WINDOWS_DEPS_PREFIX and $KV3_WINDOWS32_DEPS_PREFIX, compiler cache in $CCACHE_DIR)"

@@ -12,7 +12,7 @@ set -uo pipefail
 [ $# -ge 2 ] || { echo "usage: wine_run.sh PREFIX PROGRAM [ARGS...]" >&2; exit 2; }
 prefix=$1
 shift
-command -v wine >/dev/null || { echo "wine_run: wine is missing (Debian package wine64; scripts/setup.sh installs it)" >&2; exit 1; }
+command -v wine >/dev/null || { echo "wine_run: wine is missing (Debian packages wine, wine64 and wine32:i386; scripts/setup.sh installs them)" >&2; exit 1; }
 export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all}
 # Wine's .NET and web engines would be fetched from the Internet on the first
@@ -21,7 +21,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}
 mkdir -p "$(dirname "$prefix")"
 {
     flock 9
-    if [ ! -f "$prefix/.kv3-ready" ]; then
+    # The stamp's name changes with what the prefix must hold: this one is
+    # made with Wine's 32-bit side, for the codec helper.
+    if [ ! -f "$prefix/.kv3-ready-wow64" ]; then
         rm -rf "$prefix"
         DISPLAY= WAYLAND_DISPLAY= wineboot --init >/dev/null 2>&1
         # The machine's disc drive, D:, holds a disc labelled KV3TEST (a
@@ -29,11 +31,13 @@ mkdir -p "$(dirname "$prefix")"
         mkdir -p "$prefix/disc"
         echo KV3TEST >"$prefix/disc/.windows-label"
         ln -sfn ../disc "$prefix/dosdevices/d:"
-        wine reg add 'HKLM\Software\Wine\Drives' /v 'd:' /t REG_SZ /d cdrom /f >/dev/null 2>&1
+        # The 64-bit view, which Wine's drive service reads: "wine reg" may run
+        # the 32-bit reg.exe, whose key would lie in the 32-bit view.
+        wine reg add 'HKLM\Software\Wine\Drives' /v 'd:' /t REG_SZ /d cdrom /f /reg:64 >/dev/null 2>&1
         # The prefix is written out when its server ends.
         wineserver --wait
         [ -f "$prefix/system.reg" ] || { echo "wine_run: Wine did not make its prefix in $prefix" >&2; exit 1; }
-        touch "$prefix/.kv3-ready"
+        touch "$prefix/.kv3-ready-wow64"
     fi
 } 9>"$prefix.lock"
 # The program's output goes to files that two followers copy out as it comes

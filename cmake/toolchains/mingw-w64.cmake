@@ -4,19 +4,31 @@
 # $KV3_WINDOWS_DEPS_PREFIX. Every program is linked statically, so that it runs
 # under Wine, or on Windows, with no DLL beside it; Wine runs the test programs
 # (CMAKE_CROSSCOMPILING_EMULATOR, scripts/wine_run.sh) in a prefix of the build's own.
+# The 32-bit codec helper's build sets KV3_MINGW_ARCH to i686 first
+# (mingw-w64-i686.cmake), with its own libraries' prefix.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(_kv3_triple x86_64-w64-mingw32)
+if(NOT KV3_MINGW_ARCH)
+  set(KV3_MINGW_ARCH x86_64)
+endif()
+set(CMAKE_SYSTEM_PROCESSOR ${KV3_MINGW_ARCH})
+set(_kv3_triple ${KV3_MINGW_ARCH}-w64-mingw32)
+if(KV3_MINGW_ARCH STREQUAL "i686")
+  set(_kv3_prefix_env KV3_WINDOWS32_DEPS_PREFIX)
+  set(_kv3_prefix_dir deps-windows-i686)
+else()
+  set(_kv3_prefix_env KV3_WINDOWS_DEPS_PREFIX)
+  set(_kv3_prefix_dir deps-windows)
+endif()
 set(CMAKE_C_COMPILER ${_kv3_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_kv3_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${_kv3_triple}-windres)
 
 if(NOT KV3_WINDOWS_DEPS_PREFIX)
-  if(DEFINED ENV{KV3_WINDOWS_DEPS_PREFIX})
-    set(KV3_WINDOWS_DEPS_PREFIX "$ENV{KV3_WINDOWS_DEPS_PREFIX}")
+  if(DEFINED ENV{${_kv3_prefix_env}})
+    set(KV3_WINDOWS_DEPS_PREFIX "$ENV{${_kv3_prefix_env}}")
   else()
     include(${CMAKE_CURRENT_LIST_DIR}/../kv3_cache.cmake)
-    set(KV3_WINDOWS_DEPS_PREFIX "${KV3_CACHE_DIR}/deps-windows")
+    set(KV3_WINDOWS_DEPS_PREFIX "${KV3_CACHE_DIR}/${_kv3_prefix_dir}")
   endif()
 endif()
 set(KV3_WINDOWS_DEPS_PREFIX "${KV3_WINDOWS_DEPS_PREFIX}" CACHE PATH "Prefix of the Windows libraries built by scripts/setup.sh")

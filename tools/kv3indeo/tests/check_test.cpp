@@ -88,10 +88,10 @@ std::vector<std::string> frame_lines(const std::string& out) {
 TEST_F(CheckMode, ASourceFrameComparesAtPsnr99) {
     const std::string avi = movie(8, 6, 3);
     kv3test::write_file(dir_ / "ref.565", kv3test::bytes(kv3indeo_test::raw565_frame(8, 6, 1)));
-    const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "1", "out", "ref.565"});
+    const ProgramRun r = program({"--check", KV3_HELPER_CODEC, avi, "1", "out", "ref.565"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     const std::string expected =
-        "loading " KV3_FAKE_CODEC
+        "loading " KV3_HELPER_CODEC
         "\n"
         "codec: loaded, DRV_LOAD and DRV_ENABLE sent\n"
         "DRV_OPEN: instance 0x00000001\n"
@@ -116,7 +116,7 @@ TEST_F(CheckMode, ASourceFrameComparesAtPsnr99) {
 TEST_F(CheckMode, OddWidthsWritePackedRowsAndTheBmpExpandsTheBits) {
     // Differs from the old game: the .565 has rows of 2 x width bytes.
     const std::string avi = movie(3, 2, 1);
-    const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "0", "odd", "odd.565"});
+    const ProgramRun r = program({"--check", KV3_HELPER_CODEC, avi, "0", "odd", "odd.565"});
     EXPECT_EQ(r.code, 0) << r.out;
     const std::string raw = kv3test::read_file(dir_ / "odd.565");
     EXPECT_EQ(raw, kv3test::bytes(kv3indeo_test::raw565_frame(3, 2, 0)));
@@ -133,15 +133,30 @@ TEST_F(CheckMode, OddWidthsWritePackedRowsAndTheBmpExpandsTheBits) {
 
 TEST_F(CheckMode, PathsAreUtf8) {
     const std::string avi = movie(2, 2, 1, "Fl\xC3\xBCge \xE2\x80\x94 1.avi");
-    const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "0", "R\xC3\xA9sultat"});
+    const ProgramRun r = program({"--check", KV3_HELPER_CODEC, avi, "0", "R\xC3\xA9sultat"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find(avi + ": 2x2, 1 frames, handler IV50\n"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dir_ / "R\xC3\xA9sultat.565"));
 }
 
+#ifdef _WIN32
+// The helper beside the 64-bit programs is a 32-bit program, as the player's
+// codec is a 32-bit library: the 32-bit test codec serves its frames, and a
+// 64-bit one is no library to it, so its own decoder serves instead.
+TEST_F(CheckMode, TheHelperLoadsA32BitCodecAndNoOther) {
+    const std::string avi = movie(8, 6, 1);
+    ProgramRun r = program({"--check", KV3_HELPER_CODEC, avi, "0"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("codec: loaded, DRV_LOAD and DRV_ENABLE sent\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"FakeIV50\""), std::string::npos) << r.out;
+    r = program({"--check", KV3_FAKE_CODEC, avi, "0"});
+    EXPECT_EQ(r.out.find("FakeIV50"), std::string::npos) << r.out;
+}
+#endif
+
 TEST_F(CheckMode, A640By480FrameGivesTheFileSizes) {
     const std::string avi = movie(640, 480, 1);
-    const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "0"});
+    const ProgramRun r = program({"--check", KV3_HELPER_CODEC, avi, "0"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(fs::file_size(dir_ / "kv3indeo-frame.bmp"), 921654u);
     EXPECT_EQ(fs::file_size(dir_ / "kv3indeo-frame.565"), 614400u);
@@ -149,20 +164,20 @@ TEST_F(CheckMode, A640By480FrameGivesTheFileSizes) {
 
 TEST_F(CheckMode, DefaultsReferencesAndFramesOutOfRange) {
     const std::string avi = movie(4, 2, 31);
-    ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi});
+    ProgramRun r = program({"--check", KV3_HELPER_CODEC, avi});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("frame 30 written to kv3indeo-frame.bmp and kv3indeo-frame.565\n"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(dir_ / "kv3indeo-frame.bmp"));
 
     kv3test::write_file(dir_ / "short.565", std::string(15, 'x'));
-    r = program({"--check", KV3_FAKE_CODEC, avi, "3", "f", "short.565"});
+    r = program({"--check", KV3_HELPER_CODEC, avi, "3", "f", "short.565"});
     EXPECT_NE(r.out.find("reference short.565: too short\n"), std::string::npos) << r.out;
-    r = program({"--check", KV3_FAKE_CODEC, avi, "3", "f", "absent.565"});
+    r = program({"--check", KV3_HELPER_CODEC, avi, "3", "f", "absent.565"});
     EXPECT_NE(r.out.find("reference absent.565: too short\n"), std::string::npos) << r.out;
 
     for (const char* n : {"31", "-1"}) {
-        r = program({"--check", KV3_FAKE_CODEC, avi, n, "none"});
+        r = program({"--check", KV3_HELPER_CODEC, avi, n, "none"});
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out.find("written"), std::string::npos) << n;
         EXPECT_FALSE(fs::exists(dir_ / "none.bmp")) << n;
@@ -171,7 +186,7 @@ TEST_F(CheckMode, DefaultsReferencesAndFramesOutOfRange) {
 
 TEST_F(CheckMode, OnlyTheFirstFailedFramesArePrinted) {
     const std::string avi = movie(2, 2, 100);
-    const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "500"},
+    const ProgramRun r = program({"--check", KV3_HELPER_CODEC, avi, "500"},
                                  "KV3_FAKE_CODEC_REFUSE=frame=10,frame=20,frame=30,frame=40,frame=50");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(frame_lines(r.out), (std::vector<std::string>{"0", "1", "2", "10", "20", "30"})) << r.out;
@@ -189,11 +204,11 @@ TEST_F(CheckMode, FailuresBeforeTheFrames) {
         std::string line;
     } cases[] = {
         {{"--check", missing, avi}, "", "codec: LoadLibrary " + missing + " failed, error 2\n"},
-        {{"--check", KV3_FAKE_CODEC, avi},
+        {{"--check", KV3_HELPER_CODEC, avi},
          "KV3_FAKE_CODEC_REFUSE=load",
          "codec: the codec refused DRV_LOAD\n"},
-        {{"--check", KV3_FAKE_CODEC, "nothing.avi"}, "", "AVIStreamOpenFromFile nothing.avi failed\n"},
-        {{"--check", KV3_FAKE_CODEC, avi, "0", "no/such/folder/f"},
+        {{"--check", KV3_HELPER_CODEC, "nothing.avi"}, "", "AVIStreamOpenFromFile nothing.avi failed\n"},
+        {{"--check", KV3_HELPER_CODEC, avi, "0", "no/such/folder/f"},
          "",
          "frame 0: no/such/folder/f.bmp could not be written: No such file or directory\n"},
     };
@@ -210,7 +225,7 @@ TEST_F(CheckMode, AnOutGivenWithItsExtensionNamesTheFilesByItsStem) {
     const std::string avi = movie(2, 2, 1);
     for (const char* given : {"shot.bmp", "shot.BMP", "shot.565"}) {
         SCOPED_TRACE(given);
-        const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "0", given});
+        const ProgramRun r = program({"--check", KV3_HELPER_CODEC, avi, "0", given});
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_NE(r.out.find("frame 0 written to shot.bmp and shot.565\n"), std::string::npos) << r.out;
         EXPECT_EQ(kv3test::read_file(dir_ / "shot.bmp").substr(0, 2), "BM");
@@ -230,7 +245,7 @@ TEST_F(CheckMode, TheFramesFilesReplaceLinksAndAFailedWriteIsSaid) {
     const std::string avi = movie(2, 2, 1);
     kv3test::write_file(dir_ / "outside.txt", "keep");
     fs::create_symlink(dir_ / "outside.txt", dir_ / "linked.bmp");
-    ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "0", "linked"});
+    ProgramRun r = program({"--check", KV3_HELPER_CODEC, avi, "0", "linked"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("frame 0 written to linked.bmp and linked.565\n"), std::string::npos) << r.out;
     EXPECT_EQ(kv3test::read_file(dir_ / "outside.txt"), "keep");
@@ -250,7 +265,7 @@ TEST_F(CheckMode, TheFramesFilesReplaceLinksAndAFailedWriteIsSaid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
-        r = program({"--check", KV3_FAKE_CODEC, avi, "0", c.out});
+        r = program({"--check", KV3_HELPER_CODEC, avi, "0", c.out});
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find(c.out + ".bmp and"), std::string::npos) << r.out;

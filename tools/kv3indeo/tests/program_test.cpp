@@ -37,7 +37,7 @@ protected:
         movie_ = (dir_ / "movie.avi").string();
     }
     std::unique_ptr<sdlfe::SdlVfwHelper> client() {
-        return std::make_unique<sdlfe::SdlVfwHelper>(KV3_INDEO_PROGRAM, KV3_FAKE_CODEC);
+        return std::make_unique<sdlfe::SdlVfwHelper>(KV3_INDEO_PROGRAM, KV3_HELPER_CODEC);
     }
     static Bytes out_format() {
         Bytes f = kv3indeo_test::bitmap_header(8, -6, 16, 3);
@@ -51,7 +51,7 @@ protected:
 TEST_F(HelperProgram, DecodesASyntheticMovieToItsSourcePixels) {
     auto c = client();
     ASSERT_TRUE(c->hello()) << c->status_text();
-    EXPECT_EQ(c->status_text(), std::string("Indeo 5 from ") + KV3_FAKE_CODEC);
+    EXPECT_EQ(c->status_text(), std::string("Indeo 5 from ") + KV3_HELPER_CODEC);
     std::int32_t handle = 0;
     ASSERT_EQ(c->open(movie_, platform::kStreamTypeVideo, handle), 0);
     EXPECT_EQ(handle, 1);
