@@ -285,8 +285,10 @@ WIN_HOST=x86_64-w64-mingw32
 # One row's recipe hash: its function, the helpers every recipe calls, the
 # toolchain file and the small CMake files kept beside this script that it names.
 recipe_hash() {
-    local body
+    local body step
     body=$(declare -f win_cmake "$1")
+    # and the shared steps it calls (FFmpeg's two builds)
+    for step in $(grep -o '[a-z0-9_]*_steps' <<<"$body" | sort -u); do body+=$'\n'$(declare -f "$step"); done
     { echo "$body"
       cat "$WIN_TOOLCHAIN"
       grep -o 'scripts/deps/[A-Za-z0-9_/-]*' <<<"$body" | sort -u |
@@ -378,19 +380,28 @@ win_build_imgui() {
 # own threads) and linked to the static zlib, so the DLLs need nothing beside
 # them but the system's.
 win_build_ffmpeg() {
-    local src=$1 b=$1/_build
-    mkdir -p "$b/zlib"
-    ln -sf "/usr/$WIN_HOST/lib/libz.a" "$b/zlib/libz.a"
-    (cd "$b" && "$src/configure" --prefix="$KV3_WINDOWS_DEPS_PREFIX" --enable-cross-compile \
-        --target-os=mingw32 --arch=x86_64 --cross-prefix=$WIN_HOST- --cc=$WIN_HOST-gcc-win32 \
-        --extra-ldflags="-L$b/zlib -static-libgcc" \
-        --enable-shared --disable-static --disable-programs --disable-doc --disable-debug \
-        --disable-autodetect --disable-everything --disable-network --enable-w32threads --enable-zlib \
-        --disable-avdevice --disable-avfilter --disable-swresample --disable-postproc \
+    ffmpeg_cross_steps "$1" "$KV3_WINDOWS_DEPS_PREFIX" x86_64 --extra-ldflags=-static-libgcc \
+        --enable-shared --disable-static --disable-avdevice --disable-avfilter --disable-swresample \
+        --disable-postproc \
         --enable-decoder=mpeg1video,indeo2,indeo3,indeo4,indeo5,cinepak,msvideo1,msrle,rawvideo,png \
         --enable-decoder=pcm_s16le,pcm_u8,adpcm_ima_wav,adpcm_ms,mp3 \
         --enable-encoder=mpeg1video,png --enable-demuxer=avi,wav,mpegvideo --enable-muxer=mpeg1video \
-        --enable-parser=mpegvideo --enable-protocol=file >/dev/null &&
+        --enable-parser=mpegvideo --enable-protocol=file
+}
+
+# FFmpeg's configure and build for one prefix and processor, with the options
+# both builds share (no programs, nothing the configure finds by itself, the
+# static zlib, Windows' own threads) and the build's own after them.
+ffmpeg_cross_steps() {
+    local src=$1 prefix=$2 arch=$3 b=$1/_build
+    shift 3
+    mkdir -p "$b/zlib"
+    ln -sf "/usr/$WIN_HOST/lib/libz.a" "$b/zlib/libz.a"
+    (cd "$b" && "$src/configure" --prefix="$prefix" --enable-cross-compile \
+        --target-os=mingw32 --arch="$arch" --cross-prefix=$WIN_HOST- --cc=$WIN_HOST-gcc-win32 \
+        --extra-ldflags="-L$b/zlib" --disable-programs --disable-doc --disable-debug \
+        --disable-autodetect --disable-everything --disable-network --enable-w32threads --enable-zlib \
+        "$@" >/dev/null &&
         make -s -j "$KV3_JOBS" >/dev/null && make -s install >/dev/null)
 }
 
@@ -433,16 +444,9 @@ WINDOWS32_DEPS=(
 WIN_TOOLCHAIN=$KV3_ROOT/cmake/toolchains/mingw-w64-i686.cmake
 WIN_HOST=i686-w64-mingw32
 win32_build_ffmpeg() {
-    local src=$1 b=$1/_build
-    mkdir -p "$b/zlib"
-    ln -sf "/usr/$WIN_HOST/lib/libz.a" "$b/zlib/libz.a"
-    (cd "$b" && "$src/configure" --prefix="$KV3_WINDOWS32_DEPS_PREFIX" --enable-cross-compile \
-        --target-os=mingw32 --arch=x86_32 --cross-prefix=$WIN_HOST- --cc=$WIN_HOST-gcc-win32 \
-        --extra-ldflags="-L$b/zlib" --enable-static --disable-shared --disable-programs --disable-doc \
-        --disable-debug --disable-autodetect --disable-everything --disable-network --enable-w32threads \
-        --enable-zlib --disable-avformat --disable-avdevice --disable-avfilter --disable-swresample \
-        --disable-postproc --enable-decoder=indeo3,indeo4,indeo5,png >/dev/null &&
-        make -s -j "$KV3_JOBS" >/dev/null && make -s install >/dev/null)
+    ffmpeg_cross_steps "$1" "$KV3_WINDOWS32_DEPS_PREFIX" x86_32 --enable-static --disable-shared \
+        --disable-avformat --disable-avdevice --disable-avfilter --disable-swresample --disable-postproc \
+        --enable-decoder=indeo3,indeo4,indeo5,png
 }
 build_rows "$KV3_WINDOWS32_DEPS_PREFIX" chain "${WINDOWS32_DEPS[@]}"
 
