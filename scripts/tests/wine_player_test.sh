@@ -9,6 +9,12 @@
 #            "D"), then plays two frames
 #   mission  a hidden c1m1 of 300 frames on the install
 #   menu     the main menu shot at frame 60, judged by kv3_shot_check.exe
+#   movie    the splash movie, whose pictures only the tests' codec reads,
+#            played by the movie viewer: kv3.exe starts the 32-bit
+#            kv3indeo.exe beside it, which loads the copy kv3.exe placed of
+#            the install's Ir50_32.dll (here the tests' 32-bit codec, let in
+#            by kv3.cfg as a codec other than the one the old game shipped);
+#            its shot is judged by kv3_shot_check.exe against the movie
 #   crash    kv3.exe's crash test (its test doors) writes the crash's line to
 #            its log and ends with 70; a program that breaks with no handler
 #            of its own ends at once with its fault's code
@@ -180,6 +186,33 @@ case $step in
     rc=$?
     echo "$out"
     [ "$rc" = 0 ] || fail "the main menu's shot is not as its dialog draws it"
+    show_log "$w/kv3.log"
+    ;;
+  movie)
+    w=$work/w-movie
+    game=$work/movie-game
+    rm -rf "$w" "$game" "$work/movie.bmp" "$work/movie.png" "$work/codec.log"
+    cp -r "$install" "$game"
+    cp "$build/kv3indeo-i686/tools/kv3indeo/libfakecodec.dll" "$game/Ir50_32.dll"
+    mkdir -p "$w"
+    printf 'indeo_any_codec=1\n' >"$w/kv3.cfg"
+    KV3_FAKE_CODEC_LOG=$(winpath "$work/codec.log") KV3_GPU_ANISOTROPY=0 KV3_POINTER_HANDS_OFF=1 \
+      run "$build/kv3.exe" --write-dir "$(winpath "$w")" --install "$(winpath "$game")" --hidden --nosound \
+      --no-import --movie SPLASH --shot "$(winpath "$work/movie.bmp")" --shot-frame 6 --shot-any
+    rc=$?
+    [ "$rc" = 0 ] || fail "kv3.exe ended with $rc: $out"
+    has_lines "$w/kv3.log" \
+      "kv3: movies through the Indeo helper (Indeo 5 from $(winpath "$w")\\codec\\Ir50_32.dll)" \
+      "kv3: wrote $(winpath "$work/movie.bmp") (frame 6)"
+    # The codec itself was loaded and decoded the pictures: a 64-bit helper
+    # could not load it and would have served the movie with its own decoder.
+    has_lines "$work/codec.log" "DRV_LOAD" "DRV_OPEN IV50 1"
+    grep -q "^ICM_DECOMPRESS 1 key" "$work/codec.log" || fail "the codec decoded no picture"
+    run "$build/kv3_shot_check.exe" --movie "$(winpath "$game/video/SPLASH.AVI")" "$(winpath "$work/movie.bmp")" \
+      "$(winpath "$work/movie.png")"
+    rc=$?
+    echo "$out"
+    [ "$rc" = 0 ] || fail "the movie's shot does not show its test card"
     show_log "$w/kv3.log"
     ;;
   crash)

@@ -1,17 +1,26 @@
 // kv3_shot_check SHOT.bmp [OUT.png]: judges a shot of the main menu on the
 // synthetic game as the program tests judge the one they take: not blank,
 // each of its seven buttons in its place and colour with its words on it, the
-// version line's words in their font's colour. The Windows build's player
-// test (scripts/tests/wine_player_test.sh) gives it the shot kv3.exe took
-// under Wine; OUT.png is the same picture, to be looked at.
+// version line's words in their font's colour.
+// kv3_shot_check --movie MOVIE.AVI SHOT.bmp [OUT.png]: judges a shot of the
+// movie viewer playing the synthetic game's test card movie MOVIE.AVI (raw
+// 5-6-5 frames), drawn over the whole screen: its eight bars in the colours
+// of the movie's own first frame, its grey ramp rising from black to white
+// along the bottom, and its white box where one of its frames has it.
+// The Windows build's player test (scripts/tests/wine_player_test.sh) gives
+// it the shots kv3.exe took under Wine; OUT.png is the same picture, to be
+// looked at.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "sdlfe/kv3/tests/shot_checks.h"
 #include "testing/picture.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -19,6 +28,7 @@ using namespace kv3shots;
 
 std::string g_shot;
 std::string g_png;
+std::string g_movie;
 
 // The words every synthetic button's picture carries, in the writer's own
 // letters.
@@ -39,15 +49,101 @@ TEST(MainMenuShot, ShowsItsButtonsAndWords) {
     EXPECT_TRUE(kv3test::holds_text(shot, kMainMenuVersionLine, font("debug_font"))) << "no version line";
 }
 
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// A 5-6-5 pixel as 8-bit channels.
+Rgb from565(std::uint32_t p) {
+    const int r = static_cast<int>(p >> 11 & 31), g = static_cast<int>(p >> 5 & 63), b = static_cast<int>(p & 31);
+    return {r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2};
+}
+
+bool near(const Rgb& a, const Rgb& b, int slack) {
+    return std::abs(a.r - b.r) <= slack && std::abs(a.g - b.g) <= slack && std::abs(a.b - b.b) <= slack;
+}
+
+TEST(MovieShot, ShowsTheTestCardsBarsRampAndBox) {
+    // The movie's picture size (the main header's) and its first frame, the
+    // first video chunk of that many 5-6-5 pixels.
+    const std::string avi = kv3test::read_file(g_movie);
+    const std::size_t main_header = avi.find("avih");
+    ASSERT_NE(main_header, std::string::npos) << g_movie << " has no main header";
+    ASSERT_LE(main_header + 8 + 40, avi.size());
+    const int w = static_cast<int>(le32(avi, main_header + 8 + 32));
+    const int h = static_cast<int>(le32(avi, main_header + 8 + 36));
+    ASSERT_TRUE(w >= 16 && h >= 16 && w <= 4096 && h <= 4096) << w << " x " << h;
+    const std::uint32_t frame_bytes = static_cast<std::uint32_t>(w * h * 2);
+    std::size_t frame = std::string::npos;
+    for (std::size_t at = avi.find("00dc"); at != std::string::npos && at + 8 <= avi.size();
+         at = avi.find("00dc", at + 4)) {
+        if (le32(avi, at + 4) == frame_bytes && at + 8 + frame_bytes <= avi.size()) {
+            frame = at + 8;
+            break;
+        }
+    }
+    ASSERT_NE(frame, std::string::npos) << g_movie << " has no frame of " << w << " x " << h << " raw pixels";
+    const auto source = [&](int x, int y) {
+        const std::size_t at = frame + 2 * static_cast<std::size_t>(y * w + x);
+        return from565(static_cast<std::uint8_t>(avi[at]) | static_cast<std::uint8_t>(avi[at + 1]) << 8);
+    };
+
+    Picture shot;
+    ASSERT_EQ(kv3test::read_bmp_file(g_shot, shot), "") << g_shot;
+    if (!g_png.empty()) {
+        EXPECT_TRUE(kv3test::write_png(shot, g_png)) << g_png;
+    }
+    // The shot's pixel at the middle of the movie's pixel (x, y).
+    const auto shown = [&](int x, int y) {
+        return shot.at((2 * x + 1) * shot.width / (2 * w), (2 * y + 1) * shot.height / (2 * h));
+    };
+    // The bars, in their top rows, above the box and the ramp.
+    for (int bar = 0; bar < 8; ++bar) {
+        const int x = bar * w / 8 + w / 16;
+        const Rgb want = source(x, 1);
+        const Rgb got = shown(x, 1);
+        EXPECT_TRUE(near(got, want, 8)) << "bar " << bar << ": " << got.r << "," << got.g << "," << got.b
+                                        << " where the movie has " << want.r << "," << want.g << "," << want.b;
+    }
+    // The ramp along the bottom: grey, from black on the left to white on the right.
+    int last = -1;
+    for (int x = 0; x < w; ++x) {
+        const Rgb got = shown(x, h - 1);
+        EXPECT_TRUE(near(got, {got.r, got.r, got.r}, 8)) << "ramp at " << x << " is not grey";
+        EXPECT_GE(got.r, last - 8) << "ramp at " << x << " darker than before it";
+        last = got.r;
+    }
+    EXPECT_LE(shown(0, h - 1).r, 16);
+    EXPECT_GE(shown(w - 1, h - 1).r, 239);
+    // The box across the middle row: white over a width of an eighth, its
+    // left edge on a step of a sixteenth (the frame's place).
+    int first_white = -1, whites = 0;
+    for (int x = 0; x < w; ++x) {
+        if (!near(shown(x, h / 2), {255, 255, 255}, 8)) continue;
+        if (first_white < 0) first_white = x;
+        ++whites;
+    }
+    EXPECT_EQ(whites, std::max(w / 8, 2)) << "the box's width in the middle row";
+    EXPECT_EQ(first_white % std::max(w / 16, 1), 0) << "the box's left edge at " << first_white;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: kv3_shot_check SHOT.bmp [OUT.png]\n");
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--movie") == 0) {
+        g_movie = argv[2];
+        first = 3;
+    }
+    if (argc - first < 1 || argc - first > 2) {
+        std::fprintf(stderr, "usage: kv3_shot_check [--movie MOVIE.AVI] SHOT.bmp [OUT.png]\n");
         return 2;
     }
-    g_shot = argv[1];
-    if (argc == 3) g_png = argv[2];
+    g_shot = argv[first];
+    if (argc - first == 2) g_png = argv[first + 1];
+    GTEST_FLAG_SET(filter, g_movie.empty() ? "MainMenuShot.*" : "MovieShot.*");
     return RUN_ALL_TESTS();
 }
