@@ -16,11 +16,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/video_for_windows.h"
 #include "sdlfe/kv3/tests/shot_checks.h"
 #include "testing/picture.h"
-#include "testing/testing.h"
+#include "tools/kv3indeo/avi_file.h"
 
 namespace {
 
@@ -49,10 +52,9 @@ TEST(MainMenuShot, ShowsItsButtonsAndWords) {
     EXPECT_TRUE(kv3test::holds_text(shot, kMainMenuVersionLine, font("debug_font"))) << "no version line";
 }
 
-std::uint32_t le32(const std::string& bytes, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    return v;
+std::int32_t le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                     static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
 // A 5-6-5 pixel as 8-bit channels.
@@ -66,28 +68,22 @@ bool near(const Rgb& a, const Rgb& b, int slack) {
 }
 
 TEST(MovieShot, ShowsTheTestCardsBarsRampAndBox) {
-    // The movie's picture size (the main header's) and its first frame, the
-    // first video chunk of that many 5-6-5 pixels.
-    const std::string avi = kv3test::read_file(g_movie);
-    const std::size_t main_header = avi.find("avih");
-    ASSERT_NE(main_header, std::string::npos) << g_movie << " has no main header";
-    ASSERT_LE(main_header + 8 + 40, avi.size());
-    const int w = static_cast<int>(le32(avi, main_header + 8 + 32));
-    const int h = static_cast<int>(le32(avi, main_header + 8 + 36));
+    // The movie's first picture, read as the helper reads it: its size from
+    // the stream's format, its raw 5-6-5 pixels (rows top first) as stored.
+    std::unique_ptr<indeo::AviStream> stream =
+        indeo::AviStream::open(indeo::open_file_source(g_movie), platform::kStreamTypeVideo);
+    ASSERT_TRUE(stream) << g_movie << " has no video stream";
+    ASSERT_GE(stream->format().size(), 12u);
+    const int w = le32(stream->format(), 4);
+    const int h = le32(stream->format(), 8);
     ASSERT_TRUE(w >= 16 && h >= 16 && w <= 4096 && h <= 4096) << w << " x " << h;
-    const std::uint32_t frame_bytes = static_cast<std::uint32_t>(w * h * 2);
-    std::size_t frame = std::string::npos;
-    for (std::size_t at = avi.find("00dc"); at != std::string::npos && at + 8 <= avi.size();
-         at = avi.find("00dc", at + 4)) {
-        if (le32(avi, at + 4) == frame_bytes && at + 8 + frame_bytes <= avi.size()) {
-            frame = at + 8;
-            break;
-        }
-    }
-    ASSERT_NE(frame, std::string::npos) << g_movie << " has no frame of " << w << " x " << h << " raw pixels";
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(w * h * 2));
+    std::int64_t bytes = 0;
+    ASSERT_EQ(stream->read(0, 1, frame.data(), static_cast<std::int64_t>(frame.size()), &bytes, nullptr), 0);
+    ASSERT_EQ(bytes, static_cast<std::int64_t>(frame.size())) << g_movie << ": its first frame is no raw picture";
     const auto source = [&](int x, int y) {
-        const std::size_t at = frame + 2 * static_cast<std::size_t>(y * w + x);
-        return from565(static_cast<std::uint8_t>(avi[at]) | static_cast<std::uint8_t>(avi[at + 1]) << 8);
+        const std::size_t at = 2 * static_cast<std::size_t>(y * w + x);
+        return from565(frame[at] | static_cast<std::uint32_t>(frame[at + 1]) << 8);
     };
 
     Picture shot;
