@@ -291,6 +291,8 @@ recipe_hash() {
     for step in $(grep -o '[a-z0-9_]*_steps' <<<"$body" | sort -u); do body+=$'\n'$(declare -f "$step"); done
     { echo "$body"
       cat "$WIN_TOOLCHAIN"
+      # the 32-bit toolchain is the 64-bit one's with another processor
+      grep -q '/mingw-w64.cmake)' "$WIN_TOOLCHAIN" && cat "$KV3_ROOT/cmake/toolchains/mingw-w64.cmake"
       grep -o 'scripts/deps/[A-Za-z0-9_/-]*' <<<"$body" | sort -u |
           while read -r d; do cat "$KV3_ROOT/$d/CMakeLists.txt"; done; } | sha256sum | cut -c1-12
 }
