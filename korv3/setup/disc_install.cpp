@@ -641,6 +641,8 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
         return true;
     };
     StageWriter writer(stage);
+    // The file the writer took before its MD5 was in, once it did.
+    std::string early_taken;
     auto take = [&](tolvek::CabFile&& file) {
         if (!report("Copying the game files", file.name)) return false;
         const std::string safe = tolvek::safe_relative(file.name);
@@ -656,150 +658,202 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
             // check, the judgement, the recognition and the record of the
             // files) come with the file, summed beside its MD5.
             index.emplace(key, std::make_pair(std::uint64_t{file.bytes().size()}, file.crc32));
-            return writer.add(file.name, safe, std::move(file));
+            std::string early = file.shared ? file.name : std::string();
+            const bool added = writer.add(file.name, safe, std::move(file));
+            if (added && !early.empty()) early_taken = std::move(early);
+            return added;
         }
         if (known->second.first == file.bytes().size() && known->second.second == file.crc32) return true;
         cab_failure = DiscInstall::not_the_disc;
         reason = file.name + " is in two file groups with different contents";
         return false;
     };
+    // What the install was once the cabinet's files were written: a fault of
+    // the largest file's MD5, found after the rest of the stage was made,
+    // gives the answer that fault gave before the rest began.
+    std::optional<DiscInstall> before_rest;
     std::string cab_error;
-    // The largest file is written while its MD5 is still summed: a file that
-    // then fails its check fails the install, and the stage goes.
-    const tolvek::CabSums sums{&qutl::crc32, true};
-    const bool cab_read =
-        tolvek::read_installshield_cab(header_bytes, cabinet->size, read_cab, take, &cab_error, &sums);
-    // A file the writer failed came before any the reading stopped at.
-    if (!writer.finish(r, cab_failure, reason) || !cab_read) {
-        fail_staged(cab_failure, source + ": " + (reason.empty() ? cab_error : reason));
-        return r;
-    }
-    done = cabinet->size;
-    r.notes.push_back(cabinet->name + ": " + std::to_string(r.files) + " files, " + std::to_string(r.bytes / kMiB) +
-                      " MB");
-
-    // 11: the expansion's program file, when its cabinet lacks one.
-    if (expansion && index.find("korv3.exe") == index.end()) {
-        if (const tolvek::DiscFile* program = disc.find(disc_folder + "KORV3.EXE")) {
-            std::vector<std::uint8_t> bytes;
-            if (std::string why = read_disc_file(disc, *program, kMaxProgramBytes, "a program file", bytes);
-                !why.empty()) {
-                fail_staged(DiscInstall::read_failed, source + ": " + why);
-                return r;
-            }
-            const fs::path out = platform::u8path(stage) / "Korv3.exe";
-            if (!write_whole(out, bytes.data(), bytes.size())) {
-                fail_staged(DiscInstall::write_failed, "cannot write " + platform::u8text(out));
-                return r;
-            }
-            auto [crc, sha256] = crc_and_sha256(bytes.data(), bytes.size());
-            keep_written(r, "Korv3.exe", out, std::move(sha256), crc);
-            ++r.files;
-            r.bytes += bytes.size();
+    // Steps 11 to 17 (the rest of the stage, up to its record). They run
+    // while the largest file's MD5 is still summed, once every file of the
+    // cabinet is handed over: what they do lies in the stage, or is undone
+    // with it, so a fault of that MD5 still fails the install as it would
+    // have before them. False once the install failed (r says why).
+    auto rest_of_stage = [&]() -> bool {
+        // A file the writer failed came before any the reading stopped at.
+        if (!writer.finish(r, cab_failure, reason)) {
+            fail_staged(cab_failure, source + ": " + reason);
+            return false;
         }
-    }
+        before_rest = r;
+        done = cabinet->size;
+        r.notes.push_back(cabinet->name + ": " + std::to_string(r.files) + " files, " +
+                          std::to_string(r.bytes / kMiB) + " MB");
 
-    // 12, 13: movies.
-    if (!placed(placing.copy_movies(run))) return r;
-    if (!placed(placing.move_movies(run))) return r;
-    r.notes.push_back("video: " + std::to_string(r.movies) + " files");
+        // 11: the expansion's program file, when its cabinet lacks one.
+        if (expansion && index.find("korv3.exe") == index.end()) {
+            if (const tolvek::DiscFile* program = disc.find(disc_folder + "KORV3.EXE")) {
+                std::vector<std::uint8_t> bytes;
+                if (std::string why =
+                        read_disc_file(disc, *program, kMaxProgramBytes, "a program file", bytes);
+                    !why.empty()) {
+                    fail_staged(DiscInstall::read_failed, source + ": " + why);
+                    return false;
+                }
+                const fs::path out = platform::u8path(stage) / "Korv3.exe";
+                if (!write_whole(out, bytes.data(), bytes.size())) {
+                    fail_staged(DiscInstall::write_failed, "cannot write " + platform::u8text(out));
+                    return false;
+                }
+                auto [crc, sha256] = crc_and_sha256(bytes.data(), bytes.size());
+                keep_written(r, "Korv3.exe", out, std::move(sha256), crc);
+                ++r.files;
+                r.bytes += bytes.size();
+            }
+        }
 
-    // 14: the judgement.
-    if (!report("Checking the files", "")) {
-        fail_staged(DiscInstall::cancelled_code, "cancelled");
-        return r;
-    }
-    if (expansion) {
-        if (!staged_file(stage, "qbd/reader.qbd").empty() && !staged_file(stage, "qbd/c1/readersa1.qbd").empty()) {
-            r.version = "1.0";
+        // 12, 13: movies.
+        if (!placed(placing.copy_movies(run))) return false;
+        if (!placed(placing.move_movies(run))) return false;
+        r.notes.push_back("video: " + std::to_string(r.movies) + " files");
+
+        // 14: the judgement.
+        if (!report("Checking the files", "")) {
+            fail_staged(DiscInstall::cancelled_code, "cancelled");
+            return false;
+        }
+        if (expansion) {
+            if (!staged_file(stage, "qbd/reader.qbd").empty() &&
+                !staged_file(stage, "qbd/c1/readersa1.qbd").empty()) {
+                r.version = "1.0";
+            } else {
+                fail_staged(
+                    DiscInstall::not_the_disc,
+                    source +
+                        ": the cabinet has no qbd\\reader.qbd and qbd\\c1\\readersa1.qbd (not the Varrow's "
+                        "Reach disc?)");
+                return false;
+            }
         } else {
-            fail_staged(DiscInstall::not_the_disc,
-                        source +
-                            ": the cabinet has no qbd\\reader.qbd and qbd\\c1\\readersa1.qbd (not the Varrow's "
-                            "Reach disc?)");
-            return r;
-        }
-    } else {
-        // What the run kept of a staged file, while it is still the file the
-        // run wrote; a file the placing steps put there, or changed, is read.
-        auto kept_of = [&](const std::string& path) -> const tolvek::WrittenSum* {
-            if (path.size() <= stage.size() + 1 || path.compare(0, stage.size(), stage) != 0 ||
-                path[stage.size()] != '/')
-                return nullptr;
-            const tolvek::WrittenSum* kept = tolvek::still_written(&r.written, path.substr(stage.size() + 1), path);
-            return kept && kept->crc32 ? kept : nullptr;
-        };
-        int count = 0;
-        const KnownFile* rows = known_game_files(&count);
-        int expected_count = 0;
-        int matches = 0;
-        bool unknown_rows = false;
-        for (int i = 0; i < count; ++i) {
-            const KnownFile& row = rows[i];
-            // The built-in table names the files without their fingerprints;
-            // such a row can say nothing about the disc.
-            if (!has_fingerprints(row)) {
-                unknown_rows = true;
-                continue;
+            // What the run kept of a staged file, while it is still the file the
+            // run wrote; a file the placing steps put there, or changed, is read.
+            auto kept_of = [&](const std::string& path) -> const tolvek::WrittenSum* {
+                if (path.size() <= stage.size() + 1 || path.compare(0, stage.size(), stage) != 0 ||
+                    path[stage.size()] != '/')
+                    return nullptr;
+                const tolvek::WrittenSum* kept =
+                    tolvek::still_written(&r.written, path.substr(stage.size() + 1), path);
+                return kept && kept->crc32 ? kept : nullptr;
+            };
+            int count = 0;
+            const KnownFile* rows = known_game_files(&count);
+            int expected_count = 0;
+            int matches = 0;
+            bool unknown_rows = false;
+            for (int i = 0; i < count; ++i) {
+                const KnownFile& row = rows[i];
+                // The built-in table names the files without their fingerprints;
+                // such a row can say nothing about the disc.
+                if (!has_fingerprints(row)) {
+                    unknown_rows = true;
+                    continue;
+                }
+                if (row.size_10 != 0) ++expected_count;
+                std::string bytes;
+                const std::string path = staged_file(stage, row.name);
+                const tolvek::WrittenSum* kept = path.empty() ? nullptr : kept_of(path);
+                if (!kept && (path.empty() || !read_whole(path, bytes))) {
+                    if (row.size_10 != 0) r.problems.push_back(std::string(row.name) + " is not on the disc");
+                    continue;
+                }
+                const std::uint64_t size = kept ? kept->stamp.size : bytes.size();
+                const bool match =
+                    row.size_10 != 0 && size == row.size_10 &&
+                    (kept ? *kept->crc32 : qutl::crc32(0, bytes.data(), bytes.size())) == row.crc_10 &&
+                    row.sha256_10 &&
+                    (kept ? kept->sha256 : tolvek::sha256_text(bytes.data(), bytes.size())) == row.sha256_10;
+                if (match)
+                    ++matches;
+                else
+                    r.problems.push_back(std::string(row.name) + " is not the 1.0 disc's");
             }
-            if (row.size_10 != 0) ++expected_count;
-            std::string bytes;
-            const std::string path = staged_file(stage, row.name);
-            const tolvek::WrittenSum* kept = path.empty() ? nullptr : kept_of(path);
-            if (!kept && (path.empty() || !read_whole(path, bytes))) {
-                if (row.size_10 != 0) r.problems.push_back(std::string(row.name) + " is not on the disc");
-                continue;
-            }
-            const std::uint64_t size = kept ? kept->stamp.size : bytes.size();
-            const bool match =
-                row.size_10 != 0 && size == row.size_10 &&
-                (kept ? *kept->crc32 : qutl::crc32(0, bytes.data(), bytes.size())) == row.crc_10 &&
-                row.sha256_10 &&
-                (kept ? kept->sha256 : tolvek::sha256_text(bytes.data(), bytes.size())) == row.sha256_10;
-            if (match) ++matches;
-            else r.problems.push_back(std::string(row.name) + " is not the 1.0 disc's");
-        }
-        if (unknown_rows) {
-            static std::once_flag said;
-            std::call_once(said, [] {
-                std::printf("kv3: setup: the known files table lacks the fingerprints of some files; "
-                            "the disc is judged without them\n");
-                std::fflush(stdout);
-            });
-        }
-        std::string program;
-        const std::string program_path = staged_file(stage, "Korv3.exe");
-        const tolvek::WrittenSum* program_kept = program_path.empty() ? nullptr : kept_of(program_path);
-        if (program_kept || (!program_path.empty() && read_whole(program_path, program))) {
-            const std::string wanted = disc_program_sha256_10();
-            if (wanted.empty()) {
+            if (unknown_rows) {
                 static std::once_flag said;
                 std::call_once(said, [] {
-                    std::printf("kv3: setup: the 1.0 disc program's SHA-256 is not in this build; "
-                                "Korv3.exe is not checked\n");
+                    std::printf(
+                        "kv3: setup: the known files table lacks the fingerprints of some files; "
+                        "the disc is judged without them\n");
                     std::fflush(stdout);
                 });
-            } else if ((program_kept ? program_kept->sha256 : tolvek::sha256_text(program.data(), program.size())) !=
-                       wanted) {
-                r.problems.push_back("Korv3.exe is not the 1.0 disc's");
+            }
+            std::string program;
+            const std::string program_path = staged_file(stage, "Korv3.exe");
+            const tolvek::WrittenSum* program_kept = program_path.empty() ? nullptr : kept_of(program_path);
+            if (program_kept || (!program_path.empty() && read_whole(program_path, program))) {
+                const std::string wanted = disc_program_sha256_10();
+                if (wanted.empty()) {
+                    static std::once_flag said;
+                    std::call_once(said, [] {
+                        std::printf(
+                            "kv3: setup: the 1.0 disc program's SHA-256 is not in this build; "
+                            "Korv3.exe is not checked\n");
+                        std::fflush(stdout);
+                    });
+                } else if ((program_kept ? program_kept->sha256
+                                         : tolvek::sha256_text(program.data(), program.size())) != wanted) {
+                    r.problems.push_back("Korv3.exe is not the 1.0 disc's");
+                }
+            }
+            // Differs from the old game: with no fingerprints to compare, nothing
+            // was checked, and the disc is not called 1.0 on that account.
+            r.version =
+                matches == expected_count && expected_count > 0 && r.problems.empty() ? "1.0" : "unknown";
+            r.notes.push_back("data: " + std::to_string(matches) + " of the 1.0 disc's " +
+                              std::to_string(expected_count) + " files");
+            if (staged_file(stage, "qbd/reader.qbd").empty()) {
+                fail_staged(DiscInstall::not_the_disc,
+                            source + ": the cabinet has no qbd\\reader.qbd (not the Korvash 3 disc?)");
+                return false;
             }
         }
-        // Differs from the old game: with no fingerprints to compare, nothing
-        // was checked, and the disc is not called 1.0 on that account.
-        r.version = matches == expected_count && expected_count > 0 && r.problems.empty() ? "1.0" : "unknown";
-        r.notes.push_back("data: " + std::to_string(matches) + " of the 1.0 disc's " + std::to_string(expected_count) +
-                          " files");
-        if (staged_file(stage, "qbd/reader.qbd").empty()) {
-            fail_staged(DiscInstall::not_the_disc,
-                        source + ": the cabinet has no qbd\\reader.qbd (not the Korvash 3 disc?)");
+
+        // 15 to 19: the patch, the music, the record, the swap, the tracks.
+        if (!placed(placing.apply_patch(run))) return false;
+        if (!placed(placing.write_music(run))) return false;
+        if (!placed(placing.write_record(run))) return false;
+        return true;
+    };
+    bool rest_ran = false;
+    bool rest_made = false;
+    // The largest file is written while its MD5 is still summed, and the
+    // rest of the stage is made meanwhile: a file that then fails its check
+    // fails the install, and the stage goes.
+    const tolvek::CabSums sums{&qutl::crc32, true, [&] {
+                                   rest_ran = true;
+                                   rest_made = rest_of_stage();
+                               }};
+    const bool cab_read =
+        tolvek::read_installshield_cab(header_bytes, cabinet->size, read_cab, take, &cab_error, &sums);
+    if (!rest_ran) {
+        // A file the writer failed came before any the reading stopped at,
+        // save the file handed over before its MD5 was in: when that MD5 is
+        // what failed, it came first.
+        const bool wrote = writer.finish(r, cab_failure, reason);
+        const bool early_fault = !early_taken.empty() && cab_error == tolvek::md5_mismatch(early_taken);
+        if (!wrote || !cab_read) {
+            if (early_fault)
+                fail_staged(DiscInstall::read_failed, source + ": " + cab_error);
+            else
+                fail_staged(cab_failure, source + ": " + (reason.empty() ? cab_error : reason));
             return r;
         }
+        if (!rest_of_stage()) return r;
+    } else if (!cab_read) {
+        if (before_rest) r = std::move(*before_rest);
+        fail_staged(DiscInstall::read_failed, source + ": " + cab_error);
+        return r;
+    } else if (!rest_made) {
+        return r;
     }
-
-    // 15 to 19: the patch, the music, the record, the swap, the tracks.
-    if (!placed(placing.apply_patch(run))) return r;
-    if (!placed(placing.write_music(run))) return r;
-    if (!placed(placing.write_record(run))) return r;
     report("Finishing", "");
     if (r.cancelled) {
         fail_staged(DiscInstall::cancelled_code, "cancelled");

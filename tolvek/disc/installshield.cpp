@@ -206,6 +206,20 @@ public:
     // the calling thread before any inflating thread runs.
     bool ready() { return start(); }
 
+    // No file is posted after this: each lane ends once it has summed its
+    // last one, so that the joins at the end of the call wait on no lane
+    // still to be woken.
+    void close() {
+        {
+            std::lock_guard<std::mutex> hold(numbering_);
+            closed_at_.store(posted_, std::memory_order_release);
+        }
+        for (std::atomic<std::uint64_t>& entry : ring_) {
+            entry.fetch_or(kClosed, std::memory_order_release);
+            platform::os::atomic_notify_all(entry);
+        }
+    }
+
     // The first `bytes` of the slot's file are there to be summed.
     void publish(int index, std::uint64_t bytes) {
         Slot& slot = slots_[index];
@@ -243,6 +257,9 @@ private:
     static constexpr std::uint64_t kWhole = std::uint64_t{1} << 63;  // the file is all there
     static constexpr std::uint64_t kStop = std::uint64_t{1} << 62;   // the call is ending
     static constexpr std::uint64_t kCount = kStop - 1;
+    // In a ring entry, beside kStop: no file is posted after closed_at_.
+    static constexpr std::uint64_t kClosed = std::uint64_t{1} << 61;
+    static constexpr std::uint64_t kNumbered = kClosed - 1;
     // A ring entry holds a file's number and its slot. The files posted and
     // not yet begun by a lane are fewer than the slots, so twice as many
     // entries never overwrite one a lane still waits for.
@@ -266,11 +283,14 @@ private:
         }
     }
 
-    // The slot of file `number`, once posted; -1 when the call is ending.
+    // The slot of file `number`, once posted; -1 when the call is ending or
+    // no such file will be posted.
     int slot_of(std::uint64_t number) {
         std::atomic<std::uint64_t>& entry = ring_[number % kRing];
-        for (std::uint64_t seen; ((seen = entry.load(std::memory_order_acquire)) >> kSlotBits) != number;) {
+        for (std::uint64_t seen;
+             ((seen = entry.load(std::memory_order_acquire)) & kNumbered) >> kSlotBits != number;) {
             if (seen & kStop) return -1;
+            if ((seen & kClosed) && number > closed_at_.load(std::memory_order_acquire)) return -1;
             platform::os::atomic_wait(entry, seen);
         }
         return static_cast<int>(entry.load(std::memory_order_relaxed) & ((1u << kSlotBits) - 1));
@@ -359,6 +379,7 @@ private:
     std::array<std::atomic<std::uint64_t>, kRing> ring_{};
     std::mutex numbering_;
     std::uint64_t posted_ = 0;                   // the files numbered so far
+    std::atomic<std::uint64_t> closed_at_{~std::uint64_t{0}};  // the last file there will be
     std::atomic<std::uint64_t> md5_taken_{0};    // the files an MD5 lane has taken
     std::atomic<std::uint64_t> other_taken_{0};  // the files a CRC-32 and SHA-256 lane has taken
     bool no_thread_ = false;
@@ -519,6 +540,21 @@ public:
         return true;
     }
 
+    // No unit is posted after this: each thread ends once the queue is
+    // empty, and the last to end closes the lanes, which the inflating
+    // threads post to (with no thread, the calling thread posted them all).
+    void close() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+            if (!threads_.empty()) {
+                wake_.notify_all();
+                return;
+            }
+        }
+        lanes_.close();
+    }
+
     // Waits until the unit is inflated or has failed; true when it was.
     static bool wait(Unit& u) {
         while (!u.done.load(std::memory_order_acquire)) platform::os::atomic_wait(u.done, false);
@@ -531,8 +567,16 @@ private:
             Unit* u = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return count_ > 0 || ending_; });
+                wake_.wait(lock, [&] { return count_ > 0 || ending_ || closed_; });
                 if (ending_) return;
+                if (count_ == 0) {
+                    // Closed, and nothing left to take.
+                    if (++ended_ == threads_.size()) {
+                        lock.unlock();
+                        lanes_.close();
+                    }
+                    return;
+                }
                 u = queue_[first_];
                 first_ = (first_ + 1) % queue_.size();
                 --count_;
@@ -553,6 +597,8 @@ private:
     std::size_t first_ = 0;
     std::size_t count_ = 0;
     bool ending_ = false;
+    bool closed_ = false;
+    std::size_t ended_ = 0;  // the threads that ended once closed
     bool no_thread_ = false;
     static constexpr int kInflaters = 2;
     std::vector<std::thread> threads_;
@@ -636,51 +682,61 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             spare.push_back(&u);
         }
     }
+    // The file handed over before its MD5 was in, while that MD5 is still
+    // summed: the files after it are handed over meanwhile, so that the taker
+    // writes them while the longest chain of the call runs. Its unit (and so
+    // its slot) is not given out again, and its bytes are held for the lane,
+    // until it is checked.
+    Unit* unchecked = nullptr;
+    std::shared_ptr<const std::vector<std::uint8_t>> unchecked_bytes;
+    // Waits for that file's MD5 and checks it; false with its sentence when
+    // it failed.
+    auto check_unchecked = [&] {
+        if (unchecked == nullptr) return true;
+        Unit& u = *unchecked;
+        unchecked = nullptr;
+        u.sums = lanes.wait(u.slot);
+        unchecked_bytes.reset();
+        spare.push_back(&u);
+        if (u.sums.md5 == u.md5) return true;
+        *error = md5_mismatch(u.path);
+        return false;
+    };
+    // A later file's failure: an earlier file not yet checked that fails
+    // too gives the sentence, as a walk file by file would.
+    auto fail_after_unchecked = [&](std::string sentence) {
+        if (check_unchecked()) *error = std::move(sentence);
+        return false;
+    };
     // Hands over an inflated unit before its MD5 is in, its bytes shared with
-    // the lane that sums them, then waits for the MD5 and checks it; false
-    // with the sentence a walk file by file gives when it failed, else when
-    // it was not taken. The unit gives its room up to the bytes shared.
+    // the lane that sums them; false with the sentence a walk file by file
+    // gives when it was not taken (its own MD5's, when that failed too). The
+    // unit gives its room up to the bytes shared.
     auto hand_over_before_md5 = [&](Unit& u) {
+        if (!check_unchecked()) return false;
         CabFile given{
             u.path, {}, 0, {}, std::make_shared<const std::vector<std::uint8_t>>(std::move(u.data))};
         u.data = std::vector<std::uint8_t>();
         lanes.wait_crc_and_sha256(u.slot, given.crc32, given.sha256);
         std::shared_ptr<const std::vector<std::uint8_t>> held = given.shared;
         const bool taken = take(std::move(given));
-        // The lanes are through with the bytes once they are.
-        u.sums = lanes.wait(u.slot);
-        held.reset();
-        if (u.sums.md5 != u.md5) {
-            *error = u.path + ": MD5 does not match (a damaged cabinet?)";
-            return false;
-        }
-        if (!taken) {
-            *error = u.path + ": not taken";
-            return false;
-        }
-        return true;
+        unchecked = &u;
+        unchecked_bytes = std::move(held);
+        if (taken) return true;
+        return fail_after_unchecked(u.path + ": not taken");
     };
     // Waits for the unit, checks it against its MD5 and hands it over; false
     // with the sentence when it failed or was not taken.
     auto hand_over = [&](Unit& u) {
         if (u.on_thread) Inflater::wait(u);
-        if (!u.error.empty()) {
-            *error = u.error;
-            return false;
-        }
+        if (!u.error.empty()) return fail_after_unchecked(u.error);
         if (u.before_md5 && u.slot >= 0) return hand_over_before_md5(u);
         if (u.slot >= 0) u.sums = lanes.wait(u.slot);
-        if (u.sums.md5 != u.md5) {
-            *error = u.path + ": MD5 does not match (a damaged cabinet?)";
-            return false;
-        }
+        if (u.sums.md5 != u.md5) return fail_after_unchecked(md5_mismatch(u.path));
         CabFile given{u.path, std::move(u.data), u.sums.crc32, std::move(u.sums.sha256), nullptr};
         const bool taken = take(std::move(given));
         u.data = std::move(given.data);
-        if (!taken) {
-            *error = u.path + ": not taken";
-            return false;
-        }
+        if (!taken) return fail_after_unchecked(u.path + ": not taken");
         return true;
     };
     // Hands over the oldest waiting file; false (and nothing more is handed
@@ -690,8 +746,9 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         Unit* u = waiting.front();
         waiting.pop_front();
         waiting_bytes -= u->expanded;
-        spare.push_back(u);
-        if (hand_over(*u)) return true;
+        const bool ok = hand_over(*u);
+        if (u != unchecked) spare.push_back(u);
+        if (ok) return true;
         handing = false;
         return false;
     };
@@ -722,9 +779,12 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             return true;
         }
         ++place;
-        const auto held = [&] { return waiting.size() + (begun_first != nullptr ? 1 : 0); };
+        const auto held = [&] {
+            return waiting.size() + (begun_first != nullptr ? 1 : 0) + (unchecked != nullptr ? 1 : 0);
+        };
         const auto held_bytes = [&] {
-            return waiting_bytes + (begun_first != nullptr ? begun_first->expanded : 0);
+            return waiting_bytes + (begun_first != nullptr ? begun_first->expanded : 0) +
+                   (unchecked != nullptr ? unchecked->expanded : 0);
         };
         while (!waiting.empty() && (held() >= kMostAhead || held_bytes() + desc.expanded > kAheadBytes))
             if (!hand_over_first()) return false;
@@ -746,9 +806,19 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         // files before it are handed over.
         return u.on_thread || u.error.empty();
     });
+    // Every file the call will inflate is posted: the threads end as they
+    // run out of work, not only once the call ends.
+    inflater.close();
     while (handing && !waiting.empty())
         if (!hand_over_first()) return false;
+    if (walked && handing && sums && sums->meanwhile) sums->meanwhile();
+    // A walk that stopped at a later file says so only when this one holds.
+    if (!check_unchecked()) return false;
     return walked;
+}
+
+std::string md5_mismatch(const std::string& path) {
+    return path + ": MD5 does not match (a damaged cabinet?)";
 }
 
 bool read_installshield(const std::vector<std::uint8_t>& hdr, const std::vector<std::uint8_t>& cab,

@@ -35,12 +35,21 @@ struct CabSums {
     // The largest file, whose MD5 is the longest chain of the call, may be
     // handed over (in CabFile::shared) once it is inflated and its CRC-32 and
     // SHA-256 are in, while its MD5 is still being summed, so that the taker
-    // writes it meanwhile. No file after it is handed over before it is
-    // checked, and when it fails the call answers false with its sentence as
-    // a walk file by file would, the file then taken already: for a taker
-    // that makes nothing it took final before the call answers true.
+    // writes it meanwhile; the files after it, each checked, are handed over
+    // too while that MD5 runs. When it fails the call answers false with its
+    // sentence as a walk file by file would (before any later file's), that
+    // file and some after it then taken already: for a taker that makes
+    // nothing it took final before the call answers true.
     bool before_md5 = false;
+    // Called once on the calling thread when every file is handed over (and
+    // the walk found no fault), while the MD5 of the file handed over before
+    // it was in may still be summed: the taker's next steps run there, and
+    // the call answers once they are done and that MD5 is checked.
+    std::function<void()> meanwhile;
 };
+
+// The sentence of a file whose bytes differ from the MD5 its header stores.
+std::string md5_mismatch(const std::string& path);
 
 struct CabListing {
     std::string name;

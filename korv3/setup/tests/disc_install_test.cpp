@@ -2,8 +2,11 @@
 // stage, the judgement against an invented table, and the hand-over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/gamedata/data_version.h"
@@ -297,6 +300,25 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
          DiscInstall::read_failed,
          "$S: qbd/rimage.qbd: MD5 does not match (a damaged cabinet?)",
          {}},
+        {"the largest file damaged, and a later file the writer refuses",
+         [](const fs::path& d) {
+             std::vector<cabtest::Entry> files = game_files();
+             std::string big(2u << 20, '\0');
+             std::uint32_t x = 5;
+             for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+             files.insert(files.begin(), cabtest::Entry{"data", "rimage.qbd", big});
+             files[0].patch = [](std::uint8_t* descriptor) { descriptor[42] ^= 1; };
+             files.insert(files.begin(), cabtest::Entry{"", "first.txt", "first"});
+             // A file where the next one's folder must go: written after the
+             // largest one was taken, the later file fails.
+             files.insert(files.begin() + 2, cabtest::Entry{"", "qbd", "in the way"});
+             for (int i = 0; i < 40; ++i) files.push_back({"more", "f" + std::to_string(i) + ".txt", "more"});
+             disc_folder(d / "src", files);
+         },
+         false,
+         DiscInstall::read_failed,
+         "$S: data/rimage.qbd: MD5 does not match (a damaged cabinet?)",
+         {}},
         {"a cabinet cut short",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files());
@@ -366,6 +388,97 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
         EXPECT_FALSE(fs::exists(dir / "target.new"));
         EXPECT_FALSE(fs::exists(dir / "target/.tolvek-stage"));
     }
+}
+
+// The steps after the cabinet run while its largest file's MD5 is still
+// summed; when that MD5 then fails, the install answers as it did when the
+// fault stopped it before those steps: their notes and problems are not kept,
+// and what they placed is undone with the stage.
+TEST(DiscInstall, AFaultOfTheLargestFileFoundAfterTheNextStepsIsTheAnswer) {
+    Table table;
+    std::vector<cabtest::Entry> files = game_files();
+    // Random bytes: stored large enough to be begun first and handed over
+    // before its MD5 is in.
+    std::string big(2u << 20, '\0');
+    std::uint32_t x = 11;
+    for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    files.insert(files.begin() + 1, cabtest::Entry{"qbd", "rimage.qbd", big});
+    files[1].patch = [](std::uint8_t* descriptor) { descriptor[42] ^= 1; };
+    // A file the judgement finds changed: a problem of its own, were it kept.
+    files.back().data += "changed";
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        if (!damaged) files[1].patch = nullptr;
+        kv3test::TempDir dir;
+        disc_folder(dir / "src", files);
+        FakePlacing placing;
+        std::vector<std::string> labels;
+        const DiscInstall r = install(dir / "src", dir / "target", placing, false,
+                                      [&](const std::string& label, double, const std::string&) {
+                                          if (labels.empty() || labels.back() != label)
+                                              labels.push_back(label);
+                                          return true;
+                                      });
+        const bool judged = std::find(r.problems.begin(), r.problems.end(),
+                                      "Korv3.exe is not the 1.0 disc's") != r.problems.end();
+        const bool noted_movies = std::any_of(r.notes.begin(), r.notes.end(),
+                                              [](const std::string& n) { return n.starts_with("video: "); });
+        if (damaged) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.code, DiscInstall::read_failed);
+            EXPECT_EQ(r.message,
+                      (dir / "src").string() + ": qbd/rimage.qbd: MD5 does not match (a damaged cabinet?)");
+            EXPECT_FALSE(judged);
+            EXPECT_FALSE(noted_movies);
+            EXPECT_EQ(r.version, "");
+            EXPECT_EQ(placing.calls.find("swap"), std::string::npos);
+            EXPECT_NE(placing.calls.find("undo;"), std::string::npos);
+            EXPECT_FALSE(fs::exists(dir / "target/.tolvek-stage"));
+            EXPECT_FALSE(fs::exists(dir / "target"));
+        } else {
+            EXPECT_TRUE(r.ok) << r.message;
+            EXPECT_TRUE(judged);
+            EXPECT_TRUE(noted_movies);
+            EXPECT_EQ(placing.calls, "movies;record;swap;");
+            EXPECT_EQ(placing.staged.at("qbd/rimage.qbd"), big);
+            EXPECT_EQ(labels, (std::vector<std::string>{"Reading the disc", "Copying the game files",
+                                                        "Checking the files", "Finishing", "Done"}));
+        }
+    }
+}
+
+// The largest file, written while its MD5 is summed, comes before a later
+// file the writer fails: when that MD5 fails too, its fault is the answer.
+TEST(DiscInstall, TheLargestFilesFaultComesBeforeALaterWriteFailure) {
+    Table table;
+    std::vector<cabtest::Entry> files = game_files();
+    std::string big(2u << 20, '\0');
+    std::uint32_t x = 5;
+    for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    files.insert(files.begin(), cabtest::Entry{"data", "rimage.qbd", big});
+    files[0].patch = [](std::uint8_t* descriptor) { descriptor[42] ^= 1; };
+    files.insert(files.begin(), cabtest::Entry{"", "first.txt", "first"});
+    // A file where the next one's folder must go: qbd/reader.qbd then
+    // cannot be written.
+    files.insert(files.begin() + 2, cabtest::Entry{"", "qbd", "in the way"});
+    kv3test::TempDir dir;
+    disc_folder(dir / "src", files);
+    FakePlacing placing;
+    // The file after the one the writer fails is handed over once the writer
+    // is most likely through with that one, so that the taker refuses it;
+    // either way the answer is the same.
+    const DiscInstall r = install(dir / "src", dir / "target", placing, false,
+                                  [&](const std::string&, double, const std::string& detail) {
+                                      if (detail == "qbd/interp.qbd")
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                      return true;
+                                  });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, DiscInstall::read_failed);
+    EXPECT_EQ(r.message,
+              (dir / "src").string() + ": data/rimage.qbd: MD5 does not match (a damaged cabinet?)");
+    EXPECT_EQ(placing.calls.find("swap"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "target"));
 }
 
 TEST(DiscInstall, WhatTheJudgementSays) {

@@ -314,7 +314,7 @@ TEST(InstallShield, ManyFilesComeInOrderWithTheirSums) {
             return static_cast<std::uint32_t>(
                 ::crc32(start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
         };
-        const tolvek::CabSums sums{+crc};
+        const tolvek::CabSums sums{.crc32 = +crc, .before_md5 = false, .meanwhile = {}};
         for (const bool with_sums : {false, true}) {
             SCOPED_TRACE(with_sums ? "with sums" : "MD5 only");
             std::size_t taken = 0;
@@ -421,69 +421,104 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
         std::string sentence;
         unsigned taken;
         bool big_stores_nothing = false;  // its header claims compressed bytes and the cabinet has none
+        int later_bad_md5 = -1;           // a file after it whose MD5 is wrong too
     };
     const Case cases[] = {
         {"a fault before it", 3, false, "f3.bin: MD5 does not match (a damaged cabinet?)", 3},
         {"its own MD5", 7, false, "f7.bin: MD5 does not match (a damaged cabinet?)", 7},
+        {"its own MD5 and a later one's", 7, false, "f7.bin: MD5 does not match (a damaged cabinet?)", 7,
+         false, 9},
+        {"a later MD5", 9, false, "f9.bin: MD5 does not match (a damaged cabinet?)", 9},
         {"its read", -1, true, "f7.bin: cannot be read from the cabinet", 7},
         {"nothing stored", -1, false, "f7.bin: 0 bytes, not 2097152", 7, true},
         {"none", -1, false, "", 10},
     };
     // Asked to hand the largest file over before its MD5 is in, the call
     // gives it with its bytes shared and its sums, and a fault of its own MD5
-    // comes after it was taken; every other answer is the same.
-    const tolvek::CabSums early{[](std::uint32_t start, const void* data, std::size_t size) {
-                                    return static_cast<std::uint32_t>(
-                                        crc32(start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
-                                },
-                                true};
+    // comes after it, and perhaps some files after it (each checked), were
+    // taken; every other answer is the same.
+    const tolvek::CabSums early{.crc32 =
+                                    [](std::uint32_t start, const void* data, std::size_t size) {
+                                        return static_cast<std::uint32_t>(crc32(
+                                            start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+                                    },
+                                .before_md5 = true,
+                                .meanwhile = {}};
+    // The same, and the taker's next steps run while that MD5 is summed:
+    // once, when every file is taken, and the answer comes after them.
+    int meanwhile_calls = 0;
+    std::size_t taken_by_meanwhile = 0;
+    const std::vector<std::string>* now_taken = nullptr;
+    tolvek::CabSums early_and_meanwhile = early;
+    early_and_meanwhile.meanwhile = [&] {
+        ++meanwhile_calls;
+        taken_by_meanwhile = now_taken->size();
+    };
     for (const Case& c : cases)
-        for (const tolvek::CabSums* sums : {static_cast<const tolvek::CabSums*>(nullptr), &early}) {
-        SCOPED_TRACE(std::string(c.what) + (sums ? ", handed over before its MD5" : ""));
-        std::vector<Entry> entries;
-        for (unsigned i = 0; i < 10; ++i) {
-            Entry e{"", name(i), noise(100000 + 1000 * i, 300 + i)};
-            if (i == 7) {
-                // Random bytes: stored larger than any other file.
-                std::mt19937 rng(7);
-                e.data.assign(2u << 20, '\0');
-                for (char& x : e.data) x = static_cast<char>(rng());
-                if (c.big_stores_nothing) e.stored = Bytes();
-            }
-            if (static_cast<int>(i) == c.bad_md5) e.patch = [](std::uint8_t* d) { d[42] ^= 1; };
-            entries.push_back(std::move(e));
-        }
-        const cabtest::Pair pair = cabtest::make_pair(entries);
-        std::vector<std::string> taken;
-        std::string error;
-        const bool ok = tolvek::read_installshield_cab(
-            pair.hdr, pair.cab.size(),
-            [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
-                // Only the largest file is stored in more than 200,000 bytes.
-                if (c.big_unread && length > 200000) return false;
-                EXPECT_NE(out, nullptr) << "a read of " << length << " bytes";
-                std::memcpy(out, pair.cab.data() + offset, length);
-                return true;
-            },
-            [&](tolvek::CabFile&& file) {
-                taken.push_back(file.name);
-                const Entry& e = entries[taken.size() - 1];
-                EXPECT_EQ(file.shared != nullptr, sums != nullptr && file.name == name(7)) << file.name;
-                EXPECT_TRUE(file.shared == nullptr || file.data.empty()) << file.name;
-                EXPECT_EQ(kv3test::bytes(file.bytes()), e.data) << file.name;
-                if (sums) {
-                    EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size())) << file.name;
-                    EXPECT_EQ(file.crc32, sums->crc32(0, e.data.data(), e.data.size())) << file.name;
+        for (const tolvek::CabSums* sums : {static_cast<const tolvek::CabSums*>(nullptr), &early,
+                                            static_cast<const tolvek::CabSums*>(&early_and_meanwhile)}) {
+            SCOPED_TRACE(std::string(c.what) + (sums ? ", handed over before its MD5" : "") +
+                         (sums == &early_and_meanwhile ? ", the next steps meanwhile" : ""));
+            meanwhile_calls = 0;
+            std::vector<Entry> entries;
+            for (unsigned i = 0; i < 10; ++i) {
+                Entry e{"", name(i), noise(100000 + 1000 * i, 300 + i)};
+                if (i == 7) {
+                    // Random bytes: stored larger than any other file.
+                    std::mt19937 rng(7);
+                    e.data.assign(2u << 20, '\0');
+                    for (char& x : e.data) x = static_cast<char>(rng());
+                    if (c.big_stores_nothing) e.stored = Bytes();
                 }
-                return true;
-            },
-            &error, sums);
-        EXPECT_EQ(ok, c.sentence.empty());
-        EXPECT_EQ(error, c.sentence);
-        const unsigned expected = c.taken + (sums != nullptr && c.bad_md5 == 7 ? 1 : 0);
-        ASSERT_EQ(taken.size(), expected);
-        for (unsigned i = 0; i < expected; ++i) EXPECT_EQ(taken[i], name(i));
-    }
+                if (static_cast<int>(i) == c.bad_md5 || static_cast<int>(i) == c.later_bad_md5)
+                    e.patch = [](std::uint8_t* d) { d[42] ^= 1; };
+                entries.push_back(std::move(e));
+            }
+            const cabtest::Pair pair = cabtest::make_pair(entries);
+            std::vector<std::string> taken;
+            now_taken = &taken;
+            std::string error;
+            const bool ok = tolvek::read_installshield_cab(
+                pair.hdr, pair.cab.size(),
+                [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+                    // Only the largest file is stored in more than 200,000 bytes.
+                    if (c.big_unread && length > 200000) return false;
+                    EXPECT_NE(out, nullptr) << "a read of " << length << " bytes";
+                    std::memcpy(out, pair.cab.data() + offset, length);
+                    return true;
+                },
+                [&](tolvek::CabFile&& file) {
+                    taken.push_back(file.name);
+                    const Entry& e = entries[taken.size() - 1];
+                    EXPECT_EQ(file.shared != nullptr, sums != nullptr && file.name == name(7)) << file.name;
+                    EXPECT_TRUE(file.shared == nullptr || file.data.empty()) << file.name;
+                    EXPECT_EQ(kv3test::bytes(file.bytes()), e.data) << file.name;
+                    if (sums) {
+                        EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size()))
+                            << file.name;
+                        EXPECT_EQ(file.crc32, sums->crc32(0, e.data.data(), e.data.size())) << file.name;
+                    }
+                    return true;
+                },
+                &error, sums);
+            EXPECT_EQ(ok, c.sentence.empty());
+            EXPECT_EQ(error, c.sentence);
+            // Handed over early, the largest file is taken before its fault is
+            // known, and the files after it up to a fault of their own may be.
+            const bool early_fault = sums != nullptr && c.bad_md5 == 7;
+            const unsigned least = c.taken + (early_fault ? 1 : 0);
+            const unsigned most = early_fault ? (c.later_bad_md5 >= 0 ? c.later_bad_md5 : 10) : c.taken;
+            EXPECT_GE(taken.size(), least);
+            ASSERT_LE(taken.size(), most);
+            for (unsigned i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], name(i));
+            // Asked for, the next steps run when nothing but the largest file's
+            // own MD5 may still fail, and only then.
+            const bool all_taken = c.sentence.empty() || (early_fault && c.later_bad_md5 < 0);
+            EXPECT_EQ(meanwhile_calls, sums == &early_and_meanwhile && all_taken ? 1 : 0);
+            if (meanwhile_calls == 1) {
+                EXPECT_EQ(taken_by_meanwhile, 10u);
+            }
+        }
 }
 
 // A fault among large files stops the walk there, as a walk file by file
