@@ -170,6 +170,11 @@ public:
     bool finish(DiscInstall& r, DiscInstall::Code& code, std::string& reason) {
         wait();
         for (Written& w : written_) {
+            if (w.later) {
+                w.later->wait();
+                w.sum.sha256 = w.later->sha256;
+                w.sum.crc32 = w.later->crc32;
+            }
             if (w.stamped)
                 r.written[w.name] = std::move(w.sum);
             else
@@ -199,6 +204,9 @@ private:
         bool stamped = false;
         tolvek::WrittenSum sum;
         std::uint64_t size = 0;
+        // The sums of a file handed over before they were in: taken into
+        // `sum` at the finish, not waited for as the file is written.
+        std::shared_ptr<tolvek::LaterSums> later;
     };
 
     void wait() {
@@ -242,7 +250,7 @@ private:
             return;
         }
         Written w{job.safe, false, tolvek::WrittenSum{std::move(job.file.sha256), job.file.crc32, {}},
-                  bytes.size()};
+                  bytes.size(), std::move(job.file.later)};
         w.stamped = tolvek::stamp_written(platform::u8text(out), w.sum);
         written_.push_back(std::move(w));
     }
@@ -633,7 +641,19 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
     tolvek::remove_tree(platform::u8path(stage));
     DiscInstall::Code cab_failure = DiscInstall::read_failed;
     r.notes.push_back("reading " + cabinet->name + " (" + std::to_string(cabinet->size / kMiB) + " MB)");
-    std::map<std::string, std::pair<std::uint64_t, std::uint32_t>> index;
+    // Each file's size and CRC-32 by its name in lower case; the CRC-32 of a
+    // file handed over before it was summed comes later.
+    struct Indexed {
+        std::uint64_t size = 0;
+        std::uint32_t crc32 = 0;
+        std::shared_ptr<tolvek::LaterSums> later;
+        std::uint32_t crc() const {
+            if (!later) return crc32;
+            later->wait();
+            return later->crc32;
+        }
+    };
+    std::map<std::string, Indexed> index;
     std::string reason;
     auto read_cab = [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
         if (!disc.read_file(*cabinet, offset, length, out)) return false;
@@ -657,13 +677,15 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
             // The digests the rest of the install asks about (the file groups'
             // check, the judgement, the recognition and the record of the
             // files) come with the file, summed beside its MD5.
-            index.emplace(key, std::make_pair(std::uint64_t{file.bytes().size()}, file.crc32));
+            index.emplace(key, Indexed{file.bytes().size(), file.crc32, file.later});
             std::string early = file.shared ? file.name : std::string();
             const bool added = writer.add(file.name, safe, std::move(file));
             if (added && !early.empty()) early_taken = std::move(early);
             return added;
         }
-        if (known->second.first == file.bytes().size() && known->second.second == file.crc32) return true;
+        if (known->second.size == file.bytes().size() &&
+            known->second.crc() == Indexed{0, file.crc32, file.later}.crc())
+            return true;
         cab_failure = DiscInstall::not_the_disc;
         reason = file.name + " is in two file groups with different contents";
         return false;

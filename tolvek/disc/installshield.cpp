@@ -176,6 +176,10 @@ public:
         }
         stop_ring();
         for (std::thread& thread : threads_) thread.join();
+        // A lane stopped before it was through leaves its sums out: nobody
+        // waits for them for ever.
+        for (Slot& slot : slots_)
+            if (slot.later) put_in(*slot.later, FileSums());
     }
 
     // Posts the next file into slot `index` (its unit's, whose file before
@@ -192,6 +196,7 @@ public:
         slot.lanes_done.store(0, std::memory_order_relaxed);
         slot.other_done.store(0, std::memory_order_relaxed);
         slot.sums = FileSums();
+        slot.later.reset();
         // Numbered under the lock so that the numbers come in the ring in
         // their order: a lane waits on the ring for the number it took.
         std::lock_guard<std::mutex> hold(numbering_);
@@ -235,14 +240,17 @@ public:
         platform::os::atomic_notify_all(slot.progress);
     }
 
-    // The slot's CRC-32 and SHA-256, once their lane has summed the whole
-    // file (its MD5 may still be summed); only when they were asked.
-    void wait_crc_and_sha256(int index, std::uint32_t& crc32, std::string& sha256) {
+    // Where the slot's CRC-32 and SHA-256 come once their lane has summed
+    // the whole file: at once when it has; only when they were asked.
+    std::shared_ptr<LaterSums> later(int index) {
         Slot& slot = slots_[index];
-        for (int done; (done = slot.other_done.load(std::memory_order_acquire)) == 0;)
-            platform::os::atomic_wait(slot.other_done, done);
-        crc32 = slot.sums.crc32;
-        sha256 = std::move(slot.sums.sha256);
+        auto later = std::make_shared<LaterSums>();
+        std::lock_guard<std::mutex> hold(slot.later_mutex);
+        if (slot.other_done.load(std::memory_order_acquire) != 0)
+            put_in(*later, slot.sums);
+        else
+            slot.later = later;
+        return later;
     }
 
     // The slot's sums, once every lane has summed the whole file.
@@ -274,7 +282,16 @@ private:
         std::atomic<int> lanes_done{0};
         std::atomic<int> other_done{0};  // the CRC-32 and SHA-256 lane's part is in
         FileSums sums;                   // each lane writes its own fields
+        std::mutex later_mutex;          // other_done and later, between the lane and the reader
+        std::shared_ptr<LaterSums> later;  // where the CRC-32 and SHA-256 go once in
     };
+
+    static void put_in(LaterSums& later, const FileSums& sums) {
+        later.crc32 = sums.crc32;
+        later.sha256 = sums.sha256;
+        later.in.store(true, std::memory_order_release);
+        platform::os::atomic_notify_all(later.in);
+    }
 
     void stop_ring() {
         for (std::atomic<std::uint64_t>& entry : ring_) {
@@ -359,8 +376,10 @@ private:
             } else {
                 slot.sums.crc32 = crc;
                 slot.sums.sha256 = sha.final_hex();
+                std::lock_guard<std::mutex> hold(slot.later_mutex);
+                if (slot.later) put_in(*slot.later, slot.sums);
+                slot.later.reset();
                 slot.other_done.store(1, std::memory_order_release);
-                platform::os::atomic_notify_all(slot.other_done);
             }
             slot.lanes_done.fetch_add(1, std::memory_order_release);
             platform::os::atomic_notify_all(slot.lanes_done);
@@ -714,10 +733,13 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     // unit gives its room up to the bytes shared.
     auto hand_over_before_md5 = [&](Unit& u) {
         if (!check_unchecked()) return false;
-        CabFile given{
-            u.path, {}, 0, {}, std::make_shared<const std::vector<std::uint8_t>>(std::move(u.data))};
+        CabFile given{u.path,
+                      {},
+                      0,
+                      {},
+                      std::make_shared<const std::vector<std::uint8_t>>(std::move(u.data)),
+                      sums != nullptr ? lanes.later(u.slot) : nullptr};
         u.data = std::vector<std::uint8_t>();
-        lanes.wait_crc_and_sha256(u.slot, given.crc32, given.sha256);
         std::shared_ptr<const std::vector<std::uint8_t>> held = given.shared;
         const bool taken = take(std::move(given));
         unchecked = &u;
@@ -733,7 +755,7 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         if (u.before_md5 && u.slot >= 0) return hand_over_before_md5(u);
         if (u.slot >= 0) u.sums = lanes.wait(u.slot);
         if (u.sums.md5 != u.md5) return fail_after_unchecked(md5_mismatch(u.path));
-        CabFile given{u.path, std::move(u.data), u.sums.crc32, std::move(u.sums.sha256), nullptr};
+        CabFile given{u.path, std::move(u.data), u.sums.crc32, std::move(u.sums.sha256), nullptr, nullptr};
         const bool taken = take(std::move(given));
         u.data = std::move(given.data);
         if (!taken) return fail_after_unchecked(u.path + ": not taken");
@@ -815,6 +837,10 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     // A walk that stopped at a later file says so only when this one holds.
     if (!check_unchecked()) return false;
     return walked;
+}
+
+void LaterSums::wait() const {
+    while (!in.load(std::memory_order_acquire)) platform::os::atomic_wait(in, false);
 }
 
 std::string md5_mismatch(const std::string& path) {

@@ -4,6 +4,7 @@
 // alone, or taken out one at a time, inflated and checked against their MD5.
 // Files split across volumes and obfuscated files are refused, never decoded.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,18 @@
 #include <vector>
 
 namespace tolvek {
+
+// The CRC-32 and SHA-256 of a file handed over before they were summed: its
+// lane puts them in once it has, always before the call that handed the file
+// over answers.
+struct LaterSums {
+    std::uint32_t crc32 = 0;
+    std::string sha256;
+    std::atomic<bool> in{false};
+
+    // Waits until they are in (on any thread).
+    void wait() const;
+};
 
 struct CabFile {
     std::string name;                // directory and file name joined with "/"
@@ -22,8 +35,10 @@ struct CabFile {
     std::string sha256;
     // Only for a file handed over before its MD5 is in (CabSums::before_md5):
     // its bytes, shared with the reader while it sums them, in place of data
-    // (then empty).
+    // (then empty); and, when its CRC-32 and SHA-256 were asked for, where
+    // they come in place of crc32 and sha256 (then 0 and empty).
     std::shared_ptr<const std::vector<std::uint8_t>> shared;
+    std::shared_ptr<LaterSums> later;
 
     const std::vector<std::uint8_t>& bytes() const { return shared ? *shared : data; }
 };
@@ -33,13 +48,12 @@ struct CabFile {
 struct CabSums {
     std::uint32_t (*crc32)(std::uint32_t start, const void* data, std::size_t size) = nullptr;
     // The largest file, whose MD5 is the longest chain of the call, may be
-    // handed over (in CabFile::shared) once it is inflated and its CRC-32 and
-    // SHA-256 are in, while its MD5 is still being summed, so that the taker
-    // writes it meanwhile; the files after it, each checked, are handed over
-    // too while that MD5 runs. When it fails the call answers false with its
-    // sentence as a walk file by file would (before any later file's), that
-    // file and some after it then taken already: for a taker that makes
-    // nothing it took final before the call answers true.
+    // handed over (in CabFile::shared) once it is inflated, while its sums
+    // are still being summed (its CRC-32 and SHA-256 then come in
+    // CabFile::later), so that the taker writes it meanwhile; the files after it, each checked, are handed
+    // over too while that MD5 runs. When it fails the call answers false with its sentence as a walk file by
+    // file would (before any later file's), that file and some after it then taken already: for a taker that
+    // makes nothing it took final before the call answers true.
     bool before_md5 = false;
     // Called once on the calling thread when every file is handed over (and
     // the walk found no fault), while the MD5 of the file handed over before

@@ -319,6 +319,23 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
          DiscInstall::read_failed,
          "$S: data/rimage.qbd: MD5 does not match (a damaged cabinet?)",
          {}},
+        {"the largest file in two file groups with different contents",
+         [](const fs::path& d) {
+             std::vector<cabtest::Entry> files = game_files();
+             // Random bytes, the same size twice: the first is handed over
+             // before its sums are in, and the second is held against them.
+             std::string big(2u << 20, '\0');
+             std::uint32_t x = 3;
+             for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+             files.insert(files.begin() + 1, cabtest::Entry{"data", "rimage.qbd", big});
+             big[1000] ^= 1;
+             files.push_back(cabtest::Entry{"DATA", "RIMAGE.QBD", big});
+             disc_folder(d / "src", files);
+         },
+         false,
+         DiscInstall::not_the_disc,
+         "$S: DATA/RIMAGE.QBD is in two file groups with different contents",
+         {}},
         {"a cabinet cut short",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files());
@@ -483,6 +500,11 @@ TEST(DiscInstall, TheLargestFilesFaultComesBeforeALaterWriteFailure) {
 
 TEST(DiscInstall, WhatTheJudgementSays) {
     Table table;
+    // Random bytes: stored large enough to be handed over before its sums
+    // are in, which a second copy of it is then held against.
+    std::string big(2u << 20, '\0');
+    std::uint32_t x = 9;
+    for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
     struct Case {
         const char* what;
         std::vector<cabtest::Entry> files;
@@ -502,6 +524,9 @@ TEST(DiscInstall, WhatTheJudgementSays) {
         {"the same file twice", {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", kInterp},
                                  {"QBD", "Reader.qbd", kReader}},
          false, "1.0", {}, 2},
+        {"the largest file twice", {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", kInterp},
+                                    {"data", "rimage.qbd", big}, {"DATA", "RIMAGE.QBD", big}},
+         false, "1.0", {}, 3},
         {"the expansion", {{"qbd", "reader.qbd", kReader}, {"qbd/c1", "readersa1.qbd", "sa"}}, true, "1.0", {}, 3},
         {"the expansion with its own program", {{"qbd", "reader.qbd", kReader}, {"qbd/c1", "readersa1.qbd", "sa"},
                                                 {"", "korv3.exe", "own"}},

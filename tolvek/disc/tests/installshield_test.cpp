@@ -477,6 +477,12 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
             const cabtest::Pair pair = cabtest::make_pair(entries);
             std::vector<std::string> taken;
             now_taken = &taken;
+            struct Later {
+                std::shared_ptr<tolvek::LaterSums> sums;
+                std::string sha256;
+                std::uint32_t crc32;
+            };
+            std::vector<Later> later;
             std::string error;
             const bool ok = tolvek::read_installshield_cab(
                 pair.hdr, pair.cab.size(),
@@ -493,16 +499,29 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
                     EXPECT_EQ(file.shared != nullptr, sums != nullptr && file.name == name(7)) << file.name;
                     EXPECT_TRUE(file.shared == nullptr || file.data.empty()) << file.name;
                     EXPECT_EQ(kv3test::bytes(file.bytes()), e.data) << file.name;
-                    if (sums) {
+                    // Handed over early, its CRC-32 and SHA-256 come later,
+                    // on any thread; they are in by the time the call answers.
+                    EXPECT_EQ(file.later != nullptr, file.shared != nullptr) << file.name;
+                    if (sums && !file.later) {
                         EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size()))
                             << file.name;
                         EXPECT_EQ(file.crc32, sums->crc32(0, e.data.data(), e.data.size())) << file.name;
+                    }
+                    if (sums && file.later) {
+                        EXPECT_TRUE(file.sha256.empty()) << file.name;
+                        later.push_back({file.later, tolvek::sha256_text(e.data.data(), e.data.size()),
+                                         sums->crc32(0, e.data.data(), e.data.size())});
                     }
                     return true;
                 },
                 &error, sums);
             EXPECT_EQ(ok, c.sentence.empty());
             EXPECT_EQ(error, c.sentence);
+            for (const Later& l : later) {
+                EXPECT_TRUE(l.sums->in.load());
+                EXPECT_EQ(l.sums->sha256, l.sha256);
+                EXPECT_EQ(l.sums->crc32, l.crc32);
+            }
             // Handed over early, the largest file is taken before its fault is
             // known, and the files after it up to a fault of their own may be.
             const bool early_fault = sums != nullptr && c.bad_md5 == 7;
