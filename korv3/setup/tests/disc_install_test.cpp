@@ -59,8 +59,29 @@ private:
     korv3::KnownFile rows_[3]{};
 };
 
+// Two MiB of random bytes: a file stored large enough to be begun first and
+// handed over before its sums are in.
+std::string large_random_file(std::uint32_t seed) {
+    std::string bytes(2u << 20, '\0');
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return bytes;
+}
+
 std::vector<cabtest::Entry> game_files() {
     return {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", kInterp}, {"", "Korv3.exe", kProgram}};
+}
+
+// The game's files after a small one and the largest one, damaged, then a
+// file where qbd/reader.qbd's folder must go: that later file cannot be
+// written.
+std::vector<cabtest::Entry> largest_damaged_then_a_file_in_the_way() {
+    std::vector<cabtest::Entry> files = game_files();
+    files.insert(files.begin(), cabtest::Entry{"data", "rimage.qbd", large_random_file(5)});
+    files[0].patch = [](std::uint8_t* descriptor) { descriptor[42] ^= 1; };
+    files.insert(files.begin(), cabtest::Entry{"", "first.txt", "first"});
+    files.insert(files.begin() + 2, cabtest::Entry{"", "qbd", "in the way"});
+    for (int i = 0; i < 40; ++i) files.push_back({"more", "f" + std::to_string(i) + ".txt", "more"});
+    return files;
 }
 
 // Records what it was handed; the swap copies the stage's list and succeeds.
@@ -289,9 +310,7 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
              std::vector<cabtest::Entry> files = game_files();
              // Random bytes: stored large enough to be begun first and
              // handed over before its MD5 is in.
-             std::string big(2u << 20, '\0');
-             std::uint32_t x = 7;
-             for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+             std::string big = large_random_file(7);
              files.insert(files.begin() + 1, cabtest::Entry{"qbd", "rimage.qbd", big});
              files[1].patch = [](std::uint8_t* descriptor) { descriptor[42] ^= 1; };
              disc_folder(d / "src", files);
@@ -302,18 +321,8 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
          {}},
         {"the largest file damaged, and a later file the writer refuses",
          [](const fs::path& d) {
-             std::vector<cabtest::Entry> files = game_files();
-             std::string big(2u << 20, '\0');
-             std::uint32_t x = 5;
-             for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
-             files.insert(files.begin(), cabtest::Entry{"data", "rimage.qbd", big});
-             files[0].patch = [](std::uint8_t* descriptor) { descriptor[42] ^= 1; };
-             files.insert(files.begin(), cabtest::Entry{"", "first.txt", "first"});
-             // A file where the next one's folder must go: written after the
-             // largest one was taken, the later file fails.
-             files.insert(files.begin() + 2, cabtest::Entry{"", "qbd", "in the way"});
-             for (int i = 0; i < 40; ++i) files.push_back({"more", "f" + std::to_string(i) + ".txt", "more"});
-             disc_folder(d / "src", files);
+             // Written after the largest one was taken, the later file fails.
+             disc_folder(d / "src", largest_damaged_then_a_file_in_the_way());
          },
          false,
          DiscInstall::read_failed,
@@ -324,9 +333,7 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
              std::vector<cabtest::Entry> files = game_files();
              // Random bytes, the same size twice: the first is handed over
              // before its sums are in, and the second is held against them.
-             std::string big(2u << 20, '\0');
-             std::uint32_t x = 3;
-             for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+             std::string big = large_random_file(3);
              files.insert(files.begin() + 1, cabtest::Entry{"data", "rimage.qbd", big});
              big[1000] ^= 1;
              files.push_back(cabtest::Entry{"DATA", "RIMAGE.QBD", big});
@@ -414,11 +421,7 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
 TEST(DiscInstall, AFaultOfTheLargestFileFoundAfterTheNextStepsIsTheAnswer) {
     Table table;
     std::vector<cabtest::Entry> files = game_files();
-    // Random bytes: stored large enough to be begun first and handed over
-    // before its MD5 is in.
-    std::string big(2u << 20, '\0');
-    std::uint32_t x = 11;
-    for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    std::string big = large_random_file(11);
     files.insert(files.begin() + 1, cabtest::Entry{"qbd", "rimage.qbd", big});
     files[1].patch = [](std::uint8_t* descriptor) { descriptor[42] ^= 1; };
     // A file the judgement finds changed: a problem of its own, were it kept.
@@ -468,18 +471,8 @@ TEST(DiscInstall, AFaultOfTheLargestFileFoundAfterTheNextStepsIsTheAnswer) {
 // file the writer fails: when that MD5 fails too, its fault is the answer.
 TEST(DiscInstall, TheLargestFilesFaultComesBeforeALaterWriteFailure) {
     Table table;
-    std::vector<cabtest::Entry> files = game_files();
-    std::string big(2u << 20, '\0');
-    std::uint32_t x = 5;
-    for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
-    files.insert(files.begin(), cabtest::Entry{"data", "rimage.qbd", big});
-    files[0].patch = [](std::uint8_t* descriptor) { descriptor[42] ^= 1; };
-    files.insert(files.begin(), cabtest::Entry{"", "first.txt", "first"});
-    // A file where the next one's folder must go: qbd/reader.qbd then
-    // cannot be written.
-    files.insert(files.begin() + 2, cabtest::Entry{"", "qbd", "in the way"});
     kv3test::TempDir dir;
-    disc_folder(dir / "src", files);
+    disc_folder(dir / "src", largest_damaged_then_a_file_in_the_way());
     FakePlacing placing;
     // The file after the one the writer fails is handed over once the writer
     // is most likely through with that one, so that the taker refuses it;
@@ -500,11 +493,7 @@ TEST(DiscInstall, TheLargestFilesFaultComesBeforeALaterWriteFailure) {
 
 TEST(DiscInstall, WhatTheJudgementSays) {
     Table table;
-    // Random bytes: stored large enough to be handed over before its sums
-    // are in, which a second copy of it is then held against.
-    std::string big(2u << 20, '\0');
-    std::uint32_t x = 9;
-    for (char& c : big) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    std::string big = large_random_file(9);
     struct Case {
         const char* what;
         std::vector<cabtest::Entry> files;
