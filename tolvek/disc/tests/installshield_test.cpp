@@ -394,18 +394,25 @@ TEST(InstallShield, ThreadsAreStartedOnlyForALargeCabinet) {
         std::size_t most = 0;
         std::size_t taken = 0;
         std::string error;
+        // Counted as each file is read: the threads are there from the first
+        // file posted until the last one is, and may end before any file is
+        // taken.
+        const auto read = reads_of(pair);
         EXPECT_TRUE(tolvek::read_installshield_cab(
-            pair.hdr, pair.cab.size(), reads_of(pair),
-            [&](tolvek::CabFile&&) {
+            pair.hdr, pair.cab.size(),
+            [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
                 most = std::max(most, threads_now());
+                return read(offset, length, out);
+            },
+            [&](tolvek::CabFile&&) {
                 ++taken;
                 return true;
             },
             &error))
             << error;
         EXPECT_EQ(taken, c.entries.size());
-        EXPECT_EQ(most > before, c.threaded) << most << " threads while the files were taken, " << before
-                                             << " before";
+        EXPECT_EQ(most > before, c.threaded)
+            << most << " threads while the files were read, " << before << " before";
     }
 }
 
