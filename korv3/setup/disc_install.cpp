@@ -842,6 +842,11 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
         if (!placed(placing.apply_patch(run))) return false;
         if (!placed(placing.write_music(run))) return false;
         if (!placed(placing.write_record(run))) return false;
+        // Last: the stage holds all it will once in place.
+        tolvek::FilesRecordText record;
+        std::string record_error;
+        if (tolvek::make_files_record(stage, {}, &record_error, &r.written, record))
+            r.files_record = std::move(record);
         return true;
     };
     bool rest_ran = false;

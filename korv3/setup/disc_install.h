@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -44,6 +45,10 @@ struct DiscInstall {
     // install: the judgement, the recognition and the record of the files
     // take them instead of reading the files back.
     tolvek::WrittenSums written;
+    // The files record of the install, made of the stage before it was put
+    // in place (while the cabinet's last MD5 was still summed): the same
+    // record the folder has once in place. Empty when it could not be made.
+    std::optional<tolvek::FilesRecordText> files_record;
 };
 
 using DiscProgress = std::function<bool(const std::string& label, double fraction, const std::string& detail)>;

@@ -75,9 +75,13 @@ const WrittenSum* still_written(const WrittenSums* sums, const std::string& name
     return &found->second;
 }
 
-bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leave_out,
+namespace {
+
+// The folder's record as write_manifest makes it, each file told to the
+// progress function (may be empty) once its digest is taken.
+bool collect_record(const std::string& folder, const std::vector<LeaveOut>& leave_out,
                     const FilesProgress& progress, std::string* error, bool* stopped,
-                    const WrittenSums* written) {
+                    const WrittenSums* written, FilesRecordText& out) {
     error->clear();
     if (stopped) *stopped = false;
     std::error_code ec;
@@ -123,7 +127,9 @@ bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leav
 
     const std::int32_t total = static_cast<std::int32_t>(std::min<std::size_t>(names.size(), INT32_MAX));
     std::int32_t done = 0;
-    std::string text;
+    std::string& text = out.text;
+    text.clear();
+    out.names.clear();
     for (const std::string& name : names) {
         const fs::path path = root / platform::u8path(name);
         auto kept = std::make_shared<std::string>();
@@ -136,19 +142,38 @@ bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leav
             return false;
         }
         text += sum + "  " + name + "\n";
+        out.names.push_back(name);
         if (progress && !progress(++done, total, name)) {
             if (stopped) *stopped = true;
             *error = "cancelled";
             return false;
         }
     }
+    return true;
+}
 
-    const std::string record = record_path(folder);
-    if (!platform::replace_file(root / kFilesRecordName, text, kPartSuffix)) {
-        *error = "Could not write " + record;
+}  // namespace
+
+bool make_files_record(const std::string& folder, const std::vector<LeaveOut>& leave_out, std::string* error,
+                       const WrittenSums* written, FilesRecordText& out) {
+    return collect_record(folder, leave_out, {}, error, nullptr, written, out);
+}
+
+bool write_files_record(const std::string& folder, const FilesRecordText& record, std::string* error) {
+    error->clear();
+    if (!platform::replace_file(platform::u8path(folder) / kFilesRecordName, record.text, kPartSuffix)) {
+        *error = "Could not write " + record_path(folder);
         return false;
     }
     return true;
+}
+
+bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leave_out,
+                    const FilesProgress& progress, std::string* error, bool* stopped,
+                    const WrittenSums* written) {
+    FilesRecordText record;
+    if (!collect_record(folder, leave_out, progress, error, stopped, written, record)) return false;
+    return write_files_record(folder, record, error);
 }
 
 bool read_manifest(const std::string& text, std::vector<FileSum>& out) {

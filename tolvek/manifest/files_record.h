@@ -64,6 +64,24 @@ bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leav
                     const FilesProgress& progress, std::string* error, bool* stopped = nullptr,
                     const WrittenSums* written = nullptr);
 
+// A folder's record, made and not yet written: its text, and the names of the
+// files it holds in their order.
+struct FilesRecordText {
+    std::string text;
+    std::vector<std::string> names;
+};
+
+// The record write_manifest would write of the folder now, asking no
+// progress; false with the sentence in *error. Written (write_files_record)
+// into this folder, or into the one it is then moved to whole, it is that
+// folder's record.
+bool make_files_record(const std::string& folder, const std::vector<LeaveOut>& leave_out, std::string* error,
+                       const WrittenSums* written, FilesRecordText& out);
+
+// Replaces the folder's record with one made earlier, in one move; false with
+// the sentence in *error.
+bool write_files_record(const std::string& folder, const FilesRecordText& record, std::string* error);
+
 // The record's lines; false with an empty list when any line is refused.
 bool read_manifest(const std::string& text, std::vector<FileSum>& out);
 

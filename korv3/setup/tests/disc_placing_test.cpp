@@ -11,12 +11,13 @@
 #include "korv3/setup/disc_setup.h"
 #include "korv3/setup/tests/setup_fixtures.h"
 #include "platform/os/regular_file.h"
+#include "platform/shown_path.h"
 #include "testing/testing.h"
 #include "tolvek/disc/tests/cab_writer.h"
 #include "tolvek/disc/tests/disc_fixtures.h"
+#include "tolvek/manifest/files_record.h"
 #include "tolvek/sources/tests/source_fixtures.h"
 #include "tolvek/staging/faults.h"
-#include "platform/shown_path.h"
 
 namespace {
 
@@ -143,6 +144,42 @@ TEST(DiscPlacing, WithThePatchAs12) {
     EXPECT_FALSE(fs::exists(fs::path(target) / ".patch12"));
     EXPECT_NE(kv3test::read_file(fs::path(target) / "kv3-install.txt").find("\nversion=1.2\n"),
               std::string::npos);
+}
+
+// The record of the files is made of the stage before it is put in place:
+// it is the record of the installed folder, the files the patch changed
+// after the cabinet and the movies included, and each file is told to the
+// progress in its order. With music tracks moved after the swap (their
+// folder might lie in the install's), the folder itself is walked.
+TEST(DiscPlacing, TheFilesRecordIsTheInstalledFolders) {
+    for (const bool with_music : {false, true}) {
+        SCOPED_TRACE(with_music ? "with music" : "without music");
+        setuptest::Rows rows;
+        kv3test::TempDir dir;
+        const fs::path source = with_music ? disc_cue(dir.path(), 2) : dir / "disc";
+        if (!with_music) disc_folder(source);
+        kv3test::write_file(dir / "patch.zip", patch_zip());
+        const std::string target = (dir / "KV3").string();
+        std::vector<std::string> told;
+        const korv3::setup::Result r = korv3::setup::install_from_disc(
+            source.string(), target, (dir / "patch.zip").string(),
+            with_music ? (dir / "settings/music").string() : std::string(),
+            [&](const korv3::setup::Progress& p) {
+                if (p.label == "Recording the files" && !p.detail.empty()) told.push_back(p.detail);
+                return true;
+            },
+            "", false);
+        ASSERT_TRUE(r.ok) << r.message << "\n" << r.details;
+        EXPECT_TRUE(r.recorded);
+        // The folder as it is, every file read.
+        tolvek::FilesRecordText now;
+        std::string error;
+        ASSERT_TRUE(tolvek::make_files_record(target, {}, &error, nullptr, now)) << error;
+        EXPECT_EQ(kv3test::read_file(fs::path(target) / "virirod-files.sha256"), now.text);
+        EXPECT_EQ(told, now.names);
+        EXPECT_NE(now.text.find("  video/INTRO.AVI\n"), std::string::npos) << now.text;
+        EXPECT_EQ(r.tracks, with_music ? 2 : 0);
+    }
 }
 
 TEST(DiscPlacing, TheExpansionTakesNoPatchAndCountsNoMovies) {
