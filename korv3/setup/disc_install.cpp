@@ -85,7 +85,15 @@ bool write_whole(const fs::path& path, const std::uint8_t* data, std::size_t siz
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     std::FILE* f = platform::u8fopen(platform::u8text(path), "wb");
     if (!f) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    // In pieces of a MiB: the system takes the pages it caches a write in to
+    // the size of the write, and a single write of megabytes asks it for its
+    // largest runs of memory, which it is slowest to give.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < size; at += kPiece) {
+        const std::size_t n = std::min(kPiece, size - at);
+        ok = std::fwrite(data + at, 1, n, f) == n;
+    }
     if (std::fclose(f) != 0) ok = false;
     return ok;
 }

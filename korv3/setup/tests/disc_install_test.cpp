@@ -59,10 +59,11 @@ private:
     korv3::KnownFile rows_[3]{};
 };
 
-// Two MiB of random bytes: a file stored large enough to be begun first and
-// handed over before its sums are in.
+// Some two MiB of random bytes: a file stored large enough to be begun first
+// and handed over before its sums are in, and written in pieces, the last
+// one short.
 std::string large_random_file(std::uint32_t seed) {
-    std::string bytes(2u << 20, '\0');
+    std::string bytes((2u << 20) + 333, '\0');
     for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
     return bytes;
 }
