@@ -40,8 +40,10 @@ constexpr std::size_t kSummedAside = std::size_t{64} << 10;
 // file), so that a large file is inflated and summed on the threads while the
 // calling thread still hands over the files before it.
 constexpr std::size_t kMostAhead = 128;
-// A file this large, and the largest, is read and begun before the others.
+// A file this large, and among the kBegunAtOnce largest, is read and begun
+// before the others: one for each MD5 lane.
 constexpr std::uint32_t kBegunFirst = std::uint32_t{1} << 20;
+constexpr std::size_t kBegunAtOnce = 2;
 constexpr std::uint64_t kAheadBytes = std::uint64_t{32} << 20;
 // A cabinet whose files' stored bytes come to less than this is inflated and
 // summed on the calling thread alone: starting and joining the threads would
@@ -195,6 +197,7 @@ public:
         slot.progress.store(0, std::memory_order_relaxed);
         slot.lanes_done.store(0, std::memory_order_relaxed);
         slot.other_done.store(0, std::memory_order_relaxed);
+        slot.parts_done = 0;
         slot.sums = FileSums();
         slot.later.reset();
         // Numbered under the lock so that the numbers come in the ring in
@@ -253,6 +256,16 @@ public:
         return later;
     }
 
+    // Takes `bytes` (the slot's file) to hold until its lanes are through
+    // with them, so that the last of them lets them go, not the calling
+    // thread while the taker's next steps wait on it; left with the caller
+    // when the lanes are through already.
+    void hold_until_summed(int index, std::shared_ptr<const void>& bytes) {
+        Slot& slot = slots_[static_cast<std::size_t>(index)];
+        std::lock_guard<std::mutex> hold(slot.later_mutex);
+        if (slot.parts_done < per_file_) slot.held = std::move(bytes);
+    }
+
     // The slot's sums, once every lane has summed the whole file.
     FileSums wait(int index) {
         Slot& slot = slots_[index];
@@ -282,8 +295,10 @@ private:
         std::atomic<int> lanes_done{0};
         std::atomic<int> other_done{0};  // the CRC-32 and SHA-256 lane's part is in
         FileSums sums;                   // each lane writes its own fields
-        std::mutex later_mutex;          // other_done and later, between the lane and the reader
+        std::mutex later_mutex;          // the next four and other_done, between the lanes and the reader
         std::shared_ptr<LaterSums> later;  // where the CRC-32 and SHA-256 go once in
+        int parts_done = 0;                // the lanes through with the file
+        std::shared_ptr<const void> held;  // its bytes, for the last lane to let go
     };
 
     static void put_in(LaterSums& later, const FileSums& sums) {
@@ -376,10 +391,19 @@ private:
             } else {
                 slot.sums.crc32 = crc;
                 slot.sums.sha256 = sha.final_hex();
+            }
+            // The bytes held for the lanes go once the last is through, after
+            // the waiter is told: letting go of megabytes takes the system a
+            // while.
+            std::shared_ptr<const void> bytes;
+            {
                 std::lock_guard<std::mutex> hold(slot.later_mutex);
-                if (slot.later) put_in(*slot.later, slot.sums);
-                slot.later.reset();
-                slot.other_done.store(1, std::memory_order_release);
+                if (!md5_lane) {
+                    if (slot.later) put_in(*slot.later, slot.sums);
+                    slot.later.reset();
+                    slot.other_done.store(1, std::memory_order_release);
+                }
+                if (++slot.parts_done == per_file_) bytes = std::move(slot.held);
             }
             slot.lanes_done.fetch_add(1, std::memory_order_release);
             platform::os::atomic_notify_all(slot.lanes_done);
@@ -508,11 +532,11 @@ bool expand(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<boo
     return false;
 }
 
-// The two threads that inflate the files, each taking the next one given,
-// while the calling thread reads the next ones and hands over those before:
-// a large file is begun while the other thread still inflates the files
-// before it. They start with the first file posted and are joined when the
-// object goes.
+// The threads that inflate the files (two, or four on a machine with the
+// processors for them), each taking the next one given, while the calling
+// thread reads the next ones and hands over those before: the large files are
+// begun while the other threads still inflate the files before them. They
+// start with the first file posted and are joined when the object goes.
 class Inflater {
 public:
     // `threaded` false: no thread is ever started, post always answers false.
@@ -540,7 +564,7 @@ public:
             if (no_thread_) return false;
             lanes_.ready();
             try {
-                for (int i = 0; i < kInflaters; ++i) threads_.emplace_back([this] { run(); });
+                for (int i = 0; i < inflaters(); ++i) threads_.emplace_back([this] { run(); });
             } catch (const std::system_error&) {
                 // One thread, if it started, serves alone.
                 if (threads_.empty()) {
@@ -619,7 +643,13 @@ private:
     bool closed_ = false;
     std::size_t ended_ = 0;  // the threads that ended once closed
     bool no_thread_ = false;
-    static constexpr int kInflaters = 2;
+    // Two more where the machine has processors for them beside the lanes,
+    // the taker and the calling thread: the largest files each keep one
+    // while the others inflate and sum the small ones.
+    static int inflaters() {
+        static const int count = std::thread::hardware_concurrency() >= 10 ? 4 : 2;
+        return count;
+    }
     std::vector<std::thread> threads_;
 };
 
@@ -637,12 +667,17 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     // a smaller file's.
     std::uint64_t largest = 0;
     std::string ignored;
-    // The largest compressed file, by its place in the walk: it is read and
-    // begun first, as the chain of its inflation and its MD5 is the longest
-    // of the call; it is still checked and handed over in its place.
+    // The largest compressed files, by their places in the walk: they are
+    // read and begun first, the largest first, as the chains of their
+    // inflation and their MD5 are the longest of the call, and each keeps an
+    // MD5 lane while the other files pass; each is still checked and handed
+    // over in its place.
+    struct Early {
+        std::size_t place = 0;
+        Descriptor desc;
+    };
+    std::vector<Early> early;  // the largest first, at most kBegunAtOnce
     std::size_t files = 0;
-    std::size_t first_place = 0;
-    Descriptor first;
     std::uint64_t stored_bytes = 0;
     walk_header(header, false, &ignored, [&](Descriptor&& desc) {
         largest = std::max<std::uint64_t>(largest, desc.expanded);
@@ -652,9 +687,13 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         const bool plain = (desc.flags & (kFlagSplit | kFlagObfuscated)) == 0 &&
                            (desc.flags & kFlagCompressed) != 0 && desc.compressed > 0 &&
                            std::uint64_t{desc.data_offset} + desc.compressed <= cab_size;
-        if (plain && desc.expanded > first.expanded) {
-            first = std::move(desc);
-            first_place = files;
+        if (plain && desc.expanded >= kBegunFirst) {
+            const auto at = std::find_if(early.begin(), early.end(),
+                                         [&](const Early& e) { return desc.expanded > e.desc.expanded; });
+            if (static_cast<std::size_t>(at - early.begin()) < kBegunAtOnce) {
+                early.insert(at, Early{files, std::move(desc)});
+                if (early.size() > kBegunAtOnce) early.pop_back();
+            }
         }
         ++files;
         return true;
@@ -687,27 +726,34 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         u.sums = FileSums();
         u.before_md5 = false;
     };
-    // Worth it only when files before it would be begun first.
-    Unit* begun_first = nullptr;
-    if (first_place > 0 && first.expanded >= kBegunFirst) {
+    // The files begun first, by their places; each waits among the others
+    // in its place, and counts among them until then. The largest alone is
+    // handed over before its MD5 is in. Worth it only for a file that files
+    // before it would be begun before.
+    std::vector<std::pair<std::size_t, Unit*>> begun;
+    std::size_t next_begun = 0;
+    std::uint64_t begun_bytes = 0;
+    for (const Early& e : early) {
+        if (e.place == 0) continue;
         Unit& u = new_unit();
-        u.stored.assign(first.compressed, 0);
-        fill(u, first, first.compressed);
-        if (read(first.data_offset, first.compressed, u.stored.data()) && inflater.post(u)) {
+        u.stored.assign(e.desc.compressed, 0);
+        fill(u, e.desc, e.desc.compressed);
+        if (read(e.desc.data_offset, e.desc.compressed, u.stored.data()) && inflater.post(u)) {
             u.on_thread = true;
-            u.before_md5 = sums != nullptr && sums->before_md5;
-            begun_first = &u;
+            u.before_md5 = &e == &early.front() && sums != nullptr && sums->before_md5;
+            begun.emplace_back(e.place, &u);
+            begun_bytes += u.expanded;
         } else {
             spare.push_back(&u);
         }
     }
+    std::sort(begun.begin(), begun.end());
     // The file handed over before its MD5 was in, while that MD5 is still
     // summed: the files after it are handed over meanwhile, so that the taker
     // writes them while the longest chain of the call runs. Its unit (and so
-    // its slot) is not given out again, and its bytes are held for the lane,
-    // until it is checked.
+    // its slot) is not given out again until it is checked, and its bytes
+    // are held for the lanes until they are through with them.
     Unit* unchecked = nullptr;
-    std::shared_ptr<const std::vector<std::uint8_t>> unchecked_bytes;
     // Waits for that file's MD5 and checks it; false with its sentence when
     // it failed.
     auto check_unchecked = [&] {
@@ -715,7 +761,6 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         Unit& u = *unchecked;
         unchecked = nullptr;
         u.sums = lanes.wait(u.slot);
-        unchecked_bytes.reset();
         spare.push_back(&u);
         if (u.sums.md5 == u.md5) return true;
         *error = md5_mismatch(u.path);
@@ -740,10 +785,12 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
                       std::make_shared<const std::vector<std::uint8_t>>(std::move(u.data)),
                       sums != nullptr ? lanes.later(u.slot) : nullptr};
         u.data = std::vector<std::uint8_t>();
-        std::shared_ptr<const std::vector<std::uint8_t>> held = given.shared;
+        // Held for the lanes, the last of which lets them go; here, until
+        // the taker holds them too, when the lanes are through already.
+        std::shared_ptr<const void> held = given.shared;
+        lanes.hold_until_summed(u.slot, held);
         const bool taken = take(std::move(given));
         unchecked = &u;
-        unchecked_bytes = std::move(held);
         if (taken) return true;
         return fail_after_unchecked(u.path + ": not taken");
     };
@@ -791,22 +838,20 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             *error = path + ": data past the cabinet's end";
             return false;
         }
-        // The file begun first waits among the others in its place, and
-        // counts among them until then.
-        if (begun_first != nullptr && place == first_place) {
+        if (next_begun < begun.size() && place == begun[next_begun].first) {
             ++place;
-            waiting.push_back(begun_first);
-            waiting_bytes += begun_first->expanded;
-            begun_first = nullptr;
+            Unit* u = begun[next_begun++].second;
+            waiting.push_back(u);
+            waiting_bytes += u->expanded;
+            begun_bytes -= u->expanded;
             return true;
         }
         ++place;
         const auto held = [&] {
-            return waiting.size() + (begun_first != nullptr ? 1 : 0) + (unchecked != nullptr ? 1 : 0);
+            return waiting.size() + (begun.size() - next_begun) + (unchecked != nullptr ? 1 : 0);
         };
         const auto held_bytes = [&] {
-            return waiting_bytes + (begun_first != nullptr ? begun_first->expanded : 0) +
-                   (unchecked != nullptr ? unchecked->expanded : 0);
+            return waiting_bytes + begun_bytes + (unchecked != nullptr ? unchecked->expanded : 0);
         };
         while (!waiting.empty() && (held() >= kMostAhead || held_bytes() + desc.expanded > kAheadBytes))
             if (!hand_over_first()) return false;

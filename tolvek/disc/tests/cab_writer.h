@@ -51,6 +51,7 @@ inline Bytes chunks(const std::string& data, std::size_t chunk) {
 struct Pair {
     Bytes hdr;
     Bytes cab;
+    std::vector<std::uint32_t> offsets;  // each entry's stored bytes in cab
 };
 
 inline Pair make_pair(const std::vector<Entry>& entries, std::uint32_t version = 0x01005000) {
@@ -85,6 +86,7 @@ inline Pair make_pair(const std::vector<Entry>& entries, std::uint32_t version =
                                              : Bytes(e.data.begin(), e.data.end());
         const std::uint32_t offset = static_cast<std::uint32_t>(pair.cab.size());
         pair.cab.insert(pair.cab.end(), stored.begin(), stored.end());
+        pair.offsets.push_back(offset);
         const std::size_t p = hdr.size();
         hdr.resize(p + 58, 0);
         put32(hdr, ft + (d + i) * 4, static_cast<std::uint32_t>(p - ft));

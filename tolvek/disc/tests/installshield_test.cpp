@@ -416,9 +416,9 @@ TEST(InstallShield, ThreadsAreStartedOnlyForALargeCabinet) {
     }
 }
 
-// The largest file is read and begun before the others, yet a fault before
-// it still stops the walk first, and its own fault comes in its place, once
-// the files before it are taken.
+// The two largest files are read and begun before the others, the largest
+// first, yet a fault before them still stops the walk first, and a fault of
+// their own comes in its place, once the files before it are taken.
 TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
     auto name = [](unsigned i) { return "f" + std::to_string(i) + ".bin"; };
     struct Case {
@@ -432,6 +432,7 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
     };
     const Case cases[] = {
         {"a fault before it", 3, false, "f3.bin: MD5 does not match (a damaged cabinet?)", 3},
+        {"the second largest's MD5", 4, false, "f4.bin: MD5 does not match (a damaged cabinet?)", 4},
         {"its own MD5", 7, false, "f7.bin: MD5 does not match (a damaged cabinet?)", 7},
         {"its own MD5 and a later one's", 7, false, "f7.bin: MD5 does not match (a damaged cabinet?)", 7,
          false, 9},
@@ -470,6 +471,9 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
             std::vector<Entry> entries;
             for (unsigned i = 0; i < 10; ++i) {
                 Entry e{"", name(i), noise(100000 + 1000 * i, 300 + i)};
+                // The second largest: over a MiB, stored in fewer bytes than
+                // the largest.
+                if (i == 4) e.data = noise((5u << 18) + 4, 44);
                 if (i == 7) {
                     // Random bytes: stored larger than any other file.
                     std::mt19937 rng(7);
@@ -491,9 +495,11 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
             };
             std::vector<Later> later;
             std::string error;
+            std::vector<std::uint64_t> read_at;
             const bool ok = tolvek::read_installshield_cab(
                 pair.hdr, pair.cab.size(),
                 [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+                    read_at.push_back(offset);
                     // Only the largest file is stored in more than 200,000 bytes.
                     if (c.big_unread && length > 200000) return false;
                     EXPECT_NE(out, nullptr) << "a read of " << length << " bytes";
@@ -524,6 +530,14 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
                 &error, sums);
             EXPECT_EQ(ok, c.sentence.empty());
             EXPECT_EQ(error, c.sentence);
+            // Read first: the largest (when it stores any bytes), then the
+            // second largest, then the files in their order.
+            std::vector<std::uint64_t> order;
+            if (!c.big_stores_nothing) order.push_back(pair.offsets[7]);
+            order.push_back(pair.offsets[4]);
+            for (unsigned i = 0; i < 4; ++i) order.push_back(pair.offsets[i]);
+            ASSERT_GE(read_at.size(), order.size());
+            EXPECT_EQ(std::vector<std::uint64_t>(read_at.begin(), read_at.begin() + order.size()), order);
             for (const Later& l : later) {
                 EXPECT_TRUE(l.sums->in.load());
                 EXPECT_EQ(l.sums->sha256, l.sha256);
