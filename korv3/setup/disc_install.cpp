@@ -13,6 +13,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -80,9 +82,10 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool write_whole(const fs::path& path, const std::uint8_t* data, std::size_t size) {
+// Writes the file whole at `path`, its folders made first unless `folder_made`.
+bool write_whole(const fs::path& path, const std::uint8_t* data, std::size_t size, bool folder_made = false) {
     std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    if (!folder_made && path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     std::FILE* f = platform::u8fopen(platform::u8text(path), "wb");
     if (!f) return false;
     // In pieces of a MiB: the system takes the pages it caches a write in to
@@ -247,15 +250,32 @@ private:
         if (failed_.load(std::memory_order_relaxed)) return;
         // Differs from the old game: a cabinet name that would leave the stage, or
         // pass through a link there, refuses the disc instead of being written.
+        // In a folder of the stage this writer made, or found a real folder,
+        // for a file before, only the file's own name is looked at: the
+        // folders are not asked about again for every file.
+        const std::size_t slash = job.safe.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : job.safe.substr(0, slash);
+        const bool known = folders_.contains(folder);
         fs::path out;
-        if (!tolvek::safe_join(platform::u8path(stage_), job.safe, out)) {
+        const bool safe = known ? tolvek::safe_join(stage_path_ / platform::u8path(folder),
+                                                    std::string_view(job.safe).substr(slash + 1), out)
+                                : tolvek::safe_join(stage_path_, job.safe, out);
+        if (!safe) {
             fail(DiscInstall::not_the_disc, "the cabinet names an unsafe path: " + job.name);
             return;
         }
         const std::vector<std::uint8_t>& bytes = job.file.bytes();
-        if (!write_whole(out, bytes.data(), bytes.size())) {
+        if (!write_whole(out, bytes.data(), bytes.size(), known)) {
             fail(DiscInstall::write_failed, "cannot write " + platform::u8text(out));
             return;
+        }
+        // The folder and those above it, up to the stage itself (""), are
+        // made now.
+        for (std::size_t end = folder.size(); !known;) {
+            folders_.insert(folder.substr(0, end));
+            if (end == 0) break;
+            end = folder.rfind('/', end - 1);
+            if (end == std::string::npos) end = 0;
         }
         Written w{job.safe, false, tolvek::WrittenSum{std::move(job.file.sha256), job.file.crc32, {}},
                   bytes.size(), std::move(job.file.later)};
@@ -270,6 +290,9 @@ private:
     }
 
     const std::string stage_;
+    const fs::path stage_path_ = platform::u8path(stage_);
+    // The folders the writing thread made or checked, by their safe names.
+    std::set<std::string> folders_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable room_;

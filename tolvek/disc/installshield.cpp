@@ -358,11 +358,16 @@ private:
             const int index = slot_of(number);
             if (index < 0) return;
             Slot& slot = slots_[static_cast<std::size_t>(index)];
-            // The lightest lane first gives the file's room its pages, so that
-            // the inflating thread meets no faults there. A file posted
-            // without its room has its base only once it is whole.
-            if ((!md5_lane || per_file_ == 1) && slot.room > 0)
-                platform::os::fault_in_for_writing(slot.base, slot.room);
+            // The lightest lane gives the file's room its pages ahead of the
+            // inflating thread, so that it meets no faults there: up to the
+            // next large page's edge at a time, kept kPagedAhead past the
+            // bytes there, between passes of its sums, so that the other
+            // threads that map memory meanwhile (a request for pages holds
+            // the process's map of its memory) wait for one piece at most. A
+            // file posted without its room has its base only once it is whole.
+            const bool pages = (!md5_lane || per_file_ == 1) && slot.room > 0;
+            const bool large = pages && platform::os::prefer_large_pages(slot.base, slot.room);
+            std::uint64_t paged = 0;
             Md5 md5;
             Sha256 sha;
             std::uint32_t crc = 0;
@@ -370,10 +375,27 @@ private:
                 const std::uint64_t seen = slot.progress.load(std::memory_order_acquire);
                 if (seen & kStop) return;
                 const std::uint64_t ready = seen & kCount;
+                if (pages && paged < slot.room && paged < ready + kPagedAhead && !(seen & kWhole)) {
+                    constexpr std::uint64_t kPiece = platform::os::kLargePage;
+                    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(slot.base) + paged;
+                    const std::uint64_t next =
+                        std::min<std::uint64_t>(slot.room, paged + (kPiece - at % kPiece));
+                    // A whole large page comes with the inflating thread's first
+                    // write there: gathering one may take the system a while
+                    // (some milliseconds when it must move pages about), and
+                    // the fault holds up no other thread meanwhile.
+                    if (!large || at % kPiece != 0 || next - paged < kPiece)
+                        platform::os::fault_in_for_writing(slot.base + paged,
+                                                           static_cast<std::size_t>(next - paged));
+                    paged = next;
+                    continue;
+                }
                 if (ready > done) {
-                    for (; done < ready; done += std::min(kPass, ready - done)) {
+                    const std::uint64_t until =
+                        pages ? std::min(ready, done + platform::os::kLargePage) : ready;
+                    for (; done < until; done += std::min(kPass, until - done)) {
                         const std::uint8_t* piece = slot.base + done;
-                        const std::size_t length = static_cast<std::size_t>(std::min(kPass, ready - done));
+                        const std::size_t length = static_cast<std::size_t>(std::min(kPass, until - done));
                         if (md5_lane) {
                             md5.update(piece, length);
                         } else {
@@ -409,6 +431,8 @@ private:
             platform::os::atomic_notify_all(slot.lanes_done);
         }
     }
+
+    static constexpr std::uint64_t kPagedAhead = std::uint64_t{4} << 20;
 
     // Two of each: the largest file keeps one lane of each while the other
     // sums the rest (a lane that summed every file's SHA-256 in turn held

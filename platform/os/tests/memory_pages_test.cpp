@@ -1,6 +1,7 @@
-// Pages made ready ahead of their first writes keep what they hold, the
-// whole large pages inside a room of megabytes among them, and a thread that
-// writes into the room meanwhile loses none of its writes.
+// Pages made ready ahead of their first writes, and asked for as large pages,
+// keep what they hold, the whole large pages inside a room of megabytes among
+// them, and a thread that writes into the room meanwhile loses none of its
+// writes.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ TEST(MemoryPages, PagesMadeReadyKeepWhatTheyHoldWhileAnotherThreadWrites) {
         std::thread writer([&] {
             for (std::size_t i = 1; i < size; i += 2) room[i] = static_cast<unsigned char>(i * 13);
         });
+        platform::os::prefer_large_pages(room, size);
+        platform::os::prefer_large_pages(room + 17, 0);
         platform::os::fault_in_for_writing(room, size);
         platform::os::fault_in_for_writing(room + 17, 0);
         writer.join();

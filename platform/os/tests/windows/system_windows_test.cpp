@@ -418,6 +418,7 @@ TEST(WindowsMemory, PagesMadeReadyKeepWhatTheyHold) {
         static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     ASSERT_NE(pages, nullptr);
     for (std::size_t i = 0; i < size; i += 4096) pages[i] = static_cast<unsigned char>(i >> 12);
+    platform::os::prefer_large_pages(pages, size);
     platform::os::fault_in_for_writing(pages, size);
     platform::os::fault_in_for_writing(pages + 100, 0);
     for (std::size_t i = 0; i < size; i += 4096)
