@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "platform/os/atomic_wait.h"
 #include "platform/os/memory_pages.h"
@@ -152,6 +153,21 @@ FileSums sum_file(const std::uint8_t* data, std::size_t size, const CabSums* sum
     md5.final(out.md5.data());
     if (sums) out.sha256 = sha.final_hex();
     return out;
+}
+
+// Lets go of `held` on a thread of its own, so that the caller need not wait
+// while the system takes back megabytes of pages (some tenths of a
+// millisecond); here when no thread can be had. Worth a thread's start from
+// kLetGoMeanwhile bytes.
+constexpr std::size_t kLetGoMeanwhile = std::size_t{1} << 20;
+template <class Held>
+void let_go_meanwhile(Held&& held) {
+    static_assert(!std::is_reference_v<Held>, "what is let go is moved in");
+    try {
+        std::thread([last = std::move(held)]() mutable { const Held gone = std::move(last); }).detach();
+    } catch (const std::system_error&) {
+        // Destroyed here, with the lambda that never ran.
+    }
 }
 
 // The threads that sum the files handed to them: two lanes for the MD5, each
@@ -415,8 +431,10 @@ private:
                 slot.sums.sha256 = sha.final_hex();
             }
             // The bytes held for the lanes go once the last is through, after
-            // the waiter is told: letting go of megabytes takes the system a
-            // while.
+            // the waiter is told, and on a thread of their own when nobody
+            // else holds them: letting go of megabytes takes the system some
+            // tenths of a millisecond, which the call's answer need not wait
+            // for (the lanes are joined as it answers).
             std::shared_ptr<const void> bytes;
             {
                 std::lock_guard<std::mutex> hold(slot.later_mutex);
@@ -429,6 +447,8 @@ private:
             }
             slot.lanes_done.fetch_add(1, std::memory_order_release);
             platform::os::atomic_notify_all(slot.lanes_done);
+            if (bytes && bytes.use_count() == 1 && slot.room >= kLetGoMeanwhile)
+                let_go_meanwhile(std::move(bytes));
         }
     }
 
@@ -677,12 +697,12 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace
-
-bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
-                            const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
-                            const std::function<bool(CabFile&&)>& take, std::string* error,
-                            const CabSums* sums) {
+// The call below, its units in `units`: they outlive the threads, which are
+// joined as this answers.
+bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, const std::vector<std::uint8_t>& header,
+                   std::uint64_t cab_size,
+                   const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
+                   const std::function<bool(CabFile&&)>& take, std::string* error, const CabSums* sums) {
     // Each file's stored and inflated bytes live in a unit, kept from file to
     // file: a taker that leaves the bytes it is handed gives their room back,
     // so each file is not read and inflated into memory the system must map
@@ -723,7 +743,6 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         return true;
     });
     largest = std::min(largest, kRoomAtOnce);
-    std::vector<std::unique_ptr<Unit>> units;
     units.reserve(kMostAhead);
     std::vector<Unit*> spare;
     // The files read and not yet handed over, in the header's order.
@@ -906,6 +925,21 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     // A walk that stopped at a later file says so only when this one holds.
     if (!check_unchecked()) return false;
     return walked;
+}
+
+}  // namespace
+
+bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
+                            const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
+                            const std::function<bool(CabFile&&)>& take, std::string* error,
+                            const CabSums* sums) {
+    std::vector<std::unique_ptr<Unit>> units;
+    const bool read_all = read_cab_into(units, header, cab_size, read, take, error, sums);
+    // The rooms of the files go meanwhile, when they come to megabytes.
+    std::size_t held = 0;
+    for (const std::unique_ptr<Unit>& u : units) held += u->data.capacity() + u->stored.capacity();
+    if (held >= kLetGoMeanwhile) let_go_meanwhile(std::move(units));
+    return read_all;
 }
 
 void LaterSums::wait() const {

@@ -494,6 +494,8 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
                 std::uint32_t crc32;
             };
             std::vector<Later> later;
+            // The bytes handed over early, held past the call: still the file's.
+            std::shared_ptr<const std::vector<std::uint8_t>> kept;
             std::string error;
             std::vector<std::uint64_t> read_at;
             const bool ok = tolvek::read_installshield_cab(
@@ -515,6 +517,7 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
                     // Handed over early, its CRC-32 and SHA-256 come later,
                     // on any thread; they are in by the time the call answers.
                     EXPECT_EQ(file.later != nullptr, file.shared != nullptr) << file.name;
+                    if (file.shared) kept = file.shared;
                     if (sums && !file.later) {
                         EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size()))
                             << file.name;
@@ -530,6 +533,9 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
                 &error, sums);
             EXPECT_EQ(ok, c.sentence.empty());
             EXPECT_EQ(error, c.sentence);
+            if (kept) {
+                EXPECT_EQ(kv3test::bytes(*kept), entries[7].data);
+            }
             // Read first: the largest (when it stores any bytes), then the
             // second largest, then the files in their order.
             std::vector<std::uint64_t> order;
