@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "platform/os/atomic_wait.h"
 #include "platform/os/memory_pages.h"
@@ -182,7 +183,10 @@ void let_go_meanwhile(Held&& held) {
 // thread has each file summed where it is inflated.
 class SumLanes {
 public:
-    explicit SumLanes(const CabSums* sums) : sums_(sums), per_file_(sums ? 2 : 1) {}
+    // The bytes the lanes held last go into `left`, for the caller to let
+    // go of once they are joined.
+    SumLanes(const CabSums* sums, std::vector<std::shared_ptr<const void>>& left)
+        : sums_(sums), per_file_(sums ? 2 : 1), left_(left) {}
     SumLanes(const SumLanes&) = delete;
     SumLanes& operator=(const SumLanes&) = delete;
 
@@ -280,6 +284,12 @@ public:
         Slot& slot = slots_[static_cast<std::size_t>(index)];
         std::lock_guard<std::mutex> hold(slot.later_mutex);
         if (slot.parts_done < per_file_) slot.held = std::move(bytes);
+    }
+
+    // Whether every lane has summed the slot's whole file.
+    bool summed(int index) const {
+        return slots_[static_cast<std::size_t>(index)].lanes_done.load(std::memory_order_acquire) >=
+               per_file_;
     }
 
     // The slot's sums, once every lane has summed the whole file.
@@ -430,11 +440,11 @@ private:
                 slot.sums.crc32 = crc;
                 slot.sums.sha256 = sha.final_hex();
             }
-            // The bytes held for the lanes go once the last is through, after
-            // the waiter is told, and on a thread of their own when nobody
-            // else holds them: letting go of megabytes takes the system some
-            // tenths of a millisecond, which the call's answer need not wait
-            // for (the lanes are joined as it answers).
+            // The bytes held for the lanes are through with once the last
+            // lane is, after the waiter is told; they are let go of with the
+            // call's other memory (letting go of megabytes takes the system
+            // some tenths of a millisecond, which the call's answer need not
+            // wait for).
             std::shared_ptr<const void> bytes;
             {
                 std::lock_guard<std::mutex> hold(slot.later_mutex);
@@ -447,8 +457,10 @@ private:
             }
             slot.lanes_done.fetch_add(1, std::memory_order_release);
             platform::os::atomic_notify_all(slot.lanes_done);
-            if (bytes && bytes.use_count() == 1 && slot.room >= kLetGoMeanwhile)
-                let_go_meanwhile(std::move(bytes));
+            if (bytes) {
+                std::lock_guard<std::mutex> hold(left_mutex_);
+                left_.push_back(std::move(bytes));
+            }
         }
     }
 
@@ -462,6 +474,8 @@ private:
 
     const CabSums* sums_;
     const int per_file_;  // the lanes each file goes through
+    std::mutex left_mutex_;
+    std::vector<std::shared_ptr<const void>>& left_;
     std::array<Slot, kMostAhead> slots_;
     std::array<std::atomic<std::uint64_t>, kRing> ring_{};
     std::mutex numbering_;
@@ -697,10 +711,10 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The call below, its units in `units`: they outlive the threads, which are
-// joined as this answers.
-bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, const std::vector<std::uint8_t>& header,
-                   std::uint64_t cab_size,
+// The call below, its units in `units` and the bytes its lanes held last in
+// `left`: they outlive the threads, which are joined as this answers.
+bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::shared_ptr<const void>>& left,
+                   const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
                    const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
                    const std::function<bool(CabFile&&)>& take, std::string* error, const CabSums* sums) {
     // Each file's stored and inflated bytes live in a unit, kept from file to
@@ -749,7 +763,7 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, const std::vector<
     std::deque<Unit*> waiting;
     std::uint64_t waiting_bytes = 0;
     // After the units: the threads are joined before the bytes they work on go.
-    SumLanes lanes(sums);
+    SumLanes lanes(sums, left);
     const bool threaded = stored_bytes >= kThreadedBytes;
     Inflater inflater(lanes, sums, threaded);
     SumLanes* const own_lanes = threaded ? &lanes : nullptr;
@@ -864,6 +878,12 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, const std::vector<
         handing = false;
         return false;
     };
+    // Whether the unit can be handed over with no wait: inflated, and summed
+    // unless it goes over before its MD5 is in.
+    auto ready_to_hand = [&](const Unit& u) {
+        if (u.on_thread && !u.done.load(std::memory_order_acquire)) return false;
+        return u.slot < 0 || u.before_md5 || lanes.summed(u.slot);
+    };
     std::size_t place = 0;
     const bool walked = walk_header(header, false, error, [&](Descriptor&& desc) {
         const std::string& path = desc.path;
@@ -914,7 +934,13 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, const std::vector<
         waiting_bytes += u.expanded;
         // A file that failed here ends the walk: its sentence comes once the
         // files before it are handed over.
-        return u.on_thread || u.error.empty();
+        if (!u.on_thread && !u.error.empty()) return false;
+        // The oldest files, inflated and summed already, are handed over as
+        // the walk goes: the taker begins sooner, and their units, with the
+        // memory they hold, serve the files read next instead of new memory.
+        while (!waiting.empty() && ready_to_hand(*waiting.front()))
+            if (!hand_over_first()) return false;
+        return true;
     });
     // Every file the call will inflate is posted: the threads end as they
     // run out of work, not only once the call ends.
@@ -934,11 +960,13 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
                             const std::function<bool(CabFile&&)>& take, std::string* error,
                             const CabSums* sums) {
     std::vector<std::unique_ptr<Unit>> units;
-    const bool read_all = read_cab_into(units, header, cab_size, read, take, error, sums);
-    // The rooms of the files go meanwhile, when they come to megabytes.
-    std::size_t held = 0;
+    std::vector<std::shared_ptr<const void>> left;
+    const bool read_all = read_cab_into(units, left, header, cab_size, read, take, error, sums);
+    // The rooms of the files go meanwhile, with the bytes the lanes held
+    // last, when they come to megabytes.
+    std::size_t held = left.empty() ? 0 : kLetGoMeanwhile;
     for (const std::unique_ptr<Unit>& u : units) held += u->data.capacity() + u->stored.capacity();
-    if (held >= kLetGoMeanwhile) let_go_meanwhile(std::move(units));
+    if (held >= kLetGoMeanwhile) let_go_meanwhile(std::make_pair(std::move(units), std::move(left)));
     return read_all;
 }
 

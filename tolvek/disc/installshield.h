@@ -80,9 +80,10 @@ struct CabListing {
 // calling thread hands over the ones before them, so `read` is asked for a
 // file's bytes some files (at most 128, and 32 MiB of their expanded bytes)
 // before that file is handed to `take`; `read` and `take` still run on the
-// calling thread, each in header order, every file is checked before it is
-// taken (but see CabSums::before_md5), and the answer, its sentence and the
-// files taken are the ones a walk file by file would give.
+// calling thread, `take` in header order and `read` too but for the two
+// largest files of a MiB or more, read first of all, every file is checked
+// before it is taken (but see CabSums::before_md5), and the answer, its
+// sentence and the files taken are the ones a walk file by file would give.
 bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
                             const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
                             const std::function<bool(CabFile&&)>& take, std::string* error,
