@@ -20,11 +20,11 @@
 #endif
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 #include "platform/os/file_stamp.h"
+#include "platform/os/processor_features.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
 
@@ -673,14 +673,6 @@ constexpr std::uint64_t x_power_mod(int n) {
     return r;
 }
 
-bool processor_has_clmul() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    return (c & (1u << 1)) != 0 && (c & (1u << 9)) != 0;  // PCLMULQDQ and SSSE3
-}
-
-const bool g_processor_clmul = processor_has_clmul();
-
 constexpr std::uint64_t kFold512High = x_power_mod(512 + 64);
 constexpr std::uint64_t kFold512Low = x_power_mod(512);
 constexpr std::uint64_t kFold128High = x_power_mod(128 + 64);
@@ -737,7 +729,7 @@ std::uint32_t crc32(std::uint32_t start, const void* data, std::size_t length) {
     const auto* p = static_cast<const unsigned char*>(data);
     if (!p) return start;
 #if defined(KV3_CRC_CLMUL)
-    if (length >= 64 && g_processor_clmul) return crc32_by_clmul(start, p, length);
+    if (length >= 64 && platform::os::processor_has_clmul()) return crc32_by_clmul(start, p, length);
 #endif
     return crc32_by_tables(start, p, length);
 }

@@ -32,6 +32,7 @@
 #include "korv3/net_editor/mods_edit.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "platform/os/processor_features.h"
 
 namespace korv3 {
 
@@ -965,7 +966,7 @@ bool FadeState::step(float dt) {
         greens[v] = static_cast<std::uint16_t>((channel(v, (colour >> 5u) & 63u) & 63u) << 5);
     }
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    static const bool avx2 = platform::os::processor_has_avx2();
     if (avx2) {
         mix_pixels_avx2(pixels, reds, greens, blues);
     } else

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/os/processor_features.h"
 #include "platform/zero_bytes.h"
 
 namespace sdlfe {
@@ -166,7 +167,7 @@ __attribute__((target("avx2"))) void convert_row_555_avx2(const unsigned char* r
 }
 
 ConvertRow row_converter(bool is565) {
-    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    static const bool avx2 = platform::os::processor_has_avx2();
     if (avx2) return is565 ? &convert_row_565_avx2 : &convert_row_555_avx2;
     return is565 ? &convert_row_565 : &convert_row_555;
 }

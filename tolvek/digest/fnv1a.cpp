@@ -8,6 +8,8 @@
 #define KV3_FNV_PLANES 1
 #endif
 
+#include "platform/os/processor_features.h"
+
 namespace tolvek {
 
 namespace {
@@ -23,10 +25,9 @@ std::uint8_t low_byte_by_bytes(unsigned low, const unsigned char* p, std::size_t
 
 #if defined(KV3_FNV_PLANES)
 
-const bool g_processor_planes = [] {
-    __builtin_cpu_init();  // this runs among the static constructors
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("pclmul") != 0;
-}();
+bool processor_planes() {
+    return platform::os::processor_has_avx2() && platform::os::processor_has_clmul();
+}
 
 // Bytes are taken 64 at a time as eight 64-bit planes: bit n of plane k is
 // bit k of byte n. A round takes up to 64 such blocks.
@@ -299,7 +300,7 @@ std::uint64_t fnv1a_fold(std::uint64_t value, const void* data, std::size_t size
 std::uint8_t fnv1a_low_byte(std::uint8_t low, const void* data, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
 #if defined(KV3_FNV_PLANES)
-    if (size >= kBlockBytes && g_processor_planes) return low_byte_by_planes(low, p, size);
+    if (size >= kBlockBytes && processor_planes()) return low_byte_by_planes(low, p, size);
 #endif
     return low_byte_by_bytes(low, p, size);
 }

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define KV3_SHA256_X86 1
 #endif
 
+#include "platform/os/processor_features.h"
 #include "tolvek/digest/file_pieces.h"
 
 namespace tolvek {
@@ -33,17 +33,6 @@ constexpr std::uint32_t rotr(std::uint32_t x, int n) {
 // The processor's SHA instructions (with SSSE3 and SSE4.1 for the shuffles
 // and blends around them), where it has them: the same compression several
 // times faster than the portable rounds.
-bool processor_has_sha() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    const bool ssse3 = (c & (1u << 9)) != 0;
-    const bool sse41 = (c & (1u << 19)) != 0;
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-    return ssse3 && sse41 && (b & (1u << 29)) != 0;
-}
-
-const bool g_processor_sha = processor_has_sha();
-
 __attribute__((target("sha,ssse3,sse4.1"))) void compress_with_sha_instructions(std::uint32_t h[8],
                                                                                 const std::uint8_t* blocks,
                                                                                 std::size_t count) {
@@ -94,7 +83,7 @@ __attribute__((target("sha,ssse3,sse4.1"))) void compress_with_sha_instructions(
 // `count` blocks of 64 bytes, one after the other.
 void compress_blocks(std::uint32_t h[8], const std::uint8_t* blocks, std::size_t count) {
 #if defined(KV3_SHA256_X86)
-    if (g_processor_sha) {
+    if (platform::os::processor_has_sha()) {
         compress_with_sha_instructions(h, blocks, count);
         return;
     }
@@ -106,7 +95,7 @@ void compress_blocks(std::uint32_t h[8], const std::uint8_t* blocks, std::size_t
 
 bool sha256_uses_processor_instructions() {
 #if defined(KV3_SHA256_X86)
-    return g_processor_sha;
+    return platform::os::processor_has_sha();
 #else
     return false;
 #endif
