@@ -88,15 +88,15 @@ Result install_from_disc(const std::string& source, const std::string& target, c
     // Made of the stage before it was put in place, the record still holds
     // when no music tracks were moved since (their folder may lie in the
     // install's): each file is told as a walk of the folder tells it.
+    const auto tell = [&](const std::string& name) { prog(Progress{"Recording the files", 1.0, name}); };
     if (disc.files_record && disc.tracks == 0) {
-        for (const std::string& name : disc.files_record->names)
-            prog(Progress{"Recording the files", 1.0, name});
+        for (const std::string& name : disc.files_record->names) tell(name);
         recorded = tolvek::write_files_record(target, *disc.files_record, &error);
     } else {
         recorded = tolvek::write_manifest(
             target, {},
             [&](std::int32_t, std::int32_t, const std::string& name) {
-                prog(Progress{"Recording the files", 1.0, name});
+                tell(name);
                 return true;
             },
             &error, nullptr, &disc.written);

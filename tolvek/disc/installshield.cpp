@@ -789,7 +789,6 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
     // before it would be begun before.
     std::vector<std::pair<std::size_t, Unit*>> begun;
     std::size_t next_begun = 0;
-    std::uint64_t begun_bytes = 0;
     for (const Early& e : early) {
         if (e.place == 0) continue;
         Unit& u = new_unit();
@@ -799,7 +798,6 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
             u.on_thread = true;
             u.before_md5 = &e == &early.front() && sums != nullptr && sums->before_md5;
             begun.emplace_back(e.place, &u);
-            begun_bytes += u.expanded;
         } else {
             spare.push_back(&u);
         }
@@ -906,7 +904,6 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
             Unit* u = begun[next_begun++].second;
             waiting.push_back(u);
             waiting_bytes += u->expanded;
-            begun_bytes -= u->expanded;
             return true;
         }
         ++place;
@@ -914,7 +911,9 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
             return waiting.size() + (begun.size() - next_begun) + (unchecked != nullptr ? 1 : 0);
         };
         const auto held_bytes = [&] {
-            return waiting_bytes + begun_bytes + (unchecked != nullptr ? unchecked->expanded : 0);
+            std::uint64_t bytes = waiting_bytes + (unchecked != nullptr ? unchecked->expanded : 0);
+            for (std::size_t i = next_begun; i < begun.size(); ++i) bytes += begun[i].second->expanded;
+            return bytes;
         };
         while (!waiting.empty() && (held() >= kMostAhead || held_bytes() + desc.expanded > kAheadBytes))
             if (!hand_over_first()) return false;
@@ -964,9 +963,10 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     const bool read_all = read_cab_into(units, left, header, cab_size, read, take, error, sums);
     // The rooms of the files go meanwhile, with the bytes the lanes held
     // last, when they come to megabytes.
-    std::size_t held = left.empty() ? 0 : kLetGoMeanwhile;
-    for (const std::unique_ptr<Unit>& u : units) held += u->data.capacity() + u->stored.capacity();
-    if (held >= kLetGoMeanwhile) let_go_meanwhile(std::make_pair(std::move(units), std::move(left)));
+    std::size_t rooms = 0;
+    for (const std::unique_ptr<Unit>& u : units) rooms += u->data.capacity() + u->stored.capacity();
+    if (!left.empty() || rooms >= kLetGoMeanwhile)
+        let_go_meanwhile(std::make_pair(std::move(units), std::move(left)));
     return read_all;
 }
 
