@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "draxel/qutil/compat.h"
 #include "draxel/qutil/stdio_nolock.h"
 #include "draxel/switches/switches.h"
+#include "platform/os/atomic_wait.h"
 #include "platform/os/piece_ahead.h"
 #include "platform/os/regular_file.h"
 
@@ -200,6 +203,7 @@ bool take_built_ahead(const qutl::Archive& archive, long start, std::uint32_t si
 
 #ifdef KV3_TEST_DOORS
 bool g_build_pieces_whole = false;
+std::atomic<bool> g_stall_building{false};
 long g_trees_taken_ahead = 0;
 #endif
 
@@ -300,21 +304,31 @@ bool entry_readable(qutl::Archive& archive, std::int32_t i, std::uint32_t* size,
 }
 
 // The trees of the entries that lie whole in a piece read ahead, built on the
-// reading thread once the piece is read, in file order, until the loader
-// takes the piece: the loader then takes in the trees built and builds the
-// rest itself, while the thread reads and builds in the next piece. A tree
-// is built from the file's bytes that the view then holds, by the same
-// reading, so taking it in gives the entry read_clean_entry would; an entry
-// that does not read cleanly is left to the loader, which explains it.
+// reading thread once the piece is read, from the piece's last entry back,
+// while the loader loads the entries before from the front: each entry is
+// claimed by whichever of the two comes to it first, so that neither ever
+// waits for the other (a busy system may stop the thread for milliseconds in
+// the middle of an entry), and the thread ends where it meets the loader's
+// claims. A tree is built from the file's bytes that the view then holds, by
+// the same reading, so taking it in gives the entry read_clean_entry would;
+// an entry that does not read cleanly is left to the loader, which explains
+// it.
 struct BuiltAhead {
     struct Span {
         long long offset;
         std::uint32_t size;
     };
+    // Who has an entry: nobody yet, the thread while it builds it, the
+    // thread's built tree (the loader's to take in), or the loader.
+    enum Claim : std::uint8_t { kFree, kBuilding, kBuilt, kLoaders };
     std::vector<Span> spans;  // the loader's, before the piece is asked
-    // The thread's until the piece is taken: the trees of spans' first ones,
+    // One for each span, made before the piece is asked: a tree is the
+    // thread's while its claim is kBuilding, the loader's once it is kBuilt,
     // each holding its entry while it read cleanly and is not taken yet.
     std::vector<DetachedTree> trees;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> claims;
+    // Set when the loader lets go of the piece's trees: the thread builds no more.
+    std::atomic<bool> let_go{false};
     std::size_t next = 0;  // the loader's: the tree after the one taken last
 
     BuiltAhead() = default;
@@ -324,6 +338,12 @@ struct BuiltAhead {
         for (DetachedTree& tree : trees) discard_detached(tree);
     }
 };
+
+// The loader has done with the trees of a piece.
+void let_go(std::shared_ptr<BuiltAhead>& trees) {
+    if (trees) trees->let_go.store(true, std::memory_order_relaxed);
+    trees.reset();
+}
 
 // A piece read ahead on a thread of its own, and the trees its thread builds.
 struct PieceAsked {
@@ -336,7 +356,7 @@ struct PieceAsked {
     long long end() const { return reader->offset() + size; }
     void drop() {
         if (reader != nullptr) reader->drop();
-        trees.reset();
+        let_go(trees);
     }
 };
 
@@ -374,8 +394,8 @@ struct NameIndex {
     // forward), each on a thread of its own, for an archive whose data ended
     // at ahead_bound: ahead[0] continues the view, ahead[1] continues
     // ahead[0]. Each thread so has the time of two pieces to read its piece
-    // and build the trees of its first entries. spare is the buffer the next
-    // piece is read into.
+    // and build the trees of its last entries, and builds on in it beside the
+    // loader.
     PieceAsked ahead[2];
     long long ahead_bound = 0;
     // Whether pieces are read ahead on threads, asked of the system again
@@ -383,7 +403,10 @@ struct NameIndex {
     // tens of steps; the answer costs a read of the system's own figures).
     bool threads_pay = true;
     int steps_until_load_asked = 0;
-    platform::PieceBuffer spare;
+    // Buffers for the next pieces: those of the views left. A view's thread
+    // may still be in its last step there, or halted for its next read, when
+    // the loader moves on; its buffer serves once the thread is out.
+    platform::PieceBuffer spares[3];
     // The trees built in the piece that is now the view; the records in
     // file order, made at the first ask.
     std::shared_ptr<BuiltAhead> view_trees;
@@ -393,12 +416,36 @@ struct NameIndex {
         for (PieceAsked& piece : ahead) piece.drop();
     }
 
+    // A buffer no thread reads, when one is kept; else an empty one.
+    platform::PieceBuffer& spare() {
+        for (platform::PieceBuffer& b : spares) {
+            if (b.own()) return b;
+        }
+        for (platform::PieceBuffer& b : spares) {
+            if (b.capacity() == 0) return b;
+        }
+        spares[0] = platform::PieceBuffer();
+        return spares[0];
+    }
+    // Keeps `buffer` in place of an empty one or one a thread still reads
+    // (which lives on with it), else of the first.
+    void keep_spare(platform::PieceBuffer&& buffer) {
+        platform::PieceBuffer* slot = &spares[0];
+        for (platform::PieceBuffer& b : spares) {
+            if (b.capacity() == 0 || !b.own()) {
+                slot = &b;
+                break;
+            }
+        }
+        *slot = std::move(buffer);
+    }
+
     // Forgets the view and a piece read ahead (what a read in flight brings
     // is never used).
     void empty_view() {
         drop_ahead();
         steps_until_load_asked = 0;
-        view_trees.reset();
+        let_go(view_trees);
         by_offset.clear();
         view_begin = 0;
         view_size = 0;
@@ -515,14 +562,37 @@ platform::PieceAhead::Work build_ahead_work(const qutl::Archive& archive, NameIn
             trees->spans.push_back({record.offset, record.size});
         }
         if (trees->spans.empty()) return {};
-        trees->trees.reserve(trees->spans.size());
+        const std::size_t count = trees->spans.size();
+        trees->trees.resize(count);
+        trees->claims = std::make_unique<std::atomic<std::uint8_t>[]>(count);
+        for (std::size_t k = 0; k < count; ++k) trees->claims[k].store(BuiltAhead::kFree);
         out = trees;
-        return [trees, next](const unsigned char* bytes, std::size_t got, const std::atomic<bool>& enough) {
-            for (const BuiltAhead::Span& span : trees->spans) {
-                if (enough.load(std::memory_order_relaxed) ||
-                    span.offset + span.size > next + static_cast<long long>(got))
-                    break;
-                build_detached(bytes + (span.offset - next), span.size, trees->trees.emplace_back());
+        return [trees, next](const unsigned char* bytes, std::size_t got,
+                             const platform::PieceAhead::Halt& halt) {
+            const long long read_end = next + static_cast<long long>(got);
+            // From the end, past the trees built before the thread was halted.
+            for (std::size_t k = trees->spans.size(); k-- > 0;) {
+                const BuiltAhead::Span& span = trees->spans[k];
+                if (span.offset + span.size > read_end) continue;
+                if (halt.now() || trees->let_go.load(std::memory_order_relaxed)) return;
+                std::uint8_t claim = BuiltAhead::kFree;
+                if (!trees->claims[k].compare_exchange_strong(claim, BuiltAhead::kBuilding,
+                                                              std::memory_order_acquire)) {
+                    if (claim == BuiltAhead::kBuilt) continue;
+                    // The loader has come this far: the entries before are its own.
+                    return;
+                }
+#ifdef KV3_TEST_DOORS
+                while (g_stall_building.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
+                build_detached(bytes + (span.offset - next), span.size, trees->trees[k]);
+                claim = BuiltAhead::kBuilding;
+                if (!trees->claims[k].compare_exchange_strong(claim, BuiltAhead::kBuilt,
+                                                              std::memory_order_release)) {
+                    // The loader did not wait for it and read the entry itself.
+                    discard_detached(trees->trees[k]);
+                    return;
+                }
             }
         };
     } catch (const std::bad_alloc&) {
@@ -538,13 +608,15 @@ constexpr int kLoadAskedEvery = 16;
 // while the system leaves them processors. On a busy one the threads wait for
 // their turn, the loader mostly reads and builds what they were to, and their
 // switches and fresh buffers cost more processor time than they save (at a
-// load above the processors, a walk of 4,000 entries took half as long again
-// with the threads as without). Without them the loader reads each view in
-// turn itself: the same bytes and the same trees.
+// load above the processors, a walk of 4,000 entries took a sixth longer with
+// the threads as without, though the loader never waits for them). Without
+// them the loader reads each view in turn itself: the same bytes and the same
+// trees.
 bool pieces_ahead_pay(NameIndex& index) {
 #ifdef KV3_TEST_DOORS
-    // Tests that count the trees built ahead have the threads whatever the load.
-    if (g_build_pieces_whole) return true;
+    // Tests that count the trees built ahead, or stop their threads, have
+    // the threads whatever the load.
+    if (g_build_pieces_whole || g_stall_building.load()) return true;
 #endif
     if (index.steps_until_load_asked <= 0) {
         index.threads_pay = platform::processors_to_spare(2);
@@ -570,7 +642,7 @@ void ask_next_pieces(const qutl::Archive& archive, NameIndex& index, long long b
         if (piece.reader == nullptr) piece.reader = std::make_unique<platform::PieceAhead>();
         const long long size = std::min(kAheadPiece, bound - next);
         platform::PieceAhead::Work work = build_ahead_work(archive, index, next, size, piece.trees);
-        if (!piece.reader->ask(archive.file, next, static_cast<std::size_t>(size), kViewHead, index.spare,
+        if (!piece.reader->ask(archive.file, next, static_cast<std::size_t>(size), kViewHead, index.spare(),
                                std::move(work))) {
             piece.trees.reset();
             return;
@@ -599,8 +671,18 @@ bool view_from_piece_ahead(const qutl::Archive& archive, NameIndex& index, long 
 #else
     const bool whole = false;
 #endif
-    platform::PieceBuffer piece = ahead.reader->take(got, !whole, whole);
+    using Wait = platform::PieceAhead::Wait;
+    platform::PieceBuffer piece = ahead.reader->take(got, whole ? Wait::for_work : Wait::briefly);
     std::shared_ptr<BuiltAhead> trees = std::move(ahead.trees);
+    if (got == 0) {
+        // Not read in time (the system gave its thread no processor): read
+        // here, the same bytes, so that the piece after it stays asked.
+        let_go(trees);
+        if (!piece.own()) std::swap(piece, index.spare());
+        piece.reserve(static_cast<std::size_t>(kViewHead + ahead.size));
+        got = compat::read_at(archive.file, held_end, piece.data() + kViewHead,
+                              static_cast<std::size_t>(ahead.size));
+    }
     const bool full = static_cast<long long>(got) == ahead.size;
     // The piece after it is the first one ahead now.
     std::swap(index.ahead[0], index.ahead[1]);
@@ -608,21 +690,20 @@ bool view_from_piece_ahead(const qutl::Archive& archive, NameIndex& index, long 
     if (to > held_end + static_cast<long long>(got)) {
         // The file ends sooner than the data said (cut short since it was
         // opened), or the read failed: the plain read tells what is there.
-        index.spare = std::move(piece);
+        index.keep_spare(std::move(piece));
         return false;
     }
-    // The thread is done with the trees (its work is let go before the
-    // piece is handed over): they are the view's now.
+    // The trees are the view's now, and the thread's while it builds on
+    // from the piece's end.
     index.view_trees = std::move(trees);
     const std::size_t begin = static_cast<std::size_t>(kViewHead - tail);
     if (tail > 0) {
-        std::memcpy(
-            piece.bytes.get() + begin,
-            index.view.bytes.get() + index.view_begin + static_cast<std::size_t>(from - index.view_start),
-            static_cast<std::size_t>(tail));
+        std::memcpy(piece.data() + begin,
+                    index.view.data() + index.view_begin + static_cast<std::size_t>(from - index.view_start),
+                    static_cast<std::size_t>(tail));
     }
     const long long skip = std::max(from - held_end, 0LL);
-    index.spare = std::move(index.view);
+    index.keep_spare(std::move(index.view));
     index.view = std::move(piece);
     index.view_begin = begin + static_cast<std::size_t>(skip);
     index.view_size = static_cast<std::size_t>(held_end + static_cast<long long>(got) - from);
@@ -643,29 +724,34 @@ const unsigned char* view_bytes(const qutl::Archive& archive, long start, std::u
     NameIndex& index = name_index(archive);
     const long long held_from = index.view_start;
     if (from >= held_from && to <= held_from + static_cast<long long>(index.view_size))
-        return index.view.bytes.get() + index.view_begin + (from - held_from);
+        return index.view.data() + index.view_begin + (from - held_from);
     // A step forward from the view: the piece after it is read ahead from
     // here on (random loads read only what they ask for).
     const bool forward = index.view_size > 0 && from >= held_from;
     if (index.ahead[0].asked()) {
         if (forward && view_from_piece_ahead(archive, index, from, to, bound))
-            return index.view.bytes.get() + index.view_begin;
+            return index.view.data() + index.view_begin;
     }
     index.drop_ahead();
-    index.view_trees.reset();
+    let_go(index.view_trees);
     const long long want = std::min(std::max(kViewPiece, static_cast<long long>(size)), bound - from);
     index.view.reserve(static_cast<std::size_t>(want));
     const std::size_t got =
-        compat::read_at(archive.file, from, index.view.bytes.get(), static_cast<std::size_t>(want));
+        compat::read_at(archive.file, from, index.view.data(), static_cast<std::size_t>(want));
     index.view_begin = 0;
     index.view_size = got;
     index.view_start = from;
     if (forward) ask_next_pieces(archive, index, bound, static_cast<long long>(got) == want);
-    return got >= size ? index.view.bytes.get() : nullptr;
+    return got >= size ? index.view.data() : nullptr;
 }
 
+// How long the loader waits for an entry's tree the thread is building: about
+// what the loader takes to read an entry of its size itself.
+constexpr std::chrono::microseconds kBuildingSpin{20};
+
 // The tree built ahead for the entry of `size` bytes at `start`, put into
-// `node`; false when there is none (the loader reads the entry itself).
+// `node`; false when there is none (the loader reads the entry itself, the
+// entry claimed for it).
 bool take_built_ahead(const qutl::Archive& archive, long start, std::uint32_t size, Node* node,
                       std::uint32_t* used) {
     NameIndex& index = name_index(archive);
@@ -683,8 +769,25 @@ bool take_built_ahead(const qutl::Archive& archive, long start, std::uint32_t si
         k = static_cast<std::size_t>(at - first);
         if (k >= held || at->offset != start) return false;
     }
-    if (built->spans[k].size != size || built->trees[k].root.type == kNone) return false;
+    if (built->spans[k].size != size) return false;
     built->next = k + 1;
+    std::atomic<std::uint8_t>& claim = built->claims[k];
+    std::uint8_t now = claim.load(std::memory_order_acquire);
+    if (now == BuiltAhead::kBuilding) {
+        // The thread is building it, done within microseconds unless the
+        // system stopped the thread there.
+        platform::os::spin_until(
+            [&] { return claim.load(std::memory_order_acquire) != BuiltAhead::kBuilding; }, kBuildingSpin);
+        now = claim.load(std::memory_order_acquire);
+    }
+    while (now != BuiltAhead::kBuilt) {
+        // Taken in before (a record of the same bytes), or the loader's now.
+        if (now == BuiltAhead::kLoaders ||
+            claim.compare_exchange_weak(now, BuiltAhead::kLoaders, std::memory_order_acquire))
+            return false;
+    }
+    claim.store(BuiltAhead::kLoaders, std::memory_order_relaxed);
+    if (built->trees[k].root.type == kNone) return false;
     if (!adopt_detached(built->trees[k], node, used)) return false;
 #ifdef KV3_TEST_DOORS
     ++g_trees_taken_ahead;
@@ -962,6 +1065,9 @@ void set_mod_sources(const ModSources& sources) {
 #ifdef KV3_TEST_DOORS
 void test_build_pieces_whole(bool whole) {
     g_build_pieces_whole = whole;
+}
+void test_stall_building(bool stall) {
+    g_stall_building.store(stall);
 }
 long test_trees_taken_ahead() {
     return g_trees_taken_ahead;

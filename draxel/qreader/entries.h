@@ -157,6 +157,10 @@ const ModSources& mod_sources();
 // read and the trees of all its entries are built (no race with the loader);
 // and how many trees built ahead the loader has taken in since the start.
 void test_build_pieces_whole(bool whole);
+// Test builds: with `stall` set, a thread that builds a piece's trees stops
+// in the first entry it claims until it is cleared, as a busy system may stop
+// it (the threads are used whatever the load meanwhile).
+void test_stall_building(bool stall);
 long test_trees_taken_ahead();
 #endif
 

@@ -1,9 +1,13 @@
 #include "platform/os/piece_ahead.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/os/atomic_wait.h"
 
@@ -12,63 +16,102 @@ namespace platform {
 namespace {
 
 // How long a thread spins before it sleeps: the caller taking a piece waits
-// for the step the thread's work is making, or for the rest of a read (a piece
-// of half a mebibyte is copied in some tens of microseconds); the thread, its
-// piece taken, waits for the next one, which the caller asks for right after
-// the take. Sleeping and being woken again cost the caller each time about
-// what such a wait does.
+// for the rest of a read (a piece of half a mebibyte is copied in some tens of
+// microseconds); the thread, its work done, waits for the next piece, which
+// the caller asks for right after a take. Sleeping and being woken again cost
+// the caller each time about what such a wait does. A read not done within
+// the caller's spin is one the system stopped the thread in.
 constexpr std::chrono::microseconds kTakeSpin{200};
 constexpr std::chrono::microseconds kNextSpin{50};
 
 }  // namespace
 
+struct PieceAhead::Shared {
+    struct Request {
+        int fd = -1;
+        long long offset = 0;
+        std::size_t size = 0;
+        std::size_t head = 0;
+        std::shared_ptr<Storage> storage;
+        Work work;
+        std::uint64_t ticket = 0;
+        std::size_t got = 0;
+    };
+
+    std::mutex lock;
+    std::condition_variable changed;
+    // Changed under the lock; atomic so that the threads may look at them
+    // while they spin before they wait on `changed`, and works between steps.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> pending{false};    // a request waits for the thread
+    std::atomic<std::uint64_t> read{0};  // the last piece whose read is over
+    Request request;                     // the one waiting, while pending
+    std::size_t got = 0;                 // what the read of piece `read` got
+    std::uint64_t worked = 0;            // the last piece whose work is over
+
+    // Under the lock: the request waiting for the thread, when it is
+    // `ticket`'s, is not made (its buffer is free again); whether it was.
+    bool cancel_pending(std::uint64_t ticket, Work& unrun) {
+        if (!pending || request.ticket != ticket) return false;
+        pending = false;
+        close_piece_source(request.fd);
+        request.fd = -1;
+        unrun = std::move(request.work);
+        request.storage->lent.store(false, std::memory_order_release);
+        request.storage.reset();
+        return true;
+    }
+
+    void run();
+};
+
 void PieceBuffer::reserve(std::size_t size) {
-    if (size <= capacity) return;
-    bytes.reset();
-    capacity = 0;
-    bytes.reset(new unsigned char[size]);
-    capacity = size;
+    if (size <= capacity() && own()) return;
+    if (own()) {
+        // Freed first: the old bytes and the new are never held at once.
+        storage_->bytes.reset();
+        storage_->capacity = 0;
+    } else {
+        // A buffer lent to a thread lives on with it.
+        storage_ = std::make_shared<Storage>();
+    }
+    storage_->bytes.reset(new unsigned char[size]);
+    storage_->capacity = size;
 }
 
 PieceAhead::~PieceAhead() {
-    if (!threaded_) return;
-    enough_.store(true, std::memory_order_relaxed);
+    if (shared_ == nullptr) return;
+    Work unrun;  // let go of after the lock
     {
-        const std::lock_guard<std::mutex> hold(lock_);
-        stop_ = true;
+        const std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->stop = true;
+        shared_->cancel_pending(ticket_, unrun);
     }
-    changed_.notify_all();
-    thread_.join();
-    // A piece asked and never begun: its descriptor is still here.
-    close_piece_source(fd_);
+    shared_->changed.notify_all();
 }
 
 bool PieceAhead::ask(std::FILE* file, long long offset, std::size_t size, std::size_t head, PieceBuffer& room,
                      Work work) {
-    asked_ = false;
-    enough_.store(true, std::memory_order_relaxed);
+    drop();
     if (offset < 0) return false;
     const int source = piece_source_of(file);
     if (source < 0) return false;
+    std::shared_ptr<Storage> storage;
     try {
-        if (!threaded_) {
-            thread_ = std::thread([this] { run(); });
-            threaded_ = true;
+        if (shared_ == nullptr) {
+            auto shared = std::make_shared<Shared>();
+            std::thread([shared] { shared->run(); }).detach();
+            shared_ = std::move(shared);
         }
-        std::unique_lock<std::mutex> hold(lock_);
-        // A piece dropped while it was read is waited for here, not earlier:
-        // its buffer is the one this piece may be read into.
-        changed_.wait(hold, [this] { return !pending_; });
-        if (room.capacity > buffer_.capacity) std::swap(room, buffer_);
-        buffer_.reserve(head + size);
-        fd_ = source;
-        read_offset_ = offset;
-        read_size_ = size;
-        into_ = buffer_.bytes.get() + head;
-        got_ = 0;
-        work_ = std::move(work);
-        enough_.store(false, std::memory_order_relaxed);
-        pending_ = true;
+        PieceBuffer chosen(std::move(left_));
+        if (room.own() && (!chosen.own() || room.capacity() > chosen.capacity())) std::swap(room, chosen);
+        chosen.reserve(head + size);
+        storage = std::move(chosen.storage_);
+        storage->enough.store(false, std::memory_order_relaxed);
+        storage->lent.store(true, std::memory_order_relaxed);
+        const std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->request = Shared::Request{source, offset, size, head, storage, std::move(work), ++ticket_};
+        shared_->pending = true;
     } catch (const std::bad_alloc&) {
         close_piece_source(source);
         return false;
@@ -76,73 +119,109 @@ bool PieceAhead::ask(std::FILE* file, long long offset, std::size_t size, std::s
         close_piece_source(source);
         return false;
     }
-    changed_.notify_all();
+    shared_->changed.notify_all();
     asked_ = true;
     offset_ = offset;
+    asked_in_ = std::move(storage);
     return true;
 }
 
-PieceBuffer PieceAhead::take(std::size_t& got, bool begun_only, bool whole_work) {
+PieceBuffer PieceAhead::take(std::size_t& got, Wait wait) {
     got = 0;
     if (!asked_) return PieceBuffer();
     asked_ = false;
-    if (!whole_work) enough_.store(true, std::memory_order_relaxed);
-    std::unique_lock<std::mutex> hold(lock_);
-    if (begun_only && pending_ && !reading_) {
-        // Not begun: not made.
-        pending_ = false;
-        close_piece_source(fd_);
-        fd_ = -1;
-        work_ = nullptr;
-        return std::move(buffer_);
-    }
-    if (pending_) {
+    const std::uint64_t ticket = ticket_;
+    PieceBuffer piece(std::move(asked_in_));
+    Shared& shared = *shared_;
+    Work unrun;  // let go of after the lock
+    std::unique_lock<std::mutex> hold(shared.lock);
+    // Not begun (the thread still works on the piece before, or waits for a
+    // processor): not made.
+    if (wait == Wait::briefly && shared.cancel_pending(ticket, unrun)) return piece;
+    if (shared.read.load(std::memory_order_acquire) < ticket) {
         hold.unlock();
-        os::spin_until([this] { return !pending_.load(std::memory_order_acquire); }, kTakeSpin);
+        os::spin_until([&] { return shared.read.load(std::memory_order_acquire) >= ticket; }, kTakeSpin);
         hold.lock();
+        if (wait == Wait::briefly && shared.read.load(std::memory_order_relaxed) < ticket) {
+            if (shared.cancel_pending(ticket, unrun)) return piece;
+            // Stopped in its read: what it reads is never used.
+            piece.storage_->enough.store(true, std::memory_order_relaxed);
+            left_ = std::move(piece.storage_);
+            return PieceBuffer();
+        }
+        shared.changed.wait(hold, [&] { return shared.read.load(std::memory_order_relaxed) >= ticket; });
     }
-    changed_.wait(hold, [this] { return !pending_; });
-    got = got_;
-    return std::move(buffer_);
+    got = shared.got;
+    if (wait == Wait::for_work) shared.changed.wait(hold, [&] { return shared.worked >= ticket; });
+    return piece;
 }
 
 void PieceAhead::drop() {
+    if (!asked_) return;
     asked_ = false;
-    enough_.store(true, std::memory_order_relaxed);
+    std::shared_ptr<Storage> storage = std::move(asked_in_);
+    storage->enough.store(true, std::memory_order_relaxed);
+    Work unrun;
+    {
+        const std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->cancel_pending(ticket_, unrun);
+    }
+    left_ = std::move(storage);
 }
 
-void PieceAhead::run() {
-    std::unique_lock<std::mutex> hold(lock_);
+void PieceAhead::Shared::run() {
+    // The pieces read whose work is not over, the oldest first: the caller
+    // works on it now.
+    std::vector<Request> works;
+    std::unique_lock<std::mutex> hold(lock);
     for (;;) {
-        if (!stop_ && !pending_) {
+        if (works.empty() && !stop && !pending) {
             hold.unlock();
             os::spin_until(
                 [this] {
-                    return stop_.load(std::memory_order_acquire) || pending_.load(std::memory_order_acquire);
+                    return stop.load(std::memory_order_acquire) || pending.load(std::memory_order_acquire);
                 },
                 kNextSpin);
             hold.lock();
+            changed.wait(hold, [this] { return stop || pending; });
         }
-        changed_.wait(hold, [this] { return stop_ || pending_; });
-        if (stop_) return;  // a piece still asked is not wanted any more
-        const int source = fd_;
-        fd_ = -1;
-        const long long offset = read_offset_;
-        const std::size_t size = read_size_;
-        unsigned char* into = into_;
-        Work work = std::move(work_);
-        work_ = nullptr;
-        reading_ = true;
+        if (stop) break;  // a piece still asked is not wanted any more
+        if (pending) {
+            Request& r = works.emplace_back(std::move(request));
+            request = Request{};
+            pending = false;
+            hold.unlock();
+            r.got = read_piece_at(r.fd, r.offset, r.storage->bytes.get() + r.head, r.size);
+            close_piece_source(r.fd);
+            r.fd = -1;
+            hold.lock();
+            got = r.got;
+            read.store(r.ticket, std::memory_order_release);
+            changed.notify_all();
+            continue;
+        }
+        Request& w = works.front();
         hold.unlock();
-        const std::size_t got = read_piece_at(source, offset, into, size);
-        close_piece_source(source);
-        if (work && got > 0 && !enough_.load(std::memory_order_relaxed)) work(into, got, enough_);
-        work = nullptr;  // what it holds goes here, not with the next piece's
+        const Halt halt(w.storage->enough, pending, stop);
+        if (w.work && w.got > 0 && !halt.now()) w.work(w.storage->bytes.get() + w.head, w.got, halt);
+        // Halted for a later piece's read: run again after it.
+        const bool again = w.work && w.got > 0 && pending.load(std::memory_order_acquire) &&
+                           !w.storage->enough.load(std::memory_order_relaxed) && !stop.load();
+        if (!again) {
+            w.work = nullptr;  // what it holds goes here, not with a later piece's
+            w.storage->lent.store(false, std::memory_order_release);
+        }
         hold.lock();
-        got_ = got;
-        reading_ = false;
-        pending_ = false;
-        changed_.notify_all();
+        if (!again) {
+            worked = w.ticket;
+            works.erase(works.begin());
+            changed.notify_all();
+        }
+    }
+    hold.unlock();
+    for (Request& w : works) {
+        w.work = nullptr;
+        w.storage->lent.store(false, std::memory_order_release);
     }
 }
 

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/os/piece_ahead.h"
 
@@ -35,6 +37,32 @@ void close_piece_source(int source) {
     if (source >= 0) ::close(source);
 }
 
+namespace {
+
+// The threads runnable at this moment, the caller among them (the fourth
+// field of /proc/loadavg, "runnable/all"); below zero where the system does
+// not say.
+double runnable_now() {
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return -1;
+    text[got] = '\0';
+    const char* at = text;
+    for (int field = 0; field < 3; ++field) {
+        while (*at != '\0' && *at != ' ') ++at;
+        while (*at == ' ') ++at;
+    }
+    char* end = nullptr;
+    const long runnable = std::strtol(at, &end, 10);
+    if (end == at || *end != '/') return -1;
+    return static_cast<double>(runnable);
+}
+
+}  // namespace
+
 bool processors_to_spare(unsigned threads) {
     long processors = 0;
 #ifdef CPU_COUNT
@@ -47,6 +75,10 @@ bool processors_to_spare(unsigned threads) {
     if (static_cast<double>(threads) > static_cast<double>(processors)) return false;
     double load = 0;
     if (::getloadavg(&load, 1) != 1) return true;
+    // The average of the last minute lags a minute behind: a machine that
+    // has just become quiet has its processors to spare at once.
+    const double now = runnable_now();
+    if (now >= 0) load = std::min(load, std::max(now - 1, 0.0));
     return load + static_cast<double>(threads) <= static_cast<double>(processors);
 }
 

@@ -88,6 +88,7 @@ protected:
     }
     void TearDown() override {
         qrdr::test_build_pieces_whole(false);
+        qrdr::test_stall_building(false);
         qrdr::set_node_free_hook(nullptr);
         qrdr::archives_end();
         qutl::set_game_file_opener(nullptr);
@@ -169,6 +170,41 @@ TEST_F(BuiltAheadTest, TreesBuiltAheadReadAndFreeAsTheLoadersOwn) {
             EXPECT_EQ(raced[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)]) << "entry " << i;
         qrdr::archives_end();
     }
+}
+
+// A thread stopped in the middle of an entry (a busy system gives it no
+// processor) holds up no load: the loader reads that entry itself, and the
+// pieces the stopped threads were asked for, and the tree the thread builds
+// once it goes on is thrown away unseen. A loader that waited for the thread
+// would wait here for good.
+TEST_F(BuiltAheadTest, AThreadStoppedInAnEntryHoldsUpNoLoad) {
+    constexpr int kCount = 200;
+    kv3test::write_file(dir / "qbd" / "ahead.qbd", kv3test::build_qbd(record_rows(kCount)));
+    std::vector<int> forwards, backwards;
+    for (int i = 0; i < kCount; ++i) forwards.push_back(i);
+    backwards.assign(forwards.rbegin(), forwards.rend());
+    qrdr::archives_reset();
+    ASSERT_TRUE(qrdr::archive_open("qbd/ahead.qbd", false));
+    std::vector<int> want_freed;
+    const std::vector<std::string> want = load(backwards, true, &want_freed);
+    qrdr::archives_end();
+
+    qrdr::test_stall_building(true);
+    qrdr::archives_reset();
+    ASSERT_TRUE(qrdr::archive_open("qbd/ahead.qbd", false));
+    const long taken_before = qrdr::test_trees_taken_ahead();
+    std::vector<int> freed;
+    const std::vector<std::string> got = load(forwards, true, &freed);
+    EXPECT_EQ(qrdr::test_trees_taken_ahead(), taken_before) << "no thread got past its first entry";
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)]) << "entry " << i;
+        EXPECT_EQ(freed[static_cast<std::size_t>(i)], want_freed[static_cast<std::size_t>(i)]) << i;
+    }
+    qrdr::test_stall_building(false);
+    qrdr::set_node_free_hook(&count_free);
+    g_freed = 0;
+    qrdr::archives_end();
+    EXPECT_EQ(g_freed, 0);
 }
 
 // Trees built ahead and never asked for (a step back, the archive let go

@@ -1,7 +1,8 @@
 // A piece of a file read ahead on a thread of its own: exactly the bytes a
 // plain read at the same offset gives (a short piece at the file's end), the
-// stream's position untouched, and the reader safe to let go, or the stream to
-// close, with a piece in flight.
+// stream's position untouched, the reader safe to let go, or the stream to
+// close, with a piece in flight, and the piece's work beside the caller
+// never holding it up.
 
 #include "platform/os/piece_ahead.h"
 
@@ -63,8 +64,8 @@ TEST(PieceAhead, APieceHoldsTheFilesBytesAtItsOffsetAndTheStreamStaysWhereItWas)
         room = ahead.take(got);
         EXPECT_FALSE(ahead.asked());
         ASSERT_EQ(got, p.want);
-        ASSERT_GE(room.capacity, p.head + p.size);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + p.head, got),
+        ASSERT_GE(room.capacity(), p.head + p.size);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.data()) + p.head, got),
                   bytes.substr(static_cast<std::size_t>(std::min<long long>(p.offset, 1000)), p.want));
     }
     EXPECT_EQ(std::ftell(file), 123);
@@ -86,23 +87,23 @@ TEST(PieceAhead, APieceDroppedOrAskedOverIsNeverTakenAndItsBufferServesTheNext) 
     for (int round = 0; round < 10; ++round) {
         platform::PieceBuffer room;
         ASSERT_TRUE(ahead.ask(file, 0, 1 << 20, 0, room));
-        EXPECT_EQ(room.capacity, 0u) << "the buffer goes with the piece";
+        EXPECT_EQ(room.capacity(), 0u) << "the buffer goes with the piece";
         if (round % 2 == 0) {
             ahead.drop();
             EXPECT_FALSE(ahead.asked());
         }
         // Asked over the one before (dropped or not), and with no buffer of its own.
         ASSERT_TRUE(ahead.ask(file, 2 << 20, 1 << 20, 0, room));
-        EXPECT_EQ(room.capacity, 0u);
+        EXPECT_EQ(room.capacity(), 0u);
         std::size_t got = 0;
         const platform::PieceBuffer piece = ahead.take(got);
         ASSERT_EQ(got, std::size_t{1} << 20);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.bytes.get()), got), std::string(got, 'b'));
-        EXPECT_GE(piece.capacity, got);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.data()), got), std::string(got, 'b'));
+        EXPECT_GE(piece.capacity(), got);
     }
     // Nothing asked: nothing to take.
     std::size_t got = 99;
-    EXPECT_EQ(ahead.take(got).capacity, 0u);
+    EXPECT_EQ(ahead.take(got).capacity(), 0u);
     EXPECT_EQ(got, 0u);
     std::fclose(file);
 }
@@ -126,7 +127,7 @@ TEST(PieceAhead, TheStreamClosedOrTheReaderLetGoWithAPieceInFlight) {
         std::size_t got = 0;
         const platform::PieceBuffer piece = ahead.take(got);
         ASSERT_EQ(got, bytes.size());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.bytes.get()), got), bytes);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.data()), got), bytes);
         std::fclose(other);
     }
     for (int round = 0; round < 20; ++round) {
@@ -136,14 +137,15 @@ TEST(PieceAhead, TheStreamClosedOrTheReaderLetGoWithAPieceInFlight) {
             platform::PieceAhead ahead;
             platform::PieceBuffer room;
             ASSERT_TRUE(ahead.ask(file, round * 1000, bytes.size(), 0, room));
-        }  // let go at once: the read in flight is waited for, or not made
+        }  // let go at once: the read in flight ends on its own, or is not made
         std::fclose(file);
     }
 }
 
-// A piece taken without waiting for a read not yet begun is the whole piece
-// or nothing, and the piece after it is read as asked either way.
-TEST(PieceAhead, APieceTakenWithoutWaitingForItsBeginningIsWholeOrNothing) {
+// A piece taken briefly, without waiting for a read not yet begun or one the
+// thread was stopped in, is the whole piece or nothing, and the piece after
+// it is read as asked either way.
+TEST(PieceAhead, APieceTakenBrieflyIsWholeOrNothing) {
     kv3test::TempDir tmp;
     const std::string bytes = pattern();
     kv3test::write_file(tmp / "data.bin", bytes);
@@ -155,23 +157,129 @@ TEST(PieceAhead, APieceTakenWithoutWaitingForItsBeginningIsWholeOrNothing) {
         const long long offset = round % 900;
         ASSERT_TRUE(ahead.ask(file, offset, 100, 8, room));
         std::size_t got = 99;
-        room = ahead.take(got, true);
+        room = ahead.take(got, platform::PieceAhead::Wait::briefly);
         EXPECT_FALSE(ahead.asked());
         ASSERT_TRUE(got == 0 || got == 100) << got;
         if (got == 100) {
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + 8, got),
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.data()) + 8, got),
                       bytes.substr(static_cast<std::size_t>(offset), 100));
         }
     }
     std::fclose(file);
 }
 
+// Waits up to ten seconds for `ready()`.
+template <typename Ready>
+bool soon(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// The bytes a work is given, how often it ran, and the steps it made.
+struct Seen {
+    std::string bytes;
+    std::atomic<int> runs{0};
+    std::atomic<int> steps{0};
+    std::atomic<int> ends{0};          // the runs over
+    std::atomic<bool> let_end{false};  // the test's: the work may end now
+};
+
+// Steps until halted, `most` of them, or until the test lets it end; each
+// takes a while.
+platform::PieceAhead::Work work_on(Seen& seen, int most, bool wait_to_be_let = false) {
+    return [&seen, most, wait_to_be_let](const unsigned char* b, std::size_t got,
+                                         const platform::PieceAhead::Halt& halt) {
+        seen.bytes.assign(reinterpret_cast<const char*>(b), got);
+        seen.runs.fetch_add(1);
+        while (seen.steps.load() < most && !halt.now() && !(wait_to_be_let && seen.let_end.load())) {
+            seen.steps.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        seen.ends.fetch_add(1);
+    };
+}
+
 // A piece's work runs on the thread once the piece is read, on exactly its
-// bytes; what it wrote is the caller's once the piece is taken. Taking ends
-// the work at its next look at the flag (or lets it run to its end when
-// asked to), a drop ends it before the next piece is read, and a piece with
-// nothing read, or not begun when taken, runs no work.
-TEST(PieceAhead, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsTakenOrDropped) {
+// bytes, and goes on beside the caller after the take (or is waited for to
+// its end when asked to). A drop ends it before the next piece is read, and a
+// piece with nothing read, or not begun when taken briefly, runs no work.
+TEST(PieceAhead, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsDropped) {
+    kv3test::TempDir tmp;
+    const std::string bytes = pattern();
+    kv3test::write_file(tmp / "data.bin", bytes);
+    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    platform::PieceAhead ahead;
+    platform::PieceBuffer room;
+    using Wait = platform::PieceAhead::Wait;
+
+    {
+        SCOPED_TRACE("taken with its work");
+        Seen seen;
+        ASSERT_TRUE(ahead.ask(file, 100, 300, 16, room, work_on(seen, 20)));
+        std::size_t got = 0;
+        room = ahead.take(got, Wait::for_work);
+        ASSERT_EQ(got, 300u);
+        EXPECT_EQ(seen.runs.load(), 1);
+        EXPECT_EQ(seen.bytes, bytes.substr(100, 300));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.data()) + 16, got), seen.bytes);
+        EXPECT_EQ(seen.steps.load(), 20) << "let run to its end";
+        EXPECT_TRUE(room.own());
+    }
+    {
+        SCOPED_TRACE("dropped, then another asked");
+        Seen dropped;
+        Seen next;
+        ASSERT_TRUE(ahead.ask(file, 0, 500, 0, room, work_on(dropped, 1 << 30)));
+        ASSERT_TRUE(soon([&] { return dropped.steps.load() > 0; }));
+        ahead.drop();
+        ASSERT_TRUE(ahead.ask(file, 500, 500, 0, room, work_on(next, 3)));
+        std::size_t got = 0;
+        room = ahead.take(got, Wait::for_work);
+        EXPECT_EQ(next.bytes, bytes.substr(500));
+        EXPECT_EQ(next.steps.load(), 3);
+        // The dropped piece's work ended before this one was read.
+        ASSERT_EQ(dropped.ends.load(), 1);
+        EXPECT_LT(dropped.steps.load(), 1 << 30);
+    }
+    {
+        SCOPED_TRACE("nothing read there");
+        Seen seen;
+        ASSERT_TRUE(ahead.ask(file, 5000, 100, 0, room, work_on(seen, 3)));
+        std::size_t got = 99;
+        room = ahead.take(got, Wait::for_work);
+        EXPECT_EQ(got, 0u);
+        EXPECT_EQ(seen.runs.load(), 0);
+    }
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("taken briefly");
+        Seen seen;
+        ASSERT_TRUE(ahead.ask(file, round % 900, 100, 0, room, work_on(seen, 0)));
+        std::size_t got = 99;
+        room = ahead.take(got, Wait::briefly);
+        // Read or not, the work runs only on a piece read before it was taken.
+        if (got == 0) {
+            // A read given up may still be under way: asked over, it is over.
+            ASSERT_TRUE(ahead.ask(file, 0, 10, 0, room));
+            room = ahead.take(got, Wait::for_work);
+            EXPECT_EQ(seen.runs.load(), 0);
+        } else {
+            ASSERT_TRUE(soon([&] { return seen.ends.load() == 1; }));
+            EXPECT_EQ(seen.bytes, bytes.substr(static_cast<std::size_t>(round % 900), 100));
+        }
+    }
+    std::fclose(file);
+}
+
+// The take does not wait for the work: the bytes stay the piece's while the
+// work goes on, a buffer still worked on and handed back as room is not read
+// into, and a later piece's read halts the work, which then runs again on the
+// same bytes.
+TEST(PieceAhead, AWorkGoesOnBesideTheCallerAndYieldsToTheNextRead) {
     kv3test::TempDir tmp;
     const std::string bytes = pattern();
     kv3test::write_file(tmp / "data.bin", bytes);
@@ -180,87 +288,68 @@ TEST(PieceAhead, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsTakenOrDropped) {
     platform::PieceAhead ahead;
     platform::PieceBuffer room;
 
-    // The bytes it is given, and the steps it made before it was told to end.
-    struct Seen {
-        std::string bytes;
-        int steps = 0;
-        bool ran = false;
-    };
-    // Steps until told to end, or `most` of them; each takes a while.
-    const auto work_on = [](Seen& seen, int most) {
-        return [&seen, most](const unsigned char* b, std::size_t got, const std::atomic<bool>& enough) {
-            seen.ran = true;
-            seen.bytes.assign(reinterpret_cast<const char*>(b), got);
-            while (seen.steps < most && !enough.load()) {
-                ++seen.steps;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        };
-    };
+    Seen seen;
+    ASSERT_TRUE(ahead.ask(file, 0, 400, 0, room, work_on(seen, 1 << 30, true)));
+    std::size_t got = 0;
+    platform::PieceBuffer first = ahead.take(got);
+    ASSERT_EQ(got, 400u);
+    ASSERT_TRUE(soon([&] { return seen.steps.load() > 0; }));
+    EXPECT_FALSE(first.own()) << "lent while its work goes on";
+    const unsigned char* first_bytes = first.data();
 
+    // Its buffer handed back while the work goes on: the next piece goes elsewhere.
+    ASSERT_TRUE(ahead.ask(file, 500, 400, 0, first));
+    platform::PieceBuffer second = ahead.take(got);
+    ASSERT_EQ(got, 400u);
+    EXPECT_NE(second.data(), first_bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.data()), got), bytes.substr(500, 400));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first_bytes), 400), bytes.substr(0, 400));
+    // The read of the second halted the work; it ran again after it.
+    ASSERT_TRUE(soon([&] { return seen.runs.load() == 2; }));
+    EXPECT_EQ(seen.bytes, bytes.substr(0, 400));
+    const int steps = seen.steps.load();
+    ASSERT_TRUE(soon([&] { return seen.steps.load() > steps; })) << "at work again";
+    // Reserved while lent: new room, the old bytes left to the work.
+    first.reserve(100);
+    EXPECT_NE(first.data(), first_bytes);
+    EXPECT_TRUE(first.own());
+    seen.let_end.store(true);
+    ASSERT_TRUE(soon([&] { return seen.ends.load() == 2; }));
+    std::fclose(file);
+}
+
+// A reader let go of waits neither for its work nor for its thread: a busy
+// system may not give the thread a processor for a long while, even to see
+// that it is to stop. The work, which here looks at nothing but the test,
+// still ends on the thread, with its bytes.
+TEST(PieceAhead, AReaderLetGoOfDoesNotWaitForItsThread) {
+    kv3test::TempDir tmp;
+    const std::string bytes = pattern();
+    kv3test::write_file(tmp / "data.bin", bytes);
+    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    Seen seen;
     {
-        SCOPED_TRACE("taken whole");
-        Seen seen;
-        ASSERT_TRUE(ahead.ask(file, 100, 300, 16, room, work_on(seen, 20)));
+        platform::PieceAhead ahead;
+        platform::PieceBuffer room;
+        ASSERT_TRUE(
+            ahead.ask(file, 0, 300, 0, room,
+                      [&seen](const unsigned char* b, std::size_t got, const platform::PieceAhead::Halt&) {
+                          seen.bytes.assign(reinterpret_cast<const char*>(b), got);
+                          seen.runs.fetch_add(1);
+                          while (!seen.let_end.load())
+                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          seen.ends.fetch_add(1);
+                      }));
         std::size_t got = 0;
-        room = ahead.take(got, false, true);
+        room = ahead.take(got);
         ASSERT_EQ(got, 300u);
-        EXPECT_TRUE(seen.ran);
-        EXPECT_EQ(seen.bytes, bytes.substr(100, 300));
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + 16, got), seen.bytes);
-        EXPECT_EQ(seen.steps, 20) << "let run to its end";
+        ASSERT_TRUE(soon([&] { return seen.runs.load() == 1; }));
     }
-    {
-        SCOPED_TRACE("taken: the work told to end");
-        Seen seen;
-        ASSERT_TRUE(ahead.ask(file, 0, 1000, 0, room, work_on(seen, 1 << 30)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::size_t got = 0;
-        room = ahead.take(got);
-        ASSERT_EQ(got, 1000u);
-        EXPECT_EQ(seen.bytes, bytes);
-        EXPECT_LT(seen.steps, 1 << 30);
-    }
-    {
-        SCOPED_TRACE("dropped, then another asked");
-        Seen dropped;
-        Seen next;
-        ASSERT_TRUE(ahead.ask(file, 0, 500, 0, room, work_on(dropped, 1 << 30)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ahead.drop();
-        ASSERT_TRUE(ahead.ask(file, 500, 500, 0, room, work_on(next, 3)));
-        // The dropped piece's work ended before this one was read.
-        const int dropped_steps = dropped.steps;
-        EXPECT_LT(dropped_steps, 1 << 30);
-        std::size_t got = 0;
-        room = ahead.take(got, false, true);
-        EXPECT_EQ(next.bytes, bytes.substr(500));
-        EXPECT_EQ(next.steps, 3);
-        EXPECT_EQ(dropped.steps, dropped_steps);
-    }
-    {
-        SCOPED_TRACE("nothing read there");
-        Seen seen;
-        ASSERT_TRUE(ahead.ask(file, 5000, 100, 0, room, work_on(seen, 3)));
-        std::size_t got = 99;
-        room = ahead.take(got);
-        EXPECT_EQ(got, 0u);
-        EXPECT_FALSE(seen.ran);
-    }
-    for (int round = 0; round < 200; ++round) {
-        SCOPED_TRACE("taken without waiting for its beginning");
-        Seen seen;
-        ASSERT_TRUE(ahead.ask(file, round % 900, 100, 0, room, work_on(seen, 0)));
-        std::size_t got = 99;
-        room = ahead.take(got, true);
-        // Read or not, the work ran only on a piece read before it was taken.
-        if (got == 0) {
-            EXPECT_FALSE(seen.ran);
-        }
-        if (seen.ran) {
-            EXPECT_EQ(seen.bytes, bytes.substr(static_cast<std::size_t>(round % 900), 100));
-        }
-    }
+    EXPECT_EQ(seen.ends.load(), 0);
+    seen.let_end.store(true);
+    ASSERT_TRUE(soon([&] { return seen.ends.load() == 1; }));
+    EXPECT_EQ(seen.bytes, bytes.substr(0, 300));
     std::fclose(file);
 }
 
@@ -291,7 +380,7 @@ TEST(PieceAhead, AStreamWithNoDescriptorIsNotReadAhead) {
     room.reserve(10);
     EXPECT_FALSE(ahead.ask(memory, 0, 4, 0, room));
     EXPECT_FALSE(ahead.asked());
-    EXPECT_EQ(room.capacity, 10u) << "the buffer stays with the caller";
+    EXPECT_EQ(room.capacity(), 10u) << "the buffer stays with the caller";
     std::fclose(memory);
 #ifdef _WIN32
     // Nor a device: it has no offsets to read at.
@@ -352,8 +441,8 @@ TEST(PieceAhead, APiecePastFourGigabytesHoldsItsOwnBytes) {
     std::size_t got = 0;
     room = ahead.take(got);
     ASSERT_EQ(got, 110u) << "the file ends 100 bytes past the piece's start";
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()), 10), std::string(10, '\0'));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + 10, 100), far_bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.data()), 10), std::string(10, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.data()) + 10, 100), far_bytes);
     std::fclose(file);
 }
 #endif
