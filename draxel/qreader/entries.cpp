@@ -605,13 +605,14 @@ platform::PieceAhead::Work build_ahead_work(const qutl::Archive& archive, NameIn
 constexpr int kLoadAskedEvery = 16;
 
 // Whether the walk goes on with pieces read ahead on their two threads: only
-// while the system leaves them processors. On a busy one the threads wait for
-// their turn, the loader mostly reads and builds what they were to, and their
-// switches and fresh buffers cost more processor time than they save (at a
-// load above the processors, a walk of 4,000 entries took a sixth longer with
-// the threads as without, though the loader never waits for them). Without
-// them the loader reads each view in turn itself: the same bytes and the same
-// trees.
+// while the system leaves them processors. On a busy one a thread woken waits
+// milliseconds for its turn, longer than its pieces ahead last the loader, so
+// the loader reads and builds most of what they were to, and their switches
+// and fresh buffers cost more processor time than they save (at a load above
+// the processors, a walk of 4,000 entries took as long or up to a sixth
+// longer with the threads as without, though the loader never waits for
+// them). Without them the loader reads each view in turn itself: the same
+// bytes and the same trees.
 bool pieces_ahead_pay(NameIndex& index) {
 #ifdef KV3_TEST_DOORS
     // Tests that count the trees built ahead, or stop their threads, have
