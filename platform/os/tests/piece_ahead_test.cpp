@@ -30,6 +30,23 @@ std::string pattern() {
     return bytes;
 }
 
+// The pattern's 1000 bytes in a file, open for reading.
+class PieceAheadOnAFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kv3test::write_file(tmp / "data.bin", bytes);
+        file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+    }
+    void TearDown() override {
+        if (file != nullptr) std::fclose(file);
+    }
+
+    kv3test::TempDir tmp;
+    const std::string bytes = pattern();
+    std::FILE* file = nullptr;
+};
+
 struct Piece {
     long long offset;
     std::size_t size;
@@ -37,12 +54,7 @@ struct Piece {
     std::size_t want;  // the bytes the file holds there
 };
 
-TEST(PieceAhead, APieceHoldsTheFilesBytesAtItsOffsetAndTheStreamStaysWhereItWas) {
-    kv3test::TempDir tmp;
-    const std::string bytes = pattern();
-    kv3test::write_file(tmp / "data.bin", bytes);
-    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
-    ASSERT_NE(file, nullptr);
+TEST_F(PieceAheadOnAFile, APieceHoldsTheFilesBytesAtItsOffsetAndTheStreamStaysWhereItWas) {
     ASSERT_EQ(std::fseek(file, 123, SEEK_SET), 0);
 
     const Piece pieces[] = {
@@ -70,7 +82,6 @@ TEST(PieceAhead, APieceHoldsTheFilesBytesAtItsOffsetAndTheStreamStaysWhereItWas)
     }
     EXPECT_EQ(std::ftell(file), 123);
     EXPECT_EQ(std::fgetc(file), static_cast<unsigned char>(bytes[123]));
-    std::fclose(file);
 }
 
 // A piece dropped, or asked over, is never handed out: the next piece taken
@@ -145,12 +156,7 @@ TEST(PieceAhead, TheStreamClosedOrTheReaderLetGoWithAPieceInFlight) {
 // A piece taken briefly, without waiting for a read not yet begun or one the
 // thread was stopped in, is the whole piece or nothing, and the piece after
 // it is read as asked either way.
-TEST(PieceAhead, APieceTakenBrieflyIsWholeOrNothing) {
-    kv3test::TempDir tmp;
-    const std::string bytes = pattern();
-    kv3test::write_file(tmp / "data.bin", bytes);
-    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
-    ASSERT_NE(file, nullptr);
+TEST_F(PieceAheadOnAFile, APieceTakenBrieflyIsWholeOrNothing) {
     platform::PieceAhead ahead;
     platform::PieceBuffer room;
     for (int round = 0; round < 200; ++round) {
@@ -165,7 +171,6 @@ TEST(PieceAhead, APieceTakenBrieflyIsWholeOrNothing) {
                       bytes.substr(static_cast<std::size_t>(offset), 100));
         }
     }
-    std::fclose(file);
 }
 
 // Waits up to ten seconds for `ready()`.
@@ -207,12 +212,7 @@ platform::PieceAhead::Work work_on(Seen& seen, int most, bool wait_to_be_let = f
 // bytes, and goes on beside the caller after the take (or is waited for to
 // its end when asked to). A drop ends it before the next piece is read, and a
 // piece with nothing read, or not begun when taken briefly, runs no work.
-TEST(PieceAhead, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsDropped) {
-    kv3test::TempDir tmp;
-    const std::string bytes = pattern();
-    kv3test::write_file(tmp / "data.bin", bytes);
-    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
-    ASSERT_NE(file, nullptr);
+TEST_F(PieceAheadOnAFile, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsDropped) {
     platform::PieceAhead ahead;
     platform::PieceBuffer room;
     using Wait = platform::PieceAhead::Wait;
@@ -272,19 +272,13 @@ TEST(PieceAhead, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsDropped) {
             EXPECT_EQ(seen.bytes, bytes.substr(static_cast<std::size_t>(round % 900), 100));
         }
     }
-    std::fclose(file);
 }
 
 // The take does not wait for the work: the bytes stay the piece's while the
 // work goes on, a buffer still worked on and handed back as room is not read
 // into, and a later piece's read halts the work, which then runs again on the
 // same bytes.
-TEST(PieceAhead, AWorkGoesOnBesideTheCallerAndYieldsToTheNextRead) {
-    kv3test::TempDir tmp;
-    const std::string bytes = pattern();
-    kv3test::write_file(tmp / "data.bin", bytes);
-    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
-    ASSERT_NE(file, nullptr);
+TEST_F(PieceAheadOnAFile, AWorkGoesOnBesideTheCallerAndYieldsToTheNextRead) {
     platform::PieceAhead ahead;
     platform::PieceBuffer room;
 
@@ -315,19 +309,13 @@ TEST(PieceAhead, AWorkGoesOnBesideTheCallerAndYieldsToTheNextRead) {
     EXPECT_TRUE(first.own());
     seen.let_end.store(true);
     ASSERT_TRUE(soon([&] { return seen.ends.load() == 2; }));
-    std::fclose(file);
 }
 
 // A reader let go of waits neither for its work nor for its thread: a busy
 // system may not give the thread a processor for a long while, even to see
 // that it is to stop. The work, which here looks at nothing but the test,
 // still ends on the thread, with its bytes.
-TEST(PieceAhead, AReaderLetGoOfDoesNotWaitForItsThread) {
-    kv3test::TempDir tmp;
-    const std::string bytes = pattern();
-    kv3test::write_file(tmp / "data.bin", bytes);
-    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
-    ASSERT_NE(file, nullptr);
+TEST_F(PieceAheadOnAFile, AReaderLetGoOfDoesNotWaitForItsThread) {
     Seen seen;
     {
         platform::PieceAhead ahead;
@@ -350,7 +338,6 @@ TEST(PieceAhead, AReaderLetGoOfDoesNotWaitForItsThread) {
     seen.let_end.store(true);
     ASSERT_TRUE(soon([&] { return seen.ends.load() == 1; }));
     EXPECT_EQ(seen.bytes, bytes.substr(0, 300));
-    std::fclose(file);
 }
 
 // A stream with no file under it to read at an offset.
