@@ -187,7 +187,7 @@ void PieceAhead::Shared::run() {
         }
         if (stop) break;  // a piece still asked is not wanted any more
         if (pending) {
-            Request& r = works.emplace_back(std::move(request));
+            Request r = std::move(request);
             request = Request{};
             pending = false;
             hold.unlock();
@@ -198,6 +198,14 @@ void PieceAhead::Shared::run() {
             got = r.got;
             read.store(r.ticket, std::memory_order_release);
             changed.notify_all();
+            try {
+                works.push_back(std::move(r));
+            } catch (const std::bad_alloc&) {
+                // No room to keep its work: the piece is read, its work not run.
+                r.work = nullptr;
+                r.storage->lent.store(false, std::memory_order_release);
+                worked = r.ticket;
+            }
             continue;
         }
         Request& w = works.front();
