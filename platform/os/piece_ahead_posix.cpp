@@ -39,26 +39,36 @@ void close_piece_source(int source) {
 
 namespace {
 
-// The threads runnable at this moment, the caller among them (the fourth
-// field of /proc/loadavg, "runnable/all"); below zero where the system does
-// not say.
-double runnable_now() {
+// The run queue's average over the last minute and the threads runnable at
+// this moment, the caller among them: the first and the fourth field of
+// /proc/loadavg ("0.61 4.41 6.17 1/239 9788"), from one read. False where
+// the system has no such file. The decimal is read by hand, since strtod
+// follows the locale the game may have set.
+bool read_proc_loadavg(double& average, long& runnable) {
     const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) return false;
     char text[128];
     const ssize_t got = ::read(fd, text, sizeof text - 1);
     ::close(fd);
-    if (got <= 0) return -1;
+    if (got <= 0) return false;
     text[got] = '\0';
-    const char* at = text;
-    for (int field = 0; field < 3; ++field) {
-        while (*at != '\0' && *at != ' ') ++at;
-        while (*at == ' ') ++at;
-    }
     char* end = nullptr;
-    const long runnable = std::strtol(at, &end, 10);
-    if (end == at || *end != '/') return -1;
-    return static_cast<double>(runnable);
+    const long whole = std::strtol(text, &end, 10);
+    if (end == text || whole < 0) return false;
+    average = static_cast<double>(whole);
+    if (*end == '.') {
+        double unit = 0.1;
+        for (++end; *end >= '0' && *end <= '9'; ++end, unit /= 10) average += unit * (*end - '0');
+    }
+    const char* at = end;
+    // Past the averages of five and fifteen minutes.
+    for (int skip = 0; skip < 2; ++skip) {
+        while (*at == ' ') ++at;
+        while (*at != '\0' && *at != ' ') ++at;
+    }
+    while (*at == ' ') ++at;
+    runnable = std::strtol(at, &end, 10);
+    return end != at && *end == '/';
 }
 
 }  // namespace
@@ -74,11 +84,14 @@ bool processors_to_spare(unsigned threads) {
     if (processors <= 0) return true;
     if (static_cast<double>(threads) > static_cast<double>(processors)) return false;
     double load = 0;
-    if (::getloadavg(&load, 1) != 1) return true;
-    // The average of the last minute lags a minute behind: a machine that
-    // has just become quiet has its processors to spare at once.
-    const double now = runnable_now();
-    if (now >= 0) load = std::min(load, std::max(now - 1, 0.0));
+    long runnable = 0;
+    if (read_proc_loadavg(load, runnable)) {
+        // The average of the last minute lags a minute behind: a machine
+        // that has just become quiet has its processors to spare at once.
+        load = std::min(load, static_cast<double>(std::max(runnable - 1, 0L)));
+    } else if (::getloadavg(&load, 1) != 1) {
+        return true;
+    }
     return load + static_cast<double>(threads) <= static_cast<double>(processors);
 }
 
