@@ -320,7 +320,7 @@ struct BuiltAhead {
     };
     // Who has an entry: nobody yet, the thread while it builds it, the
     // thread's built tree (the loader's to take in), or the loader.
-    enum Claim : std::uint8_t { kFree, kBuilding, kBuilt, kLoaders };
+    enum Claim : std::uint8_t { kFree = 0, kBuilding, kBuilt, kLoaders };
     std::vector<Span> spans;  // the loader's, before the piece is asked
     // One for each span, made before the piece is asked: a tree is the
     // thread's while its claim is kBuilding, the loader's once it is kBuilt,
@@ -564,8 +564,8 @@ platform::PieceAhead::Work build_ahead_work(const qutl::Archive& archive, NameIn
         if (trees->spans.empty()) return {};
         const std::size_t count = trees->spans.size();
         trees->trees.resize(count);
+        // Value-initialised: every entry kFree.
         trees->claims = std::make_unique<std::atomic<std::uint8_t>[]>(count);
-        for (std::size_t k = 0; k < count; ++k) trees->claims[k].store(BuiltAhead::kFree);
         out = trees;
         return [trees, next](const unsigned char* bytes, std::size_t got,
                              const platform::PieceAhead::Halt& halt) {
