@@ -173,17 +173,6 @@ TEST_F(PieceAheadOnAFile, APieceTakenBrieflyIsWholeOrNothing) {
     }
 }
 
-// Waits up to ten seconds for `ready()`.
-template <typename Ready>
-bool soon(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
 // The bytes a work is given, how often it ran, and the steps it made.
 struct Seen {
     std::string bytes;
@@ -235,7 +224,7 @@ TEST_F(PieceAheadOnAFile, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsDropped) {
         Seen dropped;
         Seen next;
         ASSERT_TRUE(ahead.ask(file, 0, 500, 0, room, work_on(dropped, 1 << 30)));
-        ASSERT_TRUE(soon([&] { return dropped.steps.load() > 0; }));
+        ASSERT_TRUE(kv3test::wait_until([&] { return dropped.steps.load() > 0; }));
         ahead.drop();
         ASSERT_TRUE(ahead.ask(file, 500, 500, 0, room, work_on(next, 3)));
         std::size_t got = 0;
@@ -268,7 +257,7 @@ TEST_F(PieceAheadOnAFile, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsDropped) {
             room = ahead.take(got, Wait::for_work);
             EXPECT_EQ(seen.runs.load(), 0);
         } else {
-            ASSERT_TRUE(soon([&] { return seen.ends.load() == 1; }));
+            ASSERT_TRUE(kv3test::wait_until([&] { return seen.ends.load() == 1; }));
             EXPECT_EQ(seen.bytes, bytes.substr(static_cast<std::size_t>(round % 900), 100));
         }
     }
@@ -287,7 +276,7 @@ TEST_F(PieceAheadOnAFile, AWorkGoesOnBesideTheCallerAndYieldsToTheNextRead) {
     std::size_t got = 0;
     platform::PieceBuffer first = ahead.take(got);
     ASSERT_EQ(got, 400u);
-    ASSERT_TRUE(soon([&] { return seen.steps.load() > 0; }));
+    ASSERT_TRUE(kv3test::wait_until([&] { return seen.steps.load() > 0; }));
     EXPECT_FALSE(first.own()) << "lent while its work goes on";
     const unsigned char* first_bytes = first.data();
 
@@ -299,16 +288,16 @@ TEST_F(PieceAheadOnAFile, AWorkGoesOnBesideTheCallerAndYieldsToTheNextRead) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.data()), got), bytes.substr(500, 400));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(first_bytes), 400), bytes.substr(0, 400));
     // The read of the second halted the work; it ran again after it.
-    ASSERT_TRUE(soon([&] { return seen.runs.load() == 2; }));
+    ASSERT_TRUE(kv3test::wait_until([&] { return seen.runs.load() == 2; }));
     EXPECT_EQ(seen.bytes, bytes.substr(0, 400));
     const int steps = seen.steps.load();
-    ASSERT_TRUE(soon([&] { return seen.steps.load() > steps; })) << "at work again";
+    ASSERT_TRUE(kv3test::wait_until([&] { return seen.steps.load() > steps; })) << "at work again";
     // Reserved while lent: new room, the old bytes left to the work.
     first.reserve(100);
     EXPECT_NE(first.data(), first_bytes);
     EXPECT_TRUE(first.own());
     seen.let_end.store(true);
-    ASSERT_TRUE(soon([&] { return seen.ends.load() == 2; }));
+    ASSERT_TRUE(kv3test::wait_until([&] { return seen.ends.load() == 2; }));
 }
 
 // A reader let go of waits neither for its work nor for its thread: a busy
@@ -332,11 +321,11 @@ TEST_F(PieceAheadOnAFile, AReaderLetGoOfDoesNotWaitForItsThread) {
         std::size_t got = 0;
         room = ahead.take(got);
         ASSERT_EQ(got, 300u);
-        ASSERT_TRUE(soon([&] { return seen.runs.load() == 1; }));
+        ASSERT_TRUE(kv3test::wait_until([&] { return seen.runs.load() == 1; }));
     }
     EXPECT_EQ(seen.ends.load(), 0);
     seen.let_end.store(true);
-    ASSERT_TRUE(soon([&] { return seen.ends.load() == 1; }));
+    ASSERT_TRUE(kv3test::wait_until([&] { return seen.ends.load() == 1; }));
     EXPECT_EQ(seen.bytes, bytes.substr(0, 300));
 }
 
