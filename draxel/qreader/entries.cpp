@@ -242,12 +242,17 @@ Node* read_archive_entry(qutl::Archive& archive, long start, std::uint32_t size,
 
     if (korv3::fixes_switch()) {
         const bool root_failed = st.failed;
-        const std::string place = std::string(path) + ": " + entry;
-        for (ReaderDefect& d : build_defects(st, root_failed)) {
-            std::printf("kv3: %s\n", explain_defect(place, d).c_str());
-            g_defects.push_back(std::move(d));
+        std::vector<ReaderDefect> defects = build_defects(st, root_failed);
+        // An entry that reads cleanly, as most do, writes no line and has
+        // nothing to flush (a flush takes the stream's lock).
+        if (!defects.empty()) {
+            const std::string place = std::string(path) + ": " + entry;
+            for (ReaderDefect& d : defects) {
+                std::printf("kv3: %s\n", explain_defect(place, d).c_str());
+                g_defects.push_back(std::move(d));
+            }
+            std::fflush(stdout);
         }
-        std::fflush(stdout);
         if (root_failed) return nullptr;
     } else {
         if (st.broken) {

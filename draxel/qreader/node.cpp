@@ -16,6 +16,7 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qutil/stdio_nolock.h"
 #include "draxel/switches/switches.h"
+#include "platform/os/atomic_wait.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -264,7 +265,9 @@ constexpr std::size_t kSpareBlocksReading = 512;
 constexpr std::size_t kSpareBytesReading = 8 * 1024 * 1024;
 constexpr std::size_t kLargestSpare = 256 * 1024;
 struct SpareStore {
-    std::mutex lock;
+    // Taken for a few steps at a time by the reader's thread and the threads
+    // building ahead, which each take and give back a block an entry.
+    platform::os::BriefLock lock;
     SpareBlock blocks[kSpareBlocksReading];
     std::size_t count = 0;
     std::size_t bytes = 0;
@@ -276,7 +279,7 @@ SpareStore& g_spares = *new SpareStore();
 // Any thread.
 void give_back_block(char* memory, std::size_t size) noexcept {
     {
-        std::lock_guard<std::mutex> hold(g_spares.lock);
+        std::lock_guard<platform::os::BriefLock> hold(g_spares.lock);
         const bool room = g_spares.reading ? g_spares.count < kSpareBlocksReading &&
                                                  g_spares.bytes + size <= kSpareBytesReading
                                            : g_spares.count < kSpareBlocksIdle;
@@ -295,7 +298,7 @@ void give_back_block(char* memory, std::size_t size) noexcept {
 // size then in `*size`: the one given back last among them; null when none
 // fits.
 char* take_spare_block(std::size_t* size) noexcept {
-    std::lock_guard<std::mutex> hold(g_spares.lock);
+    std::lock_guard<platform::os::BriefLock> hold(g_spares.lock);
     for (std::size_t k = g_spares.count; k > 0; --k) {
         const SpareBlock spare = g_spares.blocks[k - 1];
         if (spare.size < *size || spare.size / 2 > *size) continue;
@@ -1511,7 +1514,7 @@ void keep_spare_blocks(bool reading) noexcept {
     SpareBlock freed[kSpareBlocksReading];
     std::size_t n = 0;
     {
-        std::lock_guard<std::mutex> hold(g_spares.lock);
+        std::lock_guard<platform::os::BriefLock> hold(g_spares.lock);
         g_spares.reading = reading;
         if (reading) return;
         while (g_spares.count > kSpareBlocksIdle) {

@@ -43,4 +43,45 @@ bool spin_until(Ready ready, std::chrono::nanoseconds most) {
     }
 }
 
+// A lock held for a few instructions at a time, by threads that seldom meet
+// there. A thread that finds it held spins for the holder's step and sleeps
+// only when the holder was stopped in it (a busy system took its processor):
+// a plain mutex sends every meeting through the system, the waiter to sleep
+// and the holder to wake it, which on a virtual machine costs each side tens
+// of microseconds, far more than the step they met over.
+class BriefLock {
+public:
+    void lock() {
+        int free = kFree;
+        if (state_.compare_exchange_strong(free, kHeld, std::memory_order_acquire)) return;
+        lock_after_spin();
+    }
+    void unlock() {
+        if (state_.exchange(kFree, std::memory_order_release) == kWaitedFor) atomic_notify_all(state_);
+    }
+
+private:
+    static constexpr int kFree = 0;
+    static constexpr int kHeld = 1;
+    static constexpr int kWaitedFor = 2;  // held, and a thread may sleep on it
+    // Some hundred times the steps it guards.
+    static constexpr std::chrono::microseconds kSpin{10};
+
+    void lock_after_spin() {
+        if (spin_until(
+                [this] {
+                    int free = kFree;
+                    return state_.load(std::memory_order_relaxed) == kFree &&
+                           state_.compare_exchange_strong(free, kHeld, std::memory_order_acquire);
+                },
+                kSpin))
+            return;
+        // Taken as waited for, so that its unlock wakes whoever sleeps.
+        while (state_.exchange(kWaitedFor, std::memory_order_acquire) != kFree)
+            atomic_wait(state_, kWaitedFor);
+    }
+
+    std::atomic<int> state_{kFree};
+};
+
 }  // namespace platform::os

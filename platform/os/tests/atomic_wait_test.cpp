@@ -126,3 +126,35 @@ TEST(AtomicWait, SpinSaysWhetherTheValueCameWithinItsTime) {
                                          std::chrono::minutes(1)));
     setter.join();
 }
+
+// The brief lock lets one thread at a time through: threads that add to a
+// plain count under it lose no addition. Some holders stay in it for a
+// millisecond, as a holder a busy system stopped does, so that the others
+// give up spinning and sleep; a wake lost then leaves them asleep for good
+// (the guard says so), and a thread let in beside the holder loses a count.
+TEST(BriefLock, LetsOneThreadThroughAtATimeAndWakesThoseThatSlept) {
+    constexpr int kThreads = 4;
+    constexpr std::uint64_t kRounds = 4000;
+    platform::os::BriefLock lock;
+    std::uint64_t count = 0;  // plain: only the lock orders its additions
+    std::atomic<std::uint64_t> taken{0};
+    {
+        const StoppedTurnsGuard guard(taken, kRounds * kThreads);
+        std::vector<std::thread> team;
+        for (int me = 0; me < kThreads; ++me)
+            team.emplace_back([&, me] {
+                for (std::uint64_t k = 0; k < kRounds; ++k) {
+                    const std::lock_guard<platform::os::BriefLock> hold(lock);
+                    const std::uint64_t before = count;
+                    if ((k + static_cast<std::uint64_t>(me)) % 500 == 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    else
+                        work(k);
+                    count = before + 1;
+                    taken.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+        for (std::thread& t : team) t.join();
+    }
+    EXPECT_EQ(count, kRounds * kThreads);
+}
