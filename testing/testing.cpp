@@ -23,6 +23,8 @@
 
 #include <atomic>
 
+#include "platform/os/system_file.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's allocator hooks (not in the compiler's headers).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_malloc)(const volatile void*, std::size_t),
@@ -127,17 +129,13 @@ namespace {
 
 // This process's "rchar" count, and how many bytes reading it took.
 bool read_count(long long& count, long long& cost) {
-    const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     char text[1024];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0) return false;
-    text[got] = '\0';
+    const std::size_t got = platform::os::read_system_file("/proc/self/io", text, sizeof text);
+    if (got == 0) return false;
     const char* at = std::strstr(text, "rchar: ");
     if (at == nullptr) return false;
     count = std::strtoll(at + 7, nullptr, 10);
-    cost = got;
+    cost = static_cast<long long>(got);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/os/piece_ahead.h"
+#include "platform/os/system_file.h"
 
 namespace platform {
 
@@ -45,13 +46,8 @@ namespace {
 // the system has no such file. The decimal is read by hand, since strtod
 // follows the locale the game may have set.
 bool read_proc_loadavg(double& average, long& runnable) {
-    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     char text[128];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0) return false;
-    text[got] = '\0';
+    if (os::read_system_file("/proc/loadavg", text, sizeof text) == 0) return false;
     char* end = nullptr;
     const long whole = std::strtol(text, &end, 10);
     if (end == text || whole < 0) return false;

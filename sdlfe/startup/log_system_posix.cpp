@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/system_file.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/log_system.h"
 
@@ -22,13 +23,9 @@ namespace {
 bool is_zombie(pid_t pid) {
     char name[64];
     std::snprintf(name, sizeof name, "/proc/%d/stat", static_cast<int>(pid));
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     char buf[512];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return false;
-    buf[n] = '\0';
+    const std::size_t n = platform::os::read_system_file(name, buf, sizeof buf);
+    if (n == 0) return false;
     const char* close_paren = std::strrchr(buf, ')');
     if (!close_paren || close_paren + 2 >= buf + n) return false;
     return close_paren[2] == 'Z' || close_paren[2] == 'X';
@@ -179,13 +176,8 @@ void filter_standard_streams() {
 
 std::uint64_t working_set_kib() {
     // /proc/self/statm: total pages, then resident pages.
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
     char buf[256];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return 0;
-    buf[n] = '\0';
+    if (platform::os::read_system_file("/proc/self/statm", buf, sizeof buf) == 0) return 0;
     const char* p = buf;
     std::uint64_t fields[2] = {0, 0};
     for (std::uint64_t& field : fields) {
