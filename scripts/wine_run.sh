@@ -18,6 +18,12 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # Wine's .NET and web engines would be fetched from the Internet on the first
 # run; nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# Debian's Wine has no preloader to hold the fixed addresses a Windows process
+# needs before Linux lays out the new process at random: now and then a start
+# then fails ("failed to map the shared user data", and CreateProcess answers
+# 1359, an internal error). Without the random layout, which every process
+# started under this one inherits, each start lays out alike.
+norandom=(setarch "$(uname -m)" -R)
 mkdir -p "$(dirname "$prefix")"
 {
     flock 9
@@ -25,7 +31,7 @@ mkdir -p "$(dirname "$prefix")"
     # made with Wine's 32-bit side, for the codec helper.
     if [ ! -f "$prefix/.kv3-ready-wow64" ]; then
         rm -rf "$prefix"
-        DISPLAY= WAYLAND_DISPLAY= wineboot --init >/dev/null 2>&1
+        DISPLAY= WAYLAND_DISPLAY= "${norandom[@]}" wineboot --init >/dev/null 2>&1
         # The machine's disc drive, D:, holds a disc labelled KV3TEST (a
         # folder of the prefix's own), for the tests of the drives' listing.
         mkdir -p "$prefix/disc"
@@ -33,7 +39,7 @@ mkdir -p "$(dirname "$prefix")"
         ln -sfn ../disc "$prefix/dosdevices/d:"
         # The 64-bit view, which Wine's drive service reads: "wine reg" may run
         # the 32-bit reg.exe, whose key would lie in the 32-bit view.
-        wine reg add 'HKLM\Software\Wine\Drives' /v 'd:' /t REG_SZ /d cdrom /f /reg:64 >/dev/null 2>&1
+        "${norandom[@]}" wine reg add 'HKLM\Software\Wine\Drives' /v 'd:' /t REG_SZ /d cdrom /f /reg:64 >/dev/null 2>&1
         # The prefix is written out when its server ends.
         wineserver --wait
         [ -f "$prefix/system.reg" ] || { echo "wine_run: Wine did not make its prefix in $prefix" >&2; exit 1; }
@@ -49,7 +55,10 @@ mkdir -p "$(dirname "$prefix")"
 # would wait for ever.
 files=$(mktemp -d)
 trap 'rm -rf "$files"' EXIT
-wine "$@" <&0 >"$files/out" 2>"$files/err" &
+# Made before the followers start: the program's own redirections may come later.
+: >"$files/out"
+: >"$files/err"
+"${norandom[@]}" wine "$@" <&0 >"$files/out" 2>"$files/err" &
 program=$!
 tail -s 0.05 -c +1 --pid=$program -f "$files/out" | tr -d '\r' &
 tail -s 0.05 -c +1 --pid=$program -f "$files/err" >&2 &

@@ -242,7 +242,8 @@ TEST(FetchOriginal, ASourceThatDeliversNothingIsLeftForTheNext) {
                              {server.url("/good.zip"), sum, "two.zip", "", body.size()}},
                             dir.path());
     tolvek::sdl::set_download_clock({});
-    ASSERT_TRUE(f.result.ok) << f.result.detail;
+    ASSERT_TRUE(f.result.ok) << f.result.detail << "; the server saw "
+                             << testing::PrintToString(server.requests());
     EXPECT_EQ(f.result.message, "two.zip");
     EXPECT_EQ(f.result.detail,
               "one.zip from 127.0.0.1: nothing came over the last 30 s: trying two.zip from 127.0.0.1");

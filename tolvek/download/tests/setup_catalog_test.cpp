@@ -238,8 +238,9 @@ TEST(SetupCatalog, ASignedCatalogGivesTheSourcesAndTheLiveValues) {
 
     std::vector<std::string> logged;
     const auto log = [&logged](const std::string& line) { logged.push_back(line); };
-    ASSERT_TRUE(tolvek::sdl::fetch_live_settings({address}, {key.public_hex()}, "kv3", kit.path().string(), true, log,
-                                                 {}));
+    ASSERT_TRUE(tolvek::sdl::fetch_live_settings({address}, {key.public_hex()}, "kv3", kit.path().string(),
+                                                 true, log, {}))
+        << testing::PrintToString(logged);
     const std::string live = kv3test::read_file(kit / "setup-kit-live.json");
     EXPECT_TRUE(live.starts_with("{\"read\":")) << live;
     EXPECT_TRUE(live.ends_with(",\"layers\":[{\"hint_starts\":2},{\"report_url\":\"https://bugs.example/kv3\"},"
