@@ -229,16 +229,19 @@ TEST(FetchOriginal, ASourceThatDeliversNothingIsLeftForTheNext) {
     kv3test::RealCurlRoot root;
     ScopedEnv system_root("SystemRoot", root.root().c_str());
     ScopedEnv local("TOLVEK_LOCAL_HTTP", "1");
-    kv3test::LoopbackHttp server;
+    // Two mirrors, as the catalog's sources are: a stalled connection that
+    // outlives its ended curl (Wine was seen to keep one open for a minute)
+    // holds up its own server only.
+    kv3test::LoopbackHttp stalled, server;
     const std::string body(200000, 'k');
-    server.serve("/stall.zip", {body, 0, 0, 0, 1});
+    stalled.serve("/stall.zip", {body, 0, 0, 0, 1});
     server.serve("/good.zip", {body, 0, 0, 0, 0});
     // Every look at the clock is five seconds later.
     std::int64_t now = 0;
     tolvek::sdl::set_download_clock([&] { return now += 5000; });
     TempDir dir;
     const std::string sum = sha_of(body);
-    const Fetched f = fetch({{server.url("/stall.zip"), sum, "one.zip", "", body.size()},
+    const Fetched f = fetch({{stalled.url("/stall.zip"), sum, "one.zip", "", body.size()},
                              {server.url("/good.zip"), sum, "two.zip", "", body.size()}},
                             dir.path());
     tolvek::sdl::set_download_clock({});
