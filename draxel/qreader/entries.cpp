@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -380,7 +379,12 @@ struct NameIndex {
     const qutl::ArchiveEntry* records = nullptr;  // the index array it was built from
     std::int32_t count = 0;
     std::FILE* file = nullptr;  // the file it was built for
-    std::unordered_map<std::string, std::int32_t> first;
+    // Open addressing over the records: each slot the first record of a name
+    // (-1 empty), found by the folded name's hash and compared in place
+    // against the record's own name, so that building it allocates one array
+    // instead of a node and a key for each of the archive's thousands of
+    // names.
+    std::vector<std::int32_t> slots;
     // Whether each record is the first of its name (the one a lookup gives),
     // and the record the last lookup found. Entries loaded in the archive's
     // order are found at the record after that one, which is looked at
@@ -464,12 +468,33 @@ std::vector<NameIndex>& name_indexes() {
     return *indexes;
 }
 
-std::string fold_name(const char* name, std::size_t n) {
-    std::string key(name, n);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+// The hash of a name folded to lower case (A-Z only, as the archive's own
+// lookup compares), over its first `n` bytes.
+std::uint32_t folded_hash(const char* name, std::size_t n) {
+    std::uint32_t h = 2166136261u;
+    for (std::size_t k = 0; k < n; ++k) {
+        auto c = static_cast<unsigned char>(name[k]);
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+        h = (h ^ c) * 16777619u;
     }
-    return key;
+    return h;
+}
+
+std::size_t stored_length(const qutl::ArchiveEntry& record) {
+    return strnlen(record.name, sizeof record.name);
+}
+
+// The slot of the first record named `name` (`n` bytes, at most a stored
+// name's), or the empty slot where it would go.
+std::size_t name_slot(const std::vector<std::int32_t>& slots, const qutl::ArchiveEntry* records,
+                      const char* name, std::size_t n) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = folded_hash(name, n) & mask;; at = (at + 1) & mask) {
+        const std::int32_t i = slots[at];
+        if (i < 0) return at;
+        const qutl::ArchiveEntry& record = records[i];
+        if (stored_length(record) == n && qutl::entry_name_matches(record.name, name)) return at;
+    }
 }
 
 // The archive's index record, rebuilt (with its view emptied) when the
@@ -490,15 +515,25 @@ NameIndex& name_index(const qutl::Archive& archive) {
         index->count = archive.count;
         index->file = archive.file;
         index->empty_view();
-        index->first.clear();
-        index->first.reserve(static_cast<std::size_t>(std::max(archive.count, 0)));
-        index->first_of_name.assign(static_cast<std::size_t>(std::max(archive.count, 0)), 0);
+        const auto count = static_cast<std::size_t>(std::max(archive.count, 0));
+        // At most half full, so that a probe ends soon.
+        std::size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        index->slots.assign(size, -1);
+        index->first_of_name.assign(count, 0);
         index->last_found = -1;
-        for (std::int32_t i = 0; i < archive.count; ++i) {
-            const char* stored = archive.index[i].name;
-            index->first_of_name[static_cast<std::size_t>(i)] =
-                index->first.emplace(fold_name(stored, strnlen(stored, sizeof archive.index[i].name)), i)
-                    .second;
+        // A stored name of 64 bytes has no terminator: it is compared against
+        // a copy that has one.
+        char name[sizeof(qutl::ArchiveEntry::name) + 1];
+        for (std::size_t i = 0; i < count; ++i) {
+            const qutl::ArchiveEntry& record = archive.index[i];
+            const std::size_t n = stored_length(record);
+            std::memcpy(name, record.name, n);
+            name[n] = '\0';
+            std::int32_t& slot = index->slots[name_slot(index->slots, archive.index, name, n)];
+            if (slot >= 0) continue;
+            slot = static_cast<std::int32_t>(i);
+            index->first_of_name[i] = 1;
         }
     }
     return *index;
@@ -517,10 +552,10 @@ std::int32_t find_indexed(const qutl::Archive& archive, const char* name) {
         index.last_found = next;
         return next;
     }
-    const auto it = index.first.find(fold_name(name, length));
-    if (it == index.first.end()) return -1;
-    index.last_found = it->second;
-    return it->second;
+    const std::int32_t found = index.slots[name_slot(index.slots, archive.index, name, length)];
+    if (found < 0) return -1;
+    index.last_found = found;
+    return found;
 }
 
 // How much of the file the view reads at once, and the largest entry it takes.

@@ -438,6 +438,27 @@ TEST_F(EntriesTest, NamesAskedInTheArchivesOrderOrNotGiveTheFirstRecordOfTheirNa
     }
 }
 
+// Enough names that the lookup's table wraps and its probes run long: every
+// name is found by any casing, asked in an order that is not the archive's,
+// and a name only one letter off from a stored one is not.
+TEST_F(EntriesTest, EveryNameOfAManyNamedArchiveIsFoundAndNoOther) {
+    constexpr int kNames = 1500;
+    std::vector<QbdRow> rows;
+    for (int i = 0; i < kNames; ++i)
+        rows.push_back({(i % 2 ? "Part" : "PART") + std::to_string(i) + ".qrd", encode(list({whole(i)}))});
+    open_one(rows);
+    for (int k = 0; k < kNames; ++k) {
+        const int i = (k * 7919) % kNames;  // 7919 is prime: every name once
+        SCOPED_TRACE(i);
+        qrdr::Node* node = qrdr::load_entry(("part" + std::to_string(i) + ".QRD").c_str());
+        ASSERT_EQ(items(node), 1);
+        EXPECT_EQ(node->value.list[1].value.i, i);
+        qrdr::free_node(node);
+        EXPECT_EQ(qrdr::load_entry(("part" + std::to_string(i) + ".qrc").c_str()), nullptr);
+        EXPECT_EQ(qrdr::load_entry(("part" + std::to_string(i + kNames) + ".qrd").c_str()), nullptr);
+    }
+}
+
 TEST_F(EntriesTest, FirstOpenedArchiveWinsAndTheNameIsItsLastComponent) {
     qrdr::archives_reset();
     write_archive("one.qbd", {{"other.qrd", encode(list({}))}, {"HUD.QRD", encode(list({whole(1)}))}});
