@@ -730,11 +730,17 @@ TEST_F(Kv3Clicks, TheMouseTwistsThePlayersTorso) {
             return std::nullopt;
         return lines.back().second;
     };
+    // One xdotool for the whole stroke, its steps 40 ms apart, as a hand
+    // moves the mouse: a process started for each step took a quarter of a
+    // second on a busy machine, and the strokes then lasted so much of the
+    // mission that the AI had killed the player before the last twist was
+    // written.
     const auto move = [&](int dx, int times) {
-        for (int i = 0; i < times; ++i) {
-            xdotool("mousemove_relative -- " + std::to_string(dx) + " 0");
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
+        std::string steps;
+        for (int i = 0; i < times; ++i)
+            steps += (i > 0 ? " sleep 0.04 " : "") + std::string("mousemove_relative -- ") +
+                     std::to_string(dx) + " 0";
+        xdotool(steps);
     };
     const std::optional<float> before = twist_from_now();
     ASSERT_TRUE(before) << log_now(log);
