@@ -59,6 +59,14 @@ std::string format400(const char* format, ...) {
 // The last component of the requested name, its name and extension each cut
 // to 255 characters, the whole cut to 255.
 std::string entry_name_of(const char* requested) {
+    // A last component of at most 255 characters is the entry's name as it
+    // stands (neither part is cut), as the game asks for its entries.
+    const char* component = requested;
+    const char* p = requested;
+    for (; *p != '\0'; ++p) {
+        if (*p == '/' || *p == ':' || *p == '\\') component = p + 1;
+    }
+    if (p - component <= 255) return std::string(component, static_cast<std::size_t>(p - component));
     char name[256];
     char ext[256];
     compat::split_name_ext(requested, name, ext);
