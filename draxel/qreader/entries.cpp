@@ -61,12 +61,9 @@ std::string format400(const char* format, ...) {
 std::string entry_name_of(const char* requested) {
     // A last component of at most 255 characters is the entry's name as it
     // stands (neither part is cut), as the game asks for its entries.
-    const char* component = requested;
-    const char* p = requested;
-    for (; *p != '\0'; ++p) {
-        if (*p == '/' || *p == ':' || *p == '\\') component = p + 1;
-    }
-    if (p - component <= 255) return std::string(component, static_cast<std::size_t>(p - component));
+    const char* component = compat::last_component(requested);
+    const std::size_t length = std::strlen(component);
+    if (length <= 255) return std::string(component, length);
     char name[256];
     char ext[256];
     compat::split_name_ext(requested, name, ext);
@@ -488,20 +485,15 @@ std::uint32_t folded_hash(const char* name, std::size_t n) {
     return h;
 }
 
-std::size_t stored_length(const qutl::ArchiveEntry& record) {
-    return strnlen(record.name, sizeof record.name);
-}
-
-// The slot of the first record named `name` (`n` bytes, at most a stored
-// name's), or the empty slot where it would go.
+// The slot of the first record named `name` (`n` bytes and a terminator, at
+// most a stored name's), or the empty slot where it would go.
 std::size_t name_slot(const std::vector<std::int32_t>& slots, const qutl::ArchiveEntry* records,
                       const char* name, std::size_t n) {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = folded_hash(name, n) & mask;; at = (at + 1) & mask) {
         const std::int32_t i = slots[at];
         if (i < 0) return at;
-        const qutl::ArchiveEntry& record = records[i];
-        if (stored_length(record) == n && qutl::entry_name_matches(record.name, name)) return at;
+        if (qutl::entry_name_matches(records[i].name, name)) return at;
     }
 }
 
@@ -535,7 +527,7 @@ NameIndex& name_index(const qutl::Archive& archive) {
         char name[sizeof(qutl::ArchiveEntry::name) + 1];
         for (std::size_t i = 0; i < count; ++i) {
             const qutl::ArchiveEntry& record = archive.index[i];
-            const std::size_t n = stored_length(record);
+            const std::size_t n = strnlen(record.name, sizeof record.name);
             std::memcpy(name, record.name, n);
             name[n] = '\0';
             std::int32_t& slot = index->slots[name_slot(index->slots, archive.index, name, n)];

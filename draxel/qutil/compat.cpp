@@ -262,11 +262,16 @@ int parse_hex(const char* text, std::uint32_t* out) {
     return 1;
 }
 
-void split_name_ext(const char* path, char name[256], char ext[256]) {
+const char* last_component(const char* path) {
     const char* component = path;
     for (const char* p = path; *p; ++p) {
         if (*p == '/' || *p == ':' || *p == '\\') component = p + 1;
     }
+    return component;
+}
+
+void split_name_ext(const char* path, char name[256], char ext[256]) {
+    const char* component = last_component(path);
     const char* dot = std::strrchr(component, '.');
     const std::size_t length = std::strlen(component);
     const std::size_t name_length = dot ? static_cast<std::size_t>(dot - component) : length;

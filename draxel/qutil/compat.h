@@ -35,6 +35,8 @@ std::int32_t atoi_plain(const char* text);
 // 1 with the value stored, or 0 with nothing stored.
 int parse_int(const char* text, std::int32_t* out);
 int parse_hex(const char* text, std::uint32_t* out);
+// The path's last component: what follows its last '/', '\\' or ':'.
+const char* last_component(const char* path);
 // The path's last component split into name and extension (with its point);
 // both buffers hold 256 bytes.
 void split_name_ext(const char* path, char name[256], char ext[256]);
