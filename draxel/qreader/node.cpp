@@ -1126,8 +1126,11 @@ void* carve_slow(std::size_t piece_bytes) noexcept {
     }
 }
 
-// Texts shorter than this are copied with a run of fixed length.
-constexpr std::size_t kShortText = 64;
+// Texts shorter than this are copied with a run of fixed length: keys and
+// names, and the one-line descriptions beside them, which a copy of their own
+// length would take through a call and the carving's checks, and whose
+// lengths vary too much for that branch to be foreseen.
+constexpr std::size_t kShortText = 96;
 
 [[gnu::always_inline]] inline std::uint32_t word_at(const unsigned char* x) {
     return static_cast<std::uint32_t>(x[0]) | (static_cast<std::uint32_t>(x[1]) << 8) |

@@ -867,8 +867,8 @@ TEST_F(NodeTest, TextsOfEveryLengthReadFromMemoryAsFromTheFile) {
     // Texts around the lengths the memory reader copies in fixed runs, and
     // past the size it carves from shared blocks, with the entry ending just
     // after the text (no bytes beyond it to copy) or with more items after it.
-    for (std::size_t length :
-         {0u, 1u, 7u, 8u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 300u, 16383u, 16384u, 20000u}) {
+    for (std::size_t length : {0u,  1u,  7u,  8u,  15u, 16u,  17u,  31u,  32u,    33u,    63u,
+                               64u, 65u, 95u, 96u, 97u, 127u, 128u, 300u, 16383u, 16384u, 20000u}) {
         std::string body;
         for (std::size_t k = 0; k < length; ++k) body += static_cast<char>('a' + (k * 7 + length) % 26);
         for (bool last : {true, false}) {
