@@ -1206,6 +1206,11 @@ Built build_entry(const unsigned char* bytes, std::size_t size, Node* node, std:
     const unsigned char* const stop = bytes + size;
     bool clean = false;
     bool out_of_memory = false;
+    // The run below reads on while kShortText + 8 bytes of the entry and
+    // kShortText bytes of room are left: each bound is one address it stops
+    // at (0 when it cannot start), so that a node costs one compare for each.
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const std::uintptr_t run_stop = size >= kShortText + 8 ? address(stop) - (kShortText + 7) : 0;
     for (;;) {
         if (depth > 0) {
             // Inside a list, numbers, short texts and lists that fit the room
@@ -1217,10 +1222,12 @@ Built build_entry(const unsigned char* bytes, std::size_t size, Node* node, std:
             // The run ends at any other node, which the steps below read, or
             // when the root's list is whole.
             bool done = false;
+            // The room's end moves only past the run.
+            const std::uintptr_t room_stop = static_cast<std::size_t>(room_end - room_next) >= kShortText
+                                                 ? address(room_end) - (kShortText - 1)
+                                                 : 0;
             for (;;) {
-                if (static_cast<std::size_t>(stop - at) < kShortText + 8 ||
-                    static_cast<std::size_t>(room_end - room_next) < kShortText)
-                    break;
+                if (address(at) >= run_stop || address(room_next) >= room_stop) break;
                 const std::uint32_t type = word_at(at);
                 const std::uint32_t value = word_at(at + 4);
                 if (type == kWhole || type == kDecimal) {
