@@ -1137,14 +1137,15 @@ constexpr std::size_t kShortText = 96;
            (static_cast<std::uint32_t>(x[2]) << 16) | (static_cast<std::uint32_t>(x[3]) << 24);
 }
 
-// Writes a node in one store: the building of an entry's tree is bound by its
-// stores, not its loads. The four bytes after the type word are zero.
+// Writes a node as two words, the type word with the four zero bytes after
+// it and the value: two plain stores, where one store of both would first
+// put them together in a vector register (two more steps for every node).
 [[gnu::always_inline]] inline void put_node(Node* node, std::uint32_t type, std::uint64_t value) {
     if constexpr (std::endian::native == std::endian::little && sizeof(Node) == 16 &&
                   offsetof(Node, value) == 8) {
-        using Pair = std::uint64_t __attribute__((vector_size(16)));
-        const Pair pair = {type, value};
-        std::memcpy(static_cast<void*>(node), &pair, sizeof pair);
+        const std::uint64_t word = type;
+        std::memcpy(static_cast<void*>(node), &word, sizeof word);
+        std::memcpy(reinterpret_cast<char*>(node) + 8, &value, sizeof value);
     } else {
         node->type = type;
         node->value.raw = value;
