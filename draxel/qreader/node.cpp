@@ -1252,10 +1252,17 @@ Built build_entry(const unsigned char* bytes, std::size_t size, Node* node, std:
                 } else if (type == kList) {
                     const auto items = static_cast<std::int32_t>(value);
                     const std::size_t bytes_needed = (static_cast<std::size_t>(value) + 1) * sizeof(Node);
+                    // The run's bounds stand for the entry's end and the
+                    // room's: at least kShortText bytes of the entry follow
+                    // the list's word (room for that many of the smallest
+                    // items without a look at the end), and the room ends
+                    // kShortText - 1 bytes past room_stop.
+                    constexpr auto kItemsSure = static_cast<std::int32_t>(kShortText / kSmallestNode);
                     if (items < 1 || depth >= kMaxDepth || bytes_needed > kLargestCarved ||
-                        static_cast<std::size_t>(items - 1) > static_cast<std::size_t>(stop - at - 8) /
-                                                                  static_cast<std::size_t>(kSmallestNode) ||
-                        bytes_needed > static_cast<std::size_t>(room_end - room_next))
+                        (items - 1 > kItemsSure &&
+                         static_cast<std::size_t>(items - 1) > static_cast<std::size_t>(stop - at - 8) /
+                                                                   static_cast<std::size_t>(kSmallestNode)) ||
+                        address(room_next) + bytes_needed > room_stop + (kShortText - 1))
                         break;
                     auto* list = reinterpret_cast<Node*>(room_next);
                     room_next += bytes_needed;
