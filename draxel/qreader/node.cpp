@@ -1272,12 +1272,27 @@ Built build_entry(const unsigned char* bytes, std::size_t size, Node* node, std:
                     put_node(target, kList, reinterpret_cast<std::uintptr_t>(list));
                     at += 8;
                     if (items > 1) {
-                        waiting[depth - 1] = {array, target, last};
-                        ++depth;
-                        array = list;
-                        target = list + 1;
-                        last = list + items;
-                        continue;
+                        // The numbers the list begins with (often all it holds:
+                        // a position, a colour, a row of flags) are written in
+                        // a loop of their own; the count was checked against
+                        // the bytes left, so its items' words lie in the entry.
+                        Node* item = list + 1;
+                        Node* const list_last = list + items;
+                        while (item < list_last) {
+                            const std::uint32_t item_type = word_at(at);
+                            if (item_type != kWhole && item_type != kDecimal) break;
+                            put_node(item, item_type, word_at(at + 4));
+                            at += 8;
+                            ++item;
+                        }
+                        if (item < list_last) {
+                            waiting[depth - 1] = {array, target, last};
+                            ++depth;
+                            array = list;
+                            target = item;
+                            last = list_last;
+                            continue;
+                        }
                     }
                 } else {
                     break;

@@ -829,6 +829,62 @@ TEST_F(NodeTest, EntriesReadFromMemoryAsTheFileReadersReadThem) {
     EXPECT_TRUE(g_reports.empty());
 }
 
+TEST_F(NodeTest, ListsOfNumbersReadFromMemoryAsFromTheFile) {
+    // Lists that begin with numbers, which the memory reader writes in a loop
+    // of their own: all numbers (up to and past the twelve items it knows to
+    // fit), numbers then another node, nested, last in the entry, and counts
+    // raised past the items, each before enough bytes that the reader's run
+    // meets them. Whatever the memory reader takes must be the guarded file
+    // reader's tree and byte count; the sound rows it must take.
+    std::vector<Item> numbers;
+    for (int k = 0; k < 20; ++k) numbers.push_back(k % 3 == 0 ? decimal(0.25f * k) : whole(k - 7));
+    const auto first = [&](std::size_t n) { return std::vector<Item>(numbers.begin(), numbers.begin() + n); };
+    const std::string padding(120, 'p');
+    struct Row {
+        const char* name;
+        std::string entry;
+        bool sound;
+    };
+    std::vector<Item> then_text = first(3);
+    then_text.push_back(text("mid"));
+    then_text.push_back(whole(4));
+    std::vector<Item> then_list = first(2);
+    then_list.push_back(list(first(3)));
+    then_list.push_back(decimal(1.5f));
+    const Row rows[] = {
+        {"two", encode(list({list(first(2)), text(padding)})), true},
+        {"twelve", encode(list({list(first(12)), text(padding)})), true},
+        {"thirteen", encode(list({list(first(13)), text(padding)})), true},
+        {"fourteen", encode(list({list(first(14)), text(padding)})), true},
+        {"twenty", encode(list({text("k"), list(first(20)), text(padding)})), true},
+        {"then_text", encode(list({list(then_text), text(padding)})), true},
+        {"then_list", encode(list({list(then_list), text(padding)})), true},
+        {"nested", encode(list({list({list(first(3)), list(first(4))}), text(padding)})), true},
+        {"last", encode(list({text(padding), list(first(5))})), true},
+        {"count_raised", encode(list({list_with_count(6, first(3)), text("a"), whole(1), text(padding)})),
+         false},
+        {"count_past_end", encode(list({text(padding), list_with_count(9, first(4))})), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Tree in_memory(qrdr::new_nodes(qrdr::kList, 1));
+        std::uint32_t used = 0;
+        const bool clean = qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(row.entry.data()),
+                                                  row.entry.size(), in_memory.get(), &used);
+        if (row.sound) EXPECT_TRUE(clean);
+        expect_built_apart_as_read(row.entry, clean, *in_memory, used);
+        if (!clean) {
+            EXPECT_EQ(in_memory->type, qrdr::kNone);
+            continue;
+        }
+        file_ = std::make_unique<ByteFile>(row.entry);
+        ReadResult r = read_root(file_->get(), Mode::kGuarded, 0, static_cast<long>(row.entry.size()),
+                                 static_cast<long>(row.entry.size()));
+        EXPECT_EQ(dump(*in_memory), dump(*r.root));
+        EXPECT_EQ(used, r.used);
+    }
+}
+
 TEST_F(NodeTest, EntriesInMemoryRefuseWhatTheFileReadersExplain) {
     // Each of these reads differently from a file (a defect, a count kept or
     // changed, reading on past the entry), so the memory reader leaves it to
