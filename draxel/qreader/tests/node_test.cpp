@@ -871,7 +871,9 @@ TEST_F(NodeTest, ListsOfNumbersReadFromMemoryAsFromTheFile) {
         std::uint32_t used = 0;
         const bool clean = qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(row.entry.data()),
                                                   row.entry.size(), in_memory.get(), &used);
-        if (row.sound) EXPECT_TRUE(clean);
+        if (row.sound) {
+            EXPECT_TRUE(clean);
+        }
         expect_built_apart_as_read(row.entry, clean, *in_memory, used);
         if (!clean) {
             EXPECT_EQ(in_memory->type, qrdr::kNone);
