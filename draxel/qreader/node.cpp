@@ -1235,7 +1235,9 @@ Built build_entry(const unsigned char* bytes, std::size_t size, Node* node, std:
                     // The word is the number's bits either way.
                     put_node(target, type, value);
                     at += 8;
-                } else if (type == kText && value < kShortText) {
+                } else if (type == kText) {
+                    // A longer text is the steps' below.
+                    if (value >= kShortText) break;
                     char* const text = room_next;
                     // Most texts are keys and names, which one run of 16 bytes
                     // takes with their terminator.
