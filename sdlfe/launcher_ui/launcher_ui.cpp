@@ -507,6 +507,12 @@ struct LauncherUi::Impl {
 
     std::unordered_map<std::string, LoadedPicture> pictures;
     std::unordered_map<std::string, TexturePtr> texts;
+    // One white pixel, tinted to each fill's colour on a hardware renderer:
+    // fills then go through the same drawing state as the texts and pictures,
+    // and a renderer that builds its states in software (the one SDL picks
+    // on a machine with no graphics card) builds one the fewer before the
+    // first frame is shown.
+    TexturePtr white;
 
     ~Impl() {
         drop_textures();
@@ -517,6 +523,7 @@ struct LauncherUi::Impl {
     void drop_textures() {
         pictures.clear();
         texts.clear();
+        white.reset();
     }
 
     TTF_Font* font(bool body, int px) {
@@ -832,9 +839,27 @@ struct LauncherUi::Impl {
         if (!software && c.a != 255)  // premultiplied for the hardware renderers' blending
             c = {static_cast<std::uint8_t>(c.r * c.a / 255), static_cast<std::uint8_t>(c.g * c.a / 255),
                  static_cast<std::uint8_t>(c.b * c.a / 255), c.a};
-        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRect(renderer, &r);
+        if (SDL_Texture* w = software ? nullptr : white_pixel()) {
+            SDL_SetTextureBlendMode(w, c.a == 255 ? SDL_BLENDMODE_NONE : blend);
+            SDL_SetTextureColorMod(w, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(w, c.a);
+            SDL_RenderTexture(renderer, w, nullptr, &r);
+        } else {
+            SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRect(renderer, &r);
+        }
         if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer, blend);
+    }
+
+    SDL_Texture* white_pixel() {
+        if (white) return white.get();
+        SDL_Surface* s = SDL_CreateSurface(1, 1, SDL_PIXELFORMAT_ARGB8888);
+        if (s == nullptr) return nullptr;
+        SDL_FillSurfaceRect(s, nullptr, 0xFFFFFFFFu);
+        white.reset(SDL_CreateTextureFromSurface(renderer, s));
+        SDL_DestroySurface(s);
+        if (white) SDL_SetTextureScaleMode(white.get(), SDL_SCALEMODE_NEAREST);
+        return white.get();
     }
 
     SDL_Texture* make_texture(SDL_Surface* surface) {

@@ -1074,6 +1074,45 @@ TEST_F(Kv3Pictures, TheLaunchersFrameShotIsOfItsLayoutWhateverTheWindow) {
     }
 }
 
+// The window's renderer (SDL's default: here its OpenGL one, premultiplied
+// alpha, each fill a tinted white pixel) and SDL's software renderer (straight
+// alpha, plain fills) draw the find screen alike: the panels, buttons and
+// bars stand in the same places with the same colours, pixel for pixel but
+// where the words' edges round apart.
+TEST_F(Kv3Pictures, TheLaunchersWindowDrawsTheFindScreenAsTheSoftwareRendererDoes) {
+    KV3_NEED_DISPLAY();
+    Picture shots[2];
+    for (int k = 0; k < 2; ++k) {
+        const bool software = k == 1;
+        SCOPED_TRACE(software ? "software" : "default renderer");
+        const fs::path place = dir / (software ? "soft" : "default");
+        fs::create_directories(place / "w");
+        const fs::path bmp = place / "f.bmp";
+        const std::string cmd =
+            "cd " + shell_quote(dir.path().string()) +
+            " && env KV3_POINTER_HANDS_OFF=1 SDL_AUDIO_DRIVER=dummy" +
+            (software ? " SDL_RENDER_DRIVER=software" : "") +
+            " KV3_LAUNCHER_NOVSYNC=1 KV3_LAUNCHER_FRAMES=20 ASAN_OPTIONS=detect_leaks=0"
+            " KV3_LAUNCHER_FRAME_SHOT=" +
+            shell_quote(bmp.string()) + " HOME=" + shell_quote(place.string()) + " " +
+            shell_quote(KV3_BINARY) + " --write-dir " + shell_quote((place / "w").string()) +
+            " --window 854x480 --nosound </dev/null >" + shell_quote((place / "out.txt").string()) + " 2>&1";
+        ASSERT_EQ(kv3test::run(cmd), 0) << kv3test::read_file(place / "out.txt");
+        ASSERT_EQ(kv3test::read_bmp_file(bmp, shots[k]), "") << kv3test::read_file(place / "out.txt");
+        ASSERT_EQ(shots[k].width, 854);
+        ASSERT_EQ(shots[k].height, 480);
+    }
+    // Far more colours than the background's: the panels and the words are there.
+    EXPECT_GT(kv3test::colour_count(shots[0]), 8u);
+    std::size_t apart = 0;
+    for (std::int32_t y = 0; y < 480; ++y)
+        for (std::int32_t x = 0; x < 854; ++x) {
+            const kv3test::Rgb a = shots[0].at(x, y), b = shots[1].at(x, y);
+            if (std::abs(a.r - b.r) > 3 || std::abs(a.g - b.g) > 3 || std::abs(a.b - b.b) > 3) ++apart;
+        }
+    EXPECT_LT(apart, shots[0].pixels() / 100) << apart << " pixels apart";
+}
+
 // --hurt sets the HUD's damage value: below four tenths the sensor damage
 // brings the static over the HUD's displays (the radar at the top left among
 // them); at nine tenths nothing changes from a run without it.

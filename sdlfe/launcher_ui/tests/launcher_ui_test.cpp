@@ -12,6 +12,7 @@
 #include "draxel/qtwod/draw_list.h"
 #include "sdlfe/launcher_ui/tests/png_writer.h"
 #include "testing/draw_check.h"
+#include "testing/program_run.h"
 #include "testing/testing.h"
 
 namespace sdlfe {
@@ -606,6 +607,76 @@ TEST_F(LauncherView, StraightAlphaOnTheSoftwareRenderer) {
     EXPECT_NEAR(static_cast<int>(px >> 16), 137, 2);
     EXPECT_NEAR(static_cast<int>((px >> 8) & 0xFF), 20, 2);
     EXPECT_NEAR(static_cast<int>(px & 0xFF), 30, 2);
+}
+
+// On a window's renderer (SDL's default, here its OpenGL one) the same
+// translucent panel is blended with premultiplied alpha, each fill a white
+// pixel tinted to its colour: the colours come out as on the software
+// renderer. Drawn into a target as the launcher's frame shot is.
+TEST_F(LauncherView, PremultipliedAlphaOnAWindowsRenderer) {
+    if (!kv3test::display_present()) {
+        const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
+        if (v != nullptr && *v != '\0' && std::string(v) != "0") FAIL() << "no display";
+        GTEST_SKIP() << "no display; run under xvfb-run";
+    }
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+    kv3test::write_file(dir_ / "ui" / "launcher.theme",
+                        "panel=255,0,0,128\nlist=20,40,60\nbutton=52,58,82\n");
+    SDL_Window* window = SDL_CreateWindow("launcher view", 854, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, nullptr);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    ASSERT_STRNE(SDL_GetRendererName(renderer), "software");
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 854, 480);
+    ASSERT_NE(target, nullptr) << SDL_GetError();
+    ASSERT_TRUE(SDL_SetRenderTarget(renderer, target));
+    std::uint32_t panel_px = 0, list_px = 0, button_px = 0;
+    {
+        LauncherUi ui;
+        ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
+        ASSERT_TRUE(ui.open_context(renderer));
+        UiScreen s = one_panel("", "");
+        s.buttons["g"] = {button(0, "", "")};
+        frame(ui, s);
+        ui.render();
+        SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
+        ASSERT_NE(read, nullptr) << SDL_GetError();
+        SDL_Surface* argb = SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888);
+        SDL_DestroySurface(read);
+        ASSERT_NE(argb, nullptr);
+        const auto at = [&](float x, float y) {
+            return static_cast<const std::uint32_t*>(
+                       argb->pixels)[static_cast<int>(y) * (argb->pitch / 4) + static_cast<int>(x)] &
+                   0x00FFFFFFu;
+        };
+        const ViewNode* panel = nullptr;
+        const ViewNode* list = nullptr;
+        const ViewNode* btn = nullptr;
+        for (const ViewNode& n : ui.view_nodes()) {
+            if (n.has_class("panel")) panel = &n;
+            if (n.tag == "scroll") list = &n;
+            if (n.tag == "btn") btn = &n;
+        }
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(btn, nullptr);
+        panel_px = at(panel->rect.x + 3, panel->rect.y + 3);
+        list_px = at(list->rect.x + 1, list->rect.y + list->rect.h - 2);
+        button_px = at(btn->rect.x + 2, btn->rect.y + 2);
+        SDL_DestroySurface(argb);
+        ui.close_context();
+    }
+    SDL_DestroyTexture(target);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    // Half of red over the list's colour.
+    EXPECT_NEAR(static_cast<int>(panel_px >> 16), 137, 2);
+    EXPECT_NEAR(static_cast<int>((panel_px >> 8) & 0xFF), 20, 2);
+    EXPECT_NEAR(static_cast<int>(panel_px & 0xFF), 30, 2);
+    // Opaque fills as they are.
+    EXPECT_EQ(list_px, 0x14283Cu);
+    EXPECT_EQ(button_px, 0x343A52u);
 }
 
 TEST(LauncherViewSetUp, OrderOfCalls) {
