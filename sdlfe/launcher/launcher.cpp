@@ -787,8 +787,11 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
         l.vsync = SDL_SetRenderVSync(l.renderer, 1);
         if (l.vsync && env_set("KV3_LAUNCHER_UNPACED")) SDL_SetRenderVSync(l.renderer, 0);
     }
-    platform::os::keep_controller_library_loaded();
-    const bool pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
+    // The gamepads start once the first frame is up: finding them takes a
+    // moment that would hold the window's first picture back, and the pads
+    // already plugged in come as events of the frames after it.
+    bool pads_asked = false;
+    bool pads_started = false;
     std::vector<SDL_Gamepad*> pads;
     if (l.sounds_on) steps.load_sounds(l);
 
@@ -805,6 +808,11 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
 
     for (;;) {
         if (l.quit) break;
+        if (!pads_asked && l.frames > 0) {
+            pads_asked = true;
+            platform::os::keep_controller_library_loaded();
+            pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
+        }
         l.status_done.fill(false);
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle_event(l, e, pads);
