@@ -33,19 +33,32 @@ mkdir -p "$work/home"
 export HOME="$work/home" SDL_AUDIO_DRIVER=dummy KV3_CATALOG_URL="file:///nonexistent/games.json"
 common=(--install "$work/stt/game" --nosound --fixed-clock --frame-ms 33)
 # The runs whose code is laid first come first: the shown start to the main
-# menu, then the launcher's first screen, then a mission run unattended.
+# menu, then the launcher's first screen, then the launcher's window as a
+# first start meets it (no install known: the find screen, its first frame
+# shown and out), then a mission run unattended. A run marked "alone" is
+# given no install and a home of its own.
 runs=(
     "start|--no-launcher --windowed --window 640x480 --frames 24"
     "launcher|--launcher-shot $work/launcher.bmp"
+    "find|alone"
     "mission|--mission c1m1 --hidden --frames 300"
 )
 files=()
 for run in "${runs[@]}"; do
     name=${run%%|*}
     read -r -a args <<<"${run#*|}"
+    run_env=()
+    if [[ "${args[*]}" == alone ]]; then
+        mkdir -p "$work/home-$name"
+        run_env=(HOME="$work/home-$name" XDG_DATA_HOME="$work/home-$name/data"
+                 XDG_CONFIG_HOME="$work/home-$name/config" KV3_LAUNCHER_FRAMES=1)
+        args=()
+    else
+        args=("${common[@]}" "${args[@]}")
+    fi
     echo "code_order: $name"
-    valgrind --tool=callgrind --demangle=no --compress-strings=no --dump-instr=no \
-        --callgrind-out-file="$work/$name.out" "$build/kv3" --write-dir "$work/w-$name" "${common[@]}" \
+    env "${run_env[@]}" valgrind --tool=callgrind --demangle=no --compress-strings=no --dump-instr=no \
+        --callgrind-out-file="$work/$name.out" "$build/kv3" --write-dir "$work/w-$name" \
         "${args[@]}" >"$work/$name.log" 2>&1 || { tail -20 "$work/$name.log" >&2; exit 1; }
     files+=("$work/$name.out")
 done
