@@ -891,6 +891,8 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
               (l.games_lookup || l.linked_lookup || late_status_asked(l) || l.update_lookup || l.work)))
             l.quit = true;
 
+        // The frame that ends the loop waits for no next one.
+        if (l.quit) continue;
         const std::uint64_t target = frame_target_ns(l.vsync, l.vsync ? refresh_rate_of(l.window) : 0.0f);
         const std::uint64_t took = SDL_GetTicksNS() - frame_ns;
         if (took < target) SDL_DelayPrecise(target - took);
