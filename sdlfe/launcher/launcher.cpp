@@ -907,6 +907,11 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
 }
 
 LauncherOutcome launcher_main(const LauncherOptions& options) {
+    // The folder lists the start's looks held are let go as the launcher
+    // opens, which waits on the player: the system ends their watches while
+    // the window is made, where their end at the loop's end would be waited
+    // for at the exit. The launcher's own looks hold lists again.
+    korv3::let_go_of_folder_lists();
     const CatalogJob request{options.data_folder, kLauncherVersion, launcher_art_folder()};
     const bool quiet = !options.shot_path.empty();
     load_games_catalog(request, quiet);
