@@ -24,6 +24,11 @@ bool display_present() {
     return (d != nullptr && *d != '\0') || (wl != nullptr && *wl != '\0');
 }
 
+bool display_required() {
+    const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
+    return v != nullptr && *v != '\0' && std::string(v) != "0";
+}
+
 ProgramOutcome run_program(const ProgramRun& run) {
     std::filesystem::create_directories(run.folder);
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on long chains of +.

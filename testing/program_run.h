@@ -16,6 +16,24 @@ std::string shell_quote(const std::string& word);
 // True when the test process has a display to give the program (X or Wayland).
 bool display_present();
 
+// True when the test run asks for every window test (KV3_REQUIRE_DISPLAY set
+// and not "0"): a test that needs a display then fails without one.
+bool display_required();
+
+}  // namespace kv3test
+
+// A test that needs a display skips without one, or fails where the run
+// requires a display.
+#define KV3_NEED_DISPLAY()                                                                             \
+    do {                                                                                               \
+        if (!::kv3test::display_present()) {                                                           \
+            if (::kv3test::display_required()) FAIL() << "no display, and KV3_REQUIRE_DISPLAY is set"; \
+            GTEST_SKIP() << "no display; run under xvfb-run";                                          \
+        }                                                                                              \
+    } while (false)
+
+namespace kv3test {
+
 struct ProgramOutcome {
     int code = -1;
     std::string out;

@@ -109,10 +109,7 @@ std::string pointer_display() {
     return own.name().empty() ? std::string(d) : own.name();
 }
 
-bool display_required() {
-    const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
-    return v != nullptr && *v != '\0' && std::string(v) != "0";
-}
+using kv3test::display_required;
 
 // A display and xdotool, or the test is skipped on a developer's machine and
 // fails where the test run asks for every window test (KV3_REQUIRE_DISPLAY).

@@ -96,6 +96,7 @@ struct ProgramDoors {
     std::function<std::string(const std::string&)> log;
 };
 using kv3test::display_present;
+using kv3test::display_required;
 using kv3test::shell_quote;
 
 // One run of kv3 with a home, preference and registry stand-in folder of its
@@ -1462,20 +1463,7 @@ TEST_F(Kv3Run, DebugCameraOpensTheEditorToShiftF12) {
 
 // The game session, driven headless. A window needs a display (the test
 // command runs under a virtual one); without one these skip, unless
-// KV3_REQUIRE_DISPLAY is set, then they fail.
-bool display_required() {
-    const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
-    return v != nullptr && *v != '\0' && std::string(v) != "0";
-}
-
-#define KV3_NEED_DISPLAY()                                                                  \
-    do {                                                                                    \
-        if (!display_present()) {                                                           \
-            if (display_required()) FAIL() << "no display, and KV3_REQUIRE_DISPLAY is set"; \
-            GTEST_SKIP() << "no display; run under xvfb-run";                               \
-        }                                                                                   \
-    } while (false)
-
+// KV3_REQUIRE_DISPLAY is set, then they fail (KV3_NEED_DISPLAY).
 // In a mission, Shift+F12 pressed by the script (Shift held from frame 50,
 // F12 tapped inside it) opens the game editor, whose windows are then drawn
 // over the game (the shot holds them); without --debug-camera the same keys

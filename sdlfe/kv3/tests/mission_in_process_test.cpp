@@ -38,6 +38,7 @@
 #include "sdlfe/drivers/mission_driver/mission_driver.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/program/program.h"
+#include "testing/program_run.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 
@@ -159,14 +160,7 @@ private:
 // mech stands at its record's start with team 2's masks, the ground vehicle is registered, and the tether
 // camera has settled at least 0.9 of its mode's distance from the player's mech.
 TEST(MissionInProcess, SixtyStepsInThePlayerStandsTheAiMechWaitsAndTheCameraTethers) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
-        const char* required = std::getenv("KV3_REQUIRE_DISPLAY");
-        if (required != nullptr && *required != '\0' && std::string(required) != "0")
-            FAIL() << "no display, and KV3_REQUIRE_DISPLAY is set";
-        GTEST_SKIP() << "no display; run under xvfb-run";
-    }
+    KV3_NEED_DISPLAY();
     kv3test::TempDir dir;
     kv3test::write_game_folder(dir.path() / "game", kv3test::GameFolderOptions{});
     setenv("KV3_CATALOG_URL", "file:///nonexistent/games.json", 1);

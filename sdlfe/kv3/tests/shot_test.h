@@ -22,15 +22,6 @@ namespace kv3shots {
 // The shell's quoting of one word, as the program tests' runner quotes it.
 using kv3test::shell_quote;
 
-#define KV3_NEED_DISPLAY()                                                                   \
-    do {                                                                                     \
-        if (!kv3test::display_present()) {                                                   \
-            const char* v = std::getenv("KV3_REQUIRE_DISPLAY");                              \
-            if (v != nullptr && *v != '\0' && std::string(v) != "0") FAIL() << "no display"; \
-            GTEST_SKIP() << "no display; run under xvfb-run";                                \
-        }                                                                                    \
-    } while (false)
-
 class ShotTest : public ::testing::Test {
 protected:
     kv3test::TempDir dir;

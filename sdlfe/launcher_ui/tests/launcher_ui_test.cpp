@@ -614,11 +614,7 @@ TEST_F(LauncherView, StraightAlphaOnTheSoftwareRenderer) {
 // pixel tinted to its colour: the colours come out as on the software
 // renderer. Drawn into a target as the launcher's frame shot is.
 TEST_F(LauncherView, PremultipliedAlphaOnAWindowsRenderer) {
-    if (!kv3test::display_present()) {
-        const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
-        if (v != nullptr && *v != '\0' && std::string(v) != "0") FAIL() << "no display";
-        GTEST_SKIP() << "no display; run under xvfb-run";
-    }
+    KV3_NEED_DISPLAY();
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
     kv3test::write_file(dir_ / "ui" / "launcher.theme",
                         "panel=255,0,0,128\nlist=20,40,60\nbutton=52,58,82\n");

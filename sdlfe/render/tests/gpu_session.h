@@ -11,18 +11,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "testing/program_run.h"
+
 namespace sdlfe::test {
 
-inline bool display_required() {
-    const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
-    return v != nullptr && *v != '\0' && std::string(v) != "0";
-}
-
-inline bool display_present() {
-    const char* d = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (d != nullptr && *d != '\0') || (w != nullptr && *w != '\0');
-}
+using kv3test::display_present;
+using kv3test::display_required;
 
 // Asks the display for a new window size and waits until it is in place. One
 // SDL_SyncWindow waits only a short while for the display's answer, which a
