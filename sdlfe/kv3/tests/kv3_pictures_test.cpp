@@ -1040,6 +1040,23 @@ TEST_F(Kv3Pictures, ThePauseMenuShowsTheMissionWithoutItsReticle) {
     }
 }
 
+// One run of the launcher, with no install known (a home of its own at
+// `place`), of 20 frames in a window of `window` ("WxH"), its frame shot at
+// `bmp`; `software` has SDL draw the window with its software renderer. Its
+// output goes to place/out.txt; the run's exit code.
+int launcher_frame_shot(const fs::path& run_in, const fs::path& place, const fs::path& bmp,
+                        const std::string& window, bool software) {
+    const std::string cmd =
+        "cd " + shell_quote(run_in.string()) + " && env KV3_POINTER_HANDS_OFF=1 SDL_AUDIO_DRIVER=dummy" +
+        (software ? " SDL_RENDER_DRIVER=software" : "") +
+        " KV3_LAUNCHER_NOVSYNC=1 KV3_LAUNCHER_FRAMES=20 ASAN_OPTIONS=detect_leaks=0 "
+        "KV3_LAUNCHER_FRAME_SHOT=" +
+        shell_quote(bmp.string()) + " HOME=" + shell_quote(place.string()) + " " + shell_quote(KV3_BINARY) +
+        " --write-dir " + shell_quote((place / "w").string()) + " --window " + window +
+        " --nosound </dev/null >" + shell_quote((place / "out.txt").string()) + " 2>&1";
+    return kv3test::run(cmd);
+}
+
 // The launcher's picture at the end of its window loop is of its layout's
 // 854 x 480 whatever the window, and shows the find screen's words; a path that
 // is a folder gets no picture and the run ends as usual.
@@ -1050,15 +1067,8 @@ TEST_F(Kv3Pictures, TheLaunchersFrameShotIsOfItsLayoutWhateverTheWindow) {
         const fs::path place = dir / (to_folder ? "launcher_folder" : "launcher");
         fs::create_directories(place / "w");
         const fs::path bmp = to_folder ? place / "w" : place / "f.bmp";
-        const std::string cmd = "cd " + shell_quote(dir.path().string()) +
-                                " && env KV3_POINTER_HANDS_OFF=1 SDL_AUDIO_DRIVER=dummy SDL_RENDER_DRIVER=software"
-                                " KV3_LAUNCHER_NOVSYNC=1 KV3_LAUNCHER_FRAMES=20 ASAN_OPTIONS=detect_leaks=0"
-                                " KV3_LAUNCHER_FRAME_SHOT=" +
-                                shell_quote(bmp.string()) + " HOME=" + shell_quote(place.string()) + " " + shell_quote(KV3_BINARY) +
-                                " --write-dir " + shell_quote((place / "w").string()) +
-                                " --window 1708x960 --nosound </dev/null >" + shell_quote((place / "out.txt").string()) +
-                                " 2>&1";
-        EXPECT_EQ(kv3test::run(cmd), 0) << kv3test::read_file(place / "out.txt");
+        EXPECT_EQ(launcher_frame_shot(dir.path(), place, bmp, "1708x960", true), 0)
+            << kv3test::read_file(place / "out.txt");
         if (to_folder) {
             EXPECT_TRUE(fs::is_directory(bmp));
             EXPECT_FALSE(fs::exists(bmp.string() + ".part"));
@@ -1088,16 +1098,8 @@ TEST_F(Kv3Pictures, TheLaunchersWindowDrawsTheFindScreenAsTheSoftwareRendererDoe
         const fs::path place = dir / (software ? "soft" : "default");
         fs::create_directories(place / "w");
         const fs::path bmp = place / "f.bmp";
-        const std::string cmd =
-            "cd " + shell_quote(dir.path().string()) +
-            " && env KV3_POINTER_HANDS_OFF=1 SDL_AUDIO_DRIVER=dummy" +
-            (software ? " SDL_RENDER_DRIVER=software" : "") +
-            " KV3_LAUNCHER_NOVSYNC=1 KV3_LAUNCHER_FRAMES=20 ASAN_OPTIONS=detect_leaks=0"
-            " KV3_LAUNCHER_FRAME_SHOT=" +
-            shell_quote(bmp.string()) + " HOME=" + shell_quote(place.string()) + " " +
-            shell_quote(KV3_BINARY) + " --write-dir " + shell_quote((place / "w").string()) +
-            " --window 854x480 --nosound </dev/null >" + shell_quote((place / "out.txt").string()) + " 2>&1";
-        ASSERT_EQ(kv3test::run(cmd), 0) << kv3test::read_file(place / "out.txt");
+        ASSERT_EQ(launcher_frame_shot(dir.path(), place, bmp, "854x480", software), 0)
+            << kv3test::read_file(place / "out.txt");
         ASSERT_EQ(kv3test::read_bmp_file(bmp, shots[k]), "") << kv3test::read_file(place / "out.txt");
         ASSERT_EQ(shots[k].width, 854);
         ASSERT_EQ(shots[k].height, 480);
