@@ -835,20 +835,21 @@ struct LauncherUi::Impl {
         // An opaque fill needs no blending, which the software renderer would
         // do pixel by pixel.
         const SDL_BlendMode blend = software ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_BLEND_PREMULTIPLIED;
-        SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : blend);
+        const SDL_BlendMode mode = c.a == 255 ? SDL_BLENDMODE_NONE : blend;
         if (!software && c.a != 255)  // premultiplied for the hardware renderers' blending
             c = {static_cast<std::uint8_t>(c.r * c.a / 255), static_cast<std::uint8_t>(c.g * c.a / 255),
                  static_cast<std::uint8_t>(c.b * c.a / 255), c.a};
         if (SDL_Texture* w = software ? nullptr : white_pixel()) {
-            SDL_SetTextureBlendMode(w, c.a == 255 ? SDL_BLENDMODE_NONE : blend);
+            SDL_SetTextureBlendMode(w, mode);
             SDL_SetTextureColorMod(w, c.r, c.g, c.b);
             SDL_SetTextureAlphaMod(w, c.a);
             SDL_RenderTexture(renderer, w, nullptr, &r);
-        } else {
-            SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-            SDL_RenderFillRect(renderer, &r);
+            return;
         }
-        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer, blend);
+        SDL_SetRenderDrawBlendMode(renderer, mode);
+        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRect(renderer, &r);
+        if (mode != blend) SDL_SetRenderDrawBlendMode(renderer, blend);
     }
 
     SDL_Texture* white_pixel() {
