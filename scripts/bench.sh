@@ -48,7 +48,7 @@ for ((round = 1; round <= rounds; round++)); do
         echo "round $round of $rounds: $name" >&2
         runner=()
         if [ "${needs:-}" = display ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-            runner=(xvfb-run -a)
+            runner=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
         fi
         if ! "${runner[@]}" "$program" "${min_time[@]}" --benchmark_out_format=json \
             --benchmark_out="$out/$name.$round.json" >"$out/$name.$round.log" 2>&1; then

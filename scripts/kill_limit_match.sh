@@ -22,7 +22,7 @@ build=$here/../build/release
 if [ "${1:-}" = "--build" ]; then build=$(cd "$2" && pwd) || exit 2; shift 2; fi
 if [ $# -ne 1 ]; then echo "usage: bash scripts/kill_limit_match.sh [--build DIR] OUT" >&2; exit 2; fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${MATCH_UNDER_XVFB:-}" ]; then
-  exec env MATCH_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --build "$build" "$@"
+  exec env MATCH_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --build "$build" "$@"
 fi
 mkdir -p "$1" || exit 2
 out=$(cd "$1" && pwd)

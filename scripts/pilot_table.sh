@@ -20,7 +20,7 @@ if [ ! -x "$test" ]; then
   exit 2
 fi
 run=()
-[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 export SDL_AUDIO_DRIVER=dummy
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT

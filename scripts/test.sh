@@ -57,13 +57,17 @@ export KV3_REQUIRE_DISPLAY=1
 # Each virtual display takes as many clients as the server allows: every SDL
 # program holds two connections, and a machine that shows many cores runs that
 # many tests at once. Its server's own words go to a log beside the build.
+# It never resets: a server that starts afresh each time its last client
+# leaves refuses a connection made in that moment, and a window test whose
+# program connects as the test's previous xdotool leaves would fail with "No
+# available video device".
 display_logs=()
 display_pids=()
 trap 'kill "${display_pids[@]}" 2>/dev/null' EXIT
 start_display() {  # <name> <variable>: sets and exports the variable to the display's name, e.g. ":1"
     local log=build/ci/xvfb-$1.log number_file
     number_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -maxclients 2048 3>"$number_file" >"$log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -maxclients 2048 3>"$number_file" >"$log" 2>&1 &
     display_pids+=($!)
     display_logs+=("$log")
     for _ in $(seq 100); do

@@ -22,7 +22,7 @@ while [ $# -gt 1 ]; do
 done
 if [ $# -ne 1 ]; then echo "usage: bash scripts/three_player_soak.sh [--build DIR] [--minutes N] OUT" >&2; exit 2; fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${SOAK_UNDER_XVFB:-}" ]; then
-  exec env SOAK_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --build "$build" --minutes "$minutes" "$@"
+  exec env SOAK_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --build "$build" --minutes "$minutes" "$@"
 fi
 mkdir -p "$1" || exit 2
 runs=$(cd "$1" && pwd)/runs

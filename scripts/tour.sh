@@ -62,7 +62,7 @@ fi
 
 # One X server for the whole tour.
 if [ -z "${TOUR_UNDER_XVFB:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec env TOUR_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" --build "$build" \
+  exec env TOUR_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash "$0" --build "$build" \
     ${doors:+--check "$doors"} "$@"
 fi
 unset TOUR_UNDER_XVFB

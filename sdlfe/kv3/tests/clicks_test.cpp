@@ -53,7 +53,10 @@ using kv3test::Picture;
 // A virtual display of this test's own, started at its first use and ended
 // with the process: on a display the other tests share (a plain xvfb-run), a
 // window another test opens takes the focus from kv3's window, since no window
-// manager decides, and a press then goes nowhere. Empty when Xvfb cannot start.
+// manager decides, and a press then goes nowhere. It never resets: a server
+// that starts afresh when its last client leaves refuses a connection made in
+// that moment, such as kv3's as the test's last xdotool leaves. Empty when
+// Xvfb cannot start.
 class OwnDisplay {
 public:
     explicit OwnDisplay(const char* screen = "1920x1080x24") {
@@ -66,7 +69,8 @@ public:
         posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&files, fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+        std::vector<std::string> words = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                          screen, "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);

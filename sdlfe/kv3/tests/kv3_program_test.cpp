@@ -2851,7 +2851,7 @@ struct OwnDisplay {
             if (pid == 0) {
                 std::freopen("/dev/null", "w", stderr);
                 execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
+                       "-noreset", static_cast<char*>(nullptr));
                 _exit(127);
             }
             if (pid < 0) return;
