@@ -713,9 +713,20 @@ TEST_F(Kv3Clicks, TheMouseTwistsThePlayersTorso) {
     ASSERT_GT(kv3.pid(), 0);
     const std::string window = kv3.find_window("Korvash.*");
     ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
-    xdotool("windowfocus --sync " + window);
-    ASSERT_TRUE(kv3test::wait_until([&] { return log_now(log).find("kv3: mouse: taken") != std::string::npos; },
-                                    std::chrono::seconds(60)))
+    // The focus given again every few seconds until the mouse is taken, as a
+    // player clicks a window that did not come to the front: a focus given
+    // while the mission still loads may be lost before its first frame.
+    auto focused = std::chrono::steady_clock::time_point{};
+    ASSERT_TRUE(kv3test::wait_until(
+        [&] {
+            if (log_now(log).find("kv3: mouse: taken") != std::string::npos) return true;
+            if (std::chrono::steady_clock::now() - focused >= std::chrono::seconds(3)) {
+                xdotool("windowfocus --sync " + window);
+                focused = std::chrono::steady_clock::now();
+            }
+            return false;
+        },
+        std::chrono::seconds(60)))
         << log_now(log);
     // The twist of a HUD line written after everything done so far: the
     // second line from now on, as the one being written may be older.
