@@ -154,12 +154,12 @@ int piece_source_of(std::FILE* file);
 std::size_t read_piece_at(int source, long long offset, unsigned char* into, std::size_t size);
 void close_piece_source(int source);
 // Whether the system has about `threads` processors more than it is kept busy
-// with (the run queue's recent average, or the threads runnable now where the
-// system says and they are fewer, beside the processors this process may
-// use): pieces read ahead on threads pay only when their threads are given a
-// processor at once, and on a busy system the threads' own cost (their
-// switches, their fresh buffers) outweighs the reads they overlap. Never more
-// threads than the processors; true where the system does not say its load.
+// with (the threads runnable now where the system says, else the run queue's
+// recent average, beside the processors this process may use): pieces read
+// ahead on threads pay only when their threads are given a processor at once,
+// and on a busy system the threads' own cost (their switches, their fresh
+// buffers) outweighs the reads they overlap. Never more threads than the
+// processors; true where the system does not say its load.
 bool processors_to_spare(unsigned threads);
 
 }  // namespace platform

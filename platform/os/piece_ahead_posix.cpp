@@ -82,9 +82,12 @@ bool processors_to_spare(unsigned threads) {
     double load = 0;
     long runnable = 0;
     if (read_proc_loadavg(load, runnable)) {
-        // The average of the last minute lags a minute behind: a machine
-        // that has just become quiet has its processors to spare at once.
-        load = std::min(load, static_cast<double>(std::max(runnable - 1, 0L)));
+        // The threads runnable now, the caller aside, not the average of the
+        // last minute, which lags a minute behind both ways: a machine that
+        // has just become busy is not yet busy by it (a walk then ran its
+        // threads beside processors all taken, in 3.2 to 3.9 times cat's time
+        // instead of 2.1 to 2.6), and one that has just become quiet still is.
+        load = static_cast<double>(std::max(runnable - 1, 0L));
     } else if (::getloadavg(&load, 1) != 1) {
         return true;
     }

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/testing.h"
 
@@ -373,6 +375,33 @@ TEST(PieceAhead, AStreamWithNoDescriptorIsNotReadAhead) {
 TEST(PieceAhead, MoreThreadsThanAnyMachineHasAreNeverToSpare) {
     EXPECT_FALSE(platform::processors_to_spare(1u << 20));
 }
+
+#ifndef _WIN32
+// A machine that has just become busy has no processors to spare at once,
+// though the run queue's average of the last minute has not caught up yet:
+// threads spinning on more processors than the process may use, started a
+// moment before the question. By the minute's average a quiet machine looked
+// quiet for a minute more, and the pieces' threads ran beside processors all
+// taken.
+TEST(PieceAhead, AMachineThatHasJustBecomeBusyHasNoProcessorsToSpare) {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> spinning{0};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < processors + 2; ++i) {
+        busy.emplace_back([&] {
+            spinning.fetch_add(1);
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+    kv3test::wait_until([&] { return spinning.load() == busy.size(); }, std::chrono::seconds(10));
+    const bool spare = platform::processors_to_spare(2);
+    stop.store(true);
+    for (std::thread& t : busy) t.join();
+    EXPECT_FALSE(spare);
+}
+#endif
 
 #ifdef _WIN32
 // A stream in text mode gives other bytes than its file holds ("\r\n" read as
