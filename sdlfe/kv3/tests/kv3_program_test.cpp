@@ -1464,6 +1464,7 @@ TEST_F(Kv3Run, DebugCameraOpensTheEditorToShiftF12) {
 // The game session, driven headless. A window needs a display (the test
 // command runs under a virtual one); without one these skip, unless
 // KV3_REQUIRE_DISPLAY is set, then they fail (KV3_NEED_DISPLAY).
+
 // In a mission, Shift+F12 pressed by the script (Shift held from frame 50,
 // F12 tapped inside it) opens the game editor, whose windows are then drawn
 // over the game (the shot holds them); without --debug-camera the same keys

@@ -8,7 +8,6 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "testing/program_run.h"
