@@ -141,6 +141,17 @@ platform::KeptByStamp<KeptIndex>& kept_indexes() {
     return kept;
 }
 
+// The files whose index an archive's open has read once, by their stamps. A
+// copy is kept only at the second read of the same unchanged file: most files
+// are opened once in a process (a tool's one load, an archive held open for
+// the whole game), and the copy of an index of thousands of records costs
+// about as much as its read.
+struct IndexReadOnce {};
+platform::KeptByStamp<IndexReadOnce>& indexes_read_once() {
+    static platform::KeptByStamp<IndexReadOnce> read;
+    return read;
+}
+
 platform::KeptByStamp<FileFingerprint>& kept_fingerprints() {
     static platform::KeptByStamp<FileFingerprint> kept;
     return kept;
@@ -290,10 +301,15 @@ bool Archive::read_index() {
     data_limit = size - kFooterSize - index_bytes;
     platform::FileStamp after;
     const bool still = settled && platform::settled_stamp_of_file(file, after);
-    if (still && after == stamp)
+    if (!still || !(after == stamp)) return true;
+    if (indexes_read_once().find(stamp) == nullptr) {
+        static const auto kOnce = std::make_shared<const IndexReadOnce>();
+        indexes_read_once().keep(true, stamp, after, kOnce);
+    } else {
         kept_indexes().keep(true, stamp, after,
                             std::make_shared<const KeptIndex>(
                                 KeptIndex{std::vector<ArchiveEntry>(index, index + records), data_limit}));
+    }
     return true;
 }
 

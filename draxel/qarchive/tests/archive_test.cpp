@@ -1060,6 +1060,36 @@ TEST(FilesReadOnce, AWholeReadLeavesTheFingerprintAndTheIndex) {
     EXPECT_EQ(read_through(path).crc, qutl::crc32(0, other.data(), other.size()));
 }
 
+// An archive opened again and again has its index read at most twice: the
+// second open of the same unchanged file keeps a copy, which the later opens
+// take without reading the file; a file opened once keeps none.
+TEST(FilesReadOnce, AnArchiveOpenedAgainIsReadAtMostTwice) {
+    kv3test::TempDir dir;
+    const fs::path path = dir / "again.qbd";
+    std::vector<QbdRow> rows;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("unit" + std::to_string(i) + ".qrd");
+        rows.push_back({names.back(), std::string(20, 'x')});
+    }
+    write_aged(path, build_qbd(rows));
+    kv3test::OpenCounter reads(IN_ACCESS);
+    reads.watch(dir.path());
+    for (int open = 1; open <= 4; ++open) {
+        qutl::Archive a;
+        a.init();
+        ASSERT_TRUE(a.open(path.c_str()));
+        const int read = reads.take()[path.string()];
+        if (open <= 2)
+            EXPECT_GT(read, 0) << "open " << open << " took an index it had not read twice";
+        else
+            EXPECT_EQ(read, 0) << "open " << open << " read the index again";
+        EXPECT_EQ(entry_names(a), names);
+        EXPECT_EQ(a.data_limit, 40 * 20);
+        a.destroy();
+    }
+}
+
 // A file changed within the file system's clock step is read again each
 // time: a change made now could leave its stamp as it is.
 TEST(FilesReadOnce, AFileChangedJustNowIsNotKept) {
