@@ -82,23 +82,38 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Writes the file whole at `path`, its folders made first unless `folder_made`.
-bool write_whole(const fs::path& path, const std::uint8_t* data, std::size_t size, bool folder_made = false) {
+// Writes the file at `path` from the pieces `next`(data, size) gives until it
+// answers false, its folders made first unless `folder_made`.
+template <class Next>
+bool write_pieces(const fs::path& path, Next&& next, bool folder_made) {
     std::error_code ec;
     if (!folder_made && path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     std::FILE* f = platform::u8fopen(platform::u8text(path), "wb");
     if (!f) return false;
+    bool ok = true;
+    const std::uint8_t* data = nullptr;
+    for (std::size_t n = 0; ok && next(data, n);) ok = std::fwrite(data, 1, n, f) == n;
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+// Writes the file whole at `path`, its folders made first unless `folder_made`.
+bool write_whole(const fs::path& path, const std::uint8_t* data, std::size_t size, bool folder_made = false) {
     // In pieces of a MiB: the system takes the pages it caches a write in to
     // the size of the write, and a single write of megabytes asks it for its
     // largest runs of memory, which it is slowest to give.
     constexpr std::size_t kPiece = std::size_t{1} << 20;
-    bool ok = true;
-    for (std::size_t at = 0; ok && at < size; at += kPiece) {
-        const std::size_t n = std::min(kPiece, size - at);
-        ok = std::fwrite(data + at, 1, n, f) == n;
-    }
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
+    std::size_t at = 0;
+    return write_pieces(
+        path,
+        [&](const std::uint8_t*& piece, std::size_t& n) {
+            if (at >= size) return false;
+            piece = data + at;
+            n = std::min(kPiece, size - at);
+            at += n;
+            return true;
+        },
+        folder_made);
 }
 
 bool read_whole(const std::string& path, std::string& out) {
@@ -142,7 +157,10 @@ std::pair<std::uint32_t, std::string> crc_and_sha256(const std::uint8_t* data, s
 // the order they are given, while the cabinet is read on: each file's path
 // checked for leaving the stage or passing a link there, the file written and
 // stamped for the sums the install keeps of it, as the taker did file by file.
-// The first failure stops the writing; finish() tells it, and so the same
+// A file that comes as it is inflated is written at once, on a thread of its
+// own: the reader uses its room again only once it is written, and the files
+// before it may still wait here. The first failure in the order given stops
+// the writing of the files after it; finish() tells it, and so the same
 // failure a walk file by file would have stopped at.
 class StageWriter {
 public:
@@ -154,7 +172,20 @@ public:
     // Queues the file `name` (`safe` its safe relative form). False once a
     // file before it has failed: the taker stops there.
     bool add(const std::string& name, std::string safe, tolvek::CabFile&& file) {
-        Job job{name, std::move(safe), std::move(file)};
+        auto job = std::make_shared<Job>(Job{name, std::move(safe), std::move(file), given_++});
+        if (job->file.stream && !no_thread_) {
+            try {
+                streams_.emplace_back([this, job] {
+                    std::set<std::string> folders;
+                    Written w = write_one(*job, folders);
+                    const std::lock_guard<std::mutex> lock(streamed_mutex_);
+                    streamed_.push_back(std::move(w));
+                });
+                return !failed();
+            } catch (const std::system_error&) {
+                // Written in its place below.
+            }
+        }
         if (!thread_.joinable() && !no_thread_) {
             try {
                 thread_ = std::thread([this] { run(); });
@@ -163,16 +194,16 @@ public:
             }
         }
         if (no_thread_) {
-            write_one(job);
-            return !failed_.load(std::memory_order_acquire);
+            written_.push_back(write_one(*job, folders_));
+            return !failed();
         }
         std::unique_lock<std::mutex> lock(mutex_);
         // A bounded way ahead: the files waiting hold their bytes.
         room_.wait(lock, [&] { return queue_.empty() || waiting_bytes_ < kWriteAhead; });
-        waiting_bytes_ += job.file.bytes().size();
+        waiting_bytes_ += job->file.data.size();
         queue_.push_back(std::move(job));
         wake_.notify_all();
-        return !failed_.load(std::memory_order_acquire);
+        return !failed();
     }
 
     // Waits for every file given and puts what the written ones keep into
@@ -180,74 +211,101 @@ public:
     // a file failed.
     bool finish(DiscInstall& r, DiscInstall::Code& code, std::string& reason) {
         wait();
-        for (Written& w : written_) {
-            if (w.later) {
-                w.later->wait();
-                w.sum.sha256 = w.later->sha256;
-                w.sum.crc32 = w.later->crc32;
+        const Written* failure = nullptr;
+        for (std::vector<Written>* list : {&written_, &streamed_})
+            for (Written& w : *list) {
+                if (w.code != DiscInstall::none) {
+                    if (!failure || w.order < failure->order) failure = &w;
+                    continue;
+                }
+                if (!w.written) continue;
+                if (w.later) {
+                    w.later->wait();
+                    w.sum.sha256 = w.later->sha256;
+                    w.sum.crc32 = w.later->crc32;
+                }
+                if (w.stamped)
+                    r.written[w.name] = std::move(w.sum);
+                else
+                    r.written.erase(w.name);
+                ++r.files;
+                r.bytes += w.size;
             }
-            if (w.stamped)
-                r.written[w.name] = std::move(w.sum);
-            else
-                r.written.erase(w.name);
-            ++r.files;
-            r.bytes += w.size;
+        if (failure) {
+            code = failure->code;
+            reason = failure->reason;
         }
         written_.clear();
-        if (!failed_.load(std::memory_order_acquire)) return true;
-        code = failure_code_;
-        reason = failure_;
-        return false;
+        streamed_.clear();
+        return failure == nullptr;
     }
 
 private:
     static constexpr std::size_t kWriteAhead = std::size_t{64} << 20;
+    static constexpr std::size_t kNone = ~std::size_t{0};
 
     struct Job {
         std::string name;
         std::string safe;
         // Its bytes and sums as the cabinet gave them (a file handed over
-        // while its MD5 is still summed shares its bytes with the reader).
+        // while it is still inflated and summed brings its bytes as they come).
         tolvek::CabFile file;
+        std::size_t order = 0;  // among the files given
     };
     struct Written {
         std::string name;
+        std::size_t order = 0;
+        bool written = false;  // whole, or cut short as its inflation failed
         bool stamped = false;
         tolvek::WrittenSum sum;
         std::uint64_t size = 0;
         // The sums of a file handed over before they were in: taken into
         // `sum` at the finish, not waited for as the file is written.
         std::shared_ptr<tolvek::LaterSums> later;
+        // Why it failed (code none: it did not).
+        DiscInstall::Code code = DiscInstall::none;
+        std::string reason;
     };
 
+    bool failed() const { return first_failed_.load(std::memory_order_acquire) != kNone; }
+
     void wait() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ending_ = true;
+        if (thread_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ending_ = true;
+            }
+            wake_.notify_all();
+            thread_.join();
         }
-        wake_.notify_all();
-        thread_.join();
+        for (std::thread& stream : streams_) stream.join();
+        streams_.clear();
     }
 
     void run() {
         for (;;) {
-            Job job;
+            std::shared_ptr<Job> job;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return !queue_.empty() || ending_; });
                 if (queue_.empty()) return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
-                waiting_bytes_ -= job.file.bytes().size();
+                waiting_bytes_ -= job->file.data.size();
             }
             room_.notify_all();
-            write_one(job);
+            written_.push_back(write_one(*job, folders_));
         }
     }
 
-    void write_one(Job& job) {
-        if (failed_.load(std::memory_order_relaxed)) return;
+    // `folders`: the folders of the stage the calling thread made or checked
+    // for a file before, by their safe names.
+    Written write_one(Job& job, std::set<std::string>& folders) {
+        Written w;
+        w.name = job.safe;
+        w.order = job.order;
+        // After a file before it failed, it is not written.
+        if (first_failed_.load(std::memory_order_acquire) < job.order) return w;
         // Differs from the old game: a cabinet name that would leave the stage, or
         // pass through a link there, refuses the disc instead of being written.
         // In a folder of the stage this writer made, or found a real folder,
@@ -255,38 +313,47 @@ private:
         // folders are not asked about again for every file.
         const std::size_t slash = job.safe.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : job.safe.substr(0, slash);
-        const bool known = folders_.contains(folder);
+        const bool known = folders.contains(folder);
         fs::path out;
         const bool safe = known ? tolvek::safe_join(stage_path_ / platform::u8path(folder),
                                                     std::string_view(job.safe).substr(slash + 1), out)
                                 : tolvek::safe_join(stage_path_, job.safe, out);
-        if (!safe) {
-            fail(DiscInstall::not_the_disc, "the cabinet names an unsafe path: " + job.name);
-            return;
-        }
-        const std::vector<std::uint8_t>& bytes = job.file.bytes();
-        if (!write_whole(out, bytes.data(), bytes.size(), known)) {
-            fail(DiscInstall::write_failed, "cannot write " + platform::u8text(out));
-            return;
-        }
+        if (!safe) return fail(w, DiscInstall::not_the_disc, "the cabinet names an unsafe path: " + job.name);
+        tolvek::CabStream* stream = job.file.stream.get();
+        const bool wrote =
+            stream
+                ? write_pieces(
+                      out, [&](const std::uint8_t*& data, std::size_t& n) { return stream->next(data, n); },
+                      known)
+                : write_whole(out, job.file.data.data(), job.file.data.size(), known);
+        if (!wrote) return fail(w, DiscInstall::write_failed, "cannot write " + platform::u8text(out));
         // The folder and those above it, up to the stage itself (""), are
         // made now.
         for (std::size_t end = folder.size(); !known;) {
-            folders_.insert(folder.substr(0, end));
+            folders.insert(folder.substr(0, end));
             if (end == 0) break;
             end = folder.rfind('/', end - 1);
             if (end == std::string::npos) end = 0;
         }
-        Written w{job.safe, false, tolvek::WrittenSum{std::move(job.file.sha256), job.file.crc32, {}},
-                  bytes.size(), std::move(job.file.later)};
+        // A file whose inflation failed ends early: the cabinet's answer says
+        // so, and the stage goes.
+        if (stream && !stream->whole()) return w;
+        w.written = true;
+        w.sum = tolvek::WrittenSum{std::move(job.file.sha256), job.file.crc32, {}};
+        w.size = job.file.size();
+        w.later = std::move(job.file.later);
         w.stamped = tolvek::stamp_written(platform::u8text(out), w.sum);
-        written_.push_back(std::move(w));
+        return w;
     }
 
-    void fail(DiscInstall::Code code, std::string reason) {
-        failure_code_ = code;
-        failure_ = std::move(reason);
-        failed_.store(true, std::memory_order_release);
+    Written fail(Written& w, DiscInstall::Code code, std::string reason) {
+        w.code = code;
+        w.reason = std::move(reason);
+        for (std::size_t first = first_failed_.load(std::memory_order_relaxed);
+             w.order < first &&
+             !first_failed_.compare_exchange_weak(first, w.order, std::memory_order_acq_rel);)
+            ;
+        return std::move(w);
     }
 
     const std::string stage_;
@@ -296,16 +363,22 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable room_;
-    std::deque<Job> queue_;
+    std::deque<std::shared_ptr<Job>> queue_;
     std::size_t waiting_bytes_ = 0;
     bool ending_ = false;
     bool no_thread_ = false;
-    std::atomic<bool> failed_{false};
-    // Written by the writing thread only, read after it is joined.
-    DiscInstall::Code failure_code_ = DiscInstall::none;
-    std::string failure_;
+    std::size_t given_ = 0;  // the files given, on the calling thread
+    // The first of them, in their order, that failed.
+    std::atomic<std::size_t> first_failed_{kNone};
+    // Written by the writing thread only (or the calling thread when there is
+    // none), read after it is joined.
     std::vector<Written> written_;
     std::thread thread_;
+    // The files that come as they are inflated, each written on a thread of
+    // its own (with no folder known to it), read once those are joined.
+    std::mutex streamed_mutex_;
+    std::vector<Written> streamed_;
+    std::vector<std::thread> streams_;
 };
 
 bool is_empty_folder(const std::string& target) {
@@ -708,13 +781,13 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
             // The digests the rest of the install asks about (the file groups'
             // check, the judgement, the recognition and the record of the
             // files) come with the file, summed beside its MD5.
-            index.emplace(key, Indexed{file.bytes().size(), file.crc32, file.later});
-            std::string early = file.shared ? file.name : std::string();
+            index.emplace(key, Indexed{file.size(), file.crc32, file.later});
+            std::string early = file.stream ? file.name : std::string();
             const bool added = writer.add(file.name, safe, std::move(file));
             if (added && !early.empty()) early_taken = std::move(early);
             return added;
         }
-        if (known->second.size == file.bytes().size() &&
+        if (known->second.size == file.size() &&
             known->second.crc() == Indexed{0, file.crc32, file.later}.crc())
             return true;
         cab_failure = DiscInstall::not_the_disc;

@@ -164,6 +164,57 @@ bool inflate_counting_after(const std::uint8_t* data, std::size_t size, std::vec
     return ok;
 }
 
+bool inflate_counting_through(const std::uint8_t* data, std::size_t size, std::uint64_t limit,
+                              std::uint64_t* past, std::uint64_t& kept,
+                              const std::function<std::uint8_t*(std::uint64_t, std::size_t&)>& room) {
+    if (past) *past = 0;
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+    std::array<std::uint8_t, 16384> scratch;
+    const std::uint64_t end = kept + limit;
+    const std::uint8_t* in = data;
+    std::size_t in_left = size;
+    bool ok = false;
+    for (;;) {
+        // Past the limit the output is only counted, through the scratch
+        // piece; with nothing to count it in, the stream is too long.
+        const bool counting = kept >= end;
+        if (counting && !past) break;
+        std::size_t length = scratch.size();
+        std::uint8_t* out = counting ? scratch.data() : room(kept, length);
+        if (!counting)
+            length = static_cast<std::size_t>(std::min<std::uint64_t>({length, end - kept, UINT_MAX}));
+        const uInt in_chunk = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
+        zs.next_in = const_cast<Bytef*>(in);
+        zs.avail_in = in_chunk;
+        zs.next_out = out;
+        zs.avail_out = static_cast<uInt>(length);
+        // All the input is given at once: told so, the inflater writes
+        // straight into the room while it lasts.
+        const int rc = inflate(&zs, in_left == in_chunk ? Z_FINISH : Z_NO_FLUSH);
+        in += in_chunk - zs.avail_in;
+        in_left -= in_chunk - zs.avail_in;
+        const std::size_t made = length - zs.avail_out;
+        if (counting)
+            *past += made;
+        else
+            kept += made;
+        if (rc == Z_STREAM_END) {
+            ok = true;
+            break;
+        }
+        if (rc == Z_OK) continue;
+        if (rc == Z_BUF_ERROR && zs.avail_out > 0) {
+            // No progress with room left: every byte of input has been taken.
+            ok = in_left == 0;
+            break;
+        }
+        if (rc != Z_BUF_ERROR) break;  // damaged data
+    }
+    inflateEnd(&zs);
+    return ok;
+}
+
 namespace {
 
 // Lists the zip's entries into `zip` from a file (or bytes) of `end` bytes

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,14 @@ bool inflate_counting(const std::uint8_t* data, std::size_t size, std::vector<st
 // file inflated chunk by chunk into its own room, with no copy of each chunk).
 bool inflate_counting_after(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
                             std::size_t limit, std::uint64_t* past);
+// The same, the output kept in rooms the caller gives as it comes:
+// `room`(kept, length) answers where the next of the first `limit` bytes go
+// (*kept of them given so far) and sets `length` to how many may go there in a
+// row; *kept counts the bytes kept. For output that is read and its room used
+// again while the stream is still inflated.
+bool inflate_counting_through(const std::uint8_t* data, std::size_t size, std::uint64_t limit,
+                              std::uint64_t* past, std::uint64_t& kept,
+                              const std::function<std::uint8_t*(std::uint64_t, std::size_t&)>& room);
 
 // The CRC-32 of zip (reflected 0xEDB88320, start 0xFFFFFFFF, final complement);
 // 0 for an empty buffer.

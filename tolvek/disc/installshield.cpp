@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -51,6 +52,14 @@ constexpr std::uint64_t kAheadBytes = std::uint64_t{32} << 20;
 // summed on the calling thread alone: starting and joining the threads would
 // cost more than its files do.
 constexpr std::uint64_t kThreadedBytes = std::uint64_t{256} << 10;
+// The most room the file handed over while it is inflated is given: it is
+// inflated through it, each byte read by its MD5, its other sums and the
+// taker before the room is used again. Enough that its inflation, quicker
+// than its MD5, still ends about where it would into a room of its own, so
+// that the sums and the write the taker's next steps wait on come as soon.
+constexpr std::size_t kStreamRoom = std::size_t{4} << 20;
+// The most of it the taker is given at a time.
+constexpr std::size_t kStreamRun = std::size_t{1} << 20;
 
 std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -171,6 +180,159 @@ void let_go_meanwhile(Held&& held) {
     }
 }
 
+// A position one thread moves on and one other thread may wait on: the
+// mover wakes the waiter only once the position reaches what the waiter
+// asked for, not at every step it makes (each wake costs both sides a call to
+// the system, and a file's passes are hundreds).
+class Mark {
+public:
+    std::uint64_t get() const { return at_.load(std::memory_order_acquire); }
+
+    void move(std::uint64_t to) {
+        at_.store(to, std::memory_order_seq_cst);
+        std::uint64_t wanted = wanted_.load(std::memory_order_seq_cst);
+        if (to >= wanted && wanted_.compare_exchange_strong(wanted, kNobody, std::memory_order_seq_cst))
+            platform::os::atomic_notify_all(at_);
+    }
+
+    // Waits until the position is `least` or more; answers it.
+    std::uint64_t wait_for(std::uint64_t least) {
+        for (;;) {
+            const std::uint64_t now = at_.load(std::memory_order_seq_cst);
+            if (now >= least) return now;
+            wanted_.store(least, std::memory_order_seq_cst);
+            // A move between the two loads saw no one waiting.
+            const std::uint64_t again = at_.load(std::memory_order_seq_cst);
+            if (again >= least) return again;
+            platform::os::atomic_wait(at_, again);
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kNobody = ~std::uint64_t{0};
+    std::atomic<std::uint64_t> at_{0};
+    std::atomic<std::uint64_t> wanted_{kNobody};
+};
+
+// The room of the file handed over while it is inflated: a ring the inflating
+// thread fills and its takers (the MD5 lane, the CRC-32 and SHA-256 lane and
+// the call's taker) each read in order, the inflating thread waiting for the
+// slowest before it writes over what that one has not read. The file's bytes
+// are never held whole: its room is a few megabytes that the system gives once
+// and the inflation uses again, where a room of the file's size is fresh
+// memory (on some machines slow to come: a virtual machine that handed its
+// free memory back to its host has it back page by page).
+class StreamRoom {
+public:
+    enum Taker { kMd5, kOther, kTaker, kTakers };
+
+    explicit StreamRoom(std::uint64_t size)
+        : size_(size),
+          capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 1, kStreamRoom))),
+          bytes_(new std::uint8_t[capacity_]) {}
+    StreamRoom(const StreamRoom&) = delete;
+    StreamRoom& operator=(const StreamRoom&) = delete;
+
+    std::uint64_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+
+    // For the inflating thread: where the bytes from `at` on go, `length` of
+    // them in a row; waits until the slowest taker has read what lay there.
+    std::uint8_t* room(std::uint64_t at, std::size_t& length) {
+        for (;;) {
+            int slowest = 0;
+            std::uint64_t least = kLeft;
+            for (int k = 0; k < kTakers; ++k) {
+                const std::uint64_t read = taken_[k].get();
+                if (read < least) {
+                    least = read;
+                    slowest = k;
+                }
+            }
+            const std::uint64_t until = least == kLeft ? at + capacity_ : least + capacity_;
+            if (until > at) {
+                const std::size_t offset = static_cast<std::size_t>(at % capacity_);
+                length = static_cast<std::size_t>(std::min<std::uint64_t>(until - at, capacity_ - offset));
+                return bytes_.get() + offset;
+            }
+            // Full: the inflation goes on once a quarter of the room is
+            // read, not at every pass the slowest makes.
+            taken_[slowest].wait_for(std::min(at - capacity_ + capacity_ / 4, size_));
+        }
+    }
+
+    // The bytes before `to` are there.
+    void fill(std::uint64_t to) { filled_.move(to); }
+
+    // No byte comes after the ones there; `whole`: they are the whole file.
+    void end(bool whole) { filled_.move((filled_.get() & kCount) | kEnded | (whole ? kWhole : 0)); }
+
+    // Where the bytes from `at` on lie, and how many lie there in a row, up
+    // to `length`: for a lane, which knows they are there.
+    const std::uint8_t* at(std::uint64_t at, std::size_t& length) const {
+        const std::size_t offset = static_cast<std::size_t>(at % capacity_);
+        length = std::min(length, capacity_ - offset);
+        return bytes_.get() + offset;
+    }
+
+    // For the taker: the bytes from `at` on that are there, in a row, at
+    // most `most`; waits until that many are (or the rest of the file).
+    // False once the file is through.
+    bool ready(std::uint64_t at, const std::uint8_t*& data, std::size_t& length, std::size_t most) {
+        const std::uint64_t seen = filled_.wait_for(std::min(at + most, size_));
+        const std::uint64_t there = seen & kCount;
+        if (there <= at) return false;  // ended
+        length = static_cast<std::size_t>(std::min<std::uint64_t>(there - at, most));
+        data = this->at(at, length);
+        return true;
+    }
+
+    bool whole() const { return (filled_.get() & kWhole) != 0; }
+
+    // `taker` has read the bytes before `to`.
+    void taken(Taker taker, std::uint64_t to) { taken_[taker].move(to); }
+
+    // `taker` reads no more: it is not waited for.
+    void leave(Taker taker) { taken(taker, kLeft); }
+
+private:
+    static constexpr std::uint64_t kLeft = ~std::uint64_t{0};
+    // Beside the count of the bytes filled, above any count a taker waits for.
+    static constexpr std::uint64_t kEnded = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t kWhole = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kCount = kWhole - 1;
+
+    const std::uint64_t size_;
+    const std::size_t capacity_;
+    // Not cleared: every byte is inflated into before it is read.
+    const std::unique_ptr<std::uint8_t[]> bytes_;
+    Mark filled_;
+    std::array<Mark, kTakers> taken_;
+};
+
+// The taker's side of the file handed over while it is inflated: it leaves
+// the room once it goes.
+class RoomStream final : public CabStream {
+public:
+    explicit RoomStream(std::shared_ptr<StreamRoom> room) : room_(std::move(room)) {}
+    ~RoomStream() override { room_->leave(StreamRoom::kTaker); }
+
+    std::uint64_t size() const override { return room_->size(); }
+
+    bool next(const std::uint8_t*& data, std::size_t& length) override {
+        if (given_ > 0) room_->taken(StreamRoom::kTaker, given_);
+        if (!room_->ready(given_, data, length, kStreamRun)) return false;
+        given_ += length;
+        return true;
+    }
+
+    bool whole() const override { return room_->whole(); }
+
+private:
+    const std::shared_ptr<StreamRoom> room_;
+    std::uint64_t given_ = 0;
+};
+
 // The threads that sum the files handed to them: two lanes for the MD5, each
 // taking the next file not yet taken (the MD5 of one file is a chain no
 // second processor can share, but two files are summed side by side, and a
@@ -183,10 +345,7 @@ void let_go_meanwhile(Held&& held) {
 // thread has each file summed where it is inflated.
 class SumLanes {
 public:
-    // The bytes the lanes held last go into `left`, for the caller to let
-    // go of once they are joined.
-    SumLanes(const CabSums* sums, std::vector<std::shared_ptr<const void>>& left)
-        : sums_(sums), per_file_(sums ? 2 : 1), left_(left) {}
+    explicit SumLanes(const CabSums* sums) : sums_(sums), per_file_(sums ? 2 : 1) {}
     SumLanes(const SumLanes&) = delete;
     SumLanes& operator=(const SumLanes&) = delete;
 
@@ -206,20 +365,21 @@ public:
 
     // Posts the next file into slot `index` (its unit's, whose file before
     // was waited for), its bytes to begin at `base` (null: only known at
-    // finish()) in a room of `room` bytes. The slot, or -1 when there is no
-    // thread to sum it.
+    // finish()) in a room of `room` bytes, or to come through `stream`, its
+    // CRC-32 and SHA-256 to go into `later` too. The slot, or -1 when there
+    // is no thread to sum it.
     // The inflating threads post side by side once the lanes are started.
-    int post(int index, const std::uint8_t* base, std::size_t room = 0) {
+    int post(int index, const std::uint8_t* base, std::size_t room = 0,
+             std::shared_ptr<StreamRoom> stream = nullptr, std::shared_ptr<LaterSums> later = nullptr) {
         if (!start()) return -1;
         Slot& slot = slots_[static_cast<std::size_t>(index)];
         slot.base = base;
         slot.room = base ? room : 0;
+        slot.stream = std::move(stream);
         slot.progress.store(0, std::memory_order_relaxed);
         slot.lanes_done.store(0, std::memory_order_relaxed);
-        slot.other_done.store(0, std::memory_order_relaxed);
-        slot.parts_done = 0;
         slot.sums = FileSums();
-        slot.later.reset();
+        slot.later = std::move(later);
         // Numbered under the lock so that the numbers come in the ring in
         // their order: a lane waits on the ring for the number it took.
         std::lock_guard<std::mutex> hold(numbering_);
@@ -263,29 +423,6 @@ public:
         platform::os::atomic_notify_all(slot.progress);
     }
 
-    // Where the slot's CRC-32 and SHA-256 come once their lane has summed
-    // the whole file: at once when it has; only when they were asked.
-    std::shared_ptr<LaterSums> later(int index) {
-        Slot& slot = slots_[index];
-        auto later = std::make_shared<LaterSums>();
-        std::lock_guard<std::mutex> hold(slot.later_mutex);
-        if (slot.other_done.load(std::memory_order_acquire) != 0)
-            put_in(*later, slot.sums);
-        else
-            slot.later = later;
-        return later;
-    }
-
-    // Takes `bytes` (the slot's file) to hold until its lanes are through
-    // with them, so that the last of them lets them go, not the calling
-    // thread while the taker's next steps wait on it; left with the caller
-    // when the lanes are through already.
-    void hold_until_summed(int index, std::shared_ptr<const void>& bytes) {
-        Slot& slot = slots_[static_cast<std::size_t>(index)];
-        std::lock_guard<std::mutex> hold(slot.later_mutex);
-        if (slot.parts_done < per_file_) slot.held = std::move(bytes);
-    }
-
     // Whether every lane has summed the slot's whole file.
     bool summed(int index) const {
         return slots_[static_cast<std::size_t>(index)].lanes_done.load(std::memory_order_acquire) >=
@@ -317,14 +454,11 @@ private:
     struct Slot {
         const std::uint8_t* base = nullptr;
         std::size_t room = 0;
+        std::shared_ptr<StreamRoom> stream;      // in place of base: the room the file comes through
         std::atomic<std::uint64_t> progress{0};  // the bytes there to be summed, with kWhole
         std::atomic<int> lanes_done{0};
-        std::atomic<int> other_done{0};  // the CRC-32 and SHA-256 lane's part is in
-        FileSums sums;                   // each lane writes its own fields
-        std::mutex later_mutex;          // the next four and other_done, between the lanes and the reader
-        std::shared_ptr<LaterSums> later;  // where the CRC-32 and SHA-256 go once in
-        int parts_done = 0;                // the lanes through with the file
-        std::shared_ptr<const void> held;  // its bytes, for the last lane to let go
+        FileSums sums;                     // each lane writes its own fields
+        std::shared_ptr<LaterSums> later;  // where the CRC-32 and SHA-256 go too, once in
     };
 
     static void put_in(LaterSums& later, const FileSums& sums) {
@@ -397,9 +531,13 @@ private:
             Md5 md5;
             Sha256 sha;
             std::uint32_t crc = 0;
+            const StreamRoom::Taker taker = md5_lane ? StreamRoom::kMd5 : StreamRoom::kOther;
             for (std::uint64_t done = 0;;) {
                 const std::uint64_t seen = slot.progress.load(std::memory_order_acquire);
-                if (seen & kStop) return;
+                if (seen & kStop) {
+                    if (slot.stream) slot.stream->leave(taker);
+                    return;
+                }
                 const std::uint64_t ready = seen & kCount;
                 if (pages && paged < slot.room && paged < ready + kPagedAhead && !(seen & kWhole)) {
                     constexpr std::uint64_t kPiece = platform::os::kLargePage;
@@ -419,19 +557,28 @@ private:
                 if (ready > done) {
                     const std::uint64_t until =
                         pages ? std::min(ready, done + platform::os::kLargePage) : ready;
-                    for (; done < until; done += std::min(kPass, until - done)) {
-                        const std::uint8_t* piece = slot.base + done;
-                        const std::size_t length = static_cast<std::size_t>(std::min(kPass, until - done));
+                    while (done < until) {
+                        std::size_t length = static_cast<std::size_t>(std::min(kPass, until - done));
+                        const std::uint8_t* piece =
+                            slot.stream ? slot.stream->at(done, length) : slot.base + done;
                         if (md5_lane) {
                             md5.update(piece, length);
                         } else {
                             crc = sums_->crc32(crc, piece, length);
                             sha.update(piece, length);
                         }
+                        done += length;
+                        if (slot.stream) slot.stream->taken(taker, done);
                     }
                     continue;
                 }
                 if (seen & kWhole) break;
+                // The next chunk is some microseconds away while the
+                // inflation runs: sleeping and being woken for it would cost
+                // the lane more, and the inflating thread a call to the system.
+                if (platform::os::spin_until(
+                        [&] { return slot.progress.load(std::memory_order_acquire) != seen; }, kChunkSpin))
+                    continue;
                 platform::os::atomic_wait(slot.progress, seen);
             }
             if (md5_lane) {
@@ -439,32 +586,17 @@ private:
             } else {
                 slot.sums.crc32 = crc;
                 slot.sums.sha256 = sha.final_hex();
-            }
-            // The bytes held for the lanes are through with once the last
-            // lane is, after the waiter is told; they are let go of with the
-            // call's other memory (letting go of megabytes takes the system
-            // some tenths of a millisecond, which the call's answer need not
-            // wait for).
-            std::shared_ptr<const void> bytes;
-            {
-                std::lock_guard<std::mutex> hold(slot.later_mutex);
-                if (!md5_lane) {
-                    if (slot.later) put_in(*slot.later, slot.sums);
-                    slot.later.reset();
-                    slot.other_done.store(1, std::memory_order_release);
-                }
-                if (++slot.parts_done == per_file_) bytes = std::move(slot.held);
+                if (slot.later) put_in(*slot.later, slot.sums);
+                slot.later.reset();
             }
             slot.lanes_done.fetch_add(1, std::memory_order_release);
             platform::os::atomic_notify_all(slot.lanes_done);
-            if (bytes) {
-                std::lock_guard<std::mutex> hold(left_mutex_);
-                left_.push_back(std::move(bytes));
-            }
         }
     }
 
     static constexpr std::uint64_t kPagedAhead = std::uint64_t{4} << 20;
+    // Some times a chunk's inflation.
+    static constexpr std::chrono::microseconds kChunkSpin{50};
 
     // Two of each: the largest file keeps one lane of each while the other
     // sums the rest (a lane that summed every file's SHA-256 in turn held
@@ -474,8 +606,6 @@ private:
 
     const CabSums* sums_;
     const int per_file_;  // the lanes each file goes through
-    std::mutex left_mutex_;
-    std::vector<std::shared_ptr<const void>>& left_;
     std::array<Slot, kMostAhead> slots_;
     std::array<std::atomic<std::uint64_t>, kRing> ring_{};
     std::mutex numbering_;
@@ -502,34 +632,81 @@ struct Unit {
     int index = 0;                  // among the call's units, and its slot in the lanes
     int slot = -1;                  // the lanes' slot that sums it; -1: summed already
     bool on_thread = false;         // inflated by the inflating thread
-    bool before_md5 = false;        // handed over while its MD5 is summed
     std::atomic<bool> done{false};  // the inflating thread is through with it
     FileSums sums;
+    // Only for the file handed over while it is inflated and summed: the
+    // room it comes through, in place of data, and where its CRC-32 and
+    // SHA-256 go.
+    std::shared_ptr<StreamRoom> stream;
+    std::shared_ptr<LaterSums> later;
 };
 
-// Inflates a file's stored bytes into its data (or takes them as they are)
-// and checks the size; a file the lanes are given is summed as it comes, else
-// it is summed here. False with the unit's sentence. `stop` is asked between
-// chunks: a call that ends leaves the rest of a file uninflated.
-bool expand_into(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<bool>* stop) {
+// Walks a compressed file's stored chunks, each inflated by
+// `inflate_chunk`(data, length, left, past) with `left` of the expanded size
+// still to come after the `kept` bytes (of the expanded size) kept so far,
+// counting in *past what came beyond it; then checks the size. False with the
+// unit's sentence. `stop` is asked between chunks: a call that ends leaves
+// the rest of a file uninflated.
+template <class InflateChunk>
+bool inflate_chunks(Unit& u, const std::uint64_t& kept, const std::atomic<bool>* stop,
+                    InflateChunk&& inflate_chunk) {
     const std::string& path = u.path;
-    std::vector<std::uint8_t>& bytes = u.stored;
-    std::vector<std::uint8_t>& data = u.data;
-    data.clear();
-    u.slot = -1;
+    const std::vector<std::uint8_t>& bytes = u.stored;
     // What the chunks inflate to past the expanded size: counted, never kept.
     std::uint64_t over = 0;
     bool counted_all = true;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
+        if (bytes.size() - pos < 2) {
+            u.error = path + ": bad chunk length";
+            return false;
+        }
+        const std::size_t length = bytes[pos] | (static_cast<std::size_t>(bytes[pos + 1]) << 8);
+        pos += 2;
+        if (length == 0 || length > bytes.size() - pos) {
+            u.error = path + ": bad chunk length";
+            return false;
+        }
+        if (over > kMostCounted) {
+            counted_all = false;
+            pos += length;
+            continue;
+        }
+        const std::uint64_t left = u.expanded > kept ? u.expanded - kept : 0;
+        std::uint64_t past = 0;
+        if (!inflate_chunk(bytes.data() + pos, length, left, &past)) {
+            u.error = path + ": does not inflate";
+            return false;
+        }
+        over += past;
+        pos += length;
+    }
+    if (kept != u.expanded || over > 0) {
+        u.error = path + ": " + (counted_all ? "" : "at least ") + std::to_string(kept + over) +
+                  " bytes, not " + std::to_string(u.expanded);
+        return false;
+    }
+    return true;
+}
+
+// Inflates a file's stored bytes into its data (or takes them as they are)
+// and checks the size; a file the lanes are given is summed as it comes, else
+// it is summed here. False with the unit's sentence.
+bool expand_into(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<bool>* stop) {
+    std::vector<std::uint8_t>& data = u.data;
+    data.clear();
+    u.slot = -1;
     if (u.compressed) {
         // Differs from the old game: no room is taken from the header's
         // expanded size up front, and no chunk keeps more than what is left
         // of it, so a lying header costs no more memory than the file it
-        // promises; the rest is only counted, for the sentence below, and
-        // past kMostCounted not even that. The room set aside at once is
-        // the expanded size up to kRoomAtOnce (or four times the stored
-        // bytes, already in memory, when that is more): the system gives
-        // it pages only as the chunks fill them, and a file up to that
-        // size is inflated in place with no copy of what it has.
+        // promises; the rest is only counted, for the sentence, and past
+        // kMostCounted not even that. The room set aside at once is the
+        // expanded size up to kRoomAtOnce (or four times the stored bytes,
+        // already in memory, when that is more): the system gives it pages
+        // only as the chunks fill them, and a file up to that size is
+        // inflated in place with no copy of what it has.
         data.reserve(static_cast<std::size_t>(
             std::min<std::uint64_t>(u.expanded, std::max<std::uint64_t>(u.stored_size * 4, kRoomAtOnce))));
         // A file its room holds whole never moves while it is inflated (no
@@ -537,41 +714,24 @@ bool expand_into(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomi
         // chunk's bytes as they come.
         if (lanes && u.expanded >= kSummedAside && data.capacity() >= u.expanded)
             u.slot = lanes->post(u.index, data.data(), u.expanded);
-        std::size_t pos = 0;
-        while (pos < bytes.size()) {
-            if (stop && stop->load(std::memory_order_relaxed)) return false;
-            if (bytes.size() - pos < 2) {
-                u.error = path + ": bad chunk length";
-                return false;
-            }
-            const std::size_t length = bytes[pos] | (static_cast<std::size_t>(bytes[pos + 1]) << 8);
-            pos += 2;
-            if (length == 0 || length > bytes.size() - pos) {
-                u.error = path + ": bad chunk length";
-                return false;
-            }
-            if (over > kMostCounted) {
-                counted_all = false;
-                pos += length;
-                continue;
-            }
-            const std::size_t left = u.expanded > data.size() ? u.expanded - data.size() : 0;
-            std::uint64_t past = 0;
-            if (!inflate_counting_after(bytes.data() + pos, length, data, left, &past)) {
-                u.error = path + ": does not inflate";
-                return false;
-            }
-            if (u.slot >= 0) lanes->publish(u.slot, data.size());
-            over += past;
-            pos += length;
-        }
+        std::uint64_t kept = 0;
+        const bool inflated = inflate_chunks(
+            u, kept, stop,
+            [&](const std::uint8_t* chunk, std::size_t length, std::uint64_t left, std::uint64_t* past) {
+                const bool ok =
+                    inflate_counting_after(chunk, length, data, static_cast<std::size_t>(left), past);
+                kept = data.size();
+                if (ok && u.slot >= 0) lanes->publish(u.slot, data.size());
+                return ok;
+            });
+        if (!inflated) return false;
     } else {
-        data.swap(bytes);
-    }
-    if (data.size() != u.expanded || over > 0) {
-        u.error = path + ": " + (counted_all ? "" : "at least ") + std::to_string(data.size() + over) +
-                  " bytes, not " + std::to_string(u.expanded);
-        return false;
+        data.swap(u.stored);
+        if (data.size() != u.expanded) {
+            u.error =
+                u.path + ": " + std::to_string(data.size()) + " bytes, not " + std::to_string(u.expanded);
+            return false;
+        }
     }
     if (lanes && u.slot < 0 && data.size() >= kSummedAside) u.slot = lanes->post(u.index, nullptr);
     if (u.slot >= 0)
@@ -581,10 +741,33 @@ bool expand_into(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomi
     return true;
 }
 
+// The same for the file handed over while it is inflated: through its room,
+// which its lanes and the taker read as it comes. The lanes were started
+// before it was posted.
+bool expand_through(Unit& u, SumLanes& lanes, const std::atomic<bool>* stop) {
+    StreamRoom& room = *u.stream;
+    u.slot = lanes.post(u.index, nullptr, 0, u.stream, u.later);
+    std::uint64_t kept = 0;
+    const bool inflated = inflate_chunks(
+        u, kept, stop,
+        [&](const std::uint8_t* chunk, std::size_t length, std::uint64_t left, std::uint64_t* past) {
+            const bool ok = inflate_counting_through(
+                chunk, length, left, past, kept,
+                [&](std::uint64_t at, std::size_t& in_a_row) { return room.room(at, in_a_row); });
+            room.fill(kept);
+            lanes.publish(u.slot, kept);
+            return ok;
+        });
+    room.end(inflated);
+    lanes.finish(u.slot, nullptr, kept);
+    return inflated;
+}
+
 // The same, and a file that failed is still given to its lanes as ended, so
 // that they go on to the files posted after it (another thread may have
 // posted the file before it later): nobody waits for its sums.
 bool expand(Unit& u, SumLanes* lanes, const CabSums* sums, const std::atomic<bool>* stop) {
+    if (u.stream) return expand_through(u, *lanes, stop);
     if (expand_into(u, lanes, sums, stop)) return true;
     if (u.slot >= 0) lanes->finish(u.slot, u.data.data(), u.data.size());
     return false;
@@ -711,10 +894,10 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The call below, its units in `units` and the bytes its lanes held last in
-// `left`: they outlive the threads, which are joined as this answers.
-bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::shared_ptr<const void>>& left,
-                   const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
+// The call below, its units in `units`: they outlive the threads, which are
+// joined as this answers.
+bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, const std::vector<std::uint8_t>& header,
+                   std::uint64_t cab_size,
                    const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
                    const std::function<bool(CabFile&&)>& take, std::string* error, const CabSums* sums) {
     // Each file's stored and inflated bytes live in a unit, kept from file to
@@ -722,8 +905,9 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
     // so each file is not read and inflated into memory the system must map
     // and clear anew. Each unit's room is set aside at once for the largest
     // file (up to kRoomAtOnce), so no room is moved and faulted in anew after
-    // a smaller file's.
-    std::uint64_t largest = 0;
+    // a smaller file's. The file handed over while it is inflated needs
+    // none: the largest other file's is set aside.
+    std::array<std::pair<std::uint64_t, std::size_t>, 2> largest{};  // the two largest: size, place
     std::string ignored;
     // The largest compressed files, by their places in the walk: they are
     // read and begun first, the largest first, as the chains of their
@@ -738,7 +922,10 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
     std::size_t files = 0;
     std::uint64_t stored_bytes = 0;
     walk_header(header, false, &ignored, [&](Descriptor&& desc) {
-        largest = std::max<std::uint64_t>(largest, desc.expanded);
+        if (desc.expanded > largest[1].first) {
+            largest[1] = {desc.expanded, files};
+            if (largest[1].first > largest[0].first) std::swap(largest[0], largest[1]);
+        }
         const std::uint64_t stored = (desc.flags & kFlagCompressed) != 0 ? desc.compressed : desc.expanded;
         if (std::uint64_t{desc.data_offset} + stored <= cab_size) stored_bytes += stored;
         // With stored bytes to read: a header may claim a large file of none.
@@ -756,21 +943,37 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
         ++files;
         return true;
     });
-    largest = std::min(largest, kRoomAtOnce);
     units.reserve(kMostAhead);
     std::vector<Unit*> spare;
     // The files read and not yet handed over, in the header's order.
     std::deque<Unit*> waiting;
     std::uint64_t waiting_bytes = 0;
     // After the units: the threads are joined before the bytes they work on go.
-    SumLanes lanes(sums, left);
+    SumLanes lanes(sums);
     const bool threaded = stored_bytes >= kThreadedBytes;
     Inflater inflater(lanes, sums, threaded);
     SumLanes* const own_lanes = threaded ? &lanes : nullptr;
+    // The largest file begun first is handed over while it is inflated, when
+    // asked for and threads inflate and sum it.
+    const bool streamed = threaded && sums != nullptr && sums->before_md5 && !early.empty() &&
+                          early.front().place != 0 && lanes.ready();
+    const std::uint64_t room =
+        std::min(streamed && largest[0].second == early.front().place ? largest[1].first : largest[0].first,
+                 kRoomAtOnce);
+    // Every unit's stream room is left by its taker as the call ends, read or
+    // not: its inflation then waits on none that will never read it.
+    struct LeaveRooms {
+        std::vector<std::unique_ptr<Unit>>& units;
+        ~LeaveRooms() {
+            for (const std::unique_ptr<Unit>& u : units)
+                if (u->stream) u->stream->leave(StreamRoom::kTaker);
+        }
+    } leave_rooms{units};
     const auto new_unit = [&]() -> Unit& {
         units.push_back(std::make_unique<Unit>());
         units.back()->index = static_cast<int>(units.size() - 1);
-        if (units.size() <= 2) units.back()->data.reserve(static_cast<std::size_t>(largest));
+        if (units.size() <= 2 && !(streamed && units.size() == 1))
+            units.back()->data.reserve(static_cast<std::size_t>(room));
         return *units.back();
     };
     const auto fill = [&](Unit& u, const Descriptor& desc, std::uint64_t stored) {
@@ -781,7 +984,8 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
         u.stored_size = stored;
         u.error.clear();
         u.sums = FileSums();
-        u.before_md5 = false;
+        u.stream.reset();
+        u.later.reset();
     };
     // The files begun first, by their places; each waits among the others
     // in its place, and counts among them until then. The largest alone is
@@ -794,29 +998,38 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
         Unit& u = new_unit();
         u.stored.assign(e.desc.compressed, 0);
         fill(u, e.desc, e.desc.compressed);
+        if (streamed && &e == &early.front()) {
+            u.stream = std::make_shared<StreamRoom>(u.expanded);
+            u.later = std::make_shared<LaterSums>();
+        }
         if (read(e.desc.data_offset, e.desc.compressed, u.stored.data()) && inflater.post(u)) {
             u.on_thread = true;
-            u.before_md5 = &e == &early.front() && sums != nullptr && sums->before_md5;
             begun.emplace_back(e.place, &u);
         } else {
+            u.stream.reset();
+            u.later.reset();
             spare.push_back(&u);
         }
     }
     std::sort(begun.begin(), begun.end());
-    // The file handed over before its MD5 was in, while that MD5 is still
-    // summed: the files after it are handed over meanwhile, so that the taker
-    // writes them while the longest chain of the call runs. Its unit (and so
-    // its slot) is not given out again until it is checked, and its bytes
-    // are held for the lanes until they are through with them.
+    // The file handed over while it was inflated, until its inflation and
+    // its MD5 are in: the files after it are handed over meanwhile, so that
+    // the taker writes them while the longest chain of the call runs. Its
+    // unit (and so its slot) is not given out again until it is checked.
     Unit* unchecked = nullptr;
-    // Waits for that file's MD5 and checks it; false with its sentence when
-    // it failed.
+    // Waits for that file's inflation and MD5 and checks them; false with
+    // the sentence when either failed.
     auto check_unchecked = [&] {
         if (unchecked == nullptr) return true;
         Unit& u = *unchecked;
         unchecked = nullptr;
-        u.sums = lanes.wait(u.slot);
+        Inflater::wait(u);
+        if (u.slot >= 0) u.sums = lanes.wait(u.slot);
         spare.push_back(&u);
+        if (!u.error.empty()) {
+            *error = u.error;
+            return false;
+        }
         if (u.sums.md5 == u.md5) return true;
         *error = md5_mismatch(u.path);
         return false;
@@ -827,23 +1040,14 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
         if (check_unchecked()) *error = std::move(sentence);
         return false;
     };
-    // Hands over an inflated unit before its MD5 is in, its bytes shared with
-    // the lane that sums them; false with the sentence a walk file by file
-    // gives when it was not taken (its own MD5's, when that failed too). The
-    // unit gives its room up to the bytes shared.
-    auto hand_over_before_md5 = [&](Unit& u) {
+    // Hands over the unit while it is inflated and summed, its bytes to come
+    // through its room; false with the sentence a walk file by file gives
+    // when it was not taken (its own, when its inflation or its MD5 failed
+    // too). A fault of its inflation known already comes in its place.
+    auto hand_over_streamed = [&](Unit& u) {
         if (!check_unchecked()) return false;
-        CabFile given{u.path,
-                      {},
-                      0,
-                      {},
-                      std::make_shared<const std::vector<std::uint8_t>>(std::move(u.data)),
-                      sums != nullptr ? lanes.later(u.slot) : nullptr};
-        u.data = std::vector<std::uint8_t>();
-        // Held for the lanes, the last of which lets them go; here, until
-        // the taker holds them too, when the lanes are through already.
-        std::shared_ptr<const void> held = given.shared;
-        lanes.hold_until_summed(u.slot, held);
+        if (u.done.load(std::memory_order_acquire) && !u.error.empty()) return fail_after_unchecked(u.error);
+        CabFile given{u.path, {}, 0, {}, u.later, std::make_unique<RoomStream>(u.stream)};
         const bool taken = take(std::move(given));
         unchecked = &u;
         if (taken) return true;
@@ -852,9 +1056,9 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
     // Waits for the unit, checks it against its MD5 and hands it over; false
     // with the sentence when it failed or was not taken.
     auto hand_over = [&](Unit& u) {
+        if (u.stream) return hand_over_streamed(u);
         if (u.on_thread) Inflater::wait(u);
         if (!u.error.empty()) return fail_after_unchecked(u.error);
-        if (u.before_md5 && u.slot >= 0) return hand_over_before_md5(u);
         if (u.slot >= 0) u.sums = lanes.wait(u.slot);
         if (u.sums.md5 != u.md5) return fail_after_unchecked(md5_mismatch(u.path));
         CabFile given{u.path, std::move(u.data), u.sums.crc32, std::move(u.sums.sha256), nullptr, nullptr};
@@ -876,11 +1080,12 @@ bool read_cab_into(std::vector<std::unique_ptr<Unit>>& units, std::vector<std::s
         handing = false;
         return false;
     };
-    // Whether the unit can be handed over with no wait: inflated, and summed
-    // unless it goes over before its MD5 is in.
+    // Whether the unit can be handed over with no wait: inflated and summed,
+    // or going over while it is.
     auto ready_to_hand = [&](const Unit& u) {
+        if (u.stream) return true;
         if (u.on_thread && !u.done.load(std::memory_order_acquire)) return false;
-        return u.slot < 0 || u.before_md5 || lanes.summed(u.slot);
+        return u.slot < 0 || lanes.summed(u.slot);
     };
     std::size_t place = 0;
     const bool walked = walk_header(header, false, error, [&](Descriptor&& desc) {
@@ -959,14 +1164,12 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
                             const std::function<bool(CabFile&&)>& take, std::string* error,
                             const CabSums* sums) {
     std::vector<std::unique_ptr<Unit>> units;
-    std::vector<std::shared_ptr<const void>> left;
-    const bool read_all = read_cab_into(units, left, header, cab_size, read, take, error, sums);
-    // The rooms of the files go meanwhile, with the bytes the lanes held
-    // last, when they come to megabytes.
+    const bool read_all = read_cab_into(units, header, cab_size, read, take, error, sums);
+    // The rooms of the files go meanwhile when they come to megabytes.
     std::size_t rooms = 0;
-    for (const std::unique_ptr<Unit>& u : units) rooms += u->data.capacity() + u->stored.capacity();
-    if (!left.empty() || rooms >= kLetGoMeanwhile)
-        let_go_meanwhile(std::make_pair(std::move(units), std::move(left)));
+    for (const std::unique_ptr<Unit>& u : units)
+        rooms += u->data.capacity() + u->stored.capacity() + (u->stream ? u->stream->capacity() : 0);
+    if (rooms >= kLetGoMeanwhile) let_go_meanwhile(std::move(units));
     return read_all;
 }
 

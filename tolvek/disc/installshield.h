@@ -25,6 +25,23 @@ struct LaterSums {
     void wait() const;
 };
 
+// The bytes of a file handed over while it is still inflated (see
+// CabSums::before_md5), run by run as they come: each run is read before the
+// reader uses its room again, so the file is never held whole in memory.
+class CabStream {
+public:
+    virtual ~CabStream() = default;  // the taker reads no more of it
+    // The file's expanded size.
+    virtual std::uint64_t size() const = 0;
+    // The bytes after the ones given so far, in a row (the ones given before
+    // are then through with): waits until some are inflated. False once the
+    // file is through.
+    virtual bool next(const std::uint8_t*& data, std::size_t& length) = 0;
+    // Once next() answered false: whether the whole file came. One that failed
+    // to inflate ends early, and the reading call answers its sentence.
+    virtual bool whole() const = 0;
+};
+
 struct CabFile {
     std::string name;                // directory and file name joined with "/"
     std::vector<std::uint8_t> data;  // the inflated bytes
@@ -34,13 +51,14 @@ struct CabFile {
     std::uint32_t crc32 = 0;
     std::string sha256;
     // Only for a file handed over before its MD5 is in (CabSums::before_md5):
-    // its bytes, shared with the reader while it sums them, in place of data
-    // (then empty); and, when its CRC-32 and SHA-256 were asked for, where
-    // they come in place of crc32 and sha256 (then 0 and empty).
-    std::shared_ptr<const std::vector<std::uint8_t>> shared;
+    // where its CRC-32 and SHA-256 come, in place of crc32 and sha256 (then 0
+    // and empty), and its bytes as they are inflated, in place of data (then
+    // empty). The taker reads them through, or lets them go, while the call
+    // runs: the call waits for it.
     std::shared_ptr<LaterSums> later;
+    std::unique_ptr<CabStream> stream;
 
-    const std::vector<std::uint8_t>& bytes() const { return shared ? *shared : data; }
+    std::uint64_t size() const { return stream ? stream->size() : data.size(); }
 };
 
 // Asks the reader for each file's CRC-32 and SHA-256 beside its MD5.
@@ -48,12 +66,13 @@ struct CabFile {
 struct CabSums {
     std::uint32_t (*crc32)(std::uint32_t start, const void* data, std::size_t size) = nullptr;
     // The largest file, whose MD5 is the longest chain of the call, may be
-    // handed over (in CabFile::shared) once it is inflated, while its sums
-    // are still being summed (its CRC-32 and SHA-256 then come in
-    // CabFile::later), so that the taker writes it meanwhile; the files after it, each checked, are handed
-    // over too while that MD5 runs. When it fails the call answers false with its sentence as a walk file by
-    // file would (before any later file's), that file and some after it then taken already: for a taker that
-    // makes nothing it took final before the call answers true.
+    // handed over (in CabFile::stream) while it is still inflated and summed
+    // (its CRC-32 and SHA-256 then come in CabFile::later), so that the taker
+    // writes it meanwhile; the files after it, each checked, are handed over
+    // too while that MD5 runs. When it fails (its inflation or its MD5) the call
+    // answers false with its sentence as a walk file by file would (before any
+    // later file's), that file and some after it then taken already: for a
+    // taker that makes nothing it took final before the call answers true.
     bool before_md5 = false;
     // Called once on the calling thread when every file is handed over (and
     // the walk found no fault), while the MD5 of the file handed over before

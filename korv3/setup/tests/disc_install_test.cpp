@@ -344,6 +344,37 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
          DiscInstall::not_the_disc,
          "$S: DATA/RIMAGE.QBD is in two file groups with different contents",
          {}},
+        {"a file in the way of a folder before the largest file, which fails in that folder too",
+         [](const fs::path& d) {
+             // The largest compressed file is written on a thread of its own
+             // as it comes, and fails at once, while the writing of the files
+             // before it still writes a large stored one: its failure, later in
+             // the cabinet, is not the one told.
+             disc_folder(d / "src", {{"", "qbd", "in the way"},
+                                     {"", "stored.bin", std::string(std::size_t{24} << 20, 's'), 0},
+                                     {"qbd", "reader.qbd", kReader},
+                                     {"qbd", "rimage.qbd", large_random_file(4)}});
+         },
+         false,
+         DiscInstall::not_the_disc,
+         "$S: the cabinet names an unsafe path: qbd/reader.qbd",
+         {}},
+        {"the largest file not inflating past its first mebibyte, while it is written",
+         [](const fs::path& d) {
+             std::vector<cabtest::Entry> files = game_files();
+             cabtest::Entry big{"data", "rimage.qbd", large_random_file(6)};
+             cabtest::Bytes stored = cabtest::chunks(big.data, big.chunk);
+             std::size_t pos = 0;
+             for (int k = 0; k < 40; ++k) pos += 2 + (stored[pos] | stored[pos + 1] << 8);
+             stored[pos + 2] = 0x07;  // a block type that does not exist
+             big.stored = stored;
+             files.insert(files.begin() + 1, big);
+             disc_folder(d / "src", files);
+         },
+         false,
+         DiscInstall::read_failed,
+         "$S: data/rimage.qbd: does not inflate",
+         {}},
         {"a cabinet cut short",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files());

@@ -368,6 +368,51 @@ TEST(Inflate, CountsWhatItDoesNotKeep) {
         EXPECT_EQ(past, c.past);
         EXPECT_TRUE(as_text(out) == c.kept);
     }
+    // The same kept in rooms the caller gives as the output comes, after
+    // bytes kept before: a room of one byte, of an odd size (the output's
+    // pieces then straddle the rooms), and of more than the output.
+    for (const Case& c : cases)
+        for (const std::size_t room : {std::size_t{1}, std::size_t{4093}, std::size_t{1} << 22}) {
+            SCOPED_TRACE(std::string(c.what) + ", rooms of " + std::to_string(room));
+            constexpr std::uint64_t kBefore = 5;
+            std::string kept;
+            Bytes here(room);
+            std::uint64_t at = kBefore;
+            std::uint64_t past = 99;
+            // Each room is read as the next is asked for: the bytes put in the
+            // one before, no more than it had, are then there.
+            std::uint64_t given_at = at;
+            std::size_t given = 0;
+            const bool ok = tolvek::inflate_counting_through(
+                reinterpret_cast<const std::uint8_t*>(c.packed.data()), c.packed.size(), c.limit, &past, at,
+                [&](std::uint64_t from, std::size_t& length) {
+                    EXPECT_GE(from, given_at);
+                    EXPECT_LE(from - given_at, given);
+                    kept.append(reinterpret_cast<const char*>(here.data()), from - given_at);
+                    given_at = from;
+                    given = length = room;
+                    return here.data();
+                });
+            kept.append(reinterpret_cast<const char*>(here.data()), at - given_at);
+            EXPECT_EQ(ok, c.ok);
+            if (!c.ok) continue;
+            EXPECT_EQ(past, c.past);
+            EXPECT_EQ(at - kBefore, c.kept.size());
+            EXPECT_TRUE(kept == c.kept);
+        }
+    // Without a count for the rest, a stream longer than the limit fails.
+    const auto through = [&](std::size_t limit) {
+        Bytes room(text.size() + 10);
+        std::uint64_t at = 0;
+        return tolvek::inflate_counting_through(reinterpret_cast<const std::uint8_t*>(packed.data()),
+                                                packed.size(), limit, nullptr, at,
+                                                [&](std::uint64_t from, std::size_t& length) {
+                                                    length = room.size() - from;
+                                                    return room.data() + from;
+                                                });
+    };
+    EXPECT_TRUE(through(text.size()));
+    EXPECT_FALSE(through(text.size() - 1));
 }
 
 TEST(Inflate, DamagedAndCutStreams) {

@@ -3,11 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -50,9 +52,29 @@ std::vector<Entry> game_files() {
     return {big, plain, empty, small};
 }
 
-std::string joined(const std::vector<tolvek::CabFile>& files) {
+// The files from `first` on, each with its size.
+std::string joined(std::vector<tolvek::CabFile>::const_iterator first,
+                   std::vector<tolvek::CabFile>::const_iterator last) {
     std::string out;
-    for (const auto& f : files) out += f.name + "=" + std::to_string(f.data.size()) + ";";
+    for (; first != last; ++first) out += first->name + "=" + std::to_string(first->data.size()) + ";";
+    return out;
+}
+std::string joined(const std::vector<tolvek::CabFile>& files) {
+    return joined(files.begin(), files.end());
+}
+
+// A file's bytes as it was handed over: its data, or its stream read through
+// (which then must have come whole, each run no longer than what was left).
+std::vector<std::uint8_t> read_through(const tolvek::CabFile& file) {
+    if (!file.stream) return file.data;
+    std::vector<std::uint8_t> out;
+    const std::uint8_t* data = nullptr;
+    for (std::size_t n = 0; file.stream->next(data, n);) {
+        EXPECT_GT(n, 0u);
+        EXPECT_LE(out.size() + n, file.stream->size());
+        out.insert(out.end(), data, data + n);
+    }
+    EXPECT_TRUE(file.stream->whole()) << file.name;
     return out;
 }
 
@@ -85,7 +107,7 @@ TEST(InstallShield, APairExtracts) {
     ASSERT_TRUE(tolvek::read_installshield(pair.hdr, pair.cab, &files, &error)) << error;
     ASSERT_EQ(files.size(), 5u);
     EXPECT_EQ(files[0].name, "already here");
-    EXPECT_EQ(joined({files.begin() + 1, files.end()}),
+    EXPECT_EQ(joined(files.begin() + 1, files.end()),
               "Data/Movies/intro.dat=150000;readme.txt=7;Data/empty.bin=0;Data/Korv3.cfg=3000;");
     for (std::size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(kv3test::bytes(files[i + 1].data), entries[i].data) << entries[i].name;
@@ -442,7 +464,7 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
         {"none", -1, false, "", 10},
     };
     // Asked to hand the largest file over before its MD5 is in, the call
-    // gives it with its bytes shared and its sums, and a fault of its own MD5
+    // gives it with its bytes to come and its sums, and a fault of its own MD5
     // comes after it, and perhaps some files after it (each checked), were
     // taken; every other answer is the same.
     const tolvek::CabSums early{.crc32 =
@@ -494,8 +516,6 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
                 std::uint32_t crc32;
             };
             std::vector<Later> later;
-            // The bytes handed over early, held past the call: still the file's.
-            std::shared_ptr<const std::vector<std::uint8_t>> kept;
             std::string error;
             std::vector<std::uint64_t> read_at;
             const bool ok = tolvek::read_installshield_cab(
@@ -511,13 +531,13 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
                 [&](tolvek::CabFile&& file) {
                     taken.push_back(file.name);
                     const Entry& e = entries[taken.size() - 1];
-                    EXPECT_EQ(file.shared != nullptr, sums != nullptr && file.name == name(7)) << file.name;
-                    EXPECT_TRUE(file.shared == nullptr || file.data.empty()) << file.name;
-                    EXPECT_EQ(kv3test::bytes(file.bytes()), e.data) << file.name;
+                    EXPECT_EQ(file.stream != nullptr, sums != nullptr && file.name == name(7)) << file.name;
+                    EXPECT_TRUE(file.stream == nullptr || file.data.empty()) << file.name;
+                    EXPECT_EQ(file.size(), e.data.size()) << file.name;
+                    EXPECT_EQ(kv3test::bytes(read_through(file)), e.data) << file.name;
                     // Handed over early, its CRC-32 and SHA-256 come later,
                     // on any thread; they are in by the time the call answers.
-                    EXPECT_EQ(file.later != nullptr, file.shared != nullptr) << file.name;
-                    if (file.shared) kept = file.shared;
+                    EXPECT_EQ(file.later != nullptr, file.stream != nullptr) << file.name;
                     if (sums && !file.later) {
                         EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size()))
                             << file.name;
@@ -533,9 +553,6 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
                 &error, sums);
             EXPECT_EQ(ok, c.sentence.empty());
             EXPECT_EQ(error, c.sentence);
-            if (kept) {
-                EXPECT_EQ(kv3test::bytes(*kept), entries[7].data);
-            }
             // Read first: the largest (when it stores any bytes), then the
             // second largest, then the files in their order.
             std::vector<std::uint64_t> order;
@@ -637,3 +654,123 @@ TEST(InstallShield, AFaultAmongLargeFilesStopsThere) {
 }
 
 }  // namespace
+
+// The file handed over while it is inflated comes through a room smaller
+// than itself: its bytes whole and in order however the taker reads them (at
+// once, a little at a time on a thread of its own after the take, or not at
+// all), its sums right, and a fault of its inflation or of its MD5 found past
+// the room's first round said as a walk file by file says it.
+TEST(InstallShield, TheLargestFileComesThroughARoomSmallerThanItself) {
+    auto name = [](unsigned i) { return "f" + std::to_string(i) + ".bin"; };
+    constexpr unsigned kBig = 6;
+    const tolvek::CabSums sums{.crc32 =
+                                   [](std::uint32_t start, const void* data, std::size_t size) {
+                                       return static_cast<std::uint32_t>(crc32(
+                                           start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+                                   },
+                               .before_md5 = true,
+                               .meanwhile = {}};
+    enum class Reading { at_once, slowly_after, never };
+    struct Case {
+        const char* what;
+        Reading reading;
+        bool bad_md5 = false;
+        bool damaged = false;  // a chunk some 6 MiB in does not inflate
+        std::string sentence = {};
+    };
+    const Case cases[] = {
+        {"read at once", Reading::at_once},
+        {"read slowly after the take", Reading::slowly_after},
+        {"never read", Reading::never},
+        {"its MD5", Reading::at_once, true, false, "f6.bin: MD5 does not match (a damaged cabinet?)"},
+        {"its inflation", Reading::at_once, false, true, "f6.bin: does not inflate"},
+        {"its inflation, read slowly", Reading::slowly_after, false, true, "f6.bin: does not inflate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Entry> entries;
+        for (unsigned i = 0; i < 10; ++i)
+            entries.push_back(Entry{"", name(i), noise(60000 + 1000 * i, 500 + i)});
+        // Begun first beside it: the second largest.
+        entries[3].data = noise((3u << 19) + 5, 53);
+        // Over twice the room, in chunks whose bytes straddle its ends.
+        Entry& big = entries[kBig];
+        big.data = noise((9u << 20) + 777, 56);
+        big.chunk = 30000;
+        if (c.bad_md5) big.patch = [](std::uint8_t* d) { d[42] ^= 1; };
+        if (c.damaged) {
+            Bytes stored = cabtest::chunks(big.data, big.chunk);
+            // The chunk some 6 MiB in: its deflate bytes made a block type that
+            // does not exist.
+            std::size_t pos = 0;
+            for (std::size_t k = 0; k < 6 * (1u << 20) / big.chunk; ++k)
+                pos += 2 + (stored[pos] | stored[pos + 1] << 8);
+            stored[pos + 2] = 0x07;
+            big.stored = stored;
+        }
+        const cabtest::Pair pair = cabtest::make_pair(entries);
+        std::vector<std::string> taken;
+        struct Later {
+            std::shared_ptr<tolvek::LaterSums> sums;
+            std::string sha256;
+            std::uint32_t crc32;
+        };
+        std::vector<Later> later;
+        std::string got;
+        bool came_whole = false;
+        std::thread reader;
+        std::string error;
+        const bool ok = tolvek::read_installshield_cab(
+            pair.hdr, pair.cab.size(), reads_of(pair),
+            [&](tolvek::CabFile&& file) {
+                taken.push_back(file.name);
+                const Entry& e = entries[taken.size() - 1];
+                EXPECT_EQ(file.stream != nullptr, taken.size() - 1 == kBig) << file.name;
+                EXPECT_EQ(file.size(), e.data.size()) << file.name;
+                if (!file.stream) {
+                    EXPECT_EQ(kv3test::bytes(file.data), e.data) << file.name;
+                    return true;
+                }
+                EXPECT_TRUE(file.data.empty());
+                later.push_back({file.later, tolvek::sha256_text(e.data.data(), e.data.size()),
+                                 sums.crc32(0, e.data.data(), e.data.size())});
+                auto read = [&got, &came_whole, stream = std::move(file.stream)](bool slowly) {
+                    const std::uint8_t* data = nullptr;
+                    for (std::size_t n = 0; stream->next(data, n);) {
+                        got.append(reinterpret_cast<const char*>(data), n);
+                        if (slowly) std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    }
+                    came_whole = stream->whole();
+                };
+                if (c.reading == Reading::at_once) read(false);
+                if (c.reading == Reading::slowly_after) reader = std::thread(std::move(read), true);
+                return true;
+            },
+            &error, &sums);
+        if (reader.joinable()) reader.join();
+        EXPECT_EQ(ok, c.sentence.empty());
+        EXPECT_EQ(error, c.sentence);
+        const std::string& data = entries[kBig].data;
+        if (c.reading != Reading::never) {
+            EXPECT_EQ(came_whole, !c.damaged);
+            if (c.damaged) {
+                // What came before the damaged chunk, and nothing of it.
+                EXPECT_LT(got.size(), 6u << 20);
+                EXPECT_GT(got.size(), (6u << 20) - 60000);
+                EXPECT_TRUE(got == data.substr(0, got.size()));
+            } else {
+                EXPECT_TRUE(got == data) << got.size() << " of " << data.size() << " bytes";
+            }
+        }
+        // Its sums come in by the answer, right unless its inflation failed.
+        ASSERT_EQ(later.size(), 1u);
+        EXPECT_TRUE(later[0].sums->in.load());
+        if (!c.damaged) {
+            EXPECT_EQ(later[0].sums->sha256, later[0].sha256);
+            EXPECT_EQ(later[0].sums->crc32, later[0].crc32);
+        }
+        // Taken before its fault was known: it, and perhaps files after it.
+        ASSERT_GE(taken.size(), c.sentence.empty() ? 10u : kBig + 1);
+        for (unsigned i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], name(i));
+    }
+}
