@@ -232,12 +232,15 @@ public:
                 r.bytes += w.size;
             }
         if (failure) {
-            code = failure->code;
-            reason = failure->reason;
+            failure_code_ = failure->code;
+            failure_ = failure->reason;
         }
         written_.clear();
         streamed_.clear();
-        return failure == nullptr;
+        if (!failed()) return true;
+        code = failure_code_;
+        reason = failure_;
+        return false;
     }
 
 private:
@@ -298,8 +301,8 @@ private:
         }
     }
 
-    // `folders`: the folders of the stage the calling thread made or checked
-    // for a file before, by their safe names.
+    // `folders`: the folders of the stage that the thread writing it made or
+    // checked for a file before, by their safe names.
     Written write_one(Job& job, std::set<std::string>& folders) {
         Written w;
         w.name = job.safe;
@@ -368,8 +371,11 @@ private:
     bool ending_ = false;
     bool no_thread_ = false;
     std::size_t given_ = 0;  // the files given, on the calling thread
-    // The first of them, in their order, that failed.
+    // The first of them, in their order, that failed, and why (once finish()
+    // has found it).
     std::atomic<std::size_t> first_failed_{kNone};
+    DiscInstall::Code failure_code_ = DiscInstall::none;
+    std::string failure_;
     // Written by the writing thread only (or the calling thread when there is
     // none), read after it is joined.
     std::vector<Written> written_;
