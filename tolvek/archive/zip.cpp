@@ -75,66 +75,26 @@ bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::u
                   std::size_t most, std::uint64_t* past, bool append = false) {
     const std::size_t base = append ? out.size() : 0;
     if (!append) out.clear();
-    if (past) *past = 0;
     // Without counting, one byte of room past the most that is allowed tells a
     // longer stream apart from one that ends exactly there.
     const std::size_t room_cap = past || most == SIZE_MAX ? most : most + 1;
     // Differs from the old game: the room follows the output instead of taking the
     // stated size at once, so a small entry claiming gigabytes cannot allocate them.
-    std::size_t room = size > (SIZE_MAX - 1024) / 4 ? SIZE_MAX : size * 4 + 1024;
-    room = std::min(room, room_cap);
-
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
-    out.resize(base + room);
-    std::array<std::uint8_t, 16384> scratch;
-    const std::uint8_t* in = data;
-    std::size_t in_left = size;
-    std::size_t produced = 0;
-    bool ok = false;
-    for (;;) {
-        bool counting = false;
-        if (produced == out.size() - base) {
-            if (produced >= room_cap) {
-                if (!past) break;  // more output than allowed
-                counting = true;
-            } else {
-                out.resize(base + (produced > room_cap / 2 ? room_cap : produced * 2));
-            }
-        }
-        const uInt in_chunk = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
-        const uInt out_chunk =
-            counting ? static_cast<uInt>(scratch.size())
-                     : static_cast<uInt>(std::min<std::size_t>(out.size() - base - produced, UINT_MAX));
-        zs.next_in = const_cast<Bytef*>(in);
-        zs.avail_in = in_chunk;
-        zs.next_out = counting ? scratch.data() : out.data() + base + produced;
-        zs.avail_out = out_chunk;
-        // All the input is given at once: told so, the inflater writes
-        // straight into the room and keeps no window of its own (made and
-        // copied into on every call otherwise), while the room lasts.
-        const int rc = inflate(&zs, in_left == in_chunk ? Z_FINISH : Z_NO_FLUSH);
-        in += in_chunk - zs.avail_in;
-        in_left -= in_chunk - zs.avail_in;
-        if (counting)
-            *past += out_chunk - zs.avail_out;
-        else
-            produced += out_chunk - zs.avail_out;
-        if (rc == Z_STREAM_END) {
-            ok = true;
-            break;
-        }
-        if (rc == Z_OK) continue;
-        if (rc == Z_BUF_ERROR && zs.avail_out > 0) {
-            // No progress with room left: every byte of input has been taken.
-            ok = in_left == 0;
-            break;
-        }
-        if (rc != Z_BUF_ERROR) break;  // damaged data
-    }
-    inflateEnd(&zs);
-    out.resize(base + std::min(produced, out.size() - base));
-    return ok && produced <= most;
+    const std::size_t first_room =
+        std::min(size > (SIZE_MAX - 1024) / 4 ? SIZE_MAX : size * 4 + 1024, room_cap);
+    std::uint64_t kept = base;
+    const bool ok = inflate_counting_through(
+        data, size, room_cap, past, kept, [&](std::uint64_t at, std::size_t& length) {
+            const std::size_t produced = static_cast<std::size_t>(at) - base;
+            if (out.size() == at)
+                out.resize(base + (produced == 0             ? first_room
+                                   : produced > room_cap / 2 ? room_cap
+                                                             : produced * 2));
+            length = out.size() - static_cast<std::size_t>(at);
+            return out.data() + at;
+        });
+    out.resize(static_cast<std::size_t>(kept));
+    return ok && kept - base <= most;
 }
 
 }  // namespace

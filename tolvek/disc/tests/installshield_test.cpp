@@ -78,6 +78,20 @@ std::vector<std::uint8_t> read_through(const tolvek::CabFile& file) {
     return out;
 }
 
+// The CRC-32 and SHA-256 of a file handed over before they were summed, and
+// what they must come to.
+struct Later {
+    std::shared_ptr<tolvek::LaterSums> sums;
+    std::string sha256;
+    std::uint32_t crc32;
+};
+
+// zlib's CRC-32 carried from `start`: the one the reader is asked to sum.
+std::uint32_t zlib_crc(std::uint32_t start, const void* data, std::size_t size) {
+    return static_cast<std::uint32_t>(
+        ::crc32(start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+}
+
 // The cabinet's reads, from the pair in memory.
 std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)> reads_of(const cabtest::Pair& pair) {
     return [&pair](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
@@ -332,11 +346,7 @@ TEST(InstallShield, ManyFilesComeInOrderWithTheirSums) {
             entries.push_back(std::move(e));
         }
         const cabtest::Pair pair = cabtest::make_pair(entries);
-        auto crc = [](std::uint32_t start, const void* data, std::size_t size) {
-            return static_cast<std::uint32_t>(
-                ::crc32(start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
-        };
-        const tolvek::CabSums sums{.crc32 = +crc, .before_md5 = false, .meanwhile = {}};
+        const tolvek::CabSums sums{.crc32 = &zlib_crc, .before_md5 = false, .meanwhile = {}};
         for (const bool with_sums : {false, true}) {
             SCOPED_TRACE(with_sums ? "with sums" : "MD5 only");
             std::size_t taken = 0;
@@ -348,7 +358,7 @@ TEST(InstallShield, ManyFilesComeInOrderWithTheirSums) {
                     EXPECT_EQ(file.name, "Data/" + e.name);
                     EXPECT_EQ(kv3test::bytes(file.data), e.data) << e.name;
                     if (with_sums) {
-                        EXPECT_EQ(file.crc32, crc(0, e.data.data(), e.data.size())) << e.name;
+                        EXPECT_EQ(file.crc32, zlib_crc(0, e.data.data(), e.data.size())) << e.name;
                         EXPECT_EQ(file.sha256, tolvek::sha256_text(e.data.data(), e.data.size())) << e.name;
                     } else {
                         EXPECT_EQ(file.sha256, "") << e.name;
@@ -467,13 +477,7 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
     // gives it with its bytes to come and its sums, and a fault of its own MD5
     // comes after it, and perhaps some files after it (each checked), were
     // taken; every other answer is the same.
-    const tolvek::CabSums early{.crc32 =
-                                    [](std::uint32_t start, const void* data, std::size_t size) {
-                                        return static_cast<std::uint32_t>(crc32(
-                                            start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
-                                    },
-                                .before_md5 = true,
-                                .meanwhile = {}};
+    const tolvek::CabSums early{.crc32 = &zlib_crc, .before_md5 = true, .meanwhile = {}};
     // The same, and the taker's next steps run while that MD5 is summed:
     // once, when every file is taken, and the answer comes after them.
     int meanwhile_calls = 0;
@@ -510,11 +514,6 @@ TEST(InstallShield, TheLargestFileBegunFirstIsCheckedInItsPlace) {
             const cabtest::Pair pair = cabtest::make_pair(entries);
             std::vector<std::string> taken;
             now_taken = &taken;
-            struct Later {
-                std::shared_ptr<tolvek::LaterSums> sums;
-                std::string sha256;
-                std::uint32_t crc32;
-            };
             std::vector<Later> later;
             std::string error;
             std::vector<std::uint64_t> read_at;
@@ -663,13 +662,7 @@ TEST(InstallShield, AFaultAmongLargeFilesStopsThere) {
 TEST(InstallShield, TheLargestFileComesThroughARoomSmallerThanItself) {
     auto name = [](unsigned i) { return "f" + std::to_string(i) + ".bin"; };
     constexpr unsigned kBig = 6;
-    const tolvek::CabSums sums{.crc32 =
-                                   [](std::uint32_t start, const void* data, std::size_t size) {
-                                       return static_cast<std::uint32_t>(crc32(
-                                           start, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
-                                   },
-                               .before_md5 = true,
-                               .meanwhile = {}};
+    const tolvek::CabSums sums{.crc32 = &zlib_crc, .before_md5 = true, .meanwhile = {}};
     enum class Reading { at_once, slowly_after, never };
     struct Case {
         const char* what;
@@ -710,11 +703,6 @@ TEST(InstallShield, TheLargestFileComesThroughARoomSmallerThanItself) {
         }
         const cabtest::Pair pair = cabtest::make_pair(entries);
         std::vector<std::string> taken;
-        struct Later {
-            std::shared_ptr<tolvek::LaterSums> sums;
-            std::string sha256;
-            std::uint32_t crc32;
-        };
         std::vector<Later> later;
         std::string got;
         bool came_whole = false;
