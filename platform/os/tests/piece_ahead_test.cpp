@@ -261,6 +261,10 @@ TEST_F(PieceAheadOnAFile, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsDropped) {
         } else {
             ASSERT_TRUE(kv3test::wait_until([&] { return seen.ends.load() == 1; }));
             EXPECT_EQ(seen.bytes, bytes.substr(static_cast<std::size_t>(round % 900), 100));
+            // Through with the piece before the next is asked: a work that
+            // ends as a later piece is asked is run again after that piece's
+            // read, and this one's `seen` goes with the round.
+            ASSERT_TRUE(kv3test::wait_until([&] { return room.own(); }));
         }
     }
 }
