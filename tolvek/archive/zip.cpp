@@ -108,14 +108,6 @@ bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<s
     return expected_size == 0 || out.size() == expected_size;
 }
 
-bool inflate_counting(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
-                      std::size_t limit, std::uint64_t* past) {
-    std::uint64_t counted = 0;
-    const bool ok = inflate_into(data, size, out, limit, &counted);
-    if (past) *past = counted;
-    return ok;
-}
-
 bool inflate_counting_after(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
                             std::size_t limit, std::uint64_t* past) {
     std::uint64_t counted = 0;

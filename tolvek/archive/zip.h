@@ -70,19 +70,17 @@ bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<s
                        std::size_t expected_size, std::size_t limit);
 
 // Inflates raw deflate data of open size, keeping its first `limit` bytes in
-// `out` and counting the rest in *past without keeping it (0 when there is
-// none), so that a caller can say how long a stream that is too long really is.
-// False when the data is not deflate data; the same completeness rule as above.
-bool inflate_counting(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
-                      std::size_t limit, std::uint64_t* past);
-// The same, the output put after what `out` holds already, which stays (a
-// file inflated chunk by chunk into its own room, with no copy of each chunk).
+// `out` after what `out` holds already, which stays (a file inflated chunk by
+// chunk into its own room, with no copy of each chunk), and counting the rest
+// in *past without keeping it (0 when there is none), so that a caller can say
+// how long a stream that is too long really is. False when the data is not
+// deflate data; the same completeness rule as above.
 bool inflate_counting_after(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
                             std::size_t limit, std::uint64_t* past);
 // The same, the output kept in rooms the caller gives as it comes:
-// `room`(kept, length) answers where the next of the first `limit` bytes go
-// (*kept of them given so far) and sets `length` to how many may go there in a
-// row; *kept counts the bytes kept. For output that is read and its room used
+// `room`(kept, length) answers where the next of the `limit` bytes kept go
+// (`kept` counting them on from where it stood) and sets `length` to how many
+// may go there in a row. For output that is read and its room used
 // again while the stream is still inflated.
 bool inflate_counting_through(const std::uint8_t* data, std::size_t size, std::uint64_t limit,
                               std::uint64_t* past, std::uint64_t& kept,

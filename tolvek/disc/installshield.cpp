@@ -267,23 +267,23 @@ public:
     // No byte comes after the ones there; `whole`: they are the whole file.
     void end(bool whole) { filled_.move((filled_.get() & kCount) | kEnded | (whole ? kWhole : 0)); }
 
-    // Where the bytes from `at` on lie, and how many lie there in a row, up
+    // Where the bytes from `from` on lie, and how many lie there in a row, up
     // to `length`: for a lane, which knows they are there.
-    const std::uint8_t* at(std::uint64_t at, std::size_t& length) const {
-        const std::size_t offset = static_cast<std::size_t>(at % capacity_);
+    const std::uint8_t* at(std::uint64_t from, std::size_t& length) const {
+        const std::size_t offset = static_cast<std::size_t>(from % capacity_);
         length = std::min(length, capacity_ - offset);
         return bytes_.get() + offset;
     }
 
-    // For the taker: the bytes from `at` on that are there, in a row, at
+    // For the taker: the bytes from `from` on that are there, in a row, at
     // most `most`; waits until that many are (or the rest of the file).
     // False once the file is through.
-    bool ready(std::uint64_t at, const std::uint8_t*& data, std::size_t& length, std::size_t most) {
-        const std::uint64_t seen = filled_.wait_for(std::min(at + most, size_));
+    bool ready(std::uint64_t from, const std::uint8_t*& data, std::size_t& length, std::size_t most) {
+        const std::uint64_t seen = filled_.wait_for(std::min(from + most, size_));
         const std::uint64_t there = seen & kCount;
-        if (there <= at) return false;  // ended
-        length = static_cast<std::size_t>(std::min<std::uint64_t>(there - at, most));
-        data = this->at(at, length);
+        if (there <= from) return false;  // ended
+        length = static_cast<std::size_t>(std::min<std::uint64_t>(there - from, most));
+        data = at(from, length);
         return true;
     }
 

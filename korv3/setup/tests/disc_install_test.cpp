@@ -363,11 +363,7 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
          [](const fs::path& d) {
              std::vector<cabtest::Entry> files = game_files();
              cabtest::Entry big{"data", "rimage.qbd", large_random_file(6)};
-             cabtest::Bytes stored = cabtest::chunks(big.data, big.chunk);
-             std::size_t pos = 0;
-             for (int k = 0; k < 40; ++k) pos += 2 + (stored[pos] | stored[pos + 1] << 8);
-             stored[pos + 2] = 0x07;  // a block type that does not exist
-             big.stored = stored;
+             big.stored = cabtest::chunks_damaged_at(big.data, big.chunk, 40);
              files.insert(files.begin() + 1, big);
              disc_folder(d / "src", files);
          },

@@ -361,8 +361,8 @@ TEST(Inflate, CountsWhatItDoesNotKeep) {
         SCOPED_TRACE(c.what);
         Bytes out;
         std::uint64_t past = 99;
-        EXPECT_EQ(tolvek::inflate_counting(reinterpret_cast<const std::uint8_t*>(c.packed.data()),
-                                           c.packed.size(), out, c.limit, &past),
+        EXPECT_EQ(tolvek::inflate_counting_after(reinterpret_cast<const std::uint8_t*>(c.packed.data()),
+                                                 c.packed.size(), out, c.limit, &past),
                   c.ok);
         if (!c.ok) continue;
         EXPECT_EQ(past, c.past);

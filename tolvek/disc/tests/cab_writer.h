@@ -48,6 +48,16 @@ inline Bytes chunks(const std::string& data, std::size_t chunk) {
     return out;
 }
 
+// The same with chunk `damaged` (counted from 0) made a deflate block of a
+// type that does not exist: the file does not inflate from there on.
+inline Bytes chunks_damaged_at(const std::string& data, std::size_t chunk, std::size_t damaged) {
+    Bytes out = chunks(data, chunk);
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k < damaged; ++k) pos += 2 + (out[pos] | out[pos + 1] << 8);
+    out[pos + 2] = 0x07;
+    return out;
+}
+
 struct Pair {
     Bytes hdr;
     Bytes cab;

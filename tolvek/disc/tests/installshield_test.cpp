@@ -691,16 +691,8 @@ TEST(InstallShield, TheLargestFileComesThroughARoomSmallerThanItself) {
         big.data = noise((9u << 20) + 777, 56);
         big.chunk = 30000;
         if (c.bad_md5) big.patch = [](std::uint8_t* d) { d[42] ^= 1; };
-        if (c.damaged) {
-            Bytes stored = cabtest::chunks(big.data, big.chunk);
-            // The chunk some 6 MiB in: its deflate bytes made a block type that
-            // does not exist.
-            std::size_t pos = 0;
-            for (std::size_t k = 0; k < 6 * (1u << 20) / big.chunk; ++k)
-                pos += 2 + (stored[pos] | stored[pos + 1] << 8);
-            stored[pos + 2] = 0x07;
-            big.stored = stored;
-        }
+        if (c.damaged)
+            big.stored = cabtest::chunks_damaged_at(big.data, big.chunk, 6 * (1u << 20) / big.chunk);
         const cabtest::Pair pair = cabtest::make_pair(entries);
         std::vector<std::string> taken;
         std::vector<Later> later;
