@@ -125,7 +125,7 @@ protected:
 TEST_F(BuiltAheadTest, TreesBuiltAheadReadAndFreeAsTheLoadersOwn) {
     constexpr int kCount = 260;
     const std::string bytes = kv3test::build_qbd(record_rows(kCount));
-    ASSERT_GT(bytes.size(), 3u << 20);  // pieces of 512 KiB read ahead, several of them
+    ASSERT_GT(bytes.size(), 3u << 20);  // many pieces read ahead
     kv3test::write_file(dir / "qbd" / "ahead.qbd", bytes);
     std::vector<int> forwards, backwards;
     for (int i = 0; i < kCount; ++i) forwards.push_back(i);
