@@ -700,6 +700,12 @@ std::vector<std::pair<float, float>> hud_twists(const std::string& text) {
 // turns the torso: it stands straight until the pointer moves. The controls
 // once read the mouse only through an entry the game never fills, and the
 // mouse turned nothing.
+//
+// The mission is the first training lesson, which has nothing that shoots:
+// in the campaign's first fight the vexa reaches the player while the test
+// still reads its lines, and a hit that knocks the mech down centres its
+// torso, as every fall does, so the torso turned back with the pointer still
+// on a machine slow enough to give the vexa those seconds.
 TEST_F(Kv3Clicks, TheMouseTwistsThePlayersTorso) {
     KV3_NEED_XDOTOOL();
     const std::string install = game();
@@ -707,9 +713,9 @@ TEST_F(Kv3Clicks, TheMouseTwistsThePlayersTorso) {
     fs::create_directories(place / "w");
     const fs::path log = place / "w" / "kv3.log";
     Kv3Window kv3(place, {},
-                  {"--write-dir", (place / "w").string(), "--install", install, "--mission", "c1m1", "--window",
-                   "640x480", "--nosound", "--fixed-clock", "--frame-ms", "33", "--seed", "3", "--fight-report",
-                   "600", "--frames", "30000"});
+                  {"--write-dir", (place / "w").string(), "--install", install, "--mission", "t1m1",
+                   "--window", "640x480", "--nosound", "--fixed-clock", "--frame-ms", "33", "--seed", "3",
+                   "--fight-report", "600", "--frames", "30000"});
     ASSERT_GT(kv3.pid(), 0);
     const std::string window = kv3.find_window("Korvash.*");
     ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
@@ -744,9 +750,8 @@ TEST_F(Kv3Clicks, TheMouseTwistsThePlayersTorso) {
     };
     // One xdotool for the whole stroke, its steps 40 ms apart, as a hand
     // moves the mouse: a process started for each step took a quarter of a
-    // second on a busy machine, and the strokes then lasted so much of the
-    // mission that the AI had killed the player before the last twist was
-    // written.
+    // second on a busy machine, and a stroke then lasted seconds of the
+    // mission's time.
     const auto move = [&](int dx, int times) {
         std::string steps;
         for (int i = 0; i < times; ++i)
